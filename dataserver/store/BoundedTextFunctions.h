@@ -1,11 +1,11 @@
 // SQLite's text functions whose cost grows with the product of two lengths
-// (LIKE, GLOB, instr, replace, trim, ltrim, rtrim), made again so that they look at the
-// statement's deadline as they go: SQLite's own run inside one call, where
-// neither its progress handler nor sqlite3_interrupt reaches them, and one
-// call over a long text could hold a worker for minutes. And printf (with
-// format, its other name), which writes each character of a precision one
-// by one: asked for more than a value may hold, it answers NULL (as
-// SQLite's own does at the end) at once.
+// (LIKE, GLOB, instr, replace, trim, ltrim, rtrim), made again so that they
+// look at the statement's deadline as they go: SQLite's own run inside one
+// call, where neither its progress handler nor sqlite3_interrupt reaches
+// them, and one call over a long text could hold a worker for minutes. Each
+// answers as SQLite's own does, for every input. And printf (with format,
+// its other name), run by SQLite's own over the parts of its format with
+// the deadline looked at between them.
 #pragma once
 
 #include <chrono>

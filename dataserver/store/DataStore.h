@@ -99,9 +99,6 @@ struct SessionRecord {
 // with sign-ins.
 inline constexpr size_t kMaxSessionsOfKind = 32;
 
-// The SQL a store's statements are read in.
-enum class SqlDialect { Sqlite, Postgres };
-
 class Store {
 public:
     virtual ~Store() = default;
@@ -131,9 +128,6 @@ public:
                            ResultRows& result, std::string& error, const std::vector<std::string>& parameters = {}) = 0;
     // What stands for parameter n (from 1) of a statement, as the store reads it.
     virtual std::string QueryParameter(size_t n) const { return "$tarvo_parameter_" + std::to_string(n); }
-    // The SQL the store reads, for a statement the server writes itself (a
-    // widget's filter, say) where the dialects differ.
-    virtual SqlDialect Dialect() const = 0;
     // A number the store moves on with every table written to the group,
     // kept where every instance on the same store reads it; 0 before the first.
     virtual int64_t DataVersion(const std::string& group) = 0;

@@ -8,6 +8,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <set>
 #include <chrono>
 #include <string>
 
@@ -127,7 +128,8 @@ bool AwaitInput(PGconn* connection, Clock::time_point until)
 } // namespace
 
 // PostgreSQL looks at its own statement_timeout only where it looks for a
-// cancel, and one long LIKE never does: the wait here is what bounds it.
+// cancel, and some of its loops never do (a trim by a long set, say, which
+// the grammar refuses): the wait here is what bounds the answer.
 bool Answered(PGconn* connection, Clock::time_point until)
 {
     bool looked = false;
@@ -213,10 +215,15 @@ namespace {
 // server's texts are UTF-8 whatever the database's default. A request waits
 // at most a minute for another's lock. discard first drops all the session
 // holds (DISCARD ALL cannot run inside the settings' transaction).
+// A statement that looks for a cancel also looks, every second, whether the
+// server is still there: when the server stops (or dies), what its readers
+// left running ends then instead of at its time limit. (PostgreSQL before 14
+// lacks the setting; its statements end at their limit.)
 bool ResetSession(PGconn* connection, bool discard)
 {
     if (discard && !Result(PQexec(connection, "DISCARD ALL")).Ok())
         return false;
+    Result(PQexec(connection, "SET client_connection_check_interval = '1s'"));
     return Result(PQexec(connection, "SET client_encoding = 'UTF8'; SET search_path = pg_catalog; "
                                      "SET lock_timeout = '60s'"))
         .Ok();
@@ -239,6 +246,12 @@ bool Reusable(PGconn* connection, bool reader)
 // How long a cancelled statement has to end before its connection is closed.
 constexpr std::chrono::seconds kSettleTime{2};
 
+// Statements of one reader login that no cancel stopped and that still run
+// in the database, past which its next ones are refused until one ends: the
+// group's next statement is served beside one such, but its readers cannot
+// pile them up.
+constexpr int kMaxStillRunning = 2;
+
 } // namespace
 
 PostgresStore::Lease::~Lease()
@@ -250,7 +263,7 @@ PostgresStore::Lease::~Lease()
     if (t_abandoned) {
         t_abandoned = false;
         t_cancelled.reset();
-        m_store.Release(m_login, m_connection, true);
+        m_store.Abandon(m_login, m_connection);
         return;
     }
     if (t_cancelled) {
@@ -266,6 +279,7 @@ void PostgresStore::SettleApart(const std::string& login, PGconn* connection, bo
 {
     std::lock_guard<std::mutex> lock(m_poolMutex);
     m_cancelled.push_back({login, connection, copying, inFlight, Clock::now() + kSettleTime});
+    ++m_settling[login];
     if (!m_settler.joinable())
         m_settler = std::thread([this] { SettleCancelled(); });
     m_cancelledAdded.notify_one();
@@ -288,9 +302,14 @@ void PostgresStore::SettleCancelled()
         // connection is not used again.
         Unfinished left{next.copying, next.inFlight};
         bool cancelled = false;
-        const bool settled = Settle(next.connection, left, next.until, cancelled) && cancelled;
-        Release(next.login, next.connection, !settled || !Reusable(next.connection, !next.login.empty()));
+        if (!Settle(next.connection, left, next.until, cancelled) && !Lost(next.connection))
+            Abandon(next.login, next.connection); // still running
+        else
+            Release(next.login, next.connection, !cancelled || !Reusable(next.connection, !next.login.empty()));
         lock.lock();
+        if (--m_settling[next.login] == 0)
+            m_settling.erase(next.login);
+        m_settled.notify_all();
     }
 }
 
@@ -354,6 +373,69 @@ PGconn* PostgresStore::Acquire(const std::string& login, std::string& error)
     PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
     ResetSession(connection, false);
     return connection;
+}
+
+void PostgresStore::Abandon(const std::string& login, PGconn* connection)
+{
+    const int pid = PQbackendPID(connection);
+    PGcancel* cancel = PQgetCancel(connection);
+    PQfinish(connection);
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    --m_open;
+    if (pid > 0 && cancel)
+        m_running.push_back({login, pid, cancel});
+    else if (cancel)
+        PQfreeCancel(cancel);
+    m_poolChanged.notify_one();
+}
+
+bool PostgresStore::NoneStillRunning(const std::string& login, std::string& error)
+{
+    std::string pids;
+    {
+        // A statement of the login cancelled just now is seen ending, or
+        // left running, within its settling time.
+        std::unique_lock<std::mutex> lock(m_poolMutex);
+        m_settled.wait_for(lock, 2 * kSettleTime, [&] { return m_closing || !m_settling.count(login); });
+        for (const Running& running : m_running)
+            pids += (pids.empty() ? "" : ",") + std::to_string(running.pid);
+    }
+    if (pids.empty())
+        return true;
+    // Every login sees every backend's pid (though not what it runs).
+    std::set<int> alive;
+    std::string why;
+    if (!WithConnection(
+            [&](PGconn* db, std::string& failed) {
+                const Result rows = Run(db, "SELECT pid FROM pg_catalog.pg_stat_activity WHERE pid = ANY($1::int[])",
+                                        {Text("{" + pids + "}")});
+                if (!rows.Ok()) {
+                    failed = rows.Error();
+                    return false;
+                }
+                for (int r = 0; r < rows.Rows(); ++r)
+                    alive.insert(int(rows.Int(r, 0)));
+                return true;
+            },
+            why)) {
+        error = why;
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(m_poolMutex);
+    int mine = 0;
+    for (size_t i = m_running.size(); i-- > 0;) {
+        Running& running = m_running[i];
+        if (!alive.count(running.pid)) {
+            PQfreeCancel(running.cancel);
+            m_running.erase(m_running.begin() + std::ptrdiff_t(i));
+        } else if (running.login == login) {
+            ++mine;
+        }
+    }
+    if (mine >= kMaxStillRunning)
+        error = "Earlier statements on this database still run in PostgreSQL, which could not stop them at "
+                "their time limit: try again once they have ended";
+    return mine < kMaxStillRunning;
 }
 
 void PostgresStore::Release(const std::string& login, PGconn* connection, bool broken)

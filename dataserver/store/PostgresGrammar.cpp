@@ -1,208 +1,66 @@
 // The reader's statement as PostgreSQL's parser sees it: libpg_query gives
-// the parse tree as JSON, walked here for the statement's kind and every
-// function it calls.
+// the parse tree as JSON, read by simdjson and walked here for the
+// statement's kind, every function it calls and the calls PostgreSQL could
+// not stop once they run.
 #include "dataserver/store/PostgresGrammar.h"
 
 #include "dataserver/store/DataStore.h"
 
-#include "core/basics/StringLib.h"
-
 #include <pg_query.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
-#include <memory>
 #include <string_view>
 
 namespace DataServer {
 
 namespace {
 
-// Just enough JSON for the parse tree: objects, arrays, strings, and the
-// rest (numbers, true, false, null) kept as their text.
-struct Json {
-    enum Kind { Object, Array, String, Other } kind = Other;
-    std::string text;
-    std::vector<std::string> keys; // of an object, beside its values in items
-    std::vector<Json> items;
+using Node = simdjson::dom::element;
 
-    const Json* Member(std::string_view key) const
-    {
-        for (size_t i = 0; i < keys.size(); ++i)
-            if (keys[i] == key)
-                return &items[i];
-        return nullptr;
-    }
-};
+// The member of an object node; false when the node is no object or lacks it.
+bool Member(const Node& node, std::string_view key, Node& out)
+{
+    simdjson::dom::object object;
+    return node.get(object) == simdjson::SUCCESS && object[key].get(out) == simdjson::SUCCESS;
+}
 
-class JsonReader {
-public:
-    explicit JsonReader(std::string_view text) : m_text(text) {}
+bool Items(const Node& node, simdjson::dom::array& out) { return node.get(out) == simdjson::SUCCESS; }
 
-    bool Read(Json& out) { return Value(out, 0) && (Space(), m_at == m_text.size()); }
-
-private:
-    void Space()
-    {
-        while (m_at < m_text.size() && (m_text[m_at] == ' ' || m_text[m_at] == '\n' || m_text[m_at] == '\t' ||
-                                        m_text[m_at] == '\r'))
-            ++m_at;
-    }
-
-    bool Take(char c)
-    {
-        Space();
-        if (m_at < m_text.size() && m_text[m_at] == c) {
-            ++m_at;
-            return true;
-        }
-        return false;
-    }
-
-    static void AppendUtf8(std::string& out, unsigned code)
-    {
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
-            out += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        } else {
-            out += char(0xF0 | (code >> 18));
-            out += char(0x80 | ((code >> 12) & 0x3F));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
-        }
-    }
-
-    bool Hex4(unsigned& code)
-    {
-        if (m_at + 4 > m_text.size())
-            return false;
-        code = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int digit = SLib::HexDigit(m_text[m_at++]);
-            if (digit < 0)
-                return false;
-            code = code * 16 + unsigned(digit);
-        }
-        return true;
-    }
-
-    bool Text(std::string& out)
-    {
-        if (!Take('"'))
-            return false;
-        while (m_at < m_text.size()) {
-            const char c = m_text[m_at++];
-            if (c == '"')
-                return true;
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (m_at >= m_text.size())
-                return false;
-            const char e = m_text[m_at++];
-            switch (e) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'u': {
-                unsigned code = 0;
-                if (!Hex4(code))
-                    return false;
-                if (code >= 0xD800 && code < 0xDC00 && m_at + 1 < m_text.size() && m_text[m_at] == '\\' &&
-                    m_text[m_at + 1] == 'u') {
-                    m_at += 2;
-                    unsigned low = 0;
-                    if (!Hex4(low))
-                        return false;
-                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                }
-                AppendUtf8(out, code);
-                break;
-            }
-            default: out += e; break;
-            }
-        }
-        return false;
-    }
-
-    bool Value(Json& out, int depth)
-    {
-        // The parser itself stops far below this depth.
-        if (depth > 10'000)
-            return false;
-        Space();
-        if (m_at >= m_text.size())
-            return false;
-        const char c = m_text[m_at];
-        if (c == '{') {
-            ++m_at;
-            out.kind = Json::Object;
-            if (Take('}'))
-                return true;
-            do {
-                std::string key;
-                if (!Text(key) || !Take(':'))
-                    return false;
-                out.keys.push_back(std::move(key));
-                out.items.emplace_back();
-                if (!Value(out.items.back(), depth + 1))
-                    return false;
-            } while (Take(','));
-            return Take('}');
-        }
-        if (c == '[') {
-            ++m_at;
-            out.kind = Json::Array;
-            if (Take(']'))
-                return true;
-            do {
-                out.items.emplace_back();
-                if (!Value(out.items.back(), depth + 1))
-                    return false;
-            } while (Take(','));
-            return Take(']');
-        }
-        if (c == '"') {
-            out.kind = Json::String;
-            return Text(out.text);
-        }
-        const size_t start = m_at;
-        while (m_at < m_text.size() && m_text[m_at] != ',' && m_text[m_at] != '}' && m_text[m_at] != ']' &&
-               m_text[m_at] != ' ' && m_text[m_at] != '\n')
-            ++m_at;
-        out.text = std::string(m_text.substr(start, m_at - start));
-        return m_at > start;
-    }
-
-    std::string_view m_text;
-    size_t m_at = 0;
-};
+std::string_view TextOf(const Node& node)
+{
+    std::string_view text;
+    return node.get(text) == simdjson::SUCCESS ? text : std::string_view();
+}
 
 struct ParseResult {
     PgQueryParseResult result;
     ~ParseResult() { pg_query_free_parse_result(result); }
 };
 
-// Parses the statement into its tree; false with the parser's reason.
-bool Parse(const std::string& statement, Json& tree, std::string& error)
+// The parser itself stops far below this depth.
+constexpr size_t kMaxTreeDepth = 10'000;
+
+// Parses the statement into its tree (kept by parser); false with the
+// parser's reason.
+bool Parse(const std::string& statement, simdjson::dom::parser& parser, Node& tree, std::string& error)
 {
+    // The tree is JSON, which holds UTF-8 alone; PostgreSQL would refuse
+    // such a text too.
+    if (!simdjson::validate_utf8(statement.data(), statement.size())) {
+        error = "The statement does not read: it is not valid UTF-8 text";
+        return false;
+    }
     ParseResult parsed{pg_query_parse(statement.c_str())};
     if (parsed.result.error) {
         error = "The statement does not read: " +
                 std::string(parsed.result.error->message ? parsed.result.error->message : "a syntax error");
         return false;
     }
-    if (!parsed.result.parse_tree || !JsonReader(parsed.result.parse_tree).Read(tree)) {
+    const std::string_view json = parsed.result.parse_tree ? parsed.result.parse_tree : "";
+    if (json.empty() || parser.allocate(json.size(), kMaxTreeDepth) != simdjson::SUCCESS ||
+        parser.parse(json.data(), json.size(), true).get(tree) != simdjson::SUCCESS) {
         error = "The statement does not read: its parse could not be followed";
         return false;
     }
@@ -210,27 +68,138 @@ bool Parse(const std::string& statement, Json& tree, std::string& error)
 }
 
 // The text of a String node, lower case; empty for any other node.
-std::string StringValue(const Json& node)
+std::string StringValue(const Node& node)
 {
-    const Json* string = node.Member("String");
-    const Json* value = string ? string->Member("sval") : nullptr;
-    return value ? LowerAscii(value->text) : std::string();
+    Node string, value;
+    return Member(node, "String", string) && Member(string, "sval", value) ? LowerAscii(std::string(TextOf(value)))
+                                                                            : std::string();
 }
 
-// The function a FuncCall node names: its last name part (the schema,
-// if any, comes before it).
-std::string FunctionName(const Json& call)
+// The last name of a list of names (a function's or an operator's: the
+// schema, if any, comes before it).
+std::string LastName(const Node& node, std::string_view key)
 {
-    const Json* names = call.Member("funcname");
-    if (!names || names->kind != Json::Array || names->items.empty())
+    Node names;
+    simdjson::dom::array items;
+    if (!Member(node, key, names) || !Items(names, items) || items.size() == 0)
         return {};
-    return StringValue(names->items.back());
+    return StringValue(items.at(items.size() - 1).value_unsafe());
+}
+
+// PostgreSQL's own loops that look for no cancel while their cost grows
+// with the product of two arguments' lengths: trimming by a set of
+// characters, translate, the text searches (strpos, position, replace,
+// split_part, string_to_array, string_to_table), and the containment and
+// overlap of arrays and of jsonb (also as the operators @>, <@, &&, ?| and
+// ?&). Once such a call runs, neither the statement's time limit, nor a
+// cancel, nor pg_terminate_backend, nor the client's leaving stops it: with
+// both arguments long it computes for hours. It is let run only when its
+// multiplying argument (for the containments: either side) is a constant
+// of at most kMaxProductConstant characters, which keeps its cost within a
+// small multiple of the other's length.
+constexpr size_t kMaxProductConstant = 32;
+
+// A function with the argument that multiplies its cost; -1: either of the
+// first two.
+struct ProductCall {
+    std::string_view name;
+    int argument;
+};
+constexpr std::array<ProductCall, 18> kProductFunctions = {{
+    {"btrim", 1}, {"ltrim", 1}, {"rtrim", 1}, {"translate", 1}, {"strpos", 1}, {"position", 1},
+    {"replace", 1}, {"split_part", 1}, {"string_to_array", 1}, {"string_to_table", 1}, {"jsonb_delete", 1},
+    {"arraycontains", -1}, {"arraycontained", -1}, {"arrayoverlap", -1}, {"jsonb_contains", -1},
+    {"jsonb_contained", -1}, {"jsonb_exists_any", -1}, {"jsonb_exists_all", -1},
+}};
+constexpr std::array<std::string_view, 5> kProductOperators = {"@>", "<@", "&&", "?|", "?&"};
+
+// The characters of a constant (a literal, a cast of one, or an ARRAY[...]
+// of them), or -1 for anything else.
+int64_t ConstantSize(const Node& node)
+{
+    Node inner;
+    if (Member(node, "TypeCast", inner)) {
+        Node argument;
+        return Member(inner, "arg", argument) ? ConstantSize(argument) : -1;
+    }
+    if (Member(node, "A_ArrayExpr", inner)) {
+        Node elements;
+        simdjson::dom::array items;
+        int64_t size = 2;
+        if (!Member(inner, "elements", elements))
+            return size;
+        if (!Items(elements, items))
+            return -1;
+        for (const Node item : items) {
+            const int64_t one = ConstantSize(item);
+            if (one < 0)
+                return -1;
+            size += one + 1;
+        }
+        return size;
+    }
+    if (!Member(node, "A_Const", inner))
+        return -1;
+    for (const char* kind : {"sval", "bsval", "fval"}) {
+        Node value, text;
+        if (Member(inner, kind, value) && Member(value, kind, text))
+            return int64_t(TextOf(text).size());
+    }
+    return 8; // an integer, a boolean or NULL
+}
+
+bool ShortConstant(const Node& node)
+{
+    const int64_t size = ConstantSize(node);
+    return size >= 0 && size_t(size) <= kMaxProductConstant;
+}
+
+// Why such a call is refused: what it may not do, and the reason.
+std::string ProductRefusal(const std::string& what)
+{
+    return "The statement may not " + what + " a constant of at most " + std::to_string(kMaxProductConstant) +
+           " characters: PostgreSQL could not stop it at the time limit";
 }
 
 struct Walk {
     std::vector<std::string> functions;
     bool writes = false;
+    std::string unstoppable; // the first call PostgreSQL could not stop
 };
+
+// A call whose cost the product of its arguments' lengths makes, and whose
+// multiplying argument is no short constant: said in walk.unstoppable.
+void CheckProductCall(const std::string& name, const Node& call, Walk& walk)
+{
+    const auto found = std::find_if(kProductFunctions.begin(), kProductFunctions.end(),
+                                    [&](const ProductCall& product) { return product.name == name; });
+    if (found == kProductFunctions.end() || !walk.unstoppable.empty())
+        return;
+    Node args;
+    simdjson::dom::array items;
+    if (!Member(call, "args", args) || !Items(args, items) || items.size() < 2)
+        return;
+    const bool bounded = found->argument < 0
+                             ? ShortConstant(items.at(0).value_unsafe()) || ShortConstant(items.at(1).value_unsafe())
+                             : ShortConstant(items.at(size_t(found->argument)).value_unsafe());
+    if (!bounded)
+        walk.unstoppable = ProductRefusal(found->argument < 0
+                                              ? "call " + name + " unless one of its first two arguments is"
+                                              : "call " + name + " with a second argument other than");
+}
+
+void CheckProductOperator(const Node& expression, Walk& walk)
+{
+    const std::string name = LastName(expression, "name");
+    if (!walk.unstoppable.empty() ||
+        std::find(kProductOperators.begin(), kProductOperators.end(), name) == kProductOperators.end())
+        return;
+    Node left, right;
+    const bool bounded = (Member(expression, "lexpr", left) && ShortConstant(left)) ||
+                         (Member(expression, "rexpr", right) && ShortConstant(right));
+    if (!bounded)
+        walk.unstoppable = ProductRefusal("use the operator " + name + " unless one of its sides is");
+}
 
 // PostgreSQL reads a field selection as a call when no column has that
 // name: `(x).f` is f(x), and `t.f` (or `s.t.f`) is f(t) over the row or
@@ -238,38 +207,47 @@ struct Walk {
 // column reference but its first, every field of an indirection) is taken
 // as a function it may call: the grammar cannot see which columns exist,
 // so a column that bears a refused function's name is refused with it.
-void AddSelectedFields(const Json* fields, size_t from, Walk& walk)
+void AddSelectedFields(const Node& node, std::string_view key, size_t from, Walk& walk)
 {
-    if (!fields || fields->kind != Json::Array)
+    Node fields;
+    simdjson::dom::array items;
+    if (!Member(node, key, fields) || !Items(fields, items))
         return;
-    for (size_t i = from; i < fields->items.size(); ++i) {
-        std::string name = StringValue(fields->items[i]);
+    size_t at = 0;
+    for (const Node item : items) {
+        std::string name = at++ >= from ? StringValue(item) : std::string();
         if (!name.empty())
             walk.functions.push_back(std::move(name));
     }
 }
 
-void Visit(const Json& node, Walk& walk)
+void Visit(const Node& node, Walk& walk)
 {
-    if (node.kind == Json::Array) {
-        for (const Json& item : node.items)
+    simdjson::dom::array items;
+    if (Items(node, items)) {
+        for (const Node item : items)
             Visit(item, walk);
         return;
     }
-    if (node.kind != Json::Object)
+    simdjson::dom::object object;
+    if (node.get(object) != simdjson::SUCCESS)
         return;
-    for (size_t i = 0; i < node.keys.size(); ++i) {
-        const std::string& key = node.keys[i];
-        const Json& value = node.items[i];
-        if (key == "FuncCall")
-            walk.functions.push_back(FunctionName(value));
-        else if (key == "ColumnRef")
-            AddSelectedFields(value.Member("fields"), 1, walk);
-        else if (key == "A_Indirection")
-            AddSelectedFields(value.Member("indirection"), 0, walk);
-        else if (key == "intoClause" || key == "lockingClause" || key == "InsertStmt" || key == "UpdateStmt" ||
-                 key == "DeleteStmt" || key == "MergeStmt")
+    for (const auto field : object) {
+        const std::string_view key = field.key;
+        const Node& value = field.value;
+        if (key == "FuncCall") {
+            walk.functions.push_back(LastName(value, "funcname"));
+            CheckProductCall(walk.functions.back(), value, walk);
+        } else if (key == "A_Expr") {
+            CheckProductOperator(value, walk);
+        } else if (key == "ColumnRef") {
+            AddSelectedFields(value, "fields", 1, walk);
+        } else if (key == "A_Indirection") {
+            AddSelectedFields(value, "indirection", 0, walk);
+        } else if (key == "intoClause" || key == "lockingClause" || key == "InsertStmt" || key == "UpdateStmt" ||
+                   key == "DeleteStmt" || key == "MergeStmt") {
             walk.writes = true;
+        }
         Visit(value, walk);
     }
 }
@@ -301,8 +279,9 @@ bool ReaderMayNotCall(const std::string& function)
 
 bool CalledFunctions(const std::string& statement, std::vector<std::string>& functions, std::string& error)
 {
-    Json tree;
-    if (!Parse(statement, tree, error))
+    simdjson::dom::parser parser;
+    Node tree;
+    if (!Parse(statement, parser, tree, error))
         return false;
     Walk walk;
     Visit(tree, walk);
@@ -312,11 +291,13 @@ bool CalledFunctions(const std::string& statement, std::vector<std::string>& fun
 
 bool CheckReaderStatement(const std::string& statement, std::string& error)
 {
-    Json tree;
-    if (!Parse(statement, tree, error))
+    simdjson::dom::parser parser;
+    Node tree;
+    if (!Parse(statement, parser, tree, error))
         return false;
-    const Json* statements = tree.Member("stmts");
-    const size_t count = statements && statements->kind == Json::Array ? statements->items.size() : 0;
+    Node statements;
+    simdjson::dom::array list;
+    const size_t count = Member(tree, "stmts", statements) && Items(statements, list) ? list.size() : 0;
     if (count == 0) {
         error = "The statement is empty";
         return false;
@@ -325,13 +306,15 @@ bool CheckReaderStatement(const std::string& statement, std::string& error)
         error = "Only one statement is run at a time";
         return false;
     }
-    const Json* body = statements->items.front().Member("stmt");
-    if (!body || body->kind != Json::Object || body->keys.size() != 1 || body->keys.front() != "SelectStmt") {
+    Node body;
+    simdjson::dom::object kinds;
+    if (!Member(list.at(0).value_unsafe(), "stmt", body) || body.get(kinds) != simdjson::SUCCESS ||
+        kinds.size() != 1 || (*kinds.begin()).key != "SelectStmt") {
         error = "Only reading statements (SELECT) are run";
         return false;
     }
     Walk walk;
-    Visit(*body, walk);
+    Visit(body, walk);
     if (walk.writes) {
         error = "Only reading statements (SELECT) are run";
         return false;
@@ -345,6 +328,10 @@ bool CheckReaderStatement(const std::string& statement, std::string& error)
             error = "The statement may not call the function " + function;
             return false;
         }
+    }
+    if (!walk.unstoppable.empty()) {
+        error = walk.unstoppable;
+        return false;
     }
     return true;
 }

@@ -3,7 +3,9 @@
 // database: one SELECT, calling none of the functions through which a
 // statement could take or leave something on the server (advisory locks,
 // notifications, settings, transaction ids, other backends) or run SQL of
-// its own making. What the grammar cannot read is refused, not guessed at.
+// its own making, and none that PostgreSQL could not stop once it runs (a
+// trim by a long set of characters, say, unless that set is a short
+// constant). What the grammar cannot read is refused, not guessed at.
 #pragma once
 
 #include <string>

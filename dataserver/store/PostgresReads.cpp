@@ -589,10 +589,11 @@ bool PostgresStore::QueryRows(const std::string& group, const std::string& state
     if (!ReadableStatement(group, statement, parameters, text, error))
         return false;
     const std::string schema = GroupSchema(group);
-    const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
     std::string reader;
-    if (!ReaderLogin(group, reader, error))
+    if (!ReaderLogin(group, reader, error) || !NoneStillRunning(reader, error))
         return false;
+    // The statement's own time starts once it may run.
+    const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
     return WithLogin(
         reader,
         [&](PGconn* db, std::string& why) {

@@ -106,6 +106,7 @@ PostgresStore::~PostgresStore()
         std::lock_guard<std::mutex> lock(m_poolMutex);
         m_closing = true;
         m_cancelledAdded.notify_one();
+        m_settled.notify_all();
     }
     if (m_settler.joinable())
         m_settler.join();
@@ -116,6 +117,14 @@ PostgresStore::~PostgresStore()
     for (auto& [login, connection] : m_idle)
         PQfinish(connection);
     m_idle.clear();
+    // Once more for what still runs: whatever heeds a cancel ends now rather
+    // than at its time limit.
+    for (const Running& running : m_running) {
+        char reason[256];
+        PQcancel(running.cancel, reason, sizeof reason);
+        PQfreeCancel(running.cancel);
+    }
+    m_running.clear();
 }
 
 namespace {

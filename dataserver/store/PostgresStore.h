@@ -25,6 +25,8 @@
 
 struct pg_conn;
 typedef struct pg_conn PGconn;
+struct pg_cancel;
+typedef struct pg_cancel PGcancel;
 
 namespace DataServer {
 
@@ -56,7 +58,6 @@ public:
     // A COPY takes no parameters: each is a setting of the read's
     // transaction, set apart from the statement, which reads it back.
     std::string QueryParameter(size_t n) const override;
-    SqlDialect Dialect() const override { return SqlDialect::Postgres; }
 
     bool PutAssets(const std::string& group, const std::string& table, const std::vector<Asset>& assets,
                    std::string& error) override;
@@ -118,6 +119,14 @@ private:
     // not end in time or not by the cancel. It holds its slot meanwhile.
     void SettleApart(const std::string& login, PGconn* connection, bool copying, bool inFlight);
     void SettleCancelled();
+    // Closes a connection whose statement may still run in the database (no
+    // cancel stopped it): its backend is kept in mind, with a cancel for
+    // it, until it is seen gone.
+    void Abandon(const std::string& login, PGconn* connection);
+    // False with the reason while statements of the login that could not be
+    // stopped still run (two, say): one group's readers pile up no busy
+    // backends.
+    bool NoneStillRunning(const std::string& login, std::string& error);
     // The group's reader login and its password (read once from the store,
     // made for a group an older server left without one); false with a
     // reason, "No such database" for a group that is not there.
@@ -152,6 +161,14 @@ private:
     std::condition_variable m_cancelledAdded;
     std::thread m_settler;
     bool m_closing = false;
+    struct Running {
+        std::string login;
+        int pid;
+        PGcancel* cancel;
+    };
+    std::vector<Running> m_running; // backends of abandoned connections, maybe still busy
+    std::map<std::string, int> m_settling; // connections of a login with the settler, queued or at hand
+    std::condition_variable m_settled;     // a login's settling connections are done
     std::map<std::string, std::string> m_readerPasswords; // of reader logins, by role
     std::map<uint32_t, int32_t> m_domains; // type oid -> Tarvo type, of tarvo's own domains
 };

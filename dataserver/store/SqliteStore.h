@@ -35,7 +35,6 @@ public:
                std::string& error, const std::vector<std::string>& parameters = {}) override;
     bool QueryRows(const std::string& group, const std::string& statement, const QueryLimits& limits,
                    ResultRows& result, std::string& error, const std::vector<std::string>& parameters = {}) override;
-    SqlDialect Dialect() const override { return SqlDialect::Sqlite; }
 
     bool PutAssets(const std::string& group, const std::string& table, const std::vector<Asset>& assets,
                    std::string& error) override;

@@ -79,3 +79,115 @@ TEST(BoundedTextFunctions, PrintfAndFormatAnswerAsSQLitesOwn)
 }
 
 } // namespace
+
+namespace {
+
+// Two connections, one with SQLite's functions and one with the bounded
+// ones in their place, over the same table of values.
+class BothConnections {
+public:
+    explicit BothConnections(int lengthLimit = -1)
+    {
+        sqlite3_open(":memory:", &own);
+        sqlite3_open(":memory:", &bounded);
+        for (sqlite3* db : {own, bounded}) {
+            if (lengthLimit > 0)
+                sqlite3_limit(db, SQLITE_LIMIT_LENGTH, lengthLimit);
+            sqlite3_exec(db,
+                         "CREATE TABLE v(k TEXT, x);"
+                         "INSERT INTO v VALUES ('blob a', x'61'), ('blob empty', x''), ('blob nul', x'610062'),"
+                         "('text nul', 'a' || char(0) || 'b'), ('nul first', char(0) || 'a'),"
+                         "('bad utf8', CAST(x'802a4d4d' AS TEXT)), ('lone lead', CAST(x'c3' AS TEXT)),"
+                         "('long lead', CAST(x'e0808080808041' AS TEXT)), ('surrogate', CAST(x'eda080' AS TEXT)),"
+                         "('fffe', CAST(x'efbfbe' AS TEXT)), ('accent', 'éA'), ('int', 10), ('real', 2.5),"
+                         "('null', NULL), ('empty', ''), ('percent', '%'), ('under', '_'), ('star', '*'),"
+                         "('class', '[a-c]'), ('neg class', '[^]a]'), ('price', 'price 10'), ('mixed', 'AbC a%_b')",
+                         nullptr, nullptr, nullptr);
+        }
+        DataServer::InstallBoundedTextFunctions(bounded, &deadline);
+    }
+    ~BothConnections()
+    {
+        sqlite3_close(own);
+        sqlite3_close(bounded);
+    }
+    BothConnections(const BothConnections&) = delete;
+    BothConnections& operator=(const BothConnections&) = delete;
+
+    // Every row's value of the expression (over v a and v b), with its type,
+    // on the bounded connection where it differs from SQLite's own.
+    std::vector<std::string> Differences(const std::string& expression)
+    {
+        const std::string sql = "SELECT a.k || ' / ' || b.k, quote(" + expression + "), typeof(" + expression +
+                                ") FROM v a, v b ORDER BY a.rowid, b.rowid";
+        const auto rows = [&](sqlite3* db) {
+            std::vector<std::string> out;
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+                return std::vector<std::string>{"error: " + std::string(sqlite3_errmsg(db))};
+            int step = SQLITE_ROW;
+            while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+                out.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))) + ": " +
+                              reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)) + " " +
+                              reinterpret_cast<const char*>(sqlite3_column_text(statement, 2)));
+            if (step != SQLITE_DONE)
+                out.push_back("error: " + std::string(sqlite3_errmsg(db)));
+            sqlite3_finalize(statement);
+            return out;
+        };
+        const std::vector<std::string> expected = rows(own), got = rows(bounded);
+        std::vector<std::string> differences;
+        for (size_t i = 0; i < std::max(expected.size(), got.size()); ++i)
+            if (i >= expected.size() || i >= got.size() || expected[i] != got[i])
+                differences.push_back((i < got.size() ? got[i] : "-") + " where SQLite gives " +
+                                      (i < expected.size() ? expected[i] : "-"));
+        return differences;
+    }
+
+    sqlite3* own = nullptr;
+    sqlite3* bounded = nullptr;
+    const std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + std::chrono::hours(1);
+};
+
+} // namespace
+
+// Every pair of values of a table of the classes where a remake most easily
+// parts from SQLite (BLOBs, a NUL inside a text or pattern, an empty
+// pattern, invalid UTF-8, numbers, NULL, wildcards as values) through each
+// function, both ways round.
+TEST(BoundedTextFunctions, EveryFunctionAnswersAsSQLitesOwnOverEveryPairOfValues)
+{
+    BothConnections both;
+    const char* expressions[] = {
+        "a.x LIKE b.x", "a.x GLOB b.x", "like(a.x, b.x, '\\')", "like(a.x, b.x, b.x)", "a.x LIKE b.x ESCAPE '%'",
+        "a.x LIKE 'a' || b.x", "instr(a.x, b.x)", "instr(a.x, 'M')", "replace(a.x, b.x, 'Z')",
+        "replace(a.x, b.x, a.x)", "replace(a.x, b.x, NULL)", "replace(a.x, '', b.x)", "trim(a.x, b.x)",
+        "ltrim(a.x, b.x)", "rtrim(a.x, b.x)", "trim(a.x)", "rtrim(a.x, char(0) || '0')", "printf(a.x, b.x)",
+        "printf('%s|%.1s|%c', a.x, b.x, a.x)", "printf('%.*%', a.x)", "printf('%.*%|%d', 2000000000, 5)",
+        "format(a.x || '%d', b.x)", "printf('%' || a.x || 'd', b.x)",
+    };
+    for (const char* expression : expressions) {
+        const std::vector<std::string> differences = both.Differences(expression);
+        EXPECT_TRUE(differences.empty()) << expression << ":\n" << ::testing::PrintToString(differences);
+    }
+}
+
+// printf's parts run one by one with the deadline looked at between them:
+// a format whose work passes what a statement may take ends with the
+// time-limit refusal, where SQLite's own would write for seconds.
+TEST(BoundedTextFunctions, PrintfStopsAtTheDeadlineBetweenItsParts)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    DataServer::InstallBoundedTextFunctions(db, &deadline);
+    // 2,000 conversions each writing 60 million digits it then drops.
+    std::string format;
+    for (int i = 0; i < 2000; ++i)
+        format += "%.60000000g";
+    const auto start = std::chrono::steady_clock::now();
+    const std::string answer = Read(db, "printf('" + format + "', 1)");
+    EXPECT_EQ(answer, std::string("error: ") + DataServer::kTextFunctionStopped);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    sqlite3_close(db);
+}

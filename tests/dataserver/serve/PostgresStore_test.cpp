@@ -6,6 +6,7 @@
 #include "StoreKinds.h"
 
 #include "data/values/ColumnTypes.h"
+#include "support/RealDataServer.h"
 
 #include <libpq-fe.h>
 
@@ -706,3 +707,167 @@ TEST(PostgresStoreUnreachable, SaysTheStoreIsUnavailableAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// The reader backends of the store's connections that are busy now.
+int64_t BusyBackends(const std::string& location)
+{
+    Direct direct(location);
+    const Rows busy = direct.Run("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'tarvo-server' AND "
+                                 "datname = current_database() AND state = 'active' AND pid <> pg_backend_pid()");
+    return busy.size() == 1 && busy[0].size() == 1 && busy[0][0] != "ERROR" ? std::stoll(busy[0][0]) : -1;
+}
+
+} // namespace
+
+// PostgreSQL's loops whose cost grows with the product of two lengths and
+// which never look for a cancel: each would keep its backend computing for
+// hours, past the time limit, a cancel, pg_terminate_backend and the
+// client's leaving. They are refused unless the argument that multiplies
+// the cost is a short constant; with one they answer as PostgreSQL does.
+TEST_F(PostgresStoreTest, CallsPostgresCannotStopAreRefusedAndLeaveNoBackendBusy)
+{
+    const std::string longText = "repeat('a', 300000)";
+    const std::string longSet = "repeat('b', 300000) || 'a'";
+    const std::string needle = "'b' || repeat('a', 100000)";
+    const std::string hay = "repeat('a', 20000000)";
+    const std::string ints = "(SELECT array_agg(i) FROM generate_series(1, 300000) i)";
+    const std::string same = "(SELECT array_agg(300000) FROM generate_series(1, 300000))";
+    const std::string json = "(SELECT jsonb_agg(i) FROM generate_series(1, 300000) i)";
+    const std::string sameJson = "(SELECT jsonb_agg(300000) FROM generate_series(1, 300000))";
+    const std::string keys = "(SELECT array_agg(i::text) FROM generate_series(1, 300000) i)";
+    const std::string refused[] = {
+        "SELECT length(btrim(" + longText + ", " + longSet + "))",
+        "SELECT length(ltrim(" + longText + ", " + longSet + "))",
+        "SELECT length(rtrim(" + longText + ", " + longSet + "))",
+        "SELECT length(trim(both " + longSet + " from " + longText + "))",
+        "SELECT length(trim(leading " + longSet + " from " + longText + "))",
+        "SELECT length(pg_catalog.\"btrim\"(" + longText + ", " + longSet + "))",
+        "SELECT length(btrim(decode(repeat('61', 300000), 'hex'), decode(repeat('62', 300000) || '61', 'hex')))",
+        "SELECT length(btrim(region, region)) FROM sales",
+        "SELECT length(translate(" + longText + ", " + longSet + ", 'x'))",
+        "SELECT strpos(" + hay + ", " + needle + ")",
+        "SELECT position(" + needle + " in " + hay + ")",
+        "SELECT length(replace(" + hay + ", " + needle + ", 'x'))",
+        "SELECT split_part(" + hay + ", " + needle + ", 2)",
+        "SELECT string_to_array(" + hay + ", " + needle + ")",
+        "SELECT count(*) FROM string_to_table(" + hay + ", " + needle + ")",
+        "SELECT strpos(region, repeat('n', 40)) FROM sales",
+        "SELECT " + ints + " @> " + same,
+        "SELECT " + same + " <@ " + ints,
+        "SELECT " + ints + " && (SELECT array_agg(-i) FROM generate_series(1, 300000) i)",
+        "SELECT " + ints + " OPERATOR(pg_catalog.@>) " + same,
+        "SELECT arraycontains(" + ints + ", " + same + ")",
+        "SELECT " + json + " @> " + sameJson,
+        "SELECT jsonb_contained(" + sameJson + ", " + json + ")",
+        "SELECT jsonb_object_agg(i, i) ?| " + keys + " FROM generate_series(1, 300000) i",
+        "SELECT x @> ANY(ARRAY[" + same + "]) FROM (SELECT " + ints + " AS x) s",
+    };
+    QueryLimits limits;
+    limits.maxTime = std::chrono::milliseconds(1000);
+    for (const std::string& statement : refused) {
+        MiniFrad result;
+        std::string error;
+        EXPECT_FALSE(store.Query("main", statement, limits, result, error)) << statement;
+        EXPECT_NE(error.find("PostgreSQL could not stop it at the time limit"), std::string::npos)
+            << statement << ": " << error;
+    }
+    // With a short constant where the cost multiplies, the same calls run.
+    const struct {
+        std::string statement;
+        Rows rows;
+    } bounded[] = {
+        {"SELECT btrim(region, 'nh') FROM sales ORDER BY 1", {{"ort"}, {"sout"}}},
+        {"SELECT trim(both 'ns' from region), rtrim(region, 'h'::text) FROM sales ORDER BY 1",
+         {{"orth", "nort"}, {"outh", "sout"}}},
+        {"SELECT translate(region, 'nos', 'NOS') FROM sales ORDER BY 1", {{"NOrth"}, {"SOuth"}}},
+        {"SELECT strpos(region, 'th'), position('o' in region) FROM sales ORDER BY 1", {{"4", "2"}, {"4", "2"}}},
+        {"SELECT replace(region, 'th', '') || split_part(region, 'o', 2) FROM sales ORDER BY 1",
+         {{"norrth"}, {"souuth"}}},
+        {"SELECT ARRAY[1, 2, 3] @> ARRAY[2], " + ints + " && ARRAY[7], '{\"a\": 1}'::jsonb <@ jsonb_build_object('a', 1)",
+         {{"1", "1", "1"}}},
+    };
+    for (const auto& c : bounded) {
+        MiniFrad result;
+        std::string error;
+        ASSERT_TRUE(store.Query("main", c.statement, QueryLimits{}, result, error)) << c.statement << ": " << error;
+        EXPECT_EQ(Cells(result), c.rows) << c.statement;
+    }
+    // A few seconds after the answers nothing of these statements computes on.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(BusyBackends(database.Location()), 0);
+}
+
+// What slips past the grammar and still cannot be stopped (a short set over
+// a long text translates for seconds, one step PostgreSQL never interrupts)
+// holds at most two backends of its group: while they compute, the group's
+// next statements are refused, saying why, rather than each leaving one more
+// backend busy; once they have ended the group's statements run again.
+TEST_F(PostgresStoreTest, StatementsPostgresCannotStopHoldTwoBackendsOfTheirGroupAtMost)
+{
+    // A long text of the group's, and about ten seconds of translating it,
+    // nearly all of it past the time limit.
+    Direct direct(database.Location());
+    ASSERT_EQ(direct.Run("CREATE TABLE " + PostgresStore::GroupSchema("main") +
+                         ".long_text AS SELECT repeat('a', 100000000) AS t; GRANT SELECT ON " +
+                         PostgresStore::GroupSchema("main") + ".long_text TO " + store.ReaderRole("main")),
+              Rows{});
+    const std::string slow = "SELECT length(translate(t, 'bbbbbbbbbbbbbbbbbbbbbbbbbbbbbba', 'x')) FROM long_text";
+    QueryLimits limits;
+    limits.maxTime = std::chrono::milliseconds(1000);
+    int refusals = 0;
+    for (int i = 0; i < 6; ++i) {
+        MiniFrad result;
+        std::string error;
+        EXPECT_FALSE(store.Query("main", slow, limits, result, error));
+        refusals += error.find("still run in PostgreSQL") != std::string::npos;
+        EXPECT_LE(BusyBackends(database.Location()), 2) << "after statement " << i;
+    }
+    EXPECT_GE(refusals, 1);
+    // The other groups' readers are not held up meanwhile.
+    MiniFrad result;
+    std::string error;
+    EXPECT_TRUE(store.Query("other", "SELECT s FROM secrets", QueryLimits{}, result, error)) << error;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (BusyBackends(database.Location()) > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(store.Query("main", "SELECT region FROM sales ORDER BY 1", QueryLimits{}, result, error)) << error;
+    EXPECT_EQ(Cells(result), (Rows{{"north"}, {"south"}}));
+}
+
+// A stop of the server (SIGTERM) leaves nothing of its readers' statements
+// running in the database: a reader's backend sees within a second that
+// the server has gone, rather than computing on to its time limit.
+TEST(PostgresServerStop, SigtermLeavesNoReaderBackendRunning)
+{
+    tarvo::test::RealDataServer server(dstest::StoreKind::Postgres, {});
+    if (!server.SkipReason().empty())
+        GTEST_SKIP() << server.SkipReason();
+    ASSERT_TRUE(server.Started()) << server.Output();
+    dstest::WireClient wire(server.Port());
+    std::optional<ByteStream> greeting = wire.Message(0);
+    std::string text, stamp;
+    ASSERT_TRUE(greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp));
+    ASSERT_TRUE(wire.Send(dstest::SignInRequest(text, stamp, "admin", server.AdminPassword(), "STAT_1")));
+    ASSERT_TRUE(wire.Message(1));
+    ByteStream query = ServerConnect::InitBStream("GTS", "GTS_1");
+    query.AddString("DBAlias", "tarvo");
+    query.AddString("DBName", "main");
+    query.AddStringVector("Parts", {"SELECT pg_sleep(25) AS s"});
+    ASSERT_TRUE(wire.Send(query));
+    const std::string busy = "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                             "usename LIKE 'tarvo_r_%' AND state = 'active'";
+    Direct direct(server.StoreLocation());
+    ASSERT_TRUE(direct.Ok());
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (direct.Run(busy) != Rows{{"1"}} && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(direct.Run(busy), (Rows{{"1"}})) << "the statement never ran";
+    EXPECT_EQ(server.Stop(), 0) << server.Output();
+    const auto stopped = std::chrono::steady_clock::now();
+    until = stopped + std::chrono::seconds(5);
+    while (direct.Run(busy) != Rows{{"0"}} && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(direct.Run(busy), (Rows{{"0"}})) << "a reader still runs 5 s after the stop";
+}

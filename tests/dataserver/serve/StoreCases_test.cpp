@@ -604,7 +604,8 @@ TEST_P(StoreStatements, LimitsEndRunawayStatementsWithAnErrorThatSaysSo)
 // arguments' lengths, or with one argument up to the store's limit on a
 // value's length, ends by the statement's time limit: SQLite checks its
 // deadline only between calls, so such a function must look at it itself;
-// the PostgreSQL store cancels what the database does not interrupt. The
+// the PostgreSQL store refuses the calls the database would not interrupt
+// (their multiplying argument no short constant), and cancels the rest. The
 // inputs are small and the limit tiny: SQLite's own trim needs some
 // seconds for the first.
 TEST_P(StoreStatements, OneCallOfAFunctionEndsByTheTimeLimitWhateverItsArguments)
@@ -646,7 +647,8 @@ TEST_P(StoreStatements, OneCallOfAFunctionEndsByTheTimeLimitWhateverItsArguments
         const auto took = std::chrono::steady_clock::now() - sent;
         EXPECT_LT(took, std::chrono::seconds(5)) << statement.substr(0, 120);
         if (!read)
-            EXPECT_TRUE(error == DataServer::TimeLimitText(limits.maxTime) || error.find("too big") != std::string::npos)
+            EXPECT_TRUE(error == DataServer::TimeLimitText(limits.maxTime) || error.find("too big") != std::string::npos ||
+                        (!sqlite && error.find("PostgreSQL could not stop it") != std::string::npos))
                 << statement.substr(0, 120) << ": " << error;
     }
 }
