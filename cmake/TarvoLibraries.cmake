@@ -33,7 +33,7 @@ set(TARVO_ROOMS_charts records base bar line pie bubble scatter venn wordcloud g
 set(TARVO_ROOMS_core basics system)
 set(TARVO_ROOMS_gpu device draw compute)
 set(TARVO_ROOMS_dataserver store publish serve)
-set(TARVO_ROOMS_data values frames looks)
+set(TARVO_ROOMS_data values frames colours geo records looks)
 set(TARVO_ROOMS_sheets tiles state project)
 set(TARVO_ROOMS_formula parse kernels eval functions loop)
 set(TARVO_ROOMS_dataframe columns ops graph)

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/GeoCacheFile.h"
+#include "data/geo/GeoCacheFile.h"
 #include "charts/geo/Geo2DModel.h"
-#include "data/looks/GeoProjection.h"
+#include "data/geo/GeoProjection.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // ".shx" parts (16 bits each, little-endian) and the rest is the ".dbf".
 // Whatever loads must hold together: indexes below their vertex counts,
 // line lengths adding up to their vertices.
-// Fuzz sources: charts/geo/Geo2DModel.cpp data/looks/GeoProjection.cpp charts/geo/GeoShapeFile.cpp charts/geo/GeoJsonFile.cpp data/looks/GeoCacheFile.cpp ui gpu data core
-#include "data/looks/GeoCacheFile.h"
+// Fuzz sources: charts/geo/Geo2DModel.cpp data/geo/GeoProjection.cpp charts/geo/GeoShapeFile.cpp charts/geo/GeoJsonFile.cpp data/geo/GeoCacheFile.cpp ui gpu data core
+#include "data/geo/GeoCacheFile.h"
 #include "charts/geo/GeoJsonFile.h"
 #include "charts/geo/GeoShapeFile.h"
 #include "fuzz/FuzzSupport.h"

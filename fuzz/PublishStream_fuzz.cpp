@@ -11,7 +11,7 @@
 // one JSON object each; one that is refused says why.
 // Fuzz sources: dataserver wire media data core
 #include "data/frames/MiniFrad.h"
-#include "data/looks/GeoCacheFile.h"
+#include "data/geo/GeoCacheFile.h"
 #include "data/values/ColumnTypes.h"
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/publish/WebCharts.h"

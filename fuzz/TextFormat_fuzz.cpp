@@ -1,8 +1,8 @@
 // libFuzzer target for the style text of a dashboard card line: any input
 // reads without fault, and what a read record writes reads back to the same
 // text, in full.
-// Fuzz sources: data/looks/TextFormatD.cpp
-#include "data/looks/TextFormatD.h"
+// Fuzz sources: data/records/TextFormatD.cpp
+#include "data/records/TextFormatD.h"
 
 #include <cstdint>
 #include <cstdio>

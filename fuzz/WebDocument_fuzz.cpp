@@ -6,7 +6,7 @@
 // hang or allocate without bound. The same bytes are also read as a series
 // link text.
 // Fuzz sources: dataserver wire media data core
-#include "data/looks/ChartSeries.h"
+#include "data/records/ChartSeries.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/MiniFrad.h"
 #include "dataserver/publish/DashboardDocument.h"

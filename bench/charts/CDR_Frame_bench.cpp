@@ -9,7 +9,7 @@
 
 #include "charts/base/CDR_Base.h"
 #include "charts/base/CLO_Base.h"
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "ui/context/UIInput.h"
 #include "ui/context/UILibContext.h"
 #include "ui/draw/UILibText.h"

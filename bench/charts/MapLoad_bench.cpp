@@ -21,7 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "data/looks/GeoCacheFile.h"
+#include "data/geo/GeoCacheFile.h"
 #include "charts/geo/Geo2DModel.h"
 #include "charts/geo/GeoJsonFile.h"
 #include "charts/geo/GeoShapeFile.h"

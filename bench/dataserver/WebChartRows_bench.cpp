@@ -9,7 +9,7 @@
 //                                 the doubles of one column.
 #include "bench/support/BenchMedian.h"
 #include "data/frames/MiniFrad.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 #include "data/values/ColumnTypes.h"
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/publish/WebCharts.h"

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "charts/base/CLO_Base.h"
-#include "data/looks/ChartScales.h"
+#include "data/records/ChartScales.h"
 #include "ui/context/ColorThemes.h"
 #include "ui/draw/UIArcs.h"
 #include "ui/context/UIColor.h"

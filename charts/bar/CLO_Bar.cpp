@@ -10,7 +10,7 @@
 #include "charts/base/SeriesSheetRefs.h"
 #include "charts/records/SheetChart.h"
 #include "core/system/LogManager.h"
-#include "data/looks/ChartScales.h"
+#include "data/records/ChartScales.h"
 #include "ui/context/ColorThemes.h"
 
 namespace {

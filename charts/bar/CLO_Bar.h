@@ -11,7 +11,7 @@
 
 #include "charts/base/CLO_Base.h"
 #include "charts/base/PointSeries.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 #include "charts/records/KeyFrameMgr.h"
 
 // One series as displayed: its name, category labels, values, each value's

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "charts/base/CLO_Base.h"
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "data/looks/PlotLayout.h"
 #include "ui/context/UIGeometry.h"
 #include "ui/draw/UILibText.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "charts/base/CLO_Base.h"
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "ui/context/UIGeometry.h"

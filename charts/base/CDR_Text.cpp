@@ -2,12 +2,12 @@
 // separators, and text drawn and measured at the drawer's zoom.
 #include "charts/base/CDR_Base.h"
 
-#include "data/looks/ChartSeries.h"
+#include "data/records/ChartSeries.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "ui/context/UIGeometry.h"
 #include "ui/draw/UILibText.h"
 

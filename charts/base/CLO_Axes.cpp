@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "core/basics/MathLib.h"
-#include "data/looks/ChartScales.h"
+#include "data/records/ChartScales.h"
 #include "core/basics/StringLib.h"
 #include "ui/draw/UILibText.h"
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "data/looks/ChartBase.h"
-#include "data/looks/ChartScales.h"
-#include "data/looks/TextList.h"
+#include "data/records/ChartBase.h"
+#include "data/records/ChartScales.h"
+#include "data/records/TextList.h"
 #include "data/values/IO_Datetimes.h"
 #include "data/frames/IO_Frad.h"
 #include "formula/parse/Coordinate.h"

@@ -17,7 +17,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/basics/StringLib.h"
 #include "core/basics/VectorTools.h"
-#include "data/looks/ChartSeries.h"
+#include "data/records/ChartSeries.h"
 #include "data/values/ColumnTypes.h"
 #include "data/frames/FradSeams.h"
 #include "formula/parse/FormulaParser.h"

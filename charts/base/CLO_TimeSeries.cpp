@@ -1,7 +1,7 @@
 // Time steps of an animated chart (values, labels, the step shown and the
 // blend towards the next) and the straight trend lines of scatter charts.
 #include "charts/base/CLO_Base.h"
-#include "data/looks/ChartSeries.h"
+#include "data/records/ChartSeries.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/TextList.h"
+#include "data/records/TextList.h"
 
 // A list of a scatter series (the values of one axis, the point labels),
 // never written once made: the chart sheet's layout and every dashboard pane

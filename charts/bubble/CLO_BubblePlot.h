@@ -10,7 +10,7 @@
 
 #include "charts/base/CLO_Base.h"
 #include "charts/base/PointSeries.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 
 class CLO_BubblePlot : public virtual CLO_Base {
 public:

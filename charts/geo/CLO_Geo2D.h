@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
-#include "data/looks/ChartTypeRecords.h"
-#include "data/looks/GeoCacheFile.h"
-#include "data/looks/GeoProjection.h"
+#include "data/records/ChartTypeRecords.h"
+#include "data/geo/GeoCacheFile.h"
+#include "data/geo/GeoProjection.h"
 #include "charts/geo/Geo2DModel.h"
 #include "media/ThumbnailPacker.h"
 

@@ -13,7 +13,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "data/looks/GeoRegions.h"
+#include "data/geo/GeoRegions.h"
 #include "gpu/draw/VUI_Geo2DRecords.h"
 
 // What a load counted, for its report.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/GeoProjection.h"
+#include "data/geo/GeoProjection.h"
 #include "charts/geo/Geo2DModel.h"
 
 // What a map loader needs besides the file: the plane, how polygons and

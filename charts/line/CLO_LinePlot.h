@@ -13,7 +13,7 @@
 
 #include "charts/bar/CLO_Bar.h"
 #include "charts/base/CLO_Base.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 #include "charts/records/KeyFrameMgr.h"
 #include "data/values/FormatCode.h"
 

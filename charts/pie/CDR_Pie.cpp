@@ -9,7 +9,7 @@
 #include "charts/base/CLO_Base.h"
 #include "core/basics/MathLib.h"
 #include "core/basics/StringLib.h"
-#include "data/looks/ChartScales.h"
+#include "data/records/ChartScales.h"
 #include "data/looks/PiePlacement.h"
 #include "ui/context/ColorThemes.h"
 #include "ui/draw/UILines.h"

@@ -9,7 +9,7 @@
 
 #include "charts/bar/CLO_Bar.h"
 #include "charts/base/CLO_Base.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 
 class CLO_Pie : public virtual CLO_Base {
 public:

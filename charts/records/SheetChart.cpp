@@ -13,7 +13,7 @@
 
 #include "app/user_AppDataIO.h"
 #include "charts/records/ChartEditHistory.h"
-#include "data/looks/ChartRecordIO.h"
+#include "data/records/ChartRecordIO.h"
 #include "core/basics/JsonReader.h"
 #include "core/basics/JsonWriter.h"
 #include "core/system/LogManager.h"

@@ -14,7 +14,7 @@
 
 #include "charts/base/CLO_Base.h"
 #include "charts/base/PointSeries.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 
 class CLO_ScatterPlot : public virtual CLO_Base {
 public:

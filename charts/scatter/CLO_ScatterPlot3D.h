@@ -13,7 +13,7 @@
 
 #include "charts/base/CLO_Base.h"
 #include "charts/base/PointSeries.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 
 class CLO_ScatterPlot3D : public virtual CLO_Base {
 public:

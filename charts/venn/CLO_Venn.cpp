@@ -7,7 +7,7 @@
 
 #include "charts/records/SheetChart.h"
 #include "core/system/LogManager.h"
-#include "data/looks/ChartSeries.h"
+#include "data/records/ChartSeries.h"
 #include "data/looks/VennPlacement.h"
 #include "ui/context/ColorThemes.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 
 class CLO_Venn : public virtual CLO_Base {
 public:

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "data/looks/ChartRecordIO.h"
+#include "data/records/ChartRecordIO.h"
 
 namespace {
 

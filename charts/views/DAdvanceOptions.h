@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "data/values/ByteStream.h"
 
 struct DAdvanceOptions_SS {

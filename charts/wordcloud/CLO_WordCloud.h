@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "charts/base/CLO_Base.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 #include "data/looks/WordCloudPlacement.h"
 #include "ui/context/ColorThemes.h"
 

@@ -15,7 +15,7 @@
 #include "charts/base/CDR_Base.h"
 #include "charts/base/CLO_Base.h"
 #include "charts/base/ChartSeams.h"
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "dashboards/panes/DPaneNode.h"
 #include "dashboards/panes/DashboardData.h"
 

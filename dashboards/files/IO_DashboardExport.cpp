@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "data/looks/ChartBase.h"
-#include "data/looks/ChartSeries.h"
-#include "data/looks/ChartTypeRecords.h"
-#include "data/looks/GeoCacheFile.h"
+#include "data/records/ChartBase.h"
+#include "data/records/ChartSeries.h"
+#include "data/records/ChartTypeRecords.h"
+#include "data/geo/GeoCacheFile.h"
 #include "charts/records/SheetChart.h"
 #include "dashboards/panes/DashboardData.h"
 #include "data/values/ColumnFormat.h"

@@ -19,7 +19,7 @@
 #include "core/system/LogManager.h"
 #include "core/system/ch_ThreadPool.h"
 #include "dashboards/files/PublishWarnings.h"
-#include "data/looks/GeoCacheFile.h"
+#include "data/geo/GeoCacheFile.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/BrowserOpen.h"

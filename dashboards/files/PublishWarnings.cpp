@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/ChartBase.h"
-#include "data/looks/ChartSeries.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartBase.h"
+#include "data/records/ChartSeries.h"
+#include "data/records/ChartTypeRecords.h"
 #include "charts/records/SheetChart.h"
 #include "core/system/LogManager.h"
 #include "core/basics/StringLib.h"

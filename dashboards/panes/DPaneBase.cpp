@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "data/looks/ChartRecordIO.h"
+#include "data/records/ChartRecordIO.h"
 
 DPaneBase::DPaneBase(std::string name, std::string widthExp, std::string heightExp, std::string split,
                      int32_t parent)

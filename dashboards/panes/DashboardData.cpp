@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "data/looks/ChartRecordIO.h"
+#include "data/records/ChartRecordIO.h"
 #include "data/values/ByteStream.h"
 
 template <class IO> void DashboardData::SerializeSettings(IO& io)

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/basics/StringLib.h"
-#include "data/looks/ChartSeries.h"
+#include "data/records/ChartSeries.h"
 #include "dashboards/panes/DPaneNode.h"
 #include "formula/eval/CardValue.h"
 #include "interaction/layer/Block_ZoomManager.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dashboards/panes/DPaneCard.h"
-#include "data/looks/TextFormatD.h"
+#include "data/records/TextFormatD.h"
 #include "formula/parse/Coordinate.h"
 
 // The measured form of one line at a drawing scale.

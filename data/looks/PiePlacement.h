@@ -5,8 +5,8 @@
 // slices near the start of the turn.
 #pragma once
 
-#include "data/looks/ChartBase.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartBase.h"
+#include "data/records/ChartTypeRecords.h"
 
 #include <functional>
 #include <string>

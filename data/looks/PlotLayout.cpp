@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 
 bool LabelTurned(float angle) { return angle < -0.0001f || angle > 0.0001f; }
 

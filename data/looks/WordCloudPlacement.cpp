@@ -4,7 +4,7 @@
 // through.
 #include "data/looks/WordCloudPlacement.h"
 
-#include "data/looks/ChartScales.h"
+#include "data/records/ChartScales.h"
 #include "data/values/ByteStream.h"
 
 #include <algorithm>

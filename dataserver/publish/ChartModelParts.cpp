@@ -1,7 +1,7 @@
 #include "dataserver/publish/ChartModelParts.h"
 
 #include "core/basics/StringLib.h"
-#include "data/looks/ChartSeries.h"
+#include "data/records/ChartSeries.h"
 #include "data/looks/FontMeasure.h"
 #include "data/values/FormatCode.h"
 

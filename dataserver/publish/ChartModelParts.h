@@ -4,7 +4,7 @@
 // link, and the map's model, which is written apart from the other kinds.
 #pragma once
 
-#include "data/looks/ChartBase.h"
+#include "data/records/ChartBase.h"
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/publish/ModelWriter.h"
 #include "dataserver/publish/WebCharts.h"

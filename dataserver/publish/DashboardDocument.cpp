@@ -1,9 +1,9 @@
 // Reading the published dashboard document over its bytes.
 #include "dataserver/publish/DashboardDocument.h"
 
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "data/looks/PaneLayout.h"
-#include "data/looks/TextFormatD.h"
+#include "data/records/TextFormatD.h"
 #include "data/looks/WidgetRow.h"
 
 #include "core/basics/StringLib.h"

@@ -4,8 +4,8 @@
 // live sheet's rows come from. It gives the web page its model as JSON.
 #pragma once
 
-#include "data/looks/ChartBase.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartBase.h"
+#include "data/records/ChartTypeRecords.h"
 
 #include <cstdint>
 #include <map>

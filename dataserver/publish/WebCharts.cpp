@@ -2,7 +2,7 @@
 #include "dataserver/publish/WebCharts.h"
 
 #include "core/basics/StringLib.h"
-#include "data/looks/ChartScales.h"
+#include "data/records/ChartScales.h"
 #include "data/values/ColumnTypes.h"
 #include "data/values/FormatCode.h"
 #include "data/looks/MarkerGrid.h"
@@ -11,7 +11,7 @@
 #include "data/looks/PlotLayout.h"
 #include "data/looks/PolylineThinner.h"
 #include "data/values/IO_Datetimes.h"
-#include "data/looks/ThemeColours.h"
+#include "data/colours/ThemeColours.h"
 #include "data/looks/VennPlacement.h"
 #include "data/looks/WordCloudPlacement.h"
 #include "data/looks/WorksheetCellLook.h"

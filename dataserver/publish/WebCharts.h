@@ -4,7 +4,7 @@
 // formats, legend, axis ranges), as JSON.
 #pragma once
 
-#include "data/looks/ChartSeries.h"
+#include "data/records/ChartSeries.h"
 #include "data/looks/WordCloudPlacement.h"
 #include "data/frames/MiniFrad.h"
 #include "dataserver/publish/DashboardDocument.h"

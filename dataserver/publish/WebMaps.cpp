@@ -4,10 +4,10 @@
 #include "dataserver/publish/ChartModelParts.h"
 
 #include "core/basics/StringLib.h"
-#include "data/looks/ChartSeries.h"
-#include "data/looks/GeoCacheFile.h"
-#include "data/looks/GeoProjection.h"
-#include "data/looks/GeoRegions.h"
+#include "data/records/ChartSeries.h"
+#include "data/geo/GeoCacheFile.h"
+#include "data/geo/GeoProjection.h"
+#include "data/geo/GeoRegions.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include "data/looks/DateRangeText.h"
 
-#include "data/looks/ChartSeries.h"
+#include "data/records/ChartSeries.h"
 #include "data/values/IO_Datetimes.h"
 #include "dataserver/publish/DashboardDocument.h"
 

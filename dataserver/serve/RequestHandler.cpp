@@ -12,7 +12,7 @@
 #include "data/values/ColumnTypes.h"
 #include "data/values/IO_Datetimes.h"
 #include "data/frames/MiniFrad.h"
-#include "data/looks/GeoCacheFile.h"
+#include "data/geo/GeoCacheFile.h"
 #include "wire/ServerSecrets.h"
 #include "wire/WebsocketWire.h"
 

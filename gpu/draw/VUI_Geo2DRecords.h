@@ -11,7 +11,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "data/looks/GeoRegions.h"
+#include "data/geo/GeoRegions.h"
 
 namespace AppCore {
 

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "app/user_AppDataIO.h"
-#include "data/looks/ChartBase.h"
+#include "data/records/ChartBase.h"
 #include "charts/views/DAdvanceOptions.h"
-#include "data/looks/GeoProjection.h"
+#include "data/geo/GeoProjection.h"
 #include "charts/records/SheetChart.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "dashboards/panes/WidgetData.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 
 namespace Blocks {
 

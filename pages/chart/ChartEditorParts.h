@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/ChartBase.h"
+#include "data/records/ChartBase.h"
 #include "charts/records/SheetChart.h"
 #include "pages/chart/ChartPageHelpers.h"
 #include "pages/frame/PageData.h"

@@ -10,7 +10,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "charts/base/CLO_Base.h"
-#include "data/looks/ChartBase.h"
+#include "data/records/ChartBase.h"
 #include "data/values/ColumnTypes.h"
 #include "data/values/IO_Tools.h"
 #include "interaction/layer/Block_ZoomManager.h"

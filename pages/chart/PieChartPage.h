@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/ChartBase.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartBase.h"
+#include "data/records/ChartTypeRecords.h"
 #include "interaction/layer/PropertyPage.h"
 #include "pages/chart/ChartPageHelpers.h"
 #include "pages/chart/SeriesEditorCommon.h"

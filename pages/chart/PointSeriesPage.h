@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/ChartBase.h"
+#include "data/records/ChartBase.h"
 #include "pages/chart/ChartEditorParts.h"
 #include "pages/chart/ChartPageHelpers.h"
 #include "pages/frame/SectionList.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 #include "interaction/layer/PropertyPage.h"
 #include "pages/chart/PointSeriesPage.h"
 

@@ -9,7 +9,7 @@
 #include "charts/base/CLO_Base.h"
 #include "core/basics/StringLib.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
-#include "data/looks/TextFormatD.h"
+#include "data/records/TextFormatD.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/editors/ChartInput.h"
 #include "pages/frame/PageData.h"

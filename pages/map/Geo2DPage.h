@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/ChartBase.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartBase.h"
+#include "data/records/ChartTypeRecords.h"
 #include "interaction/layer/PropertyPage.h"
 #include "pages/frame/PageWidgets.h"
 #include "pages/frame/SectionList.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "interaction/layer/PropertyPage.h"
 #include "pages/frame/PageWidgets.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 #include "interaction/layer/ColorWidgets.h"
 #include "interaction/layer/PropertyPage.h"
 #include "pages/settings/ChartSettingsAxis.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 #include "interaction/layer/PropertyPage.h"
 #include "pages/settings/ChartSettingsPage.h"
 #include "pages/frame/PageWidgets.h"

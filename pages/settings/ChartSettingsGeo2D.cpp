@@ -9,7 +9,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "charts/geo/CLO_Geo2D.h"
-#include "data/looks/GeoProjection.h"
+#include "data/geo/GeoProjection.h"
 #include "core/basics/StringLib.h"
 #include "gpu/draw/c_VUI_PipelineBase.h"
 #include "interaction/layer/Block_ZoomManager.h"

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 #include "interaction/layer/ColorWidgets.h"
 #include "pages/settings/ChartSettingsPage.h"
 #include "pages/frame/PageWidgets.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "interaction/layer/PropertyPage.h"
 #include "pages/frame/PageWidgets.h"
 

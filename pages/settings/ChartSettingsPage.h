@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/ChartBase.h"
+#include "data/records/ChartBase.h"
 #include "interaction/layer/PropertyPage.h"
 #include "pages/frame/PageWidgets.h"
 

@@ -3,7 +3,7 @@
 // features 0, 1 and 2 unless attrs says otherwise.
 #pragma once
 
-#include "data/looks/GeoCacheFile.h"
+#include "data/geo/GeoCacheFile.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>

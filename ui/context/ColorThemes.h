@@ -1,7 +1,7 @@
 // Colour themes (ordered lists of 0xRRGGBB colours) turned into continuous
 // colour scales, and the two edits the theme buttons offer: reversing a theme
 // and re-spacing its middle colours evenly in OKLCH between its ends (the
-// latter in data/looks/ThemeColours.h, which the data server colours with too).
+// latter in data/colours/ThemeColours.h, which the data server colours with too).
 #pragma once
 
 #include <utility>
@@ -11,7 +11,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "data/looks/ThemeColours.h"
+#include "data/colours/ThemeColours.h"
 
 namespace Blocks {
 

@@ -9,7 +9,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "data/looks/ColorSpaceLab.h"
+#include "data/colours/ColorSpaceLab.h"
 
 namespace UILib {
 
@@ -26,7 +26,7 @@ unsigned Cl(unsigned color);                       // opaque
 unsigned ClWithAlpha(unsigned color, float alpha); // alpha 0 to 1, rounded to a byte
 unsigned ClearCl(unsigned color);                  // fully transparent
 
-// Unpacking (and IntToRGB, HexToRGBVec in data/looks/ColorSpaceLab.h).
+// Unpacking (and IntToRGB, HexToRGBVec in data/colours/ColorSpaceLab.h).
 void IntToVec4(unsigned color, glm::vec4& out);    // components 0 to 1, alpha 1
 
 // "RRGGBB" in upper case without prefix.

@@ -2,7 +2,7 @@
 // placement, and the end labels that give way to a colliding neighbour.
 #include "charts/base/CDR_Fixture.h"
 
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "ui/draw/UILibText.h"
 
 #include <cmath>

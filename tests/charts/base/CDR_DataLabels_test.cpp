@@ -2,7 +2,7 @@
 // measures at the zoom, and labels with nothing to show.
 #include "charts/base/CDR_Fixture.h"
 
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "ui/support/DrawCapture.h"
 
 #include <cfloat>

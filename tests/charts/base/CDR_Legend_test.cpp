@@ -2,7 +2,7 @@
 // the new place as a deferred save, and the title edited in place.
 #include "charts/base/CDR_Fixture.h"
 
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "ui/draw/UILibText.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // where the scale puts them.
 #include "charts/base/CDR_Fixture.h"
 
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "interaction/layer/TipManager.h"
 #include "ui/support/DrawCapture.h"
 

@@ -1,6 +1,6 @@
 // The ".geo" layer cache: its records round trip, and damaged or lying
 // caches are refused whole.
-#include "data/looks/GeoCacheFile.h"
+#include "data/geo/GeoCacheFile.h"
 
 #include <gtest/gtest.h>
 

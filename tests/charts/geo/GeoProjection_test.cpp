@@ -1,5 +1,5 @@
 // The map plane: Mercator, the scaled modes, the box fit and the read-out.
-#include "data/looks/GeoProjection.h"
+#include "data/geo/GeoProjection.h"
 
 #include <gtest/gtest.h>
 

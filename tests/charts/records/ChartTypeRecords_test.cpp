@@ -1,7 +1,7 @@
 // Every chart type's records: round trips through the chart file and the
 // byte stream, the keys each file holds, and the lists a file leaves short
 // or out, which are completed so that no layout reads past them.
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 
 #include "charts/records/ChartFileFixture.h"
 

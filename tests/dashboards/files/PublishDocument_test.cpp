@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 #include "charts/records/SheetChart.h"
 #include "dashboards/files/IO_Dashboard.h"
 #include "data/values/ByteStream.h"

@@ -18,7 +18,7 @@
 #include "core/system/FileLib.h"
 #include "core/system/LogManager.h"
 #include "dashboards/files/IO_Dashboard.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 #include "dashboards/files/PublishWarnings.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/BrowserOpen.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/looks/ChartBase.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartBase.h"
+#include "data/records/ChartTypeRecords.h"
 #include "charts/records/SheetChart.h"
 #include "core/system/ch_ThreadPool.h"
 #include "dashboards/panes/DashboardData.h"

@@ -7,8 +7,8 @@
 #include "PublishFixture.h"
 
 #include "charts/records/SheetChart.h"
-#include "data/looks/ChartTypeRecords.h"
-#include "data/looks/GeoCacheFile.h"
+#include "data/records/ChartTypeRecords.h"
+#include "data/geo/GeoCacheFile.h"
 
 #include "dataserver/store/DataStore.h"
 #include "data/frames/MiniFrad.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 
 namespace {
 

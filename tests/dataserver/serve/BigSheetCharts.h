@@ -5,7 +5,7 @@
 
 #include "WebTestSupport.h"
 
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 #include "dataserver/publish/DashboardDocument.h"
 
 #include <string>

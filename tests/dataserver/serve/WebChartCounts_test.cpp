@@ -11,10 +11,10 @@
 #include "ModelLists.h"
 #include "WebTestSupport.h"
 
-#include "data/looks/ChartScales.h"
+#include "data/records/ChartScales.h"
 #include "data/looks/MarkerGrid.h"
-#include "data/looks/ChartTypeRecords.h"
-#include "data/looks/ThemeColours.h"
+#include "data/records/ChartTypeRecords.h"
+#include "data/colours/ThemeColours.h"
 #include "data/values/ColumnTypes.h"
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/publish/WebCharts.h"

@@ -4,7 +4,7 @@
 // view's own shape.
 #include "WebTestSupport.h"
 
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "data/looks/PaneLayout.h"
 #include "data/looks/WidgetRow.h"
 #include "dataserver/publish/DashboardDocument.h"

@@ -8,8 +8,8 @@
 #include "support/ReportCapture.h"
 #include "support/Screenshot.h"
 
-#include "data/looks/ChartTypeRecords.h"
-#include "data/looks/GeoCacheFile.h"
+#include "data/records/ChartTypeRecords.h"
+#include "data/geo/GeoCacheFile.h"
 #include "data/looks/SliderText.h"
 #include "data/looks/WidgetRow.h"
 #include "dataserver/store/Accounts.h"

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "data/values/ByteStream.h"
-#include "data/looks/ChartBase.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartBase.h"
+#include "data/records/ChartTypeRecords.h"
 #include "dataserver/store/DataStore.h"
 #include "dataserver/serve/WebRoutes.h"
 

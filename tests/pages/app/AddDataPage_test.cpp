@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "data/looks/ChartBase.h"
+#include "data/records/ChartBase.h"
 #include "charts/views/DAdvanceOptions.h"
 #include "charts/records/SheetChart.h"
 #include "dashboards/panes/WidgetData.h"

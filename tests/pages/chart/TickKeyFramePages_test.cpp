@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 #include "pages/chart/TickKeyFramePages.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormButtons.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "pages/settings/ChartSettingsAxis.h"
 #include "pages/settings/ChartSectionFixture.h"
 #include "ui/forms/UIFormButtonRows.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 #include "pages/settings/ChartSettingsGrid.h"
 #include "pages/settings/ChartSectionFixture.h"
 #include "ui/widgets/UICalendar.h"

@@ -11,7 +11,7 @@
 #include "app/c_PipelineManager.h"
 #include "charts/geo/CDR_Geo2D.h"
 #include "charts/geo/CLO_Geo2D.h"
-#include "data/looks/GeoProjection.h"
+#include "data/geo/GeoProjection.h"
 #include "charts/records/SheetChart.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"

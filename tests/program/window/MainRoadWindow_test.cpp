@@ -13,7 +13,7 @@
 #include "app/c_PipelineManager.h"
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 #include "charts/bar/CLO_Bar.h"
 #include "core/system/FileLib.h"
 #include "core/system/ch_ThreadPool.h"

@@ -9,8 +9,8 @@
 
 #include "app/c_PipelineManager.h"
 #include "app/c_TUI_PipelineBase.h"
-#include "data/looks/ChartBase.h"
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartBase.h"
+#include "data/records/ChartTypeRecords.h"
 #include "charts/records/SheetChart.h"
 #include "gpu/draw/c_VUI_PipelineBase.h"
 #include "interaction/grid/DataPopUpSeams.h"

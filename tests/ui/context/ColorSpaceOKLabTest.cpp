@@ -2,7 +2,7 @@
 // and round trips back to sRGB.
 #include <gtest/gtest.h>
 
-#include "data/looks/ColorSpaceOKLab.h"
+#include "data/colours/ColorSpaceOKLab.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <glm/vec4.hpp>
 
-#include "data/looks/ColorSpaceOKLab.h"
+#include "data/colours/ColorSpaceOKLab.h"
 #include "ui/context/ColorThemes.h"
 #include "ui/context/UIColor.h"
 #include "ui/support/DrawCapture.h"

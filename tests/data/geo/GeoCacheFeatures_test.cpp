@@ -1,7 +1,7 @@
 // A map cache's shapes may number only the features the cache holds: its
 // keys, or one per shape where the keys are fewer. A cache that names more
 // is refused with the shape that does, whatever the number it names.
-#include "data/looks/GeoCacheFile.h"
+#include "data/geo/GeoCacheFile.h"
 #include "support/GeoSquares.h"
 
 #include <gtest/gtest.h>

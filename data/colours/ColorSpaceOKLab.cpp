@@ -1,6 +1,6 @@
 // OKLab through the LMS cone responses of linear sRGB (the published matrices
 // of the space), and OKLCH as its chroma and hue angle.
-#include "data/looks/ColorSpaceOKLab.h"
+#include "data/colours/ColorSpaceOKLab.h"
 
 #include <cmath>
 

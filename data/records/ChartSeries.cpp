@@ -1,5 +1,5 @@
 // Reading a chart's series texts over the rows of the sheets they name.
-#include "data/looks/ChartSeries.h"
+#include "data/records/ChartSeries.h"
 
 #include "core/basics/StringLib.h"
 #include "core/basics/VectorTools.h"

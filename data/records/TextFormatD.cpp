@@ -1,5 +1,5 @@
 // The text form of a card line's style.
-#include "data/looks/TextFormatD.h"
+#include "data/records/TextFormatD.h"
 
 #include <charconv>
 #include <cmath>

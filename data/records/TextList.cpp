@@ -1,5 +1,5 @@
 // Packing a chart's per-point texts, and reading them back.
-#include "data/looks/TextList.h"
+#include "data/records/TextList.h"
 
 #include <algorithm>
 #include <limits>

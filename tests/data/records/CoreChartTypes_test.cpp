@@ -1,6 +1,6 @@
 // The chart option records: their JSON text, the defaults a JSON object
 // falls back to, what the byte-stream form keeps, and round trips of both.
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 
 #include "core/basics/JsonReader.h"
 #include "core/basics/JsonWriter.h"

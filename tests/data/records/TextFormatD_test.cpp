@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "data/looks/TextFormatD.h"
+#include "data/records/TextFormatD.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Writing and checked reading of the map's ".geo" and ".attr" files.
-#include "data/looks/GeoCacheFile.h"
+#include "data/geo/GeoCacheFile.h"
 
 #include <algorithm>
 #include <cstring>

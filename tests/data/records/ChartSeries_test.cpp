@@ -1,7 +1,7 @@
 // Series read from a chart's texts: the sheet references of link texts, and
 // the worksheet and data sheet rules of reading them, over small sheets made
 // in the test.
-#include "data/looks/ChartSeries.h"
+#include "data/records/ChartSeries.h"
 
 #include "data/values/ColumnTypes.h"
 #include "support/FreeMemoryScope.h"

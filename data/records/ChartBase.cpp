@@ -1,12 +1,12 @@
 // The chart details' two forms: the "Details" object of a chart file and the
 // byte stream, whose key order and highlight colours differ from the file's.
-#include "data/looks/ChartBase.h"
+#include "data/records/ChartBase.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "data/looks/ChartRecordIO.h"
+#include "data/records/ChartRecordIO.h"
 #include "core/basics/JsonReader.h"
 #include "core/basics/JsonWriter.h"
 

@@ -1,6 +1,6 @@
 // A chart's per-point texts: packed one after the other or given as
 // strings, read back the same either way, and held as one list by copies.
-#include "data/looks/TextList.h"
+#include "data/records/TextList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // sRGB <-> CIE XYZ <-> CIE L*a*b*, with the D65 reference white.
-#include "data/looks/ColorSpaceLab.h"
+#include "data/colours/ColorSpaceLab.h"
 
 #include <algorithm>
 #include <cmath>

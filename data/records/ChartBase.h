@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "data/looks/CoreChartTypes.h"
-#include "data/looks/ThemeColours.h"
+#include "data/records/CoreChartTypes.h"
+#include "data/colours/ThemeColours.h"
 
 struct ChartBase {
     ChartBase() = default;

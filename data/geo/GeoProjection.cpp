@@ -1,5 +1,5 @@
 // Mercator plane, mode scales and the inverse read-out of map coordinates.
-#include "data/looks/GeoProjection.h"
+#include "data/geo/GeoProjection.h"
 
 #include <algorithm>
 #include <cmath>

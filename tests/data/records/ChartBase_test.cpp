@@ -1,6 +1,6 @@
 // The chart details: the "Details" object, what a read in place keeps, and
 // the byte-stream form with its highlight colours and legacy axis bounds.
-#include "data/looks/ChartBase.h"
+#include "data/records/ChartBase.h"
 
 #include "core/basics/JsonReader.h"
 #include "core/basics/JsonWriter.h"

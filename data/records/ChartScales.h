@@ -3,8 +3,8 @@
 // a pie slice's share as text and the size of a word-cloud word by its rank.
 #pragma once
 
-#include "data/looks/CoreChartTypes.h"
-#include "data/looks/TextList.h"
+#include "data/records/CoreChartTypes.h"
+#include "data/records/TextList.h"
 
 #include <cstddef>
 #include <string>

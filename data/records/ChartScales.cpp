@@ -1,5 +1,5 @@
 // The chart computations shared by the program's charts and the web page's.
-#include "data/looks/ChartScales.h"
+#include "data/records/ChartScales.h"
 
 #include "core/basics/MathLib.h"
 #include "core/basics/StringLib.h"

@@ -1,7 +1,7 @@
 // Feature numbering, box widening and the feature values of a map's shape layers.
-#include "data/looks/GeoRegions.h"
+#include "data/geo/GeoRegions.h"
 
-#include "data/looks/GeoProjection.h"
+#include "data/geo/GeoProjection.h"
 
 #include <algorithm>
 #include <bit>

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/looks/GeoRegions.h"
+#include "data/geo/GeoRegions.h"
 
 // Shape index to the shape's attribute texts, one map per shape layer.
 using GeoAttrLookup = std::unordered_map<int, std::vector<std::string>>;

@@ -1,8 +1,8 @@
 // The fields of each chart type's records in the order both forms use, and
 // the rules by which a chart file's short or missing lists are completed.
-#include "data/looks/ChartTypeRecords.h"
+#include "data/records/ChartTypeRecords.h"
 
-#include "data/looks/ChartRecordIO.h"
+#include "data/records/ChartRecordIO.h"
 #include "core/basics/JsonReader.h"
 #include "core/basics/JsonWriter.h"
 

@@ -2,7 +2,7 @@
 // for blends and scales, converted to and from 8-bit sRGB.
 #pragma once
 
-#include "data/looks/ColorSpaceLab.h"
+#include "data/colours/ColorSpaceLab.h"
 
 namespace ColorSpace {
 

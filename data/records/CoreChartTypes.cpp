@@ -1,7 +1,7 @@
 // The fields of the chart option records, in the one order both forms use.
-#include "data/looks/CoreChartTypes.h"
+#include "data/records/CoreChartTypes.h"
 
-#include "data/looks/ChartRecordIO.h"
+#include "data/records/ChartRecordIO.h"
 #include "core/basics/JsonReader.h"
 #include "core/basics/JsonWriter.h"
 

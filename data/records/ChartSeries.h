@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/looks/TextList.h"
+#include "data/records/TextList.h"
 
 namespace ChartSeries {
 

@@ -1,8 +1,8 @@
-#include "data/looks/ThemeColours.h"
+#include "data/colours/ThemeColours.h"
 
 #include "core/basics/Beziers.h"
-#include "data/looks/ColorSpaceLab.h"
-#include "data/looks/ColorSpaceOKLab.h"
+#include "data/colours/ColorSpaceLab.h"
+#include "data/colours/ColorSpaceOKLab.h"
 
 #include <algorithm>
 #include <cmath>

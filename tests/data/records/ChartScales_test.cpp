@@ -1,6 +1,6 @@
 // The chart computations the program's charts and the web page share: a
 // value axis' range, step and ticks, a date axis' ticks, and the places of a bar chart's bars.
-#include "data/looks/ChartScales.h"
+#include "data/records/ChartScales.h"
 #include "data/values/FormatCode.h"
 #include "support/DaySerial.h"
 
