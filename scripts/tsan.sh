@@ -3,6 +3,7 @@
 # (clang, TARVO_TSAN) and runs each whole: the thread pool and the log (core),
 # the table reader's helper threads (data), the media ingester's jobs
 # (media), the segmented compression and the websocket threads (wire), the
+# program's connection to the data server and its network threads (client), the
 # tile store's follow-ups (sheets), the recalculation graph and the threaded
 # column kernels (formula), the server connection (server), the data server
 # (dataserver), the server's dashboard evaluator and its threads
@@ -24,7 +25,7 @@ shift || true
 jobs=${JOBS:-3}
 folders=("$@")
 if [ ${#folders[@]} -eq 0 ]; then
-  folders=(core data media wire sheets formula server dataserver serverengine dataframe interaction import dashboards panes
+  folders=(core data media wire client sheets formula server dataserver serverengine dataframe interaction import dashboards panes
            pages)
 fi
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then
