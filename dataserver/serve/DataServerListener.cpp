@@ -87,7 +87,7 @@ constexpr int kDeflateLevel = 1;
 // The input of one such segment, one frame: small enough that the first goes
 // soon and the peer's inflate keeps pace, large enough that the frames and
 // their compressors' start cost little.
-constexpr uint64_t kDeflateSegment = uint64_t(1) << 20;
+constexpr uint64_t kDeflateSegment = uint64_t(1) << 18;
 
 std::shared_ptr<ServerWire::IncomingBudget> MakeBudget(uint64_t limit)
 {
