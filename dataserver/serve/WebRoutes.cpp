@@ -338,8 +338,8 @@ std::string CookieValue(const std::string& header, const std::string& name)
 constexpr size_t kKeptAnswerBytes = size_t(64) << 20;
 
 WebSite::WebSite(ServerCore& core, WebFolders folders)
-    : m_core(core), m_folders(std::move(folders)), m_answers(std::make_unique<KeptAnswers>(kKeptAnswerBytes)),
-      m_chartRows(std::make_shared<ChartRowsCache>())
+    : m_core(core), m_folders(std::move(folders)), m_chartRows(std::make_shared<ChartRowsCache>()),
+      m_answers(std::make_unique<KeptAnswers>(kKeptAnswerBytes))
 {
     // The only files served from the disk, by the names the page asks for.
     if (!m_folders.page.empty())
