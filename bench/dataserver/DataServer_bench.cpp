@@ -388,7 +388,6 @@ void BM_DataServer_SelectAllOverWire(benchmark::State& state)
         }
         std::optional<std::string> payload = wire.TakePayload(next++, std::chrono::seconds(600));
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        fprintf(stderr, "PROBE got %.3f start %.3f\n", std::chrono::duration<double,std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count(), std::chrono::duration<double,std::milli>(start.time_since_epoch()).count());
         if (!bench_support::BenchAnswers(payload, "GTS", msid)) {
             state.SkipWithError("the select was not answered");
             break;
