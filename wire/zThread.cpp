@@ -45,7 +45,7 @@ std::string RawPiece(const unsigned char* src, uint64_t length, int level)
     if (length <= std::numeric_limits<uInt>::max() &&
         DeflateSegment(out, &size, src, static_cast<unsigned long>(length), level, true, &bits) == Z_OK &&
         size >= kFrameBytes) {
-        const bool shortSeparator = zThread::ShortSeparatorFor(out, size, bits) != 0;
+        const bool shortSeparator = zThread::ShortSeparatorFor(bits) != 0;
         const size_t body = size - kFrameBytes;
         std::memmove(out, out + 2, body);
         piece.resize(body);
@@ -287,18 +287,18 @@ bool zThread::OutputsComplete() const
                        [](const AppCore::CharBuffer& b) { return b.data && b.size >= kFrameBytes; });
 }
 
-int32_t zThread::ShortSeparatorFor(const unsigned char* output, uint64_t size, int bitsAfter)
+int32_t zThread::ShortSeparatorFor(int bitsAfter)
 {
-    // A first block that is stored (byte below 2) or a last byte too full for
-    // a 3-bit block header needs the extra zero byte.
-    const bool huffmanFirst = size > kFrameBytes && output[2] >= 2;
-    return huffmanFirst && bitsAfter >= 1 && bitsAfter <= 5 ? 1 : 0;
+    // The empty stored block's 3-bit header goes into the last byte's unused
+    // bits when they have room for it; a last byte that is full, or too full
+    // for the header, needs the extra zero byte. How the segment began has no
+    // bearing: the header follows its last block.
+    return bitsAfter >= 1 && bitsAfter <= 5 ? 1 : 0;
 }
 
 int32_t zThread::ShortSeparator(size_t i) const
 {
-    const AppCore::CharBuffer& out = m_outputs[i];
-    return ShortSeparatorFor(reinterpret_cast<const unsigned char*>(out.data), out.size, m_endCodes[i].bitsAfter);
+    return ShortSeparatorFor(m_endCodes[i].bitsAfter);
 }
 
 unsigned long zThread::ComputeMergeRawSize()

@@ -64,9 +64,9 @@ public:
     bool Compress(const unsigned char* data, long size, AppCore::CharBuffer& out, int jobs, int level);
     bool CompressRaw(const unsigned char* data, long size, AppCore::CharBuffer& out, int jobs, int level);
 
-    // 1 when the 4-byte separator suffices behind a segment's output (its
-    // zlib form) whose last byte has bitsAfter bits used, else 0.
-    static int32_t ShortSeparatorFor(const unsigned char* output, uint64_t size, int bitsAfter);
+    // 1 when the 4-byte separator suffices behind a segment whose last byte
+    // has bitsAfter bits used, else 0.
+    static int32_t ShortSeparatorFor(int bitsAfter);
 
     static unsigned BuffToInteger(const unsigned char* p);
     static unsigned long Adler32Combine(unsigned long adler1, unsigned long adler2, unsigned long len2);

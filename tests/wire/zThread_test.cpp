@@ -176,8 +176,10 @@ TEST(SegmentedDeflate, SeparatorRule)
     };
     const Case cases[] = {
         {"byte boundary", 0x4A, 0, 0}, {"one bit used", 0x4A, 1, 1},   {"five bits used", 0x4A, 5, 1},
-        {"six bits used", 0x4A, 6, 0}, {"seven bits used", 0x4A, 7, 0}, {"stored first block", 0x00, 3, 0},
-        {"stored final first block", 0x01, 3, 0},
+        {"six bits used", 0x4A, 6, 0}, {"seven bits used", 0x4A, 7, 0},
+        // How the segment begins has no bearing: the separator follows its last block.
+        {"stored first block", 0x00, 3, 1}, {"stored final first block", 0x01, 3, 1},
+        {"stored first block on a byte boundary", 0x00, 0, 0},
     };
     for (const Case& c : cases) {
         zThread z;
@@ -190,6 +192,61 @@ TEST(SegmentedDeflate, SeparatorRule)
         EXPECT_EQ(z.ComputeMergeRawSize(), 3u + (c.shortSeparator ? 4u : 5u)) << c.name;
         EXPECT_EQ(z.m_shortSeparator[0], c.shortSeparator) << c.name;
     }
+}
+
+// The pieces DeflateRawPieces hands over, in order, with whether each said it was the last.
+struct Pieces {
+    std::vector<std::string> pieces;
+    std::vector<bool> lasts;
+    bool done = false;
+};
+Pieces PiecesOf(const std::string& input, int threads, int level, uint64_t segment)
+{
+    Pieces p;
+    p.done = DeflateRawPieces(Bytes(input), input.size(), threads, level, segment, [&](std::string& piece, bool last) {
+        p.pieces.push_back(std::move(piece));
+        p.lasts.push_back(last);
+        return true;
+    });
+    return p;
+}
+
+// Segments that begin with bytes that do not deflate (a stored first block)
+// and end in a block that does, its last byte partly used: joined, and as
+// pieces, they inflate to their bytes. (The separator once depended on the
+// first block and spoilt most of these streams.)
+TEST(SegmentedDeflate, SegmentsThatBeginStoredJoinWhole)
+{
+    int storedFirst = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        std::string segment;
+        for (int i = 0, n = 70000 + int(rng() % 5000); i < n; ++i)
+            segment += char(rng());
+        const char* words[] = {"alpha ", "beta ", "gamma ", "delta "};
+        for (int i = 0, n = 2000 + int(rng() % 3000); i < n; ++i)
+            segment += words[rng() % 4];
+        const std::string input = segment + segment;
+        for (int level : {1, 6}) {
+            zThread z;
+            z.DivideJobs(static_cast<long>(input.size()), 2, level, 0);
+            ASSERT_TRUE(z.CompressSegments(Bytes(input)));
+            storedFirst += static_cast<unsigned char>(z.m_outputs[0].data[2]) < 2;
+            std::vector<unsigned char> raw(z.ComputeMergeRawSize());
+            unsigned long length = raw.size();
+            ASSERT_TRUE(z.MergeBuffersRaw(raw.data(), length));
+            std::string back;
+            EXPECT_TRUE(InflateRaw(raw.data(), raw.size(), back) && back == input) << "joined, level " << level;
+            const Pieces p = PiecesOf(input, 2, level, segment.size());
+            std::string joined;
+            for (const std::string& piece : p.pieces)
+                joined += piece;
+            back.clear();
+            EXPECT_TRUE(InflateRaw(Bytes(joined), joined.size(), back) && back == input) << "pieces, level " << level;
+        }
+    }
+    EXPECT_GT(storedFirst, 40) << "the segments did not begin stored";
 }
 
 TEST(SegmentedDeflate, JoinRefusesAShortBuffer)
@@ -243,22 +300,6 @@ TEST(DeflateSegmentCall, Failures)
 
 // ---- Pieces handed over as they finish ----------------------------------------------
 
-// The pieces DeflateRawPieces hands over, in order, with whether each said it was the last.
-struct Pieces {
-    std::vector<std::string> pieces;
-    std::vector<bool> lasts;
-    bool done = false;
-};
-Pieces PiecesOf(const std::string& input, int threads, int level, uint64_t segment)
-{
-    Pieces p;
-    p.done = DeflateRawPieces(Bytes(input), input.size(), threads, level, segment, [&](std::string& piece, bool last) {
-        p.pieces.push_back(std::move(piece));
-        p.lasts.push_back(last);
-        return true;
-    });
-    return p;
-}
 
 // Every piece is a whole part of one raw deflate stream: joined they
 // inflate to the input, each also alone (no piece refers back into
@@ -440,3 +481,4 @@ TEST(CompressHook, KeptContextStaysOnTheStockPath)
 }
 
 } // namespace
+
