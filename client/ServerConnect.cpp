@@ -34,6 +34,8 @@ bool InUse(int32_t status)
 
 // The websocket close code of a message over the incoming limit.
 constexpr uint16_t kMessageTooBig = 1009;
+// And of one whose bytes do not read, a compressed one that does not inflate.
+constexpr uint16_t kInvalidPayload = 1007;
 // The server's closes of a connection that waited too long to sign in.
 constexpr uint16_t kPolicyViolation = 1008;
 constexpr uint16_t kTryAgainLater = 1013;
@@ -66,6 +68,12 @@ std::string ServerConnect::TooBigText(uint64_t limit)
 {
     return "The server sent a message larger than the " + std::to_string((limit + (1u << 20) - 1) >> 20) +
            " MiB this program takes in one message; the connection was closed.";
+}
+
+std::string ServerConnect::UnreadableText()
+{
+    return "The server sent a message whose bytes do not read (compressed bytes that do not inflate, spoilt on the "
+           "way); the connection was closed.";
 }
 
 std::string ServerConnect::DroppedText() { return "The connection to the server was closed."; }
@@ -153,8 +161,8 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
     events.close = [this, tls](uint16_t code, const std::string& name, const std::string& reason) {
         LogManager::Global << (tls ? "CONNECTION STATUS - TLS Close" : "CONNECTION STATUS - Close");
         LogManager::Global <<= "close code: " + std::to_string(code) + " (" + name + "), close reason: " + reason;
-        if (code == kMessageTooBig) {
-            const std::string text = TooBigText(m_openedLimit.load());
+        if (code == kMessageTooBig || code == kInvalidPayload) {
+            const std::string text = code == kMessageTooBig ? TooBigText(m_openedLimit.load()) : UnreadableText();
             LogManager::Global <<= "[ERROR] " + text;
             EndSaid(text);
         }
@@ -170,7 +178,7 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
         // while the user works elsewhere: the status line says so, since the
         // tab bar's link only changes its text. A connection closed as it
         // waited to sign in is none the user had: the sign-in opens another.
-        if (code != kMessageTooBig && LastEnd().kind == EndKind::Dropped && !(waiting && EndedWaitingToSignIn()))
+        if (code != kMessageTooBig && code != kInvalidPayload && LastEnd().kind == EndKind::Dropped && !(waiting && EndedWaitingToSignIn()))
             EndSaid(DroppedText());
         m_status = kStatusClosed;
         CloseCallback(false);

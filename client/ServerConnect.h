@@ -80,6 +80,9 @@ public:
     // What the log and the status line say when a message over the limit
     // closed the connection.
     static std::string TooBigText(uint64_t limit);
+    // What they say when a message from the server did not read: a
+    // compressed one that does not inflate (its bytes spoilt on the way).
+    static std::string UnreadableText();
     // What the pages and the status line say when the server or the network
     // ended a connection the program had not closed itself.
     static std::string DroppedText();

@@ -306,7 +306,11 @@ public:
             s.next_out = chunk;
             s.avail_out = sizeof(chunk);
             const int rc = inflate(&s, Z_SYNC_FLUSH);
-            if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR)
+            // Bytes that are no deflate stream fail the connection as a
+            // payload that does not read (1007), which the peer can name.
+            if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR)
+                return websocketpp::processor::error::make_error_code(websocketpp::processor::error::invalid_payload);
+            if (rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR)
                 return pmd::error::make_error_code(pmd::error::zlib_error);
             const size_t produced = sizeof(chunk) - s.avail_out;
             if (out.size() > limit || produced > limit - out.size())

@@ -9,9 +9,12 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -30,7 +33,98 @@ void PutBigEndian(unsigned char* p, uint32_t value)
     p[3] = static_cast<unsigned char>(value);
 }
 
+// One segment as a piece of the raw form: its deflate data and separator.
+// Where zlib fails (no memory for its state), the segment goes as stored
+// blocks closed by an empty one, which need nothing but the piece itself.
+std::string RawPiece(const unsigned char* src, uint64_t length, int level)
+{
+    std::string piece(compressBound(static_cast<uLong>(length)) + 16, '\0');
+    auto* out = reinterpret_cast<unsigned char*>(piece.data());
+    unsigned long size = piece.size();
+    int bits = 0;
+    if (length <= std::numeric_limits<uInt>::max() &&
+        DeflateSegment(out, &size, src, static_cast<unsigned long>(length), level, true, &bits) == Z_OK &&
+        size >= kFrameBytes) {
+        const bool shortSeparator = zThread::ShortSeparatorFor(bits) != 0;
+        const size_t body = size - kFrameBytes;
+        std::memmove(out, out + 2, body);
+        piece.resize(body);
+        if (shortSeparator)
+            piece.append(reinterpret_cast<const char*>(kShortSeparator), 4);
+        else
+            piece.append(reinterpret_cast<const char*>(kLongSeparator), 5);
+        return piece;
+    }
+    Report::Error("A reply's segment could not be compressed; it goes stored as it is");
+    constexpr uint64_t kStoredMost = 65535;
+    piece.clear();
+    piece.reserve(length + (length / kStoredMost + 1) * 5 + 5);
+    for (uint64_t at = 0; at < length; at += kStoredMost) {
+        const auto n = static_cast<uint16_t>(std::min(kStoredMost, length - at));
+        const char head[5] = {0x00, char(n & 0xFF), char(n >> 8), char(~n & 0xFF), char((~n >> 8) & 0xFF)};
+        piece.append(head, 5);
+        piece.append(reinterpret_cast<const char*>(src + at), n);
+    }
+    piece.append(reinterpret_cast<const char*>(kLongSeparator), 5);
+    return piece;
+}
+
 } // namespace
+
+bool DeflateRawPieces(const unsigned char* src, uint64_t srcLen, int threads, int level, uint64_t segmentBytes,
+                      const std::function<bool(std::string& piece, bool last)>& take)
+{
+    segmentBytes = std::max<uint64_t>(segmentBytes, 1);
+    const uint64_t count = std::max<uint64_t>(1, (srcLen + segmentBytes - 1) / segmentBytes);
+    const uint64_t step = srcLen / count;
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::vector<std::string> pieces;
+        std::vector<char> done;
+        std::atomic<uint64_t> next{0};
+        std::atomic<bool> stop{false};
+    } shared;
+    shared.pieces.resize(count);
+    shared.done.assign(count, 0);
+    const auto work = [&] {
+        while (!shared.stop.load(std::memory_order_relaxed)) {
+            const uint64_t i = shared.next.fetch_add(1);
+            if (i >= count)
+                return;
+            const uint64_t offset = step * i, length = i + 1 < count ? step : srcLen - offset;
+            std::string piece = RawPiece(src + offset, length, level);
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.pieces[i] = std::move(piece);
+            shared.done[i] = 1;
+            shared.ready.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    const uint64_t wanted = std::min<uint64_t>(count, static_cast<uint64_t>(std::max(threads, 1)));
+    try {
+        for (uint64_t t = 0; t < wanted; ++t)
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked (none at all: this thread does the work).
+        if (workers.empty())
+            work();
+    }
+    bool taken = true;
+    for (uint64_t i = 0; i < count && taken; ++i) {
+        std::string piece;
+        {
+            std::unique_lock<std::mutex> lock(shared.mutex);
+            shared.ready.wait(lock, [&] { return shared.done[i] != 0; });
+            piece = std::move(shared.pieces[i]);
+        }
+        taken = take(piece, i + 1 == count);
+    }
+    shared.stop = true;
+    for (std::thread& t : workers)
+        t.join();
+    return taken;
+}
 
 int DeflateSegment(unsigned char* dst, unsigned long* dstLen, const unsigned char* src, unsigned long srcLen,
                    int level, bool noFinal, int* bitsAfter)
@@ -193,14 +287,18 @@ bool zThread::OutputsComplete() const
                        [](const AppCore::CharBuffer& b) { return b.data && b.size >= kFrameBytes; });
 }
 
+int32_t zThread::ShortSeparatorFor(int bitsAfter)
+{
+    // The empty stored block's 3-bit header goes into the last byte's unused
+    // bits when they have room for it; a last byte that is full, or too full
+    // for the header, needs the extra zero byte. How the segment began has no
+    // bearing: the header follows its last block.
+    return bitsAfter >= 1 && bitsAfter <= 5 ? 1 : 0;
+}
+
 int32_t zThread::ShortSeparator(size_t i) const
 {
-    const AppCore::CharBuffer& out = m_outputs[i];
-    const int bits = m_endCodes[i].bitsAfter;
-    // A first block that is stored (byte below 2) or a last byte too full for
-    // a 3-bit block header needs the extra zero byte.
-    const bool huffmanFirst = out.size > kFrameBytes && static_cast<unsigned char>(out.data[2]) >= 2;
-    return huffmanFirst && bits >= 1 && bits <= 5 ? 1 : 0;
+    return ShortSeparatorFor(m_endCodes[i].bitsAfter);
 }
 
 unsigned long zThread::ComputeMergeRawSize()

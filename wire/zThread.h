@@ -5,6 +5,8 @@
 #include "core/system/ch_Tools.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 // Compresses src as a zlib stream (header, deflate data, Adler-32 of src)
@@ -16,6 +18,18 @@
 // or Z_BUF_ERROR (dstLen too small); dstLen gets the bytes written.
 int DeflateSegment(unsigned char* dst, unsigned long* dstLen, const unsigned char* src, unsigned long srcLen,
                    int level, bool noFinal, int* bitsAfter);
+
+// The raw deflate form of src in pieces, each handed to take in order as soon
+// as it and those before it are done, so that a sender can send the first
+// while the later ones still compress: src is cut into segments of about
+// segmentBytes, compressed on up to threads threads at once; a piece is one
+// segment's deflate data and its separator (ending with 00 00 FF FF), so the
+// pieces joined are the raw form the one-call join makes. A segment zlib
+// cannot compress goes as stored blocks, so every byte still arrives. take
+// may take the piece's bytes; false from it stops the rest, and the call
+// then returns false.
+bool DeflateRawPieces(const unsigned char* src, uint64_t srcLen, int threads, int level, uint64_t segmentBytes,
+                      const std::function<bool(std::string& piece, bool last)>& take);
 
 class zThread {
 public:
@@ -49,6 +63,10 @@ public:
     // Plan, compress and join in one call; false when any step failed.
     bool Compress(const unsigned char* data, long size, AppCore::CharBuffer& out, int jobs, int level);
     bool CompressRaw(const unsigned char* data, long size, AppCore::CharBuffer& out, int jobs, int level);
+
+    // 1 when the 4-byte separator suffices behind a segment whose last byte
+    // has bitsAfter bits used, else 0.
+    static int32_t ShortSeparatorFor(int bitsAfter);
 
     static unsigned BuffToInteger(const unsigned char* p);
     static unsigned long Adler32Combine(unsigned long adler1, unsigned long adler2, unsigned long len2);

@@ -137,6 +137,10 @@ std::vector<LinkReference> LinkReferences(const std::string& link)
                 } else if (j + 1 < link.size() && link[j + 1] == '\'') {
                     sheet += '\'';
                     ++j;
+                } else if (j + 1 < link.size() && link[j + 1] != '!' && link.find("'!", j + 1) != std::string::npos) {
+                    // The program quotes a name as it stands, a quote in it
+                    // not doubled: the name goes on to the quote before "!".
+                    sheet += '\'';
                 } else {
                     closed = true;
                     break;

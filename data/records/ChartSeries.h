@@ -35,7 +35,8 @@ struct LinkReference {
     bool operator==(const LinkReference&) const = default;
 };
 // The sheet-qualified references in a link's text, in text order: 'Quoted
-// ''names''' or bare names before "!", cells with or without "$".
+// ''names''' (or a name's quote not doubled, as the program writes one:
+// 'O'Brien'!) or bare names before "!", cells with or without "$".
 std::vector<LinkReference> LinkReferences(const std::string& link);
 
 // A data sheet's rows as a series reads them, in the order its view shows.

@@ -84,6 +84,10 @@ constexpr std::chrono::seconds kFinishTime{2};
 
 constexpr int kDeflateThreads = 4;
 constexpr int kDeflateLevel = 1;
+// The input of one such segment, one frame: small enough that the first goes
+// soon and the peer's inflate keeps pace, large enough that the frames and
+// their compressors' start cost little.
+constexpr uint64_t kDeflateSegment = uint64_t(1) << 18;
 
 std::shared_ptr<ServerWire::IncomingBudget> MakeBudget(uint64_t limit)
 {
@@ -1064,20 +1068,15 @@ private:
             return;
         const uint64_t onePiece = m_core.settings().onePieceBytes;
         if (payload.size() <= onePiece) {
+            if (deflate && payload.size() >= kSegmentedFrom) {
+                SendDeflatedPieces(*con, payload, ec);
+                return;
+            }
             auto message = con->get_message(websocketpp::frame::opcode::binary, 0);
             message->get_raw_payload().swap(payload);
             message->set_compressed(deflate);
-            if (!deflate) {
+            if (!deflate)
                 Framed(*message, websocketpp::frame::opcode::binary, true);
-                ec = con->send(message);
-                return;
-            }
-            if (message->get_payload().size() < kSegmentedFrom) {
-                ec = con->send(message);
-                return;
-            }
-            // The layer deflates inside send(), on this thread.
-            ServerWire::ScopedCompressHint hint(kDeflateThreads, kDeflateLevel);
             ec = con->send(message);
             return;
         }
@@ -1096,6 +1095,32 @@ private:
                    start + length == payload.size());
             ec = con->send(message);
         }
+    }
+
+    // A large reply deflated in segments on parallel threads, each segment
+    // a frame of one compressed message sent as soon as it and those before
+    // it are done: the peer inflates the first while the later ones still
+    // compress. Joined, the frames are the message's one deflate stream, as
+    // permessage-deflate lets any message go in fragments, so every peer
+    // that inflates compressed messages reads it whole.
+    template <class Con> void SendDeflatedPieces(Con& con, const std::string& payload, websocketpp::lib::error_code& ec)
+    {
+        bool first = true;
+        DeflateRawPieces(reinterpret_cast<const unsigned char*>(payload.data()), payload.size(), kDeflateThreads,
+                         kDeflateLevel, kDeflateSegment, [&](std::string& piece, bool last) {
+                             // The receiver puts the message's closing 00 00 FF FF back.
+                             if (last)
+                                 piece.resize(piece.size() - 4);
+                             const auto op = first ? websocketpp::frame::opcode::binary
+                                                   : websocketpp::frame::opcode::continuation;
+                             auto message = con.get_message(op, 0);
+                             message->get_raw_payload().swap(piece);
+                             message->set_compressed(false);
+                             Framed(*message, op, last, first);
+                             first = false;
+                             ec = con.send(message);
+                             return !ec;
+                         });
     }
 
     // A reply already in its fragments: each becomes a frame's payload
@@ -1117,13 +1142,16 @@ private:
     }
 
     // Frames a message that goes as it is, neither masked (a server's never
-    // are) nor deflated: the layer then sends its payload where it lies, where
-    // it would copy the payload once more into a frame of its own.
-    static void Framed(typename Config::message_type& message, websocketpp::frame::opcode::value op, bool fin)
+    // are) nor deflated here: the layer then sends its payload where it lies,
+    // where it would copy the payload once more into a frame of its own. A
+    // payload deflated already is marked so in the first frame of its message.
+    static void Framed(typename Config::message_type& message, websocketpp::frame::opcode::value op, bool fin,
+                       bool deflated = false)
     {
         const uint64_t size = message.get_payload().size();
         message.set_fin(fin);
-        message.set_header(websocketpp::frame::prepare_header(websocketpp::frame::basic_header(op, size, fin, false),
+        message.set_header(websocketpp::frame::prepare_header(websocketpp::frame::basic_header(op, size, fin, false,
+                                                                                                deflated),
                                                               websocketpp::frame::extended_header(size)));
         message.set_prepared(true);
     }

@@ -584,6 +584,79 @@ TEST_F(ServerNetwork, AReplyInPiecesHoldsRoomForItsOwnLength)
     EXPECT_GT(client->MaxIncoming, 8 * length) << "a limit far above the reply";
 }
 
+// A reply as the data server sends a large one deflated: one compressed
+// message whose frames are its segments, each deflated on its own thread
+// and sent as it is done. It arrives whole; a reply with a spoilt segment
+// closes the connection and says why, where the user looks, and never
+// reaches its handler.
+TEST_F(ServerNetwork, AReplyDeflatedInSegmentFramesArrivesWholeAndASpoiltSegmentIsRefused)
+{
+    TestDataServer server(false);
+    const std::string msid = ServerConnect::GenerateMSID("BULK");
+    ByteStream stream = ServerConnect::InitBStream("BULK", msid);
+    std::string data(3'000'000, '\0');
+    uint32_t seed = 1;
+    for (char& c : data) {
+        seed = seed * 1103515245u + 12345u;
+        c = char('a' + (seed >> 16) % 12);
+    }
+    stream.AddBuffer("Data", data.data(), data.size());
+    const std::string whole = TestDataServer::Envelope(stream);
+    std::vector<std::string> pieces;
+    ASSERT_TRUE(DeflateRawPieces(reinterpret_cast<const unsigned char*>(whole.data()), whole.size(), 4, 1, 256 << 10,
+                                 [&](std::string& piece, bool last) {
+                                     if (last)
+                                         piece.resize(piece.size() - 4);
+                                     pieces.push_back(std::move(piece));
+                                     return true;
+                                 }));
+    ASSERT_GE(pieces.size(), 10u);
+    const auto frames = [](const std::vector<std::string>& pieces) {
+        std::string wire;
+        for (size_t i = 0; i < pieces.size(); ++i)
+            wire += RawFrame(i == 0 ? 2 : 0, i + 1 == pieces.size(), i == 0, pieces[i]);
+        return wire;
+    };
+    std::vector<std::string> said;
+    client->EndSaid = [&](const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        said.push_back(text);
+    };
+    for (const bool spoilt : {false, true}) {
+        SCOPED_TRACE(spoilt ? "a spoilt segment" : "every segment sound");
+        std::vector<std::string> sent = pieces;
+        if (spoilt)
+            sent[4][0] = char(0x07); // a block of the reserved type
+        std::atomic<int> handled{0};
+        client->AddSuccessCallback(msid, [&](ByteStream& reply, std::shared_ptr<void>) {
+            uint64_t size = 0;
+            const char* bytes = reply.GetBufferPtr("Data", size);
+            handled = bytes && std::string(bytes, size) == data ? 1 : 2;
+            notices.Notify();
+        }, nullptr);
+        const int closesBefore = closes;
+        ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+        ASSERT_TRUE(WaitStatus(3));
+        server.SendRawBytes(frames(sent));
+        if (!spoilt) {
+            ASSERT_TRUE(notices.WaitUntil([&] { return handled != 0; }));
+            EXPECT_EQ(handled, 1) << "the reply's bytes differ from those sent";
+            client->Disconnect();
+            continue;
+        }
+        ASSERT_TRUE(notices.WaitUntil([&] { return closes == closesBefore + 1; }));
+        EXPECT_EQ(handled, 0) << "a spoilt reply reached its handler";
+        EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusClosed);
+        const std::string log = LogText();
+        EXPECT_NE(log.find("close code: 1007"), std::string::npos) << log;
+        EXPECT_NE(log.find("[ERROR] " + ServerConnect::UnreadableText()), std::string::npos) << log;
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(said, std::vector<std::string>{ServerConnect::UnreadableText()});
+        client->Disconnect();
+        client->RemoveCallback(msid);
+    }
+}
+
 TEST_F(ServerNetwork, ABombPastTheLimitHoldsLittleMoreThanTheLimit)
 {
     constexpr uint64_t kLimit = 64 << 20;

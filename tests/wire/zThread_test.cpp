@@ -176,8 +176,10 @@ TEST(SegmentedDeflate, SeparatorRule)
     };
     const Case cases[] = {
         {"byte boundary", 0x4A, 0, 0}, {"one bit used", 0x4A, 1, 1},   {"five bits used", 0x4A, 5, 1},
-        {"six bits used", 0x4A, 6, 0}, {"seven bits used", 0x4A, 7, 0}, {"stored first block", 0x00, 3, 0},
-        {"stored final first block", 0x01, 3, 0},
+        {"six bits used", 0x4A, 6, 0}, {"seven bits used", 0x4A, 7, 0},
+        // How the segment begins has no bearing: the separator follows its last block.
+        {"stored first block", 0x00, 3, 1}, {"stored final first block", 0x01, 3, 1},
+        {"stored first block on a byte boundary", 0x00, 0, 0},
     };
     for (const Case& c : cases) {
         zThread z;
@@ -190,6 +192,61 @@ TEST(SegmentedDeflate, SeparatorRule)
         EXPECT_EQ(z.ComputeMergeRawSize(), 3u + (c.shortSeparator ? 4u : 5u)) << c.name;
         EXPECT_EQ(z.m_shortSeparator[0], c.shortSeparator) << c.name;
     }
+}
+
+// The pieces DeflateRawPieces hands over, in order, with whether each said it was the last.
+struct Pieces {
+    std::vector<std::string> pieces;
+    std::vector<bool> lasts;
+    bool done = false;
+};
+Pieces PiecesOf(const std::string& input, int threads, int level, uint64_t segment)
+{
+    Pieces p;
+    p.done = DeflateRawPieces(Bytes(input), input.size(), threads, level, segment, [&](std::string& piece, bool last) {
+        p.pieces.push_back(std::move(piece));
+        p.lasts.push_back(last);
+        return true;
+    });
+    return p;
+}
+
+// Segments that begin with bytes that do not deflate (a stored first block)
+// and end in a block that does, its last byte partly used: joined, and as
+// pieces, they inflate to their bytes. (The separator once depended on the
+// first block and spoilt most of these streams.)
+TEST(SegmentedDeflate, SegmentsThatBeginStoredJoinWhole)
+{
+    int storedFirst = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        std::string segment;
+        for (int i = 0, n = 70000 + int(rng() % 5000); i < n; ++i)
+            segment += char(rng());
+        const char* words[] = {"alpha ", "beta ", "gamma ", "delta "};
+        for (int i = 0, n = 2000 + int(rng() % 3000); i < n; ++i)
+            segment += words[rng() % 4];
+        const std::string input = segment + segment;
+        for (int level : {1, 6}) {
+            zThread z;
+            z.DivideJobs(static_cast<long>(input.size()), 2, level, 0);
+            ASSERT_TRUE(z.CompressSegments(Bytes(input)));
+            storedFirst += static_cast<unsigned char>(z.m_outputs[0].data[2]) < 2;
+            std::vector<unsigned char> raw(z.ComputeMergeRawSize());
+            unsigned long length = raw.size();
+            ASSERT_TRUE(z.MergeBuffersRaw(raw.data(), length));
+            std::string back;
+            EXPECT_TRUE(InflateRaw(raw.data(), raw.size(), back) && back == input) << "joined, level " << level;
+            const Pieces p = PiecesOf(input, 2, level, segment.size());
+            std::string joined;
+            for (const std::string& piece : p.pieces)
+                joined += piece;
+            back.clear();
+            EXPECT_TRUE(InflateRaw(Bytes(joined), joined.size(), back) && back == input) << "pieces, level " << level;
+        }
+    }
+    EXPECT_GT(storedFirst, 40) << "the segments did not begin stored";
 }
 
 TEST(SegmentedDeflate, JoinRefusesAShortBuffer)
@@ -239,6 +296,114 @@ TEST(DeflateSegmentCall, Failures)
     length = out.size();
     EXPECT_EQ(DeflateSegment(nullptr, &length, Bytes(input), input.size(), 4, true, &bits), Z_STREAM_ERROR);
     EXPECT_EQ(DeflateSegment(out.data(), &length, Bytes(input), input.size(), 42, true, &bits), Z_STREAM_ERROR);
+}
+
+// ---- Pieces handed over as they finish ----------------------------------------------
+
+
+// Every piece is a whole part of one raw deflate stream: joined they
+// inflate to the input, each also alone (no piece refers back into
+// another, so a receiver may read each as it comes), and each ends on the
+// 00 00 FF FF a message's last frame leaves off; so does a segment zlib
+// could not compress (here: a level zlib refuses), which goes stored.
+TEST(DeflatePieces, PiecesJoinedAndAloneInflateToTheirBytes)
+{
+    struct Case {
+        const char* name;
+        size_t size;
+        int threads, level;
+        uint64_t segment;
+        size_t pieces;
+    };
+    const Case cases[] = {
+        {"nothing", 0, 4, 1, 1000, 1},
+        {"one byte", 1, 4, 1, 1000, 1},
+        {"under a segment", 999, 4, 1, 1000, 1},
+        {"exactly two segments", 2000, 4, 1, 1000, 2},
+        {"a little over two", 2001, 4, 1, 1000, 3},
+        {"many segments on one thread", 100'000, 1, 6, 4096, 25},
+        {"many segments on more threads than segments", 30'000, 16, 1, 10'000, 3},
+        {"many segments, level 9", 300'000, 3, 9, 20'000, 15},
+        {"segments zlib refuses go stored", 200'000, 4, 42, 30'000, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = MixedInput(c.size, 5);
+        const Pieces p = PiecesOf(input, c.threads, c.level, c.segment);
+        ASSERT_TRUE(p.done);
+        ASSERT_EQ(p.pieces.size(), c.pieces);
+        std::string joined, alone;
+        for (size_t i = 0; i < p.pieces.size(); ++i) {
+            const std::string& piece = p.pieces[i];
+            EXPECT_EQ(p.lasts[i], i + 1 == p.pieces.size()) << "piece " << i;
+            ASSERT_GE(piece.size(), 4u);
+            EXPECT_EQ(piece.compare(piece.size() - 4, 4, std::string("\x00\x00\xFF\xFF", 4)), 0) << "piece " << i;
+            std::string back;
+            ASSERT_TRUE(InflateRaw(Bytes(piece), piece.size(), back)) << "piece " << i << " alone";
+            alone += back;
+            joined += piece;
+        }
+        EXPECT_TRUE(alone == input) << "the pieces inflated one by one";
+        std::string back;
+        ASSERT_TRUE(InflateRaw(Bytes(joined), joined.size(), back));
+        EXPECT_TRUE(back == input) << "the pieces inflated as one stream";
+    }
+}
+
+TEST(DeflatePieces, AFalseFromTheTakerStopsTheRest)
+{
+    const std::string input = MixedInput(200'000);
+    int taken = 0;
+    EXPECT_FALSE(DeflateRawPieces(Bytes(input), input.size(), 4, 1, 10'000, [&](std::string&, bool) {
+        return ++taken < 3;
+    }));
+    EXPECT_EQ(taken, 3);
+}
+
+// What a client's connection does with a message whose frames are the
+// pieces: each inflated as it arrives, the closing 00 00 FF FF left off the
+// last and put back by the receiver. A piece whose bytes are spoilt is
+// refused (the connection then fails), never handed over as other bytes.
+TEST(DeflatePieces, AClientInflatesPieceByPieceAndRefusesASpoiltOne)
+{
+    const std::string input = MixedInput(400'000, 9);
+    const Pieces p = PiecesOf(input, 4, 1, 50'000);
+    // The limit a connection being opened sets, far above the message.
+    const uint64_t limitBefore = ServerWire::IncomingLimit().exchange(uint64_t(1) << 30);
+    ASSERT_TRUE(p.done);
+    ASSERT_EQ(p.pieces.size(), 8u);
+    const auto receive = [&](const std::vector<std::string>& frames, std::string& out) {
+        ServerWire::SegmentedDeflate<ServerWire::DeflateSettings> extension;
+        websocketpp::http::attribute_list response;
+        response["server_no_context_takeover"] = "";
+        if (extension.negotiate(response).first || extension.init(false))
+            return websocketpp::lib::error_code(websocketpp::extensions::permessage_deflate::error::make_error_code(
+                websocketpp::extensions::permessage_deflate::error::uninitialized));
+        for (const std::string& frame : frames)
+            if (const websocketpp::lib::error_code ec =
+                    extension.decompress(reinterpret_cast<const uint8_t*>(frame.data()), frame.size(), out))
+                return ec;
+        const uint8_t trailer[4] = {0x00, 0x00, 0xFF, 0xFF};
+        return extension.decompress(trailer, 4, out);
+    };
+    std::vector<std::string> frames = p.pieces;
+    frames.back().resize(frames.back().size() - 4);
+    std::string out;
+    const websocketpp::lib::error_code sound = receive(frames, out);
+    ASSERT_FALSE(sound) << sound.message();
+    EXPECT_TRUE(out == input);
+
+    // A block of a reserved type where the fourth piece begins.
+    std::vector<std::string> spoilt = frames;
+    spoilt[3][0] = char(0x07);
+    out.clear();
+    const websocketpp::lib::error_code ec = receive(spoilt, out);
+    // The connection then closes with 1007, a payload that does not read.
+    EXPECT_EQ(ec, websocketpp::processor::error::make_error_code(websocketpp::processor::error::invalid_payload))
+        << ec.message();
+    EXPECT_EQ(websocketpp::processor::error::to_ws(ec), websocketpp::close::status::invalid_payload);
+    EXPECT_LT(out.size(), input.size());
+    ServerWire::IncomingLimit() = limitBefore;
 }
 
 // ---- The extension's compress hook ----------------------------------------------------
@@ -316,3 +481,4 @@ TEST(CompressHook, KeptContextStaysOnTheStockPath)
 }
 
 } // namespace
+

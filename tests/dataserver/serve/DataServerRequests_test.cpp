@@ -898,8 +898,9 @@ public:
         uint64_t length;
     };
 
-    // The next whole data message, nullopt once the connection is closed
-    // or nothing came within the bound; frames, when given, gets the heads
+    // The next whole data message (inflated when it came compressed),
+    // nullopt once the connection is closed, nothing came within the bound
+    // or it does not inflate; frames, when given, gets the heads
     // of the data frames it came in.
     std::optional<std::string> Message(std::chrono::seconds bound, std::vector<FrameHead>* frames = nullptr)
     {
@@ -928,9 +929,11 @@ public:
                 continue;
             if (frames)
                 frames->push_back({opcode, (head[0] & 0x80) != 0, (head[0] & 0x40) != 0, length});
+            if (message.empty() && opcode != 0)
+                m_compressed = (head[0] & 0x40) != 0;
             message += payload;
             if (head[0] & 0x80)
-                return message;
+                return m_compressed ? Inflated(message) : message;
         }
     }
     std::optional<ByteStream> Reply(std::chrono::seconds bound = std::chrono::seconds(60))
@@ -992,6 +995,31 @@ public:
     }
 
 private:
+    // A compressed message's bytes as permessage-deflate gives them: the
+    // frames' deflate data with its closing 00 00 FF FF put back (the server
+    // deflates every message afresh); nullopt when they do not inflate.
+    static std::optional<std::string> Inflated(std::string deflated)
+    {
+        deflated.append("\x00\x00\xFF\xFF", 4);
+        z_stream z{};
+        if (inflateInit2(&z, -15) != Z_OK)
+            return std::nullopt;
+        z.next_in = reinterpret_cast<Bytef*>(deflated.data());
+        z.avail_in = uInt(deflated.size());
+        std::string out;
+        char chunk[1 << 16];
+        int rc = Z_OK;
+        while (rc == Z_OK && z.avail_in > 0) {
+            z.next_out = reinterpret_cast<Bytef*>(chunk);
+            z.avail_out = sizeof chunk;
+            rc = inflate(&z, Z_SYNC_FLUSH);
+            out.append(chunk, sizeof chunk - z.avail_out);
+        }
+        const bool whole = (rc == Z_OK || rc == Z_BUF_ERROR) && z.avail_in == 0;
+        inflateEnd(&z);
+        return whole ? std::optional<std::string>(std::move(out)) : std::nullopt;
+    }
+
     bool Write(const std::string& bytes)
     {
         for (size_t at = 0; at < bytes.size();) {
@@ -1025,6 +1053,7 @@ private:
     int m_fd = -1;
     bool m_open = false;
     bool m_timedOut = false;
+    bool m_compressed = false; // the message being read
 };
 
 // Bytes in the raw deflate form of a websocket message; with whole, the
@@ -1248,6 +1277,70 @@ TEST_P(DataServerRequests, ALargeSelectComesInFragmentsOfTheOnePieceSize)
     const MiniFrad table = TableOf(Ask("GTS", std::move(query)));
     EXPECT_EQ(table.NbRows, int64_t(rows.size()));
     EXPECT_TRUE(Cells(table) == rows) << "the cells differ from those stored";
+}
+
+// A large reply deflated for a peer comes as one compressed message whose
+// frames are its segments, sent as each is deflated: the first frame binary
+// and marked compressed, the others continuations, the last ending the
+// message; together they inflate, as permessage-deflate reads any
+// compressed message in fragments, to the very bytes a peer that agreed no
+// compression gets.
+TEST_P(DataServerRequests, ALargeDeflatedReplyComesInFramesOfItsSegments)
+{
+    DataServer::ListenerSettings listening = listenerSettings;
+    listening.deflateLocal = true;
+    Restart(serverSettings, listening);
+    // Letters that deflate, but not to nothing: a reply of about 1.4 MB.
+    Rows rows;
+    std::mt19937 random(5);
+    for (int r = 0; r < 40; ++r) {
+        std::string text(60000, 'a');
+        for (char& c : text)
+            c = char('a' + random() % 16);
+        rows.push_back({std::to_string(r), std::move(text)});
+    }
+    std::string error;
+    ASSERT_TRUE(Served().WriteTable("main", "wide", MakeTable({"n", "text"}, {TypeBigInt, TypeText}, rows), true,
+                                    error))
+        << error;
+    const auto select = [&](RawPeer& peer, std::vector<RawPeer::FrameHead>* frames) -> std::optional<std::string> {
+        ByteStream query = ServerConnect::InitBStream("GTS", "GTS_SEGMENTS");
+        query.AddString("DBAlias", "tarvo");
+        query.AddString("DBName", "main");
+        query.AddStringVector("Parts", {"SELECT n, text FROM wide ORDER BY n"});
+        if (!peer.Send(query))
+            return std::nullopt;
+        return peer.Message(std::chrono::seconds(120), frames);
+    };
+    RawPeer plain(listener->Port(), false);
+    ASSERT_TRUE(plain.Open() && plain.SignIn("admin", adminPassword));
+    const std::optional<std::string> expected = select(plain, nullptr);
+    ASSERT_TRUE(expected);
+    ASSERT_GT(expected->size(), size_t(1) << 20) << "past the size deflated in segments";
+
+    RawPeer peer(listener->Port(), true);
+    ASSERT_TRUE(peer.Open() && peer.SignIn("admin", adminPassword));
+    std::vector<RawPeer::FrameHead> frames;
+    const std::optional<std::string> deflated = select(peer, &frames);
+    ASSERT_TRUE(deflated);
+    ASSERT_GE(frames.size(), 4u) << "one frame a segment";
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(frames[i].opcode, i == 0 ? 2 : 0);
+        EXPECT_EQ(frames[i].compressed, i == 0);
+        EXPECT_EQ(frames[i].fin, i + 1 == frames.size());
+    }
+    uint64_t onWire = 0;
+    for (const RawPeer::FrameHead& frame : frames)
+        onWire += frame.length;
+    EXPECT_LT(onWire, expected->size() * 3 / 4) << "the segments were not deflated";
+    EXPECT_TRUE(*deflated == *expected) << "the frames inflate to " << deflated->size() << " bytes, "
+                                        << expected->size() << " expected";
+    // The connection goes on answering after it.
+    ASSERT_TRUE(peer.Send(ServerConnect::InitBStream("GTL", "GTL_AFTER")));
+    std::optional<ByteStream> after = peer.Reply();
+    std::string func;
+    EXPECT_TRUE(after && after->GetString("Func", func) && func == "GTL");
 }
 
 // "localhost", which the server takes without TLS, is listened on as this

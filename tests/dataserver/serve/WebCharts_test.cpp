@@ -352,6 +352,8 @@ TEST_F(WebCharts, AwkwardLinksAndSheets)
          "reaches past the columns"},
         {"a sheet worked out by a pipeline", "=Piped!B:B", "", "", "unavailable", {}, "pipeline"},
         {"a sheet not on the server", "=Local!B:B", "", "", "unavailable", {}, "not on the server"},
+        {"a name with quotes not on the server, named whole", "='<i>alert('x')>'!B:B", "", "", "unavailable", {},
+         "The rows of <i>alert('x')> are not on the server"},
         {"constant values need no sheet", "={1,,2}", "", "", "chart", {1, std::nan(""), 2}, ""},
     };
     for (const Case& c : cases) {
