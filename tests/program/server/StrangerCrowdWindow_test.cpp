@@ -109,10 +109,19 @@ TEST(StrangerCrowdWindow, AUserWhoTakesTimeToTypeSignsInBesideAStrangersFlood)
         std::unique_ptr<StrangerCrowd> crowd;
         steps = tarvo::test::SignInThroughPages(program, "tester", "s3cret-pw", {}, [&] {
             // The Login page is filled; its user takes 5 s before LOG IN
-            // while the crowd arrives, and it goes on through the sign-in.
-            crowd = std::make_unique<StrangerCrowd>(server.Port(), 2000, 60'000);
+            // while the crowd arrives (on a busy machine, until the server
+            // has begun turning the crowd away, a minute at most), and goes
+            // on through the sign-in.
+            crowd = std::make_unique<StrangerCrowd>(server.Port(), 2000, 130'000);
             std::this_thread::sleep_for(std::chrono::seconds(5));
-            pushedOut = ServerConnect::m_status.load() == ServerConnect::kStatusClosed;
+            server.WaitForOutput("connections that have not signed in", std::chrono::seconds(60));
+            // The waiting connection is the oldest of its address then, the
+            // first the server pushes out.
+            for (int i = 0; i < 40 && !pushedOut; ++i) {
+                pushedOut = ServerConnect::m_status.load() == ServerConnect::kStatusClosed;
+                if (!pushedOut)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
             opened = crowd->Opened();
         });
         crowd.reset();
