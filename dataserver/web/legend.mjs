@@ -1,7 +1,7 @@
 // A chart's legend where the chart keeps it, a bubble chart's size legend,
 // and the chart's values as a hidden table.
 import { el } from "./dom.mjs";
-import { rgba, textPx } from "./looks.mjs";
+import { keptIn, rgba, textPx } from "./looks.mjs";
 
 // The chart's values as a table the page keeps hidden: one row per point.
 export function valuesTable(model) {
@@ -57,14 +57,6 @@ export function legendBox(box, m, entries) {
   const w = div.offsetWidth, h = div.offsetHeight;
   div.style.left = keptIn((look.x || 0) * W, w, W) + "px";
   div.style.top = keptIn((look.y || 0) * H, h, H) + "px";
-}
-
-// Where the window keeps a legend's edge inside the chart's box: moved in
-// past the start, else back from the end, so that one larger than the box
-// ends with it and runs out past its start.
-export function keptIn(at, size, room) {
-  if (at < 0) return 0;
-  return at + size > room ? room - size : at;
 }
 
 // A bubble chart's legend as the program's, in the box the server measured
