@@ -36,11 +36,13 @@ export function legendBox(box, m, entries) {
   div.style.fontStyle = f.italic ? "italic" : "normal";
   if (f.color) div.style.color = f.color;
   if (look.fill) div.style.backgroundColor = rgba(look.fill, look.fillAlpha);
-  // A bubble legend's contents stand where the window draws them from the
-  // box's own edge, its border drawn over them.
-  const line = Math.max(1, look.borderSize || 1) + "px solid " + look.border;
-  if (look.border && sized) Object.assign(div.style, {outline: line, outlineOffset: -Math.max(1, look.borderSize || 1) + "px"});
-  else if (look.border) div.style.border = line;
+  if (look.border) {
+    const size = Math.max(1, look.borderSize || 1), line = size + "px solid " + look.border;
+    // A bubble legend's contents stand where the window draws them from the
+    // box's own edge, its border drawn over them.
+    if (sized) Object.assign(div.style, {outline: line, outlineOffset: -size + "px"});
+    else div.style.border = line;
+  }
   const chip = Math.max(4, 0.2 * (look.chipSize || 7) * px * 1.2);
   if (sized) bubbleSizes(div, m, look);
   else entries.forEach((e, i) => {
