@@ -148,16 +148,9 @@ glm::vec2 CDR_BubblePlot::SizeLegendExtent(size_t seriesCount, const std::vector
                                            float textW, float chipSize, float chipSpacing, float minChipSize,
                                            float maxFactor, double zMax)
 {
-    const float maxD = chipSize * maxFactor;
-    const float minD = std::clamp(minChipSize, 0.0f, 1.0f) * maxD;
-    const float width = static_cast<float>(seriesCount) * (maxD + textW + 16.0f) + 8.0f;
-    if (!(zMax > 0))
-        return {width, 2.0f * fh + 24.0f};
-    float rows = 0.0f;
-    for (float q : levels)
-        rows += std::max(fh, minD + q * (maxD - minD));
-    const float gaps = levels.empty() ? 0.0f : static_cast<float>(levels.size() - 1) * chipSpacing;
-    return {width, fh + 8.0f + 16.0f + gaps + rows};
+    const BubbleLegendSize size =
+        BubbleLegendExtent(seriesCount, levels, fh, textW, chipSize, chipSpacing, minChipSize, maxFactor, zMax);
+    return {size.width, size.height};
 }
 
 bool CDR_BubblePlot::DataLabelCorner(int position, glm::vec2 c, glm::vec2 size, float d, float off, glm::vec2& corner)

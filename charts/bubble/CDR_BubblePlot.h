@@ -15,6 +15,7 @@
 
 #include "charts/base/CDR_Base.h"
 #include "charts/bubble/CLO_BubblePlot.h"
+#include "data/looks/BubbleLegend.h"
 
 class CDR_BubblePlot : public virtual CDR_Base {
 public:
@@ -47,7 +48,7 @@ public:
     std::vector<ImRect> EquationBoxes;
     std::vector<UILib::UITransformBBData> EquationBoxStates;
     std::vector<float> EquationFontSizes;
-    float MaxBubbleFactor = 18.0f;
+    float MaxBubbleFactor = kMaxBubbleFactor;
     LabelTextInputData XTitleLabel;
     LabelTextInputData YTitleLabel;
 

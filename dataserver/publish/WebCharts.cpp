@@ -5,6 +5,7 @@
 #include "data/records/ChartScales.h"
 #include "data/values/ColumnTypes.h"
 #include "data/values/FormatCode.h"
+#include "data/looks/BubbleLegend.h"
 #include "data/looks/MarkerGrid.h"
 #include "data/looks/PaneLayout.h"
 #include "data/looks/PiePlacement.h"
@@ -1855,7 +1856,7 @@ void BubbleChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read
     std::pair<std::string, std::string> codes;
     const Fields axes = PointAxes(sheets, f, chart.bubbles, series, xTexts, yTexts, codes);
     read.plot = PlotInRoom(read.room, d.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false, 0.0f, 0.0f);
-    const float maxDiameter = d.Legend.ChipSize * 18.0f;
+    const float maxDiameter = d.Legend.ChipSize * kMaxBubbleFactor;
     // The page holds the largest bubble to a quarter of its chart's smaller side.
     const PlotBox plot = PointPlot(read.plot);
     const float drawnMost = std::min(maxDiameter, std::max(8.0f, std::min(plot.width > 0 ? plot.width : plot.right,
@@ -1888,11 +1889,25 @@ void BubbleChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read
             levelColours.back().push_back(colour(v));
     }
     XYLabels(sheets, f, chart.bubbles, series);
+    // The legend's box as the window measures it: the legend font's line
+    // height, the widest level text ("0" without sizes) and the size they give.
+    const float lineHeight = d.Legend.Font.Size;
+    float textWidth = 0.0f;
+    for (const std::string& text : zMax > 0 ? levelTexts : std::vector<std::string>{"0"})
+        textWidth = std::max(textWidth, PieFontLabelSize(FontMeasure::Default(), text, lineHeight).w);
+    const BubbleLegendSize legendSize =
+        BubbleLegendExtent(series.size(), std::vector<float>(std::begin(kSizeLevels), std::end(kSizeLevels)),
+                           lineHeight, textWidth, d.Legend.ChipSize, d.Legend.ChipSpacing, f.MinChipSize,
+                           kMaxBubbleFactor, zMax);
     read.fields = [=](ModelWriter& w) {
         axes(w);
         Object(w, "sizeLegend", [&] {
             w.Field("shares", levelShares);
             w.Field("texts", levelTexts);
+            w.Field("width", legendSize.width);
+            w.Field("height", legendSize.height);
+            w.Field("lineHeight", lineHeight);
+            w.Field("textWidth", textWidth);
             w.Key("colors").BeginArray();
             for (const std::vector<int32_t>& c : levelColours)
                 w.Colors(c);

@@ -1,7 +1,7 @@
 // A chart's legend where the chart keeps it, a bubble chart's size legend,
 // and the chart's values as a hidden table.
 import { el } from "./dom.mjs";
-import { rgba, textPx } from "./looks.mjs";
+import { keptIn, rgba, textPx } from "./looks.mjs";
 
 // The chart's values as a table the page keeps hidden: one row per point.
 export function valuesTable(model) {
@@ -36,7 +36,13 @@ export function legendBox(box, m, entries) {
   div.style.fontStyle = f.italic ? "italic" : "normal";
   if (f.color) div.style.color = f.color;
   if (look.fill) div.style.backgroundColor = rgba(look.fill, look.fillAlpha);
-  if (look.border) div.style.border = Math.max(1, look.borderSize || 1) + "px solid " + look.border;
+  if (look.border) {
+    const size = Math.max(1, look.borderSize || 1), line = size + "px solid " + look.border;
+    // A bubble legend's contents stand where the window draws them from the
+    // box's own edge, its border drawn over them.
+    if (sized) Object.assign(div.style, {outline: line, outlineOffset: -size + "px"});
+    else div.style.border = line;
+  }
   const chip = Math.max(4, 0.2 * (look.chipSize || 7) * px * 1.2);
   if (sized) bubbleSizes(div, m, look);
   else entries.forEach((e, i) => {
@@ -51,36 +57,45 @@ export function legendBox(box, m, entries) {
   box.appendChild(div);
   const W = box.clientWidth, H = box.clientHeight;
   const w = div.offsetWidth, h = div.offsetHeight;
-  div.style.left = Math.max(0, Math.min(W - w, (look.x || 0) * W)) + "px";
-  div.style.top = Math.max(0, Math.min(H - h, (look.y || 0) * H)) + "px";
+  div.style.left = keptIn((look.x || 0) * W, w, W) + "px";
+  div.style.top = keptIn((look.y || 0) * H, h, H) + "px";
 }
 
-// A bubble chart's legend as the program's: a column per series, its name
-// over a row per size level, each a sample bubble of that level's
-// diameter in the series' shape and its colour there, beside the level's
-// value as the server wrote it.
+// A bubble chart's legend as the program's, in the box the server measured
+// as the window does: a column per series, its name over a row per size
+// level, each a sample bubble of that level's diameter in the series' shape
+// and its colour there, beside the level's value as the server wrote it.
+// Without sizes, one row of "0".
 export function bubbleSizes(div, m, look) {
   div.classList.add("bubble-legend");
   const levels = m.sizeLegend;
   const maxD = m.maxDiameter || 126, minD = (m.minShare || 0) * maxD;
+  const sized = m.zMax > 0;
+  const fh = levels.lineHeight, textW = levels.textWidth, pad = 8, gap = look.chipSpacing || 0;
+  const colW = maxD + pad + textW;
+  div.style.width = levels.width + "px";
+  div.style.height = levels.height + "px";
+  const put = (e, x, y, w, h) => {
+    Object.assign(e.style, {left: x + "px", top: y + "px", width: w + "px", height: h + "px"});
+    return e;
+  };
+  const text = (cls, t, x, y, w, h) => put(el("div", cls, t), x, y, w, h);
   m.series.forEach((s, k) => {
-    const column = el("div", "legend-column");
-    column.appendChild(el("div", "legend-name", s.name));
-    levels.shares.forEach((q, i) => {
-      const d = minD + (m.zMax > 0 ? q : 0) * (maxD - minD);
-      const row = el("div", "legend-item");
-      if (i > 0) row.style.marginTop = (look.chipSpacing || 0) + "px";
-      const slot = el("span", "legend-slot");
-      slot.style.width = maxD + "px";
-      const sample = el("span", "legend-bubble");
-      sample.style.width = sample.style.height = d + "px";
+    const x = pad + k * (pad + colW);
+    let y = pad;
+    div.appendChild(text("legend-name", s.name, x, y, colW, fh));
+    y += fh + pad;
+    const shares = sized ? levels.shares : levels.shares.slice(0, 1);
+    shares.forEach((q, i) => {
+      const d = minD + (sized ? q : 0) * (maxD - minD), rowH = Math.max(fh, d);
+      const row = put(el("div", "legend-item"), x, y, colW, rowH);
+      const sample = put(el("span", "legend-bubble"), (maxD - d) / 2, (rowH - d) / 2, d, d);
       sample.style.backgroundColor = rgba((levels.colors[k] || [])[i] || s.color, s.alpha);
       if (s.marker === 3) sample.style.clipPath = "polygon(50% 0, 100% 100%, 0 100%)";
       else if (s.marker !== 2) sample.style.borderRadius = "50%";
-      slot.appendChild(sample);
-      row.append(slot, el("span", "legend-text", levels.texts[i] || ""));
-      column.appendChild(row);
+      row.append(sample, text("legend-text", sized ? levels.texts[i] || "" : "0", maxD + pad, 0, textW, rowH));
+      div.appendChild(row);
+      y += rowH + gap;
     });
-    div.appendChild(column);
   });
 }

@@ -186,3 +186,11 @@ export function titleCentre(at, room, w, h) {
 export function textPx(f, fallback) {
   return f && f.em > 0 ? f.em : fallback;
 }
+
+// Where the window keeps a legend's edge inside the chart's box: moved in
+// past the start, else back from the end, so that one larger than the box
+// ends with it and runs out past its start.
+export function keptIn(at, size, room) {
+  if (at < 0) return 0;
+  return at + size > room ? room - size : at;
+}

@@ -3,8 +3,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 
 import {
-  blend, checkFace, checkMarks, checkSummary, checkValue, decimalRound, fitBox, hex, isNum, needsRoom, pieLeader, plainNumber,
-  rgba, sliderText, tipText, titleCentre,
+  blend, checkFace, checkMarks, checkSummary, checkValue, decimalRound, fitBox, hex, isNum, keptIn, needsRoom, pieLeader,
+  plainNumber, rgba, sliderText, tipText, titleCentre,
 } from "../../dataserver/web/looks.mjs";
 
 test("a size text is a number only when the whole text reads as one", () => {
@@ -132,4 +132,11 @@ test("a chart's title stands at its place, moved no more than keeps it inside th
     [[0.5, 0.5], [60, 300], 100, 20, { x: 50, y: 150 }, "wider than the room: from its start"],
   ];
   for (const [at, room, w, h, centre, why] of cases) assert.deepEqual(titleCentre(at, room, w, h), centre, why);
+});
+
+test("a legend's edge is kept in its chart's box as the window keeps it", () => {
+  // [place, legend's extent, box's extent, edge]
+  const cases = [[30, 50, 200, 30], [-10, 50, 200, 0], [180, 50, 200, 150],
+                 [20, 300, 200, -100], [-10, 300, 200, 0]];
+  for (const [at, size, room, edge] of cases) assert.equal(keptIn(at, size, room), edge, `${at} ${size} ${room}`);
 });

@@ -10,6 +10,8 @@
 #include "core/basics/StringLib.h"
 #include "data/records/ChartTypeRecords.h"
 #include "data/looks/PaneLayout.h"
+#include "data/looks/BubbleLegend.h"
+#include "data/looks/FontMeasure.h"
 #include "data/looks/PiePlacement.h"
 #include "data/records/ChartScales.h"
 #include "data/records/ChartSeries.h"
@@ -1586,3 +1588,97 @@ TEST_F(WebChartsBrowser, PieLeadersNearTheStartAreSpreadAsTheProgramSpreadsThem)
 }
 
 } // namespace
+
+// A bubble chart's size legend stands where the window puts it: in the box
+// the window measures for it, at its place in the chart's room and moved
+// back inside as the window moves it, so that one taller than the room ends
+// at the room's foot with its largest bubble whole and the series' name out
+// above the pane, where the window shows no name either. A legend that fits
+// shows the name at its top; one without sizes a single "0" row.
+TEST_F(WebChartsBrowser, ABubbleLegendStandsInTheBoxTheWindowGivesIt)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    struct Case {
+        const char* sheet;
+        float chipSize;
+        const char* sizes;
+        bool nameShown;
+        size_t rows;
+    };
+    const Case cases[] = {{"Tall", 11.0f, "={100, 250, 1200}", false, 5},
+                          {"Fits", 5.0f, "={100, 250, 1200}", true, 5},
+                          {"Sizeless", 5.0f, "={0, 0, 0}", true, 1}};
+    const float shares[] = {0.2f, 0.4f, 0.6f, 0.8f, 1.0f};
+    std::vector<Published> charts;
+    for (const Case& c : cases) {
+        BubblePlotData shops;
+        shops.Name = "Shops";
+        shops.XValues = "={1, 2, 3}";
+        shops.YValues = "={10, 30, 20}";
+        shops.ZValues = c.sizes;
+        ChartBase details("BubblePlot", c.sheet);
+        details.Legend.Show = true;
+        details.Legend.ChipSize = c.chipSize;
+        charts.push_back({c.sheet, "Bubble", ChartEntry("BubblePlot", details, std::vector<BubblePlotData>{shops},
+                                                        BubblePlotFormat())});
+    }
+    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_bubble_legend_boxes.png");
+    const auto number = [](simdjson::dom::element e) { return e.get_double().value(); };
+    const LegendOptions look;
+    const float fh = look.Font.Size;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        const simdjson::dom::element legend = panes["Pane_" + std::string(c.sheet)]["legend"];
+        ASSERT_TRUE(legend.is_object()) << report;
+        const simdjson::dom::element box = legend["box"], pane = legend["pane"];
+        const double roomW = number(legend["w"]), roomH = number(legend["h"]);
+        // The window's box: its measured size at the legend's place, kept
+        // inside the room the way the window keeps it.
+        float textW = 0.0f;
+        for (float share : shares) {
+            std::string text = SLib::STR_FromNum(c.rows > 1 ? 1200.0f * share : 0.0f);
+            SLib::STR_DecimalRound(text, 2);
+            textW = std::max(textW, PieFontLabelSize(FontMeasure::Default(), text, fh).w);
+        }
+        const BubbleLegendSize size = BubbleLegendExtent(1, std::vector<float>(std::begin(shares), std::end(shares)),
+                                                         fh, textW, c.chipSize, look.ChipSpacing, 0.0f,
+                                                         kMaxBubbleFactor, c.rows > 1 ? 1200.0 : 0.0);
+        const auto kept = [](double at, double extent, double room) {
+            return at < 0 ? 0.0 : at + extent > room ? room - extent : at;
+        };
+        EXPECT_NEAR(number(box["w"]), size.width, 1.0) << report;
+        EXPECT_NEAR(number(box["h"]), size.height, 1.0) << report;
+        EXPECT_NEAR(number(box["x"]), kept(look.Pos[0] * roomW, size.width, roomW), 1.0) << report;
+        EXPECT_NEAR(number(box["y"]), kept(look.Pos[1] * roomH, size.height, roomH), 1.0) << report;
+        EXPECT_EQ(size.height > roomH, !c.nameShown) << "the window's name is out of sight where its legend is taller";
+
+        // The name shows where the window's does, inside the pane.
+        const auto inside = [&](simdjson::dom::element r, simdjson::dom::element in) {
+            return number(r["x"]) >= number(in["x"]) - 0.5 && number(r["y"]) >= number(in["y"]) - 0.5 &&
+                   number(r["x"]) + number(r["w"]) <= number(in["x"]) + number(in["w"]) + 0.5 &&
+                   number(r["y"]) + number(r["h"]) <= number(in["y"]) + number(in["h"]) + 0.5;
+        };
+        simdjson::dom::array names = legend["nameBoxes"].get_array();
+        ASSERT_EQ(names.size(), 1u) << report;
+        const simdjson::dom::element name = names.at(0).value();
+        EXPECT_EQ(inside(name, pane), c.nameShown) << simdjson::minify(name);
+        if (!c.nameShown)
+            EXPECT_LE(number(name["y"]) + number(name["h"]), number(pane["y"]) + 0.5) << "wholly above the pane";
+
+        // Every sample wholly inside the legend's box, the largest (the
+        // last) inside the pane too.
+        std::vector<std::string> texts;
+        for (simdjson::dom::element e : legend["entries"].get_array()) {
+            texts.emplace_back(e["name"].get_string().value());
+            EXPECT_TRUE(inside(e["at"], box)) << simdjson::minify(e);
+        }
+        ASSERT_EQ(texts.size(), c.rows) << report;
+        const simdjson::dom::element largest = legend["entries"].at(c.rows - 1).value()["at"];
+        EXPECT_TRUE(inside(largest, pane)) << "the largest bubble whole: " << simdjson::minify(largest);
+        if (c.rows == 1)
+            EXPECT_EQ(texts.front(), "0");
+        else
+            EXPECT_EQ(texts.back(), "1200");
+    }
+}

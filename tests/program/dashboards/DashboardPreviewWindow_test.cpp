@@ -8,6 +8,8 @@
 
 #include "app/c_PipelineManager.h"
 #include "charts/base/ChartSeams.h"
+#include "charts/bubble/CDR_BubblePlot.h"
+#include "charts/bubble/CLO_BubblePlot.h"
 #include "charts/records/SheetChart.h"
 #include "charts/scatter/CDR_ScatterPlot.h"
 #include "charts/scatter/CLO_ScatterPlot.h"
@@ -46,6 +48,8 @@ namespace {
 constexpr uint32_t kPreviewBarColour = 0xDC3912;
 constexpr uint32_t kPreviewMarker = 0xDD2200;
 constexpr uint32_t kPreviewTitle = 0x1144EE;
+constexpr uint32_t kPreviewSmallBubble = 0xD62728;
+constexpr uint32_t kPreviewLargeBubble = 0x1F77B4;
 
 using DashboardPreviewWindow = WorksheetChartWindow;
 
@@ -401,6 +405,79 @@ TEST_F(DashboardPreviewWindow, ADroppedWordCloudIsPlacedAsTheServerPlacesThePage
         EXPECT_NEAR(server.PlacedX[i], window[i].x, 0.5);
         EXPECT_NEAR(server.PlacedY[i], window[i].y, 0.5);
     }
+}
+
+// A bubble chart's size legend taller than its pane is kept in the pane's
+// chart box as every legend is: moved up until it ends at the box's foot.
+// Its largest sample is drawn whole (checked on the screenshot), and the
+// series' name, at the legend's top, lies above the pane, out of sight. The
+// published page places it so too.
+TEST_F(DashboardPreviewWindow, ABubbleLegendTallerThanItsPaneEndsAtItsFoot)
+{
+    if (SetUpStopped())
+        return;
+    Blocks::TileCache& tiles = Blocks::SMGR()->Tiles();
+    const char* values[][3] = {{"1", "10", "100"}, {"2", "30", "400"}, {"3", "20", "1200"}};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            tiles.SetCell(sheet, column, row, values[row][column]);
+    ChartBase details("BubblePlot", "Shops");
+    details.Legend.Show = true;
+    details.Legend.ChipSize = 16.0f;
+    BubblePlotData series;
+    series.Name = "Shops";
+    series.XValues = "=Sheet1!A1:A3";
+    series.YValues = "=Sheet1!B1:B3";
+    series.ZValues = "=Sheet1!C1:C3";
+    series.ColorTheme = {int(kPreviewSmallBubble), int(kPreviewLargeBubble)};
+    Blocks::ChartSConfig* chart = Blocks::SheetChart().MakeChartSheet(
+        "Canvas", details, std::vector<BubblePlotData>{series}, BubblePlotFormat(), 0, true);
+    ASSERT_NE(chart, nullptr);
+    const std::string chartName = chart->Name;
+    ASSERT_EQ(Blocks::SMGR()->NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1),
+              "Dash");
+    const std::string shot = tarvo::test::ShotPath("dashboard_bubble_legend.png");
+    fs::remove(shot);
+    bool drawn = false, captured = false;
+    // The legend and the chart's room (its whole pane: no padding) in the
+    // drawer's space; the largest sample where it was drawn on the screen.
+    ImRect legend, room, largest;
+    float zoom = 0.0f;
+    tarvo::test::frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::thread watcher([&] {
+        namespace frames = tarvo::test::frames;
+        const DashDrop drop = DropOnDashboard(*pipelines, chartName, "BubblePlot");
+        if (drop.dropped > 0 && frames::WaitFrames(*pipelines, 10)) {
+            frames::OnMain(*pipelines, [&] {
+                CLO_Dashboard::PreviewData* preview = drop.Editor()->Dashboard()->GetDashPreview(drop.dropped);
+                auto* plot = preview ? dynamic_cast<CDR_BubblePlot*>(preview->Drawer.get()) : nullptr;
+                if (!plot || plot->LegendSamples.size() != 5)
+                    return;
+                drawn = true;
+                legend = plot->ContentToGlobalSpace(plot->LegendRect);
+                room = plot->ContentToGlobalSpace(plot->ContentBB);
+                largest = plot->LegendSamples.back();
+                zoom = plot->ContentToGlobalSpace(1.0f);
+            });
+            captured = tarvo::test::ShootProgramWindow(shot);
+        }
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(drawn) << "the bubble chart's legend was drawn in its pane";
+    ASSERT_TRUE(captured) << shot;
+    EXPECT_GT(legend.GetHeight(), room.GetHeight()) << "a legend taller than its room";
+    EXPECT_NEAR(legend.Max.y, room.Max.y, 0.5) << "ends at the room's foot";
+    const float nameFoot = legend.Min.y + zoom * (8.0f + ChartBase().Legend.Font.Size);
+    EXPECT_LE(nameFoot, room.Min.y + 0.5f) << "the name at the legend's top is above the pane";
+    const double area = 3.14159 / 4.0 * double(largest.GetWidth()) * double(largest.GetHeight());
+    EXPECT_GT(double(tarvo::test::PixelsOfColour(shot, kPreviewLargeBubble, int(largest.Min.x), int(largest.Min.y),
+                                                 int(largest.Max.x) + 1, int(largest.Max.y) + 1, 8)),
+              0.85 * area)
+        << "the largest sample drawn whole: " << shot;
 }
 
 } // namespace
