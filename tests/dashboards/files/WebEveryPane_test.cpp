@@ -831,6 +831,25 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
                                                         ChartBase("ScatterPlot", "ScatterC"),
                                                         std::vector<ScatterPlotData>{points}, ScatterPlotFormat()));
     }
+    // Bubbles of Amount over Units sized by Rate, with their size legend,
+    // and a line of Units by dates.
+    {
+        BubblePlotData bubbles;
+        bubbles.XValues = "=Sales!D:D";
+        bubbles.YValues = "=Sales!C:C";
+        bubbles.ZValues = "=Sales!G:G";
+        ChartBase details("BubblePlot", "BubbleC");
+        details.Legend.Show = true;
+        Blocks::ChartSConfig* config = MakeChart("BubbleC", "Chart", "BubblePlot");
+        ASSERT_TRUE(Blocks::SheetChart().WriteChartFile(sheets->GetFullPath(config->Path), details,
+                                                        std::vector<BubblePlotData>{bubbles}, BubblePlotFormat()));
+        LinePlotData line;
+        line.Values = "=Sales!D:D";
+        line.Labels = "=Sales!B:B";
+        config = MakeChart("LineC", "Chart", "LinePlot");
+        ASSERT_TRUE(Blocks::SheetChart().WriteChartFile(sheets->GetFullPath(config->Path), ChartBase("LinePlot", "LineC"),
+                                                        std::vector<LinePlotData>{line}, LinePlotFormat()));
+    }
     ASSERT_TRUE(WriteVennAndCloud("=Sales!E:E", "=Sales!F:F", "=Sales!C:C", {}));
 
     // Fit, 1160 by 700: the charts over a card of the pipeline's sum, a
@@ -843,7 +862,8 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
     model.Panes.emplace_back("Charts", "*", "*", "x", 0);
     model.Panes.emplace_back("Below", "*", "250", "x", 0);
     for (const auto& [type, sheet] : std::vector<std::pair<std::string, std::string>>{
-             {"Bar", "BarC"}, {"Pie", "PieC"}, {"Scatter", "ScatterC"}, {"Venn", "VennC"}, {"WordCloud", "WordsC"}}) {
+             {"Bar", "BarC"}, {"Line", "LineC"}, {"Pie", "PieC"}, {"Scatter", "ScatterC"}, {"Bubble", "BubbleC"},
+             {"Venn", "VennC"}, {"WordCloud", "WordsC"}}) {
         DPaneBase pane("Pane_" + sheet, "*", "*", "", 1);
         pane.Type = type;
         pane.Sheet = sheet;
@@ -864,7 +884,8 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
     model.Panes.push_back(rows);
     ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
     std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
-    ASSERT_TRUE(PublishWithTwiceTheSlider(*snapshot));
+    // The statement names the table in quotes, as PostgreSQL keeps the case of a quoted name only.
+    ASSERT_TRUE(PublishWithTwiceTheSlider(*snapshot, true));
 
     WordCloudGlyphRects rects;
     ASSERT_TRUE(rects.Load(std::string(TARVO_SOURCE_DIR) + "/resources/Data/WordCloud"));
@@ -927,7 +948,8 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
         std::map<std::string, simdjson::dom::element> charts;
         for (simdjson::dom::element c : List(shown["charts"]))
             charts[Str(c["name"])] = c;
-        for (const char* name : {"Pane_BarC", "Pane_PieC", "Pane_ScatterC", "Pane_VennC", "Pane_WordsC"}) {
+        for (const char* name :
+             {"Pane_BarC", "Pane_LineC", "Pane_PieC", "Pane_ScatterC", "Pane_BubbleC", "Pane_VennC", "Pane_WordsC"}) {
             ASSERT_TRUE(charts.count(name)) << name << ": " << report;
             EXPECT_EQ(Str(charts[name]["loaded"]), "1") << name << ": " << Str(charts[name]["text"]);
         }
@@ -954,6 +976,39 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
             EXPECT_EQ(bars.front()[3], firstRow[2]);
         EXPECT_EQ(ticks(bar, "ticks"), axisLabels(amountLo, amountHi, BarChartFormat().GridlineY, "#,##0"));
         EXPECT_EQ(Str(bar["text"]).find(barsCut) != std::string::npos, n > kept) << Str(bar["text"]);
+        // Its axis lines along the plot's bottom and left, the value axis ticked at each tick.
+        const simdjson::dom::element barDrawn = bar["drawn"];
+        EXPECT_NEAR(Num(barDrawn["axes"]["x"]["line"].at(1)), Num(barDrawn["plot"]["bottom"]), 0.5) << report;
+        EXPECT_NEAR(Num(barDrawn["axes"]["y"]["line"].at(0)), Num(barDrawn["plot"]["left"]), 0.5) << report;
+        EXPECT_EQ(List(barDrawn["axes"]["y"]["ticks"]).size(), List(bar["ticks"]).size()) << report;
+        // A tip in the cells' number format.
+        std::map<std::string, std::string> tips;
+        for (simdjson::dom::element t : List(shown["tips"]))
+            if (!t["tip"].is_null())
+                tips[Str(t["name"])] = Str(t["tip"]);
+        std::string firstTip;
+        ASSERT_TRUE(FormatCode().ApplyFormat(firstRow[2], "#,##0", firstTip));
+        EXPECT_EQ(tips["Pane_BarC"], firstTip) << report;
+        EXPECT_EQ(tips["Pane_PieC"], firstRow[0] + ": " + firstRow[2]) << report;
+        // The line's value axis over every row's units.
+        EXPECT_EQ(ticks(charts["Pane_LineC"], "ticks"), axisLabels(unitsLo, unitsHi, LinePlotFormat().GridlineY, "#,##0"));
+        EXPECT_EQ(Str(charts["Pane_LineC"]["text"]).find("Only the first"), std::string::npos);
+        // The bubbles' axes over every row, their size legend's levels shares of the largest rate.
+        const simdjson::dom::element bubble = charts["Pane_BubbleC"];
+        EXPECT_EQ(ticks(bubble, "ticks"), axisLabels(amountLo, amountHi, BubblePlotFormat().GridlineY, "#,##0"));
+        EXPECT_EQ(ticks(bubble, "xticks"), axisLabels(unitsLo, unitsHi, BubblePlotFormat().GridlineX, "#,##0"));
+        EXPECT_EQ(Str(bubble["text"]).find("Only the first"), std::string::npos) << Str(bubble["text"]);
+        std::vector<std::string> levels, legend;
+        for (float part : {0.2f, 0.4f, 0.6f, 0.8f, 1.0f}) {
+            std::string text = SLib::STR_FromNum(float(rateHi) * part);
+            SLib::STR_DecimalRound(text, 2);
+            levels.push_back(text);
+        }
+        for (simdjson::dom::element e : List(bubble["legend"]["entries"]))
+            legend.push_back(Str(e["name"]));
+        EXPECT_EQ(legend, levels) << report;
+        for (simdjson::dom::element nm : List(bubble["legend"]["names"]))
+            EXPECT_EQ(Str(Wrap(nm)).find("Series"), std::string::npos) << "the legend of a series without a name";
         // The pie's first slice a share of every row's amount.
         const simdjson::dom::element pie = charts["Pane_PieC"];
         const simdjson::dom::array pieLabels = List(pie["drawn"]["labels"]);
