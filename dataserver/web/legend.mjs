@@ -1,7 +1,7 @@
 // A chart's legend where the chart keeps it, a bubble chart's size legend,
 // and the chart's values as a hidden table.
 import { el } from "./dom.mjs";
-import { rgba, textPx } from "./looks.mjs";
+import { keptInside, rgba, textPx } from "./looks.mjs";
 
 // The chart's values as a table the page keeps hidden: one row per point.
 export function valuesTable(model) {
@@ -51,8 +51,8 @@ export function legendBox(box, m, entries) {
   box.appendChild(div);
   const W = box.clientWidth, H = box.clientHeight;
   const w = div.offsetWidth, h = div.offsetHeight;
-  div.style.left = Math.max(0, Math.min(W - w, (look.x || 0) * W)) + "px";
-  div.style.top = Math.max(0, Math.min(H - h, (look.y || 0) * H)) + "px";
+  div.style.left = keptInside((look.x || 0) * W, w, W) + "px";
+  div.style.top = keptInside((look.y || 0) * H, h, H) + "px";
 }
 
 // A bubble chart's legend as the program's: a column per series, its name

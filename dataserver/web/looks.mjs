@@ -66,6 +66,15 @@ export function fitBox(fit, w, h, bw, bh) {
   return { x: (bw - w * s) / 2, y: (bh - h * s) / 2, sx: s, sy: s };
 }
 
+// Where a box of size, set at `at` along a room, stands as the desktop
+// keeps a legend inside its chart: pushed in from the near side, else back
+// from the far side, so one larger than its room reaches past the near
+// side and its far side (a legend's texts) shows whole.
+export function keptInside(at, size, room) {
+  if (at < 0) return 0;
+  return at + size > room ? room - size : at;
+}
+
 // A number as the desktop's widgets write it: no trailing zeros.
 export function plainNumber(v, integer) {
   if (!isFinite(v)) return "0";

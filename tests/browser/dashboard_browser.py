@@ -275,7 +275,7 @@ def chart_report(driver):
         "   return {x: i.left - o.left, y: i.top - o.top, w: i.width, h: i.height, boxW: o.width, boxH: o.height}; })(),"
         " legend: (() => { const l = p.querySelector('.chart-legend'); if (!l) return null;"
         "   const b = l.parentElement.getBoundingClientRect(), o = l.getBoundingClientRect();"
-        "   return {x: o.left - b.left, y: o.top - b.top, w: b.width, h: b.height, fontSize: parseFloat(getComputedStyle(l).fontSize),"
+        "   return {x: o.left - b.left, y: o.top - b.top, w: b.width, h: b.height, ownW: o.width, ownH: o.height, fontSize: parseFloat(getComputedStyle(l).fontSize),"
         "     names: [...l.querySelectorAll('.legend-name')].map(n => n.textContent),"
         "     entries: [...l.querySelectorAll('.legend-item')].map(i => { const c = i.querySelector('.legend-chip, .legend-bubble');"
         "       return {name: i.querySelector('.legend-text').textContent, color: getComputedStyle(c).backgroundColor,"

@@ -3,7 +3,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 
 import {
-  blend, checkFace, checkMarks, checkSummary, checkValue, decimalRound, fitBox, hex, isNum, needsRoom, pieLeader, plainNumber,
+  blend, checkFace, checkMarks, checkSummary, checkValue, decimalRound, fitBox, hex, isNum, keptInside, needsRoom, pieLeader, plainNumber,
   rgba, sliderText, tipText, titleCentre,
 } from "../../dataserver/web/looks.mjs";
 
@@ -53,6 +53,12 @@ test("a worksheet area fits its pane as the program's worksheet pane fits it", (
   for (const fit of [0, 3, undefined])
     assert.deepEqual(fitBox(fit, 200, 100, 100, 300), { x: 0, y: 0, sx: 1, sy: 1 }, "not fitted: " + fit);
   assert.deepEqual(fitBox(1, 0, 100, 100, 300), { x: 0, y: 0, sx: 1, sy: 1 }, "an empty table");
+});
+
+test("a legend stays inside its chart as the desktop keeps it, reaching past the near side when larger", () => {
+  const cases = [[10, 50, 200, 10], [180, 50, 200, 150], [-5, 50, 200, 0], [125, 180, 166, -14], [0, 180, 166, -14],
+                 [93, 527, 620, 93]];
+  for (const [at, size, room, kept] of cases) assert.equal(keptInside(at, size, room), kept, [at, size, room].join(" "));
 });
 
 test("a slider's texts as the program's slider writes them", () => {

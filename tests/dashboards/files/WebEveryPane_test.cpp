@@ -25,6 +25,7 @@
 #include "sheets/tiles/CellParser.h"
 #include "sheets/tiles/TileCache.h"
 #include "support/Screenshot.h"
+#include "ui/context/UIGeometry.h"
 
 #include <gtest/gtest.h>
 #include <simdjson.h>
@@ -1007,6 +1008,18 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
         for (simdjson::dom::element e : List(bubble["legend"]["entries"]))
             legend.push_back(Str(e["name"]));
         EXPECT_EQ(legend, levels) << report;
+        // The legend set at its place in the chart's box and kept inside it
+        // as the window keeps it: one wider than the box reaches past its
+        // left, its texts at the right whole.
+        const simdjson::dom::element legendShown = bubble["legend"];
+        const LegendOptions legendLook;
+        const double boxW = Num(legendShown["w"]), boxH = Num(legendShown["h"]);
+        ImRect legendAt(float(legendLook.Pos[0] * boxW), float(legendLook.Pos[1] * boxH),
+                    float(legendLook.Pos[0] * boxW + Num(legendShown["ownW"])),
+                    float(legendLook.Pos[1] * boxH + Num(legendShown["ownH"])));
+        UILib::FitBBinBB(legendAt, ImRect(0, 0, float(boxW), float(boxH)));
+        EXPECT_NEAR(Num(legendShown["x"]), legendAt.Min.x, 1.0) << report;
+        EXPECT_NEAR(Num(legendShown["y"]), legendAt.Min.y, 1.0) << report;
         for (simdjson::dom::element nm : List(bubble["legend"]["names"]))
             EXPECT_EQ(Str(Wrap(nm)).find("Series"), std::string::npos) << "the legend of a series without a name";
         // The pie's first slice a share of every row's amount.
