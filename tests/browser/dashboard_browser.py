@@ -276,7 +276,7 @@ def chart_report(driver):
         " legend: (() => { const l = p.querySelector('.chart-legend'); if (!l) return null;"
         "   const b = l.parentElement.getBoundingClientRect(), o = l.getBoundingClientRect();"
         "   const at = (e) => { const r = e.getBoundingClientRect(); return {x: r.left - b.left, y: r.top - b.top, w: r.width, h: r.height}; };"
-        "   return {x: o.left - b.left, y: o.top - b.top, w: b.width, h: b.height, fontSize: parseFloat(getComputedStyle(l).fontSize),"
+        "   return {x: o.left - b.left, y: o.top - b.top, w: b.width, h: b.height, ownW: o.width, ownH: o.height, fontSize: parseFloat(getComputedStyle(l).fontSize),"
         "     box: at(l), pane: at(p),"
         "     names: [...l.querySelectorAll('.legend-name')].map(n => n.textContent),"
         "     nameBoxes: [...l.querySelectorAll('.legend-name')].map(at),"

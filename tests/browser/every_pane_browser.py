@@ -27,7 +27,7 @@ sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from dashboard_browser import BOXES, area_report, chart_report, move_slider, run, wait, wait_for_panes
+from dashboard_browser import BOXES, WAIT_PANES, area_report, chart_report, move_slider, run, wait, wait_for_panes
 from widgets_browser import sent
 
 MORE = ("return {"
@@ -119,8 +119,9 @@ def sized(driver, argv, out):
     inner = driver.execute_script("return [window.innerWidth, window.innerHeight];")
     driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
     driver.refresh()
-    wait_for_panes(driver)
-    wait(driver, LAID)
+    # A dashboard over a million rows is first read and counted whole.
+    wait(driver, WAIT_PANES, seconds=240)
+    wait(driver, LAID, seconds=240)
     out["shown"] = driver.execute_script(SCALED)
     out["shown"]["boxes"] = driver.execute_script(BOXES)
     out["shown"]["charts"] = chart_report(driver)

@@ -137,6 +137,8 @@ test("a chart's title stands at its place, moved no more than keeps it inside th
 test("a legend's edge is kept in its chart's box as the window keeps it", () => {
   // [place, legend's extent, box's extent, edge]
   const cases = [[30, 50, 200, 30], [-10, 50, 200, 0], [180, 50, 200, 150],
-                 [20, 300, 200, -100], [-10, 300, 200, 0]];
+                 [20, 300, 200, -100], [-10, 300, 200, 0],
+                 // larger than its room: back from the far side, past the near one
+                 [125, 180, 166, -14], [0, 180, 166, -14], [93, 527, 620, 93]];
   for (const [at, size, room, edge] of cases) assert.equal(keptIn(at, size, room), edge, `${at} ${size} ${room}`);
 });

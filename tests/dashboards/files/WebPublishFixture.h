@@ -184,10 +184,13 @@ protected:
     // Publishes the snapshot with Sales live and below it Twice: Sales'
     // first two columns and W, twice the slider Pane_Slider of Board (as its
     // pipeline step reads it); true once the dashboard's address opened.
-    bool PublishWithTwiceTheSlider(PublishSnapshot& snapshot)
+    // Quoted, the statement names the table as PostgreSQL keeps its case.
+    bool PublishWithTwiceTheSlider(PublishSnapshot& snapshot, bool quoted = false)
     {
         return PublishWithLiveSales(snapshot,
-                                    [](std::vector<GGNode>& nodes, int32_t live) {
+                                    [quoted](std::vector<GGNode>& nodes, int32_t live) {
+                                        if (quoted)
+                                            nodes[size_t(live) + 2].Args[3] = "\"Sales\"";
                                         AddCrossLink(nodes, live, "Twice",
                                                      {{"CROSSLINK", {"\"Sales\"", "0", "1"}},
                                                       {"ADDCOLUMN", {"W", "WIDGET(\"Board\",\"Pane_Slider\")*2", "INT"}}});
