@@ -224,8 +224,12 @@ bool ResetSession(PGconn* connection, bool discard)
     if (discard && !Result(PQexec(connection, "DISCARD ALL")).Ok())
         return false;
     Result(PQexec(connection, "SET client_connection_check_interval = '1s'"));
+    // A table's rows come in the order they are stored: a scan of a large
+    // table would otherwise join another one already under way and begin
+    // where that one is, so a sheet's first rows changed with who else was
+    // reading it.
     return Result(PQexec(connection, "SET client_encoding = 'UTF8'; SET search_path = pg_catalog; "
-                                     "SET lock_timeout = '60s'"))
+                                     "SET lock_timeout = '60s'; SET synchronize_seqscans = off"))
         .Ok();
 }
 
