@@ -90,6 +90,39 @@ DPaneBase WidgetPane(const std::string& name, const std::string& type, const std
     return pane;
 }
 
+// A dashboard fitted to the browser's window, laid out by its author at
+// 1160 by 700: the charts (their pane kind and sheet) side by side, and
+// below them, in a row `below` high, the card (its text and equation
+// given), a slider, a check list of the regions and the Sales table.
+DashboardData FittedBoard(const std::vector<std::pair<std::string, std::string>>& charts, const std::string& below,
+                          const std::string& cardText, const std::string& cardEquation)
+{
+    DashboardData model;
+    model.BrowserFitW = model.BrowserFitH = true;
+    model.Panes.emplace_back("Dashboard", "1160", "700", "y", -1);
+    model.Panes.emplace_back("Charts", "*", "*", "x", 0);
+    model.Panes.emplace_back("Below", "*", below, "x", 0);
+    for (const auto& [type, sheet] : charts) {
+        DPaneBase pane("Pane_" + sheet, "*", "*", "", 1);
+        pane.Type = type;
+        pane.Sheet = sheet;
+        model.Panes.push_back(pane);
+    }
+    DPaneNode card("Pane_Card", "*", "*", "", 2);
+    card.Type = "Calc";
+    card.Text = cardText;
+    card.Text2 = "all rows";
+    card.Equation = cardEquation;
+    model.Panes.push_back(card);
+    model.Panes.push_back(WidgetPane("Pane_Slider", "Slider - Integer", "", {{"0"}, {"30"}, {"0"}, {"100"}}, 2));
+    model.Panes.push_back(WidgetPane("Pane_Regions", "Checkbox Combo - Auto Filter", "Sales!A:A", {}, 2));
+    DPaneBase rows("Pane_Sales", "*", "*", "", 2);
+    rows.Type = "DataFrame";
+    rows.Sheet = "Sales";
+    model.Panes.push_back(rows);
+    return model;
+}
+
 // The boxes [x, y, w, h] of a dashboard's leaf panes by name, as the
 // program lays the dashboard out at a size.
 std::map<std::string, std::array<double, 4>> LeafBoxes(const DashboardData& model, double w, double h)
@@ -527,30 +560,9 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
     // Fit, 1160 by 700: three charts over a card and a slider.
     constexpr double kOwnW = 1160, kOwnH = 700;
     Blocks::ChartSConfig* board = MakeChart("Board", "Canvas", "Dashboard");
-    DashboardData model;
-    model.BrowserFitW = model.BrowserFitH = true;
-    model.Panes.emplace_back("Dashboard", "1160", "700", "y", -1);
-    model.Panes.emplace_back("Charts", "*", "*", "x", 0);
-    model.Panes.emplace_back("Below", "*", "200", "x", 0);
-    for (const auto& [type, sheet] : std::vector<std::pair<std::string, std::string>>{
-             {"Bar", "BarC"}, {"Pie", "PieC"}, {"WordCloud", "WordsC"}}) {
-        DPaneBase pane("Pane_" + sheet, "*", "*", "", 1);
-        pane.Type = type;
-        pane.Sheet = sheet;
-        model.Panes.push_back(pane);
-    }
-    DPaneNode card("Pane_Card", "*", "*", "", 2);
-    card.Type = "Calc";
-    card.Text = "Amount";
-    card.Text2 = "all rows";
-    card.Equation = "=130" + std::string(1, '\x13') + "B" + std::string(1, '\x13') + "#,##0.00";
-    model.Panes.push_back(card);
-    model.Panes.push_back(WidgetPane("Pane_Slider", "Slider - Integer", "", {{"0"}, {"30"}, {"0"}, {"100"}}, 2));
-    model.Panes.push_back(WidgetPane("Pane_Regions", "Checkbox Combo - Auto Filter", "Sales!A:A", {}, 2));
-    DPaneBase rows("Pane_Sales", "*", "*", "", 2);
-    rows.Type = "DataFrame";
-    rows.Sheet = "Sales";
-    model.Panes.push_back(rows);
+    const DashboardData model =
+        FittedBoard({{"Bar", "BarC"}, {"Pie", "PieC"}, {"WordCloud", "WordsC"}}, "200", "Amount",
+                    "=130" + std::string(1, '\x13') + "B" + std::string(1, '\x13') + "#,##0.00");
     ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
     std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
     ASSERT_TRUE(PublishWithLiveSales(*snapshot));
@@ -857,32 +869,11 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
     // slider, a check list and the table.
     constexpr double kOwnW = 1160, kOwnH = 700;
     Blocks::ChartSConfig* board = MakeChart("Board", "Canvas", "Dashboard");
-    DashboardData model;
-    model.BrowserFitW = model.BrowserFitH = true;
-    model.Panes.emplace_back("Dashboard", "1160", "700", "y", -1);
-    model.Panes.emplace_back("Charts", "*", "*", "x", 0);
-    model.Panes.emplace_back("Below", "*", "250", "x", 0);
-    for (const auto& [type, sheet] : std::vector<std::pair<std::string, std::string>>{
-             {"Bar", "BarC"}, {"Line", "LineC"}, {"Pie", "PieC"}, {"Scatter", "ScatterC"}, {"Bubble", "BubbleC"},
-             {"Venn", "VennC"}, {"WordCloud", "WordsC"}}) {
-        DPaneBase pane("Pane_" + sheet, "*", "*", "", 1);
-        pane.Type = type;
-        pane.Sheet = sheet;
-        model.Panes.push_back(pane);
-    }
     const std::string sep(1, '\x13'), cardCode = "#,##0.00";
-    DPaneNode card("Pane_Card", "*", "*", "", 2);
-    card.Type = "Calc";
-    card.Text = "Ten times W";
-    card.Text2 = "all rows";
-    card.Equation = "=SUM(Twice!C:C)*10" + sep + "B" + sep + cardCode;
-    model.Panes.push_back(card);
-    model.Panes.push_back(WidgetPane("Pane_Slider", "Slider - Integer", "", {{"0"}, {"30"}, {"0"}, {"100"}}, 2));
-    model.Panes.push_back(WidgetPane("Pane_Regions", "Checkbox Combo - Auto Filter", "Sales!A:A", {}, 2));
-    DPaneBase rows("Pane_Sales", "*", "*", "", 2);
-    rows.Type = "DataFrame";
-    rows.Sheet = "Sales";
-    model.Panes.push_back(rows);
+    const DashboardData model =
+        FittedBoard({{"Bar", "BarC"}, {"Line", "LineC"}, {"Pie", "PieC"}, {"Scatter", "ScatterC"},
+                     {"Bubble", "BubbleC"}, {"Venn", "VennC"}, {"WordCloud", "WordsC"}},
+                    "250", "Ten times W", "=SUM(Twice!C:C)*10" + sep + "B" + sep + cardCode);
     ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
     std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
     // The statement names the table in quotes, as PostgreSQL keeps the case of a quoted name only.
