@@ -16,11 +16,6 @@
 namespace {
 
 constexpr double kLineMiterAngle = 0.7853981633974483;
-// Segments a line may draw per pixel column of its data area once thinned;
-// a denser run (one that doubles back across the plot, as rows sorted by
-// another column give) draws an even share of its segments instead.
-constexpr size_t kSegmentsPerColumn = 8;
-
 // Each label kind of a data label: 1 the point's label, 2 its value.
 std::string LinePointText(int kind, const TextList& labels, size_t i, const std::string& value)
 {
@@ -365,9 +360,7 @@ void CDR_LinePlot::DrawSeries(size_t index, const Ranges& ranges)
             // rows stays what its width allows (each segment's stroke takes
             // tens of vertices, in every frame in flight).
             const size_t segments = LinePoints.empty() ? 0 : LinePoints.size() - 1;
-            const size_t budget =
-                kSegmentsPerColumn * static_cast<size_t>(std::max(1.0f, std::ceil(DataBBGlobal.GetWidth())));
-            const size_t stride = segments > budget ? (segments + budget - 1) / budget : 1;
+            const size_t stride = LineSegmentStride(segments, DataBBGlobal.GetWidth());
             for (size_t k = 1; k < LinePoints.size(); ++k) {
                 if (stride > 1 && (k - 1) % stride != 0)
                     continue;

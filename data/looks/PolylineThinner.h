@@ -66,3 +66,18 @@ private:
     // Where in the run its lowest and highest point came, and its length.
     size_t LowAt = 0, HighAt = 0, Count = 0;
 };
+
+// Segments a thinned line may draw per pixel column of its plot. A denser
+// run, one that doubles back across the plot as rows sorted by another
+// column give, draws every stride-th of its segments instead, each alone:
+// the plot is covered as densely and the drawing stays what its width
+// allows, in the window's panes and on the data server's pages alike.
+constexpr size_t kLineSegmentsPerColumn = 8;
+
+// Of a run of segments across a plot width pixels wide, every how many is
+// drawn: 1 while the run is within its budget.
+inline size_t LineSegmentStride(size_t segments, float width)
+{
+    const size_t budget = kLineSegmentsPerColumn * static_cast<size_t>(std::max(1.0f, std::ceil(width)));
+    return segments > budget ? (segments + budget - 1) / budget : 1;
+}

@@ -62,6 +62,9 @@ struct WebSeries {
     // The least-squares line a scatter or bubble series shows, with its look.
     std::vector<double> trend;
     LineOptions trendLine;
+    // A line past the window's budget of segments: each segment drawn alone
+    // as x0, y0, x1, y1 in the axes' values (x a category's index).
+    std::vector<double> segments;
 };
 
 // What a chart kind adds to the fields every chart's model has.
@@ -390,6 +393,8 @@ void SeriesModel(ModelWriter& w, const WebSeries& s)
         w.Colors(f);
     w.EndArray();
     w.Field("dataLabels", s.dataLabels);
+    if (!s.segments.empty())
+        w.Field("segments", s.segments);
     if (s.trend.size() == 2 && std::isfinite(s.trend[0]) && std::isfinite(s.trend[1]))
         Object(w, "trend", [&] {
             w.Field("c", s.trend);
@@ -1311,9 +1316,13 @@ PlotBox PointPlot(const PlotBox& plot)
 // a bound of them, as the window's pane draws them: of each series' line
 // the first, lowest, highest and last point of each pixel column, and of
 // its markers one a plot cell, over every row; a point without a number
-// that breaks a line is kept, so that the line breaks there too.
-std::vector<size_t> LinePointsDrawn(const std::vector<WebSeries>& series, const LineAxis& x, const ValueAxisSpan& y,
-                                    const PlotBox& plot)
+// that breaks a line is kept, so that the line breaks there too. A run of
+// the line that doubles back across the plot past the window's budget of
+// segments is drawn as the window draws it, every stride-th segment alone:
+// those go to the series' segments, in the axes' values, and its points
+// stay only as markers.
+std::vector<size_t> LinePointsDrawn(std::vector<WebSeries>& series, const LineAxis& x, const ValueAxisSpan& y,
+                                    const PlotBox& plot, bool spanGaps)
 {
     const size_t most = LongestSeries(series);
     std::vector<char> keep(most, 0);
@@ -1324,18 +1333,30 @@ std::vector<size_t> LinePointsDrawn(const std::vector<WebSeries>& series, const 
     // Past the plot's sides a point is drawn at its edge, so that the
     // columns beyond it keep a few.
     const auto across = [&](double v) { return std::clamp(Along(v, x.lo, x.hi, plot.left, plot.right), plot.left - 1.0f, plot.right + 1.0f); };
-    for (const WebSeries& s : series) {
+    for (WebSeries& s : series) {
+        // The series' runs, thinned; once one of them is past its budget
+        // every run is sent as segments (one stride-th of them, or all).
         std::vector<Row> thinned;
+        std::vector<size_t> ends;
         PolylineThinner<Row> line(thinned);
+        const auto endRun = [&] {
+            line.Flush();
+            if (thinned.size() > (ends.empty() ? 0 : ends.back()))
+                ends.push_back(thinned.size());
+        };
         const bool markers = s.marker >= 1 && s.marker <= 3;
         MarkerGrid cells(plot.left, plot.top, plot.right, plot.bottom, std::max(s.markerSize, 1.0f));
         bool inGap = false;
         for (size_t k = 0; k < s.y.size() && k < x.places.size(); ++k) {
             if (std::isnan(s.y[k]) || std::isnan(x.places[k])) {
+                // A gap the line is drawn across is passed over, as the
+                // window passes it over.
+                if (spanGaps)
+                    continue;
                 if (!inGap)
                     keep[k] = 1;
                 inGap = true;
-                line.Flush();
+                endRun();
                 continue;
             }
             inGap = false;
@@ -1343,11 +1364,30 @@ std::vector<size_t> LinePointsDrawn(const std::vector<WebSeries>& series, const 
             if (s.line)
                 line.Add(r);
             if (markers && cells.Take(r.x, r.y))
-                keep[k] = 1;
+                keep[r.at] = 1;
         }
-        line.Flush();
-        for (const Row& r : thinned)
-            keep[r.at] = 1;
+        endRun();
+        const float width = plot.right - plot.left;
+        const auto stride = [&](size_t run) {
+            const size_t from = run == 0 ? 0 : ends[run - 1];
+            return LineSegmentStride(ends[run] - from - 1, width);
+        };
+        bool apart = false;
+        for (size_t run = 0; run < ends.size(); ++run)
+            apart = apart || stride(run) > 1;
+        if (!apart) {
+            for (const Row& r : thinned)
+                keep[r.at] = 1;
+            continue;
+        }
+        for (size_t run = 0; run < ends.size(); ++run) {
+            const size_t from = run == 0 ? 0 : ends[run - 1], step = stride(run);
+            for (size_t k = from + 1; k < ends[run]; k += step)
+                for (const size_t end : {thinned[k - 1].at, thinned[k].at}) {
+                    s.segments.push_back(x.places[end]);
+                    s.segments.push_back(s.y[end]);
+                }
+        }
     }
     std::vector<size_t> kept;
     for (size_t k = 0; k < most; ++k)
@@ -1379,10 +1419,13 @@ void LineChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     LineAxis x = LineXAxis(sheets, chart, series, read.error);
     read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, x.tickTexts, valueAxis,
                            ValueTickTexts(valueAxis, f.GridlineY, extent), true, 0.0f, 0.0f);
-    // The axes span every row; a long line is sent as its pixels draw it.
+    // The axes span every row; a long line is sent as its pixels draw it,
+    // and a line of any length that doubles back past its budget as the
+    // window draws it (its points, where they are few, all kept for their
+    // markers, labels and tips).
+    const std::vector<size_t> kept = LinePointsDrawn(
+        series, x, ValueAxisRange(extent.first, extent.second, f.GridlineY), PointPlot(read.plot), f.InterpolateNull);
     if (LongestSeries(series) > size_t(kMaxChartCategories)) {
-        const std::vector<size_t> kept =
-            LinePointsDrawn(series, x, ValueAxisRange(extent.first, extent.second, f.GridlineY), PointPlot(read.plot));
         for (WebSeries& s : series)
             KeepPoints(s, kept);
         WebSeries places;

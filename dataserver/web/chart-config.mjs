@@ -242,7 +242,8 @@ export function chartConfig(m) {
       // One colour per bar, so that each bar keeps its own paint.
       backgroundColor: m.kind === "bar" ? s.y.map((v, k) => rgba(barStops(s, k)[0], s.alpha)) : s.color,
       borderColor: s.color },
-      m.kind === "line" ? Object.assign({ spanGaps: !!m.spanGaps, showLine: s.line !== false,
+      // A line sent as its segments is drawn by them (lineSegments).
+      m.kind === "line" ? Object.assign({ spanGaps: !!m.spanGaps, showLine: s.line !== false && !Array.isArray(s.segments),
                                           borderWidth: s.lineSize > 0 ? s.lineSize : 2 }, points(s, false)) : {})) };
     const horizontal = m.kind === "bar" && m.horizontal;
     if (horizontal) options.indexAxis = "y";

@@ -195,6 +195,43 @@ export const dataLabels = {
   },
 };
 
+// Saves the canvas' state and draws only inside the plot until restored.
+function clipToPlot(g, room) {
+  g.save();
+  g.beginPath();
+  g.rect(room.left, room.top, room.right - room.left, room.bottom - room.top);
+  g.clip();
+}
+
+// A line that doubles back across its plot past what its pixels show, as
+// the window draws it: the segments the server chose, each alone, under the
+// markers and inside the plot; the record keeps how many were drawn.
+export const lineSegments = {
+  id: "tarvoSegments",
+  beforeDatasetsDraw(graph) {
+    const m = graph.$model;
+    if (!m || m.kind !== "line") return;
+    const record = drawnRecord(graph);
+    record.segments = [];
+    const g = graph.ctx, xs = graph.scales.x, ys = graph.scales.y, room = graph.chartArea;
+    m.series.forEach((s, i) => {
+      const d = s.segments;
+      if (!Array.isArray(d) || d.length < 4) return;
+      clipToPlot(g, room);
+      g.strokeStyle = s.color || "#000000";
+      g.lineWidth = s.lineSize > 0 ? s.lineSize : 2;
+      g.beginPath();
+      for (let k = 0; k + 3 < d.length; k += 4) {
+        g.moveTo(xs.getPixelForValue(d[k]), ys.getPixelForValue(d[k + 1]));
+        g.lineTo(xs.getPixelForValue(d[k + 2]), ys.getPixelForValue(d[k + 3]));
+      }
+      g.stroke();
+      g.restore();
+      record.segments.push({ series: i, count: Math.floor(d.length / 4) });
+    });
+  },
+};
+
 // Trend lines across the whole x axis, inside the plot.
 export const trendLines = {
   id: "tarvoTrends",
@@ -208,10 +245,7 @@ export const trendLines = {
       if (!s.trend) return;
       const c = s.trend.c;
       const x0 = xs.min, x1 = xs.max, y0 = c[0] + c[1] * x0, y1 = c[0] + c[1] * x1;
-      g.save();
-      g.beginPath();
-      g.rect(room.left, room.top, room.right - room.left, room.bottom - room.top);
-      g.clip();
+      clipToPlot(g, room);
       g.strokeStyle = rgba(s.trend.color || "#000000", s.trend.alpha);
       g.lineWidth = s.trend.size > 0 ? s.trend.size : 1;
       g.beginPath();

@@ -1,7 +1,7 @@
 // Each kind of pane drawn in its box and filled from the server; page
 // gives the addresses of the dashboard's requests.
 import { chartConfig, legendEntries } from "./chart-config.mjs";
-import { axisLabels, axisLines, barColours, dataLabels, pieSlices, plotTitle, trendLines } from "./chart-plugins.mjs";
+import { axisLabels, axisLines, barColours, dataLabels, lineSegments, pieSlices, plotTitle, trendLines } from "./chart-plugins.mjs";
 import { venn, wordcloud } from "./diagrams.mjs";
 import { answered, chartTitle, el, placeholder, titled, unreachable } from "./dom.mjs";
 import { legendBox, valuesTable } from "./legend.mjs";
@@ -264,7 +264,7 @@ export function chart(div, pane, page) {
         canvas.height = m.$height;
         canvas.style.width = m.$width + "px";
         canvas.style.height = m.$height + "px";
-        config.plugins = [pieSlices, barColours, axisLines, dataLabels, trendLines, axisLabels, plotTitle];
+        config.plugins = [pieSlices, barColours, lineSegments, axisLines, dataLabels, trendLines, axisLabels, plotTitle];
         const made = new Chart(canvas, config);
         made.$model = m;
         made.update();

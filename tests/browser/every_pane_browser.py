@@ -106,7 +106,7 @@ SCALED = ("return {width: window.innerWidth, height: window.innerHeight,"
           "   shown: [...p.querySelectorAll('table.frame tbody tr')].filter(r => { const b = r.getBoundingClientRect(),"
           "     s = p.querySelector('.table-scroll').getBoundingClientRect(); return b.height > 0 && b.top >= s.top - 1 && b.bottom <= s.bottom + 1; }).length})),"
           " tips: [...document.querySelectorAll('.pane.chart-pane')].map(p => { const c = window.Chart && p.querySelector('canvas')"
-          "   && Chart.getChart(p.querySelector('canvas')); if (!c || !c.tooltip || !c.data.datasets.length) return {name: p.dataset.pane, tip: null};"
+          "   && Chart.getChart(p.querySelector('canvas')); if (!c || !c.tooltip || !c.data.datasets.length || !c.data.datasets[0].data.length) return {name: p.dataset.pane, tip: null};"
           "   c.tooltip.setActiveElements([{datasetIndex: 0, index: 0}], {x: 0, y: 0}); c.update();"
           "   const tip = (c.tooltip.body || []).map(b => b.lines.join(' ')).join(' '); c.tooltip.setActiveElements([], {x: 0, y: 0}); c.update();"
           "   return {name: p.dataset.pane, tip: tip}; })};")

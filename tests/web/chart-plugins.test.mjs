@@ -2,7 +2,8 @@
 // faces of a pie label's lines.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { pieLineFaces, tickAcross } from "../../dataserver/web/chart-plugins.mjs";
+import { drawnRecord, lineSegments, pieLineFaces, tickAcross } from "../../dataserver/web/chart-plugins.mjs";
+import { chartConfig } from "../../dataserver/web/chart-config.mjs";
 
 test("a tick spans its length across the axis edge, moved by its shift of half of it", () => {
   // Centred on the edge, all out beyond it, all in before it.
@@ -21,4 +22,27 @@ test("a pie label's primary line is in the label's face, its other lines in the 
   assert.deepEqual(pieLineFaces({ primaryLines: [0], secondaryFont: { italic: true } }, 0, 2, bold, 14),
                    [bold, 'italic 14px "Open Sans", "DejaVu Sans", sans-serif']);
   assert.deepEqual(pieLineFaces({}, 0, 2, bold, 14), [bold, bold], "a model without a secondary font");
+});
+
+test("a line sent as its segments is drawn by them alone, inside the plot, and not by the chart's own line", () => {
+  const calls = [];
+  const ctx = new Proxy({}, {
+    get: (target, key) => (key in target ? target[key] : (...args) => calls.push([key, ...args])),
+    set: (target, key, value) => { target[key] = value; calls.push(["set " + String(key), value]); return true; },
+  });
+  const series = { color: "#112233", lineSize: 3, segments: [0, 1, 2, 3, 10, 5, 20, 6], y: [], marker: 0 };
+  const m = { kind: "line", series: [series, { color: "#445566", y: [1, 2] }] };
+  const graph = { $model: m, ctx: ctx, chartArea: { left: 5, top: 6, right: 105, bottom: 86 },
+                  scales: { x: { getPixelForValue: (v) => 100 + v }, y: { getPixelForValue: (v) => 200 - v } } };
+  lineSegments.beforeDatasetsDraw(graph);
+  const drawn = calls.filter(([what]) => what === "moveTo" || what === "lineTo");
+  assert.deepEqual(drawn, [["moveTo", 100, 199], ["lineTo", 102, 197], ["moveTo", 110, 195], ["lineTo", 120, 194]]);
+  assert.deepEqual(calls.find(([what]) => what === "rect"), ["rect", 5, 6, 100, 80], "clipped to the plot");
+  assert.ok(calls.some(([what, v]) => what === "set strokeStyle" && v === "#112233"));
+  assert.ok(calls.some(([what, v]) => what === "set lineWidth" && v === 3));
+  assert.deepEqual(drawnRecord(graph).segments, [{ series: 0, count: 2 }]);
+  // The chart draws the series' points without joining them; a series sent whole keeps its line.
+  const config = chartConfig(Object.assign({ x: { values: [1, 2] }, y: {} }, m));
+  assert.equal(config.data.datasets[0].showLine, false);
+  assert.equal(config.data.datasets[1].showLine, true);
 });

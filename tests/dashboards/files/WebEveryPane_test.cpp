@@ -17,6 +17,7 @@
 #include "data/records/ChartSeries.h"
 #include "data/records/ChartTypeRecords.h"
 #include "data/looks/PaneLayout.h"
+#include "data/looks/PolylineThinner.h"
 #include "data/looks/VennPlacement.h"
 #include "data/looks/WordCloudPlacement.h"
 #include "data/values/ColumnTypes.h"
@@ -911,11 +912,6 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
     } sizes[] = {{int(kOwnW), int(kOwnH), true}, {800, 600, false}, {1920, 1080, false}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.w) + " by " + std::to_string(size.h));
-        // A million rows' board in a window 1920 pixels wide keeps chromium's
-        // renderer busy without end (its line and bubble panes): not drawn
-        // here until it finishes.
-        if (n >= 1000000 && size.w >= 1920)
-            continue;
         const std::string shot = tarvo::test::ShotPath("web_every_pane_" + std::to_string(n) + "_" +
                                                        std::to_string(size.w) + ".png");
         report = HeadlessBrowser({"sized", Opened().back(), "viewer", "view-pw", shot, std::to_string(size.w),
@@ -990,6 +986,18 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
         // The line's value axis over every row's units.
         EXPECT_EQ(ticks(charts["Pane_LineC"], "ticks"), axisLabels(unitsLo, unitsHi, LinePlotFormat().GridlineY, "#,##0"));
         EXPECT_EQ(Str(charts["Pane_LineC"]["text"]).find("Only the first"), std::string::npos);
+        // Its rows come in no order of their days, so that the line doubles
+        // back across the plot at every row: past the window's budget of
+        // segments a pixel column it is drawn as the window draws it, an
+        // even share of its segments each alone, at ten thousand rows too.
+        {
+            const simdjson::dom::element lineDrawn = charts["Pane_LineC"]["drawn"];
+            const simdjson::dom::array segments = List(lineDrawn["segments"]);
+            const double width = Num(lineDrawn["plot"]["laid"].at(2)) - Num(lineDrawn["plot"]["laid"].at(0));
+            ASSERT_EQ(segments.size(), 1u) << report;
+            EXPECT_GT(Num(segments.at(0)["count"]), width) << report;
+            EXPECT_LE(Num(segments.at(0)["count"]), double(kLineSegmentsPerColumn) * std::ceil(width)) << report;
+        }
         // The bubbles' axes over every row, their size legend's levels shares of the largest rate.
         const simdjson::dom::element bubble = charts["Pane_BubbleC"];
         EXPECT_EQ(ticks(bubble, "ticks"), axisLabels(amountLo, amountHi, BubblePlotFormat().GridlineY, "#,##0"));

@@ -13,6 +13,7 @@
 
 #include "data/records/ChartScales.h"
 #include "data/looks/MarkerGrid.h"
+#include "data/looks/PolylineThinner.h"
 #include "data/records/ChartTypeRecords.h"
 #include "data/colours/ThemeColours.h"
 #include "data/values/ColumnTypes.h"
@@ -389,6 +390,65 @@ TEST_P(WebChartCounts, TheRowsAreReadOncePerDataVersionAcrossReadings)
     ASSERT_EQ(parser.parse(DataServer::ChartPaneJson(document, "Venn", sheets)).get(venn), simdjson::SUCCESS);
     EXPECT_EQ(cache.Reads(), 2u);
     EXPECT_EQ(NumbersOf(venn["series"].at(0)["y"]).at(6), double(expected.venn[6] + 1));
+}
+
+// A line over X, whose rows come in no order of it, doubles back across
+// its plot at nearly every row: it is sent as the window draws it, thinned
+// a pixel column at a time and then, past the budget of segments its width
+// allows, every stride-th segment alone, worked out here from the CSV on
+// the model's own plot; no point is left to join them otherwise.
+TEST_P(WebChartCounts, ALineThatDoublesBackAcrossItsPlotIsSentAsTheWindowDrawsIt)
+{
+    LinePlotData zig;
+    zig.Values = "=Big!B:B";
+    zig.Labels = "=Big!F:F";
+    zig.HasLine = true;
+    zig.Marker.Shape = 0;
+    std::vector<std::pair<std::string, ByteStream>> charts;
+    charts.emplace_back("Zig", ChartEntry("LinePlot", ChartBase("LinePlot", "Zig"), std::vector<LinePlotData>{zig},
+                                          LinePlotFormat()));
+    const DataServer::DashboardDocument document = BigSheetDocument(std::move(charts), kInOrder);
+    DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), nullptr, nullptr);
+    simdjson::dom::parser parser;
+    Element line;
+    const std::string model = DataServer::ChartPaneJson(document, "Zig", sheets, DataServer::ChartRoom{800.0f, 600.0f});
+    ASSERT_EQ(parser.parse(model).get(line), simdjson::SUCCESS);
+    const double xLo = Number(line["x"]["lo"]), xHi = Number(line["x"]["hi"]);
+    const double yLo = Number(line["y"]["lo"]), yHi = Number(line["y"]["hi"]);
+    const float left = float(Number(line["plot"]["left"])), right = float(Number(line["plot"]["right"]));
+    const float top = float(Number(line["plot"]["top"])), bottom = float(Number(line["plot"]["bottom"]));
+    ASSERT_LT(xLo, xHi) << model.substr(0, 2000);
+    ASSERT_LT(left, right);
+
+    struct At {
+        float x = 0.0f, y = 0.0f;
+        size_t row = 0;
+    };
+    std::vector<At> thinned;
+    PolylineThinner<At> thinner(thinned);
+    for (size_t k = 0; k < expected.points.size(); ++k) {
+        const float px = std::clamp(float(left + (expected.points[k].first - xLo) / (xHi - xLo) * (right - left)),
+                                    left - 1.0f, right + 1.0f);
+        const float py = float(bottom + (expected.amounts[k] - yLo) / (yHi - yLo) * (top - bottom));
+        thinner.Add({px, py, k});
+    }
+    thinner.Flush();
+    // Eight segments a pixel column of the plot.
+    const size_t budget = 8 * size_t(std::ceil(right - left)), segments = thinned.size() - 1;
+    ASSERT_GT(segments, 10 * budget) << "the rows double back";
+    const size_t stride = (segments + budget - 1) / budget;
+    std::vector<double> want;
+    for (size_t k = 1; k < thinned.size(); k += stride)
+        for (const size_t row : {thinned[k - 1].row, thinned[k].row}) {
+            want.push_back(expected.points[row].first);
+            want.push_back(expected.amounts[row]);
+        }
+    const std::vector<double> got = NumbersOf(line["series"].at(0)["segments"]);
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_LE(got.size(), 4 * budget);
+    EXPECT_TRUE(got == want) << "the segments drawn are the window's";
+    EXPECT_TRUE(NumbersOf(line["series"].at(0)["y"]).empty());
+    EXPECT_LT(model.size(), size_t(1) << 20) << "the model stays what its plot shows";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, WebChartCounts,
