@@ -25,6 +25,7 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -2002,6 +2003,66 @@ constexpr WebChartKind kWebChartKinds[] = {
     {"Geo2D", "map", nullptr, false},
 };
 
+// What the page says of the points a chart's bounds left out: its sheets'
+// cut rows, then its own.
+std::string CutText(const LiveSheets& sheets, const ChartRead& read)
+{
+    std::string cut = sheets.CutNote();
+    if (!read.cut.empty())
+        cut += (cut.empty() ? "" : " ") + read.cut;
+    return cut;
+}
+
+// The note the page shows under a chart, as it words it from the model:
+// the cut, then why a sheet could not be read; "" for none.
+std::string PageNote(const LiveSheets& sheets, const ChartRead& read)
+{
+    std::string why = sheets.Why();
+    if (read.error)
+        Because(why, kPastColumns);
+    const std::string cut = CutText(sheets, read);
+    return cut.empty() ? why : cut + (why.empty() ? "" : " " + why);
+}
+
+// The height of the band the page's note takes at the bottom of a room
+// width pixels wide: its text in the page's note face (9 points, its
+// normal line height) wrapped at spaces between its sides' padding of 8
+// pixels, and 2 pixels above and below; 0 for no note.
+float PageNoteBand(const std::string& note, float width)
+{
+    if (note.empty())
+        return 0.0f;
+    const FontMeasure& font = FontMeasure::Default();
+    constexpr float kNoteEm = 12.0f, kProbe = 100.0f;
+    const float em = font.EmSize(kProbe);
+    if (!(em > 0.0f))
+        return 0.0f;
+    const float size = kProbe * kNoteEm / em;
+    // A pixel short of the line's room, so that the browser's own rounding
+    // never wraps a line this count keeps whole.
+    const float room = std::max(1.0f, width - 16.0f - 1.0f);
+    const auto advance = [&](const std::string& text) {
+        float w = 0.0f;
+        for (unsigned char c : text)
+            w += font.Advance(c < 0x80 ? c : unsigned('M'), size);
+        return w;
+    };
+    const float space = advance(" ");
+    int lines = 1;
+    float line = 0.0f;
+    std::istringstream words(note);
+    for (std::string word; words >> word;) {
+        const float w = advance(word);
+        if (line > 0.0f && line + space + w > room) {
+            ++lines;
+            line = w;
+        } else {
+            line += (line > 0.0f ? space : 0.0f) + w;
+        }
+    }
+    return std::ceil(float(lines) * size + 4.0f);
+}
+
 const WebChartKind* FindWebChartKind(const std::string& type)
 {
     for (const WebChartKind& k : kWebChartKinds)
@@ -2034,18 +2095,35 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     if (!kind->read)
         return MapPane(sheet, chart, sheets);
     // The chart is laid out in the part of the room its pane gives its
-    // content, as in the window's pane; the page draws it there.
+    // content, as in the window's pane; the page draws it there. A chart
+    // the page says something of (a bound's cut, a sheet it could not
+    // read) is laid out above the band the page's note takes at the
+    // bottom of the room, so that the page draws it for the room it asked
+    // for and need not ask again once the note is shown.
     ChartRead read;
     const bool roomy = room.width > 0.0f && room.height > 0.0f;
+    const float roomW = std::min(room.width, kMaxChartRoom), roomH = std::min(room.height, kMaxChartRoom);
     PaneLayout::Box content;
-    if (roomy) {
-        const LayoutOptions& layout = chart.details.Layout;
-        content = PaneLayout::InnerRoom({0.0f, 0.0f, std::min(room.width, kMaxChartRoom),
-                                         std::min(room.height, kMaxChartRoom)},
-                                        room.pad, room.stretch, layout.Width, layout.Height);
-        read.room = {content.w, content.h};
+    const auto readAbove = [&](float band) {
+        read = ChartRead();
+        sheets.StartChart();
+        if (roomy) {
+            const LayoutOptions& layout = chart.details.Layout;
+            content = PaneLayout::InnerRoom({0.0f, 0.0f, roomW, roomH - band}, room.pad, room.stretch, layout.Width,
+                                            layout.Height);
+            read.room = {content.w, content.h};
+        }
+        kind->read(sheets, chart, read);
+    };
+    readAbove(0.0f);
+    float band = 0.0f;
+    if (roomy && kind->takesRoom) {
+        band = PageNoteBand(PageNote(sheets, read), roomW);
+        if (band > 0.0f && band < roomH / 2.0f)
+            readAbove(band);
+        else
+            band = 0.0f;
     }
-    kind->read(sheets, chart, read);
     // A diagram's regions count 0 without rows: a count must be positive.
     const bool counts = chart.type == "Venn";
     const bool anyValue = std::any_of(read.series.begin(), read.series.end(), [&](const WebSeries& s) {
@@ -2094,12 +2172,12 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
             TitlePosField(w, chart.details);
         });
     }
-    std::string cut = sheets.CutNote();
-    if (!read.cut.empty())
-        cut += (cut.empty() ? "" : " ") + read.cut;
+    const std::string cut = CutText(sheets, read);
     w.Field("cut", !cut.empty());
     w.Field("cutNote", cut);
     w.Field("why", why);
+    if (band > 0.0f)
+        w.Field("noteBand", band);
     w.Key("series").BeginArray();
     for (const WebSeries& s : read.series)
         SeriesModel(w, s);

@@ -203,9 +203,20 @@ export function chart(div, pane, page) {
       }
       if (j.background) div.style.backgroundColor = j.background;
       div.dataset.kind = j.kind;
-      // A bound's cut is said as the server words it (how many of how many).
+      // A bound's cut is said as the server words it (how many of how many):
+      // in the band the server left for it under the chart, else under the
+      // chart's box.
       const cut = j.cut ? (j.cutNote || "Only the first rows are drawn.") + " " : "";
-      if (j.why || j.cut) div.appendChild(el("div", "chart-note", cut + (j.why || "")));
+      if (j.why || j.cut) {
+        const note = el("div", "chart-note", cut + (j.why || ""));
+        if (j.noteBand > 0) {
+          note.classList.add("banded");
+          box.appendChild(note);
+          bandNote(div, j);
+        } else {
+          div.appendChild(note);
+        }
+      }
       div.appendChild(valuesTable(j));
       if (j.kind === "scatter3d") {
         box.classList.add("diagram");
@@ -292,6 +303,13 @@ function chartInRoom(div, box, room, j, draw, pane, page, laid) {
   });
 }
 
+// A banded note as tall as the band the server left under the chart laid
+// out by the model j.
+function bandNote(div, j) {
+  const note = div.querySelector(".chart-note.banded");
+  if (note && j.noteBand > 0) note.style.height = j.noteBand + "px";
+}
+
 // Asks the server for the chart laid out for its box, unless the first
 // model was laid out for the box as it still stands (laid, its size), and
 // again whenever the box changes size (the window resized, the pane placed
@@ -311,7 +329,10 @@ function laidForBox(div, box, pane, page, kind, laid, show) {
       .then(answered)
       .then(({ ok, j }) => {
         if (!current()) return;
-        if (ok && j.show === "chart" && j.kind === kind && j.content) show(j);
+        if (ok && j.show === "chart" && j.kind === kind && j.content) {
+          bandNote(div, j);
+          show(j);
+        }
         div.dataset.loaded = "1";
       })
       .catch(() => { if (current()) div.dataset.loaded = "1"; });

@@ -16,8 +16,8 @@ pane kind and prints what the page shows as one JSON object.
       opens URL in a window of WIDTH by HEIGHT, signs in and, once every
       pane is drawn for its room, reports the window's inner size, each
       pane's box and the scale its contents are drawn at, what each chart
-      drew and each card's lines with their font sizes (as laid out and as
-      drawn); keeps a screenshot
+      drew, each card's lines with their font sizes (as laid out and as
+      drawn) and the charts' models it asked for; keeps a screenshot
 """
 import json
 import sys
@@ -125,6 +125,9 @@ def sized(driver, argv, out):
     out["shown"] = driver.execute_script(SCALED)
     out["shown"]["boxes"] = driver.execute_script(BOXES)
     out["shown"]["charts"] = chart_report(driver)
+    out["shown"]["asked"] = driver.execute_script(
+        "return performance.getEntriesByType('resource').map(e => new URL(e.name))"
+        ".filter(u => u.pathname.startsWith('/web/api/chart/')).map(u => u.pathname);")
     # The check list opened over the page, whole and on top where it
     # stands, then closed by Escape.
     faces = driver.find_elements(By.CSS_SELECTOR, ".pane.widget-pane .widget-checks-face")

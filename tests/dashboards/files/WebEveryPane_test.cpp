@@ -941,6 +941,14 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
         std::map<std::string, simdjson::dom::element> charts;
         for (simdjson::dom::element c : List(shown["charts"]))
             charts[Str(c["name"])] = c;
+        // Each chart's model asked for once, whatever the page says under
+        // it: a note takes the band the server left it.
+        std::map<std::string, int> asked;
+        for (simdjson::dom::element a : List(shown["asked"]))
+            ++asked[Str(Wrap(a))];
+        EXPECT_GE(asked.size(), 7u) << report;
+        for (const auto& [path, times] : asked)
+            EXPECT_EQ(times, 1) << path;
         for (const char* name :
              {"Pane_BarC", "Pane_LineC", "Pane_PieC", "Pane_ScatterC", "Pane_BubbleC", "Pane_VennC", "Pane_WordsC"}) {
             ASSERT_TRUE(charts.count(name)) << name << ": " << report;

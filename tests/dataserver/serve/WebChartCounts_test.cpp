@@ -208,6 +208,13 @@ TEST_P(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
     std::string_view note;
     ASSERT_EQ(bar["cutNote"].get(note), simdjson::SUCCESS);
     EXPECT_EQ(note, "Only the first 20,000 of 1,000,000 bars are drawn.");
+    // The bars laid out above the band the page's note takes, one line of
+    // nine points across the 800 pixels.
+    const double band = Number(bar["noteBand"]);
+    EXPECT_GE(band, 16.0);
+    EXPECT_LE(band, 24.0);
+    EXPECT_LE(Number(bar["content"].at(1)) + Number(bar["content"].at(3)), 600.0 - band);
+    EXPECT_LE(Number(bar["plot"]["room"].at(1)), 600.0 - band);
 
     // The scatter: its axes over every row, and its markers those the
     // window's plot draws, one a cell as wide as the marker's radius, worked
@@ -245,6 +252,7 @@ TEST_P(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
     bool cut = true;
     ASSERT_EQ(scatter["cut"].get(cut), simdjson::SUCCESS);
     EXPECT_FALSE(cut);
+    EXPECT_TRUE(std::isnan(Number(scatter["noteBand"]))) << "a chart with nothing to say leaves no band";
 
     // The bubbles: one a cell of the grid of its size class, the classes
     // of bubbles within twice each other's diameter, the largest as the
