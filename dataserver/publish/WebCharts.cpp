@@ -1103,7 +1103,12 @@ std::vector<std::string> BarCategoryLabels(const std::vector<WebSeries>& series,
 // reached past its sheet, the fields the kind adds, and its plot in the
 // page's room.
 struct ChartRead {
-    ChartRoom room; // the room the page draws the chart in
+    // The room the page draws the chart in, laid out when a kind asks for
+    // it: by then the kind has said what its bounds cut, so that the room
+    // leaves the band the page's note takes; none where the page gave no
+    // room.
+    std::function<ChartRoom(const ChartRead&)> layRoom;
+    ChartRoom Room() const { return layRoom ? layRoom(*this) : ChartRoom(); }
     std::vector<WebSeries> series;
     bool error = false;
     Fields fields;
@@ -1166,8 +1171,8 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     const float span = float(f.StackedBar || d.GroupType == 1 ? slots.width
                                                               : slots.perGroup * slots.width + (slots.perGroup - 1) * slots.inner);
     read.plot = f.HorizontalBar
-                    ? PlotInRoom(read.room, d.Layout, valueAxis, valueTexts, f.AxisX, categories, true, 0.0f, span)
-                    : PlotInRoom(read.room, d.Layout, f.AxisX, categories, valueAxis, valueTexts, true, span, 0.0f);
+                    ? PlotInRoom(read.Room(), d.Layout, valueAxis, valueTexts, f.AxisX, categories, true, 0.0f, span)
+                    : PlotInRoom(read.Room(), d.Layout, f.AxisX, categories, valueAxis, valueTexts, true, span, 0.0f);
     read.fields = [=](ModelWriter& w) {
         Object(w, "x", [&] {
             AxisFields(w, f.AxisX, GridOptions());
@@ -1418,7 +1423,7 @@ void LineChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     AxisOptions valueAxis = f.AxisY;
     valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.lines, &LinePlotData::Values, extent.second);
     LineAxis x = LineXAxis(sheets, chart, series, read.error);
-    read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, x.tickTexts, valueAxis,
+    read.plot = PlotInRoom(read.Room(), chart.details.Layout, f.AxisX, x.tickTexts, valueAxis,
                            ValueTickTexts(valueAxis, f.GridlineY, extent), true, 0.0f, 0.0f);
     // The axes span every row; a long line is sent as its pixels draw it,
     // and a line of any length that doubles back past its budget as the
@@ -1635,7 +1640,7 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     const std::vector<float> shares =
         series.empty() ? std::vector<float>() : SliceShares(series.front().y, series.front().total);
     const std::vector<PieSlicePlace> places = PieSlicePlaces(shares, int(LongestSeries(series)), f, d);
-    read.plot = ChartAreaIn(read.room, d.Layout);
+    read.plot = ChartAreaIn(read.Room(), d.Layout);
     const PieInRoom fitted = FitPieInRoom(read.plot, series, places, f, d);
     const std::vector<int> primaryLines = series.empty() ? std::vector<int>() : PrimaryLines(series.front(), f);
     read.fields = [=](ModelWriter& w) {
@@ -1715,7 +1720,7 @@ void ScatterChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& rea
     std::vector<std::string> xTexts, yTexts;
     std::pair<std::string, std::string> codes;
     const Fields axes = PointAxes(sheets, f, chart.scatters, read.series, xTexts, yTexts, codes);
-    read.plot = PlotInRoom(read.room, chart.details.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false, 0.0f, 0.0f);
+    read.plot = PlotInRoom(read.Room(), chart.details.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false, 0.0f, 0.0f);
     // The axes and trend lines over every row; the markers as drawn.
     KeepPointsDrawn(read.series, f, PointPlot(read.plot), false, 0.0, 0.0f, 0.0f);
     PointTips(sheets, read.series, chart.scatters, codes.first, codes.second, false);
@@ -1858,7 +1863,7 @@ void WordCloudChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& r
     }
     const WebSeries words = s;
     const WordCloudFormat f = chart.wordFormat;
-    const ChartRoom room = read.room;
+    const ChartRoom room = read.Room();
     read.fields = [words, d, f, room](ModelWriter& w) { CloudModel(w, words, d, f, room); };
 }
 
@@ -1899,7 +1904,7 @@ void BubbleChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read
     std::vector<std::string> xTexts, yTexts;
     std::pair<std::string, std::string> codes;
     const Fields axes = PointAxes(sheets, f, chart.bubbles, series, xTexts, yTexts, codes);
-    read.plot = PlotInRoom(read.room, d.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false, 0.0f, 0.0f);
+    read.plot = PlotInRoom(read.Room(), d.Layout, f.AxisX, xTexts, f.AxisY, yTexts, false, 0.0f, 0.0f);
     const float maxDiameter = d.Legend.ChipSize * kMaxBubbleFactor;
     // The page holds the largest bubble to a quarter of its chart's smaller side.
     const PlotBox plot = PointPlot(read.plot);
@@ -2104,26 +2109,23 @@ std::string ChartPaneJson(const DashboardDocument& document, const std::string& 
     const bool roomy = room.width > 0.0f && room.height > 0.0f;
     const float roomW = std::min(room.width, kMaxChartRoom), roomH = std::min(room.height, kMaxChartRoom);
     PaneLayout::Box content;
-    const auto readAbove = [&](float band) {
-        read = ChartRead();
-        sheets.StartChart();
-        if (roomy) {
-            const LayoutOptions& layout = chart.details.Layout;
-            content = PaneLayout::InnerRoom({0.0f, 0.0f, roomW, roomH - band}, room.pad, room.stretch, layout.Width,
-                                            layout.Height);
-            read.room = {content.w, content.h};
-        }
-        kind->read(sheets, chart, read);
-    };
-    readAbove(0.0f);
     float band = 0.0f;
-    if (roomy && kind->takesRoom) {
-        band = PageNoteBand(PageNote(sheets, read), roomW);
-        if (band > 0.0f && band < roomH / 2.0f)
-            readAbove(band);
-        else
-            band = 0.0f;
+    const auto layOut = [&](float below) {
+        const LayoutOptions& layout = chart.details.Layout;
+        content = PaneLayout::InnerRoom({0.0f, 0.0f, roomW, roomH - below}, room.pad, room.stretch, layout.Width,
+                                        layout.Height);
+        return ChartRoom{content.w, content.h};
+    };
+    if (roomy) {
+        layOut(0.0f);
+        read.layRoom = [&](const ChartRead& r) {
+            band = PageNoteBand(PageNote(sheets, r), roomW);
+            if (!(band > 0.0f && band < roomH / 2.0f))
+                band = 0.0f;
+            return layOut(band);
+        };
     }
+    kind->read(sheets, chart, read);
     // A diagram's regions count 0 without rows: a count must be positive.
     const bool counts = chart.type == "Venn";
     const bool anyValue = std::any_of(read.series.begin(), read.series.end(), [&](const WebSeries& s) {

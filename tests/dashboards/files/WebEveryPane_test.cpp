@@ -63,6 +63,36 @@ protected:
         MakeDataSheet("Sales", {"", "", "", "", "", "", ""});
         return started;
     }
+
+    // The board last published, opened as the viewer in a browser window
+    // of w by h with its screenshot kept as shot: what the page shows
+    // ("shown"), the page's whole report in report.
+    void OpenSized(const std::string& shot, int w, int h, simdjson::dom::parser& parser, simdjson::dom::element& shown,
+                   std::string& report)
+    {
+        report = HeadlessBrowser({"sized", Opened().back(), "viewer", "view-pw", tarvo::test::ShotPath(shot),
+                                  std::to_string(w), std::to_string(h)},
+                                 "every_pane_browser.py");
+        simdjson::dom::element page;
+        ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+        ASSERT_EQ(Str(page["error"]), "") << report;
+        shown = page["shown"];
+    }
+
+    // Each pane drawn within half a pixel of its box in boxes (the page's
+    // pixels).
+    static void ExpectPaneBoxes(const std::map<std::string, std::array<double, 4>>& boxes,
+                                simdjson::dom::element shown, const std::string& report)
+    {
+        std::map<std::string, std::array<double, 4>> drawn;
+        for (simdjson::dom::element p : List(shown["boxes"]["panes"]))
+            drawn[Str(p["name"])] = {Num(p["box"]["x"]), Num(p["box"]["y"]), Num(p["box"]["w"]), Num(p["box"]["h"])};
+        for (const auto& [name, want] : boxes) {
+            ASSERT_TRUE(drawn.count(name)) << name << ": " << report;
+            for (size_t k = 0; k < 4; ++k)
+                EXPECT_NEAR(drawn[name][k], want[k], 0.51) << name << " side " << k;
+        }
+    }
 };
 
 // Sales as the group's table holds it, one row per region.
@@ -584,15 +614,10 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
     } sizes[] = {{int(kOwnW), int(kOwnH), true}, {800, 600, false}, {1920, 1080, false}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.w) + " by " + std::to_string(size.h));
-        const std::string shot = tarvo::test::ShotPath("web_fitted_" + std::to_string(size.w) + ".png");
-        report = HeadlessBrowser({"sized", Opened().back(), "viewer", "view-pw", shot, std::to_string(size.w),
-                                  std::to_string(size.h)},
-                                 "every_pane_browser.py");
         simdjson::dom::parser parser;
-        simdjson::dom::element page;
-        ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
-        ASSERT_EQ(Str(page["error"]), "") << report;
-        const simdjson::dom::element shown = page["shown"];
+        simdjson::dom::element shown;
+        ASSERT_NO_FATAL_FAILURE(
+            OpenSized("web_fitted_" + std::to_string(size.w) + ".png", size.w, size.h, parser, shown, report));
         const double W = Num(shown["width"]), H = Num(shown["height"]);
         if (size.author)
             ASSERT_TRUE(W == kOwnW && H == kOwnH) << "the window is not the dashboard's size: " << W << " by " << H;
@@ -605,14 +630,7 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
         for (auto& [name, b] : boxes)
             for (double& side : b)
                 side *= scale;
-        std::map<std::string, std::array<double, 4>> drawnBoxes;
-        for (simdjson::dom::element p : List(shown["boxes"]["panes"]))
-            drawnBoxes[Str(p["name"])] = {Num(p["box"]["x"]), Num(p["box"]["y"]), Num(p["box"]["w"]), Num(p["box"]["h"])};
-        for (const auto& [name, want] : boxes) {
-            ASSERT_TRUE(drawnBoxes.count(name)) << name << ": " << report;
-            for (int k = 0; k < 4; ++k)
-                EXPECT_NEAR(drawnBoxes[name][size_t(k)], want[size_t(k)], 0.51) << name << " side " << k;
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectPaneBoxes(boxes, shown, report));
         size_t scaled = 0;
         for (simdjson::dom::element p : List(shown["scales"])) {
             if (!boxes.count(Str(p["name"])))
@@ -912,16 +930,10 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
     } sizes[] = {{int(kOwnW), int(kOwnH), true}, {800, 600, false}, {1920, 1080, false}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.w) + " by " + std::to_string(size.h));
-        const std::string shot = tarvo::test::ShotPath("web_every_pane_" + std::to_string(n) + "_" +
-                                                       std::to_string(size.w) + ".png");
-        report = HeadlessBrowser({"sized", Opened().back(), "viewer", "view-pw", shot, std::to_string(size.w),
-                                  std::to_string(size.h)},
-                                 "every_pane_browser.py");
         simdjson::dom::parser parser;
-        simdjson::dom::element page;
-        ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
-        ASSERT_EQ(Str(page["error"]), "") << report;
-        const simdjson::dom::element shown = page["shown"];
+        simdjson::dom::element shown;
+        ASSERT_NO_FATAL_FAILURE(OpenSized("web_every_pane_" + std::to_string(n) + "_" + std::to_string(size.w) + ".png",
+                                          size.w, size.h, parser, shown, report));
         const double W = Num(shown["width"]), H = Num(shown["height"]);
         if (size.author)
             ASSERT_TRUE(W == kOwnW && H == kOwnH) << W << " by " << H;
@@ -929,14 +941,10 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
 
         // Each pane where the window lays it out in the dashboard's units, drawn at the scale.
         std::map<std::string, std::array<double, 4>> boxes = LeafBoxes(model, W / scale, H / scale);
-        std::map<std::string, std::array<double, 4>> drawnBoxes;
-        for (simdjson::dom::element p : List(shown["boxes"]["panes"]))
-            drawnBoxes[Str(p["name"])] = {Num(p["box"]["x"]), Num(p["box"]["y"]), Num(p["box"]["w"]), Num(p["box"]["h"])};
-        for (const auto& [name, want] : boxes) {
-            ASSERT_TRUE(drawnBoxes.count(name)) << name << ": " << report;
-            for (int k = 0; k < 4; ++k)
-                EXPECT_NEAR(drawnBoxes[name][size_t(k)], want[size_t(k)] * scale, 0.51) << name << " side " << k;
-        }
+        for (auto& [name, b] : boxes)
+            for (double& side : b)
+                side *= scale;
+        ASSERT_NO_FATAL_FAILURE(ExpectPaneBoxes(boxes, shown, report));
 
         std::map<std::string, simdjson::dom::element> charts;
         for (simdjson::dom::element c : List(shown["charts"]))
