@@ -7,6 +7,7 @@
 #include "app/user_AppDataIO.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/FocusTypes.h"
+#include "interaction/layer/InteractionLayer.h"
 #include "panes/worksheet/WorkSheet.h"
 #include "program/Composition.h"
 #include "sheets/project/SheetManager.h"

@@ -8,6 +8,7 @@
 #include "core/system/ch_FileSystem.h"
 #include "interaction/layer/Block_NFD.h"
 #include "interaction/layer/FocusManager.h"
+#include "interaction/layer/InteractionLayer.h"
 #include "program/Composition.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"
