@@ -240,7 +240,15 @@ void SheetManager::RemoveCurrentProject()
 
 bool SheetManager::TempProjectIsBlank()
 {
-    return StartsBlank() && !m_blankContent.empty() && HoldsProjectContent(m_projectFolder, m_blankContent);
+    if (!StartsBlank())
+        return false;
+    if (!m_blankContent.empty())
+        return HoldsProjectContent(m_projectFolder, m_blankContent);
+    // A quit right after the start, before the dashboard's pane first wrote
+    // its file, finds nothing noted yet: nothing but the start has written
+    // the project then.
+    std::error_code ec;
+    return !fs::exists(GetFullPath(ChartSheets[0]->Path), ec);
 }
 
 bool SheetManager::StartsBlank()

@@ -163,6 +163,20 @@ TEST_F(SheetRegistryTest, BlankProjectsNeverShareAFolder)
     EXPECT_NE(LogManager::Project.GetLogString().find("New Project: " + sheets->ProjectName()), std::string::npos);
 }
 
+// A quit that comes before the start's dashboard first wrote its file finds
+// the temporary project blank; one sheet more, and it holds the user's work.
+TEST_F(SheetRegistryTest, ATemporaryProjectIsBlankBeforeItsDashboardFirstWroteItsFile)
+{
+    sheets->MakeBlankProject();
+    sheets->MarkTempProject(true);
+    Blocks::ChartSConfig* dashboard = sheets->GenDashboard();
+    ASSERT_NE(dashboard, nullptr);
+    ASSERT_FALSE(fs::exists(sheets->GetFullPath(dashboard->Path)));
+    EXPECT_TRUE(sheets->TempProjectIsBlank());
+    tarvo::test::WriteFile(sheets->GetFullPath(dashboard->Path), "{}");
+    EXPECT_FALSE(sheets->TempProjectIsBlank()) << "a dashboard file nobody noted may hold an edit";
+}
+
 // ---- Saving ----
 
 TEST_F(SheetRegistryTest, SettingsFileGolden)
