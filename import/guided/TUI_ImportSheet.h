@@ -133,7 +133,10 @@ public:
     void ClearTypeCombos();
     int GetComboListIndex(int type) const;
     // The column's header text: its letter, or "A - Price" when it has a name.
-    std::string HeaderText(long col) const;
+    // The header's text: the column's letter and its name, or its first nameBytes.
+    std::string HeaderText(long col, size_t nameBytes = std::string::npos) const;
+    // The same with as much of the name as box shows in format.
+    std::string HeaderText(long col, const ImRect& box, const UILib::UITextFormat& format) const;
     // Queues the re-diagnosis after the user chose another type for a column.
     void ChangeColumnType(long col, int type);
     // The keyboard's focus for the header editor (18 under the pane name),
