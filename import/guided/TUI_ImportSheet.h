@@ -227,6 +227,8 @@ public:
     // from the load on; in the banner on every stage of the grid.
     std::string m_columnsNotice;
     ImRect m_uploadFailureRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    // Where the unavailable card gives its reason, as last drawn.
+    ImRect m_reasonRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     ImRect m_typeComboRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     std::vector<std::string> m_typeNames;
     std::vector<int> m_typeIds;
