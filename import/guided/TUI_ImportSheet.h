@@ -102,6 +102,7 @@ public:
     // What the banner says on Review and Upload: the columns left out, the
     // unread rows' notice, then the missing pictures' ("" none of them).
     std::string ReviewNotices() const;
+    std::string PreviewNotices() const;
     void DrawIngest();
     void DrawComplete();
 
@@ -226,6 +227,8 @@ public:
     // Which columns of a source wider than the import keeps are left out,
     // from the load on; in the banner on every stage of the grid.
     std::string m_columnsNotice;
+    // That the file holds line ends of another kind than its own, which end no row.
+    std::string m_breaksNotice;
     ImRect m_uploadFailureRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     // Where the unavailable card gives its reason, as last drawn.
     ImRect m_reasonRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
