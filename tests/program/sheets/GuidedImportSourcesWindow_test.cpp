@@ -57,6 +57,12 @@ void SignedInWindow(const std::function<void(Tarvo::Program&, AppCore::PipelineM
     ASSERT_TRUE(connected);
 }
 
+// The banner's CANCEL button (global), as the banner lays it out.
+ImRect CancelButton(const AppCore::ImportSheet& pane)
+{
+    return UILib::GetBB(pane.m_bannerRect.Max.x - 90, pane.m_bannerRect.Min.y + (pane.m_bannerHeight - 20) / 2, 70, 20);
+}
+
 // What the window showed of one refused source.
 struct Refusal {
     bool opened = false, onIngest = false, closed = false;
@@ -101,8 +107,7 @@ TEST(GuidedImportSourcesWindow, ASourceThatCannotBeReadSaysLoadFailedAndWhy)
             frames::Pointer pointer(pipelines, program.Window()->GetParameters().Window);
             ImRect cancel;
             frames::OnMain(pipelines, [&] {
-                cancel = UILib::GetBB(pane->m_bannerRect.Max.x - 90,
-                                      pane->m_bannerRect.Min.y + (pane->m_bannerHeight - 20) / 2, 70, 20);
+                cancel = CancelButton(*pane);
             });
             pointer.Click(cancel.GetCenter().x, cancel.GetCenter().y);
             r.closed = frames::WaitFor(pipelines, [] { return AppCore::ImportSheet::Find() == nullptr; });
@@ -207,8 +212,7 @@ TEST(GuidedImportSourcesWindow, AFieldOfMegabytesOrALongColumnNameCostsTheWindow
                 const float x = float(pane->CellRect.Min.x + pane->ColumnPositions[size_t(cases[i].column)] - pane->ScrollX);
                 const float y = float(pane->CellRect.Min.y + double(cases[i].row) * pane->RowHeight - pane->ScrollY);
                 cell = ImRect(x, y, x + float(pane->ColumnWidths[size_t(cases[i].column)]), y + float(pane->RowHeight));
-                cancel = UILib::GetBB(pane->m_bannerRect.Max.x - 90,
-                                      pane->m_bannerRect.Min.y + (pane->m_bannerHeight - 20) / 2, 70, 20);
+                cancel = CancelButton(*pane);
                 tips = Blocks::TIPS() ? Blocks::TIPS()->textTipsDrawn : 0;
             });
             frames::Pointer pointer(pipelines, program.Window()->GetParameters().Window);
