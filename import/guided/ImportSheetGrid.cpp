@@ -301,14 +301,18 @@ void ImportSheet::DrawCellText(const ImRect& cell, const std::string& text, int 
 void ImportSheet::DrawContent()
 {
     ImGui::PushClipRect(CellRect.Min, CellRect.Max, true);
-    std::string text;
     const bool mayTip = GridClickOK(10) && !m_busy;
     const glm::vec2 mouse{MousePos.x, MousePos.y};
+    static const std::string blank = "Blank cell";
     for (long r = FirstVisibleRow; r < LastVisibleRow; ++r) {
         const float y = CellRect.Min.y + float(double(r) * RowHeight - ScrollY);
         for (long c = FirstVisibleCol; c < LastVisibleCol && c < ColCount; ++c) {
-            if (!GetCellData(r, c, text))
+            // Read in place: a cell may hold megabytes, of which a frame
+            // draws what the cell shows.
+            const std::string* found = CellData(r, c);
+            if (!found)
                 continue;
+            const std::string& text = *found;
             const float x = CellRect.Min.x + float(ColumnPositions[size_t(c)] - ScrollX);
             const ImRect cell = UILib::GetBB(x, y, float(ColumnWidths[size_t(c)]), float(RowHeight));
             if (m_previewView) {
@@ -324,7 +328,7 @@ void ImportSheet::DrawContent()
             }
             const std::string id = "c_" + std::to_string(r) + "_" + std::to_string(c);
             if (mayTip && UILib::VecInBB(mouse, cell))
-                ShowTip(id, text.empty() ? "Blank cell" : text);
+                ShowTip(id, text.empty() ? blank : text);
             else
                 ClearTip(id);
         }
@@ -332,20 +336,25 @@ void ImportSheet::DrawContent()
     ImGui::PopClipRect();
 }
 
-bool ImportSheet::GetCellData(long row, long col, std::string& out) const
+const std::string* ImportSheet::CellData(long row, long col) const
 {
-    out.clear();
     for (int slot : {1, 0, 2}) {
         if (!RowInsideTile(slot, row))
             continue;
         const Tile& tile = m_tiles[size_t(slot)];
         const long i = row - m_tileRanges[size_t(slot)][0];
         if (size_t(i) >= tile.size() || col < 0 || size_t(col) >= tile[size_t(i)].size())
-            return false;
-        out = tile[size_t(i)][size_t(col)];
-        return true;
+            return nullptr;
+        return &tile[size_t(i)][size_t(col)];
     }
-    return false;
+    return nullptr;
+}
+
+bool ImportSheet::GetCellData(long row, long col, std::string& out) const
+{
+    const std::string* found = CellData(row, col);
+    out = found ? *found : std::string();
+    return found != nullptr;
 }
 
 void ImportSheet::ShowTip(const std::string& id, const std::string& text)

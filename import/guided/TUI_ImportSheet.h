@@ -118,6 +118,8 @@ public:
     void DrawCornerBox();
     void DrawContent();
     bool GetCellData(long row, long col, std::string& out) const;
+    // The cell's text where the tiles hold it; null outside them.
+    const std::string* CellData(long row, long col) const;
     void DrawScrollers();
     void ShowTip(const std::string& id, const std::string& text);
     void ClearTip(const std::string& id);
