@@ -164,20 +164,30 @@ bool PutBytes(int out, uint64_t at, const char* bytes, uint64_t size, const std:
 // file's mapping, its cells and texts put in place from the table's files
 // (or memory). The mapped way would hold every page of the file, and of the
 // table read for it, in the process until the file is closed.
-bool WriteStreamFile(const MiniFrad& frame, const std::string& table, const std::string& path)
+// The system's reason of the call that just failed: errno read at once, as
+// the clean-up after a failure may set it again; an input/output error when
+// the call left none.
+int FailureCode()
+{
+    return errno != 0 ? errno : EIO;
+}
+
+// Writes the frame's stream file; 0, or the system's reason it could not.
+int WriteStreamFile(const MiniFrad& frame, const std::string& table, const std::string& path)
 {
     uint64_t cellsAt = 0, textsAt = 0;
     {
         ByteStream stream;
+        errno = 0;
         if (!stream.PreAllocate(frame.PreAllocateInfo(table), path))
-            return false;
+            return FailureCode();
         frame.AddColumnsToByteStream(stream, table);
         const ByteStreamBuffer* first = stream.GetRecord(uint64_t{0});
         const ByteStreamBuffer* cells = stream.GetRecord("cTile");
         const ByteStreamBuffer* texts = stream.GetRecord("cMint");
         if (!first || !cells || !texts || cells->GetValueSize() != frame.cTileSize ||
             texts->GetValueSize() != frame.cMintSize)
-            return false;
+            return EINVAL;
         // The area starts where the table of positions does, before the first record.
         const char* area = first->GetData() - (16 + 8 * stream.GetRecordCount());
         cellsAt = static_cast<uint64_t>(cells->GetValue() - area);
@@ -185,11 +195,23 @@ bool WriteStreamFile(const MiniFrad& frame, const std::string& table, const std:
     }
     const int out = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (out < 0)
-        return false;
+        return FailureCode();
+    errno = 0;
     const bool written =
         PutBytes(out, cellsAt, frame.cTile, frame.cTileSize, MappedWhole(frame.cTileFile, frame.cTile, frame.cTileSize)) &&
         PutBytes(out, textsAt, frame.cMint, frame.cMintSize, MappedWhole(frame.cMintFile, frame.cMint, frame.cMintSize));
-    return ::close(out) == 0 && written;
+    const int writeCode = written ? 0 : FailureCode();
+    errno = 0;
+    const bool closed = ::close(out) == 0;
+    if (writeCode != 0)
+        return writeCode;
+    return closed ? 0 : FailureCode();
+}
+
+// What the upload says when its stream could not be written, with the system's reason.
+std::string StreamFailure(const std::string& table, int code)
+{
+    return "Failed to upload " + table + "  --> Unable to create ByteStream: " + std::strerror(code);
 }
 
 uint64_t FileSize(const std::string& path)
@@ -410,7 +432,8 @@ struct UploadCopy {
     }
 
     // Writes the shown rows and columns into a table linked to the stream file.
-    bool Write(const std::string& table, const std::string& path)
+    // Writes the stream file; 0, or the system's reason it could not.
+    int Write(const std::string& table, const std::string& path)
     {
         const MiniFrad& frame = view.frame;
         MiniFrad copy;
@@ -440,8 +463,11 @@ struct UploadCopy {
         copy.cTileSize = static_cast<uint64_t>(rows * copy.RowStride);
         copy.cMintSize = textBytes;
         ByteStream stream;
-        if (!stream.PreAllocate(copy.PreAllocateInfo(""), path) || !copy.LinkToByteStream(stream, ""))
-            return false;
+        errno = 0;
+        if (!stream.PreAllocate(copy.PreAllocateInfo(""), path))
+            return FailureCode();
+        if (!copy.LinkToByteStream(stream, ""))
+            return EINVAL;
 
         Blocks::ImageCodeData zero;
         zero.sheetIndex = 0;
@@ -479,7 +505,7 @@ struct UploadCopy {
                 offset += length;
             }
         }
-        return true;
+        return 0;
     }
 };
 
@@ -548,13 +574,10 @@ void RunUpload(const UploadJob& job)
     state->StreamPath = (temp / (msid + ".bstr")).string();
 
     const bool plain = config.ColOrder.empty() && view.RowCount() == 0 && !media;
-    if (plain) {
-        if (!WriteStreamFile(view.frame, tableName, state->StreamPath)) {
-            fail("Failed to upload " + tableName + "  --> Unable to create ByteStream");
-            return;
-        }
-    } else if (!upload.Write(tableName, state->StreamPath)) {
-        fail("Failed to upload " + tableName + "  --> Unable to create ByteStream");
+    const int written = plain ? WriteStreamFile(view.frame, tableName, state->StreamPath)
+                              : upload.Write(tableName, state->StreamPath);
+    if (written != 0) {
+        fail(StreamFailure(tableName, written));
         return;
     }
 

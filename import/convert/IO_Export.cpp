@@ -111,10 +111,12 @@ bool IO_Export::ExportFrad(IO_Frad& frad, std::string path, std::vector<int> col
 
     // Written beside the target and renamed over it only when complete.
     const std::string partial = path + ".partial";
+    errno = 0;
     std::FILE* out = std::fopen(partial.c_str(), "wb");
     if (!out) {
+        const int code = errno;
         Report::Error(PrintfText("Failed to create new file: %s", path.c_str()));
-        LastError = "Export failed: cannot create " + path;
+        LastError = "Export failed: cannot create " + path + (code ? std::string(": ") + std::strerror(code) : "");
         return false;
     }
     const auto fail = [&](const std::string& what) {

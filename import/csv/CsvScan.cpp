@@ -116,9 +116,10 @@ struct Hypothesis {
     }
 };
 
-// Calls block(base, rowEnds, delims, quoted) for every 64 bytes of
+// Calls block(base, rowEnds, delims, quoted, stray) for every 64 bytes of
 // content[begin, end) (fewer at the end): the row ends and delimiters of the
-// block and its bytes inside quotes when the stretch starts outside them.
+// block, its bytes inside quotes when the stretch starts outside them, and
+// its line breaks of another form than the text's.
 // Returns whether the stretch holds an odd number of quote bytes. The row
 // count and the scan both walk these masks, so they agree on every row.
 template <class Block>
@@ -154,10 +155,16 @@ bool ForEachBlock(const ScanInput& in, uint64_t begin, uint64_t end, Block block
         else
             rowEnds = m.lf & ((m.cr << 1) | (crBefore ? 1ull : 0));
         rowEnds &= valid;
+        // Line breaks of another form than the text's, which end no row: a
+        // lone CR in LF or CR LF text, a lone LF in CR or CR LF text.
+        const bool lfAfter = b + n < in.size && in.content[b + n] == '\n';
+        const uint64_t loneCr = m.cr & ~((m.lf >> 1) | (lfAfter ? 1ull << (n - 1) : 0));
+        const uint64_t loneLf = m.lf & ~((m.cr << 1) | (crBefore ? 1ull : 0));
+        const uint64_t stray = (in.form == FormLF ? loneCr : in.form == FormCR ? loneLf : loneCr | loneLf) & valid;
         crBefore = (m.cr >> 63) & 1;
 
         const uint64_t quoted = PrefixXor(quotes) ^ quoteState;
-        block(b, rowEnds, delims, quoted);
+        block(b, rowEnds, delims, quoted, stray);
         // The last bit of the prefix XOR is the parity of the block's quotes.
         if (quoted >> 63 != quoteState >> 63)
             quoteState = ~quoteState;
@@ -188,11 +195,23 @@ IO_Csv::ThreadSectionResult Scan(const ScanInput& in, uint64_t begin, uint64_t e
                     (end - begin) / rowLength + (end - begin) / rowLength / 4 + 16);
     }
 
-    r.quoteParity = ForEachBlock(in, begin, end, [&](uint64_t b, uint64_t rowEnds, uint64_t delims, uint64_t quoted) {
-        if (followOutside)
+    const auto countStray = [](uint64_t stray, uint64_t base, uint64_t& count, uint64_t& first) {
+        if (!stray)
+            return;
+        if (count == 0)
+            first = base + static_cast<uint64_t>(std::countr_zero(stray));
+        count += ScanBitCount(stray);
+    };
+    r.quoteParity = ForEachBlock(in, begin, end,
+                                 [&](uint64_t b, uint64_t rowEnds, uint64_t delims, uint64_t quoted, uint64_t stray) {
+        if (followOutside) {
             outside.Walk(rowEnds & ~quoted, delims & ~quoted, b);
-        if (followInside)
+            countStray(stray & ~quoted, b, r.strayBreaksIfUnquoted, r.firstStrayIfUnquoted);
+        }
+        if (followInside) {
             inside.Walk(rowEnds & quoted, delims & quoted, b);
+            countStray(stray & quoted, b, r.strayBreaksIfQuoted, r.firstStrayIfQuoted);
+        }
     });
     const auto close = [](const Hypothesis& h, bool rowEnd, uint64_t& tailDelims) {
         if (rowEnd)
@@ -215,7 +234,7 @@ SectionCounts CountSection(const ScanInput& in, uint64_t begin, uint64_t end)
     end = std::min(end, in.size);
     if (begin >= end)
         return counts;
-    counts.quoteParity = ForEachBlock(in, begin, end, [&](uint64_t, uint64_t rowEnds, uint64_t, uint64_t quoted) {
+    counts.quoteParity = ForEachBlock(in, begin, end, [&](uint64_t, uint64_t rowEnds, uint64_t, uint64_t quoted, uint64_t) {
         counts.rowsIfUnquoted += ScanBitCount(rowEnds & ~quoted);
         counts.rowsIfQuoted += ScanBitCount(rowEnds & quoted);
     });

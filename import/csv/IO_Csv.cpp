@@ -102,6 +102,22 @@ void IO_Csv::Clear()
     m_path.clear();
     m_message.clear();
     m_openRowDelims = 0;
+    m_strayBreaks = 0;
+    m_firstStray = 0;
+}
+
+std::string IO_Csv::StrayBreaksNotice() const
+{
+    if (m_strayBreaks == 0 || m_inSize == 0)
+        return {};
+    // The row the first one falls in: the last row start at or before it.
+    const auto after = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), m_firstStray);
+    const uint64_t row = after == m_lineStarts.begin() ? 1 : static_cast<uint64_t>(after - m_lineStarts.begin());
+    const bool loneCr = m_content[m_firstStray] == '\r';
+    const std::string count = std::to_string(m_strayBreaks);
+    return count + (m_strayBreaks == 1 ? " line end" : " line ends") + " of another kind than the file's (" +
+           m_newlineText + "), the first a lone " + (loneCr ? "CR" : "LF") + " in row " + std::to_string(row) +
+           ", " + (m_strayBreaks == 1 ? "ends" : "end") + " no row: the lines on either side are read as one row.";
 }
 
 void IO_Csv::UseDelimiter(char delimiter)
@@ -419,6 +435,8 @@ void IO_Csv::ScanWhole(uint64_t end)
     m_lineStarts.push_back(0);
     m_lineStarts.insert(m_lineStarts.end(), r.startsIfUnquoted.begin(), r.startsIfUnquoted.end());
     m_inQuotes = r.quoteParity;
+    m_strayBreaks = r.strayBreaksIfUnquoted;
+    m_firstStray = r.firstStrayIfUnquoted;
     uint64_t columns = r.maxFieldsIfUnquoted;
     if (r.rowEndIfUnquoted)
         columns = std::max(columns, r.headDelimsIfUnquoted + 1);
@@ -678,6 +696,10 @@ void IO_Csv::MergeSections(const std::vector<ThreadSectionResult>& results)
         } else {
             carry += head;
         }
+        const uint64_t stray = quoted ? r.strayBreaksIfQuoted : r.strayBreaksIfUnquoted;
+        if (stray > 0 && m_strayBreaks == 0)
+            m_firstStray = quoted ? r.firstStrayIfQuoted : r.firstStrayIfUnquoted;
+        m_strayBreaks += stray;
         m_inQuotes = r.quoteParity ? !quoted : quoted;
     }
     m_nbColumns = std::max(columns, carry + 1);

@@ -36,6 +36,12 @@ public:
         uint64_t headDelimsIfUnquoted = 0;
         uint64_t tailDelimsIfQuoted = 0;
         uint64_t tailDelimsIfUnquoted = 0;
+        // Line breaks outside quotes of another form than the text's, which
+        // end no row, and the offset of the first.
+        uint64_t strayBreaksIfQuoted = 0;
+        uint64_t strayBreaksIfUnquoted = 0;
+        uint64_t firstStrayIfQuoted = 0;
+        uint64_t firstStrayIfUnquoted = 0;
     };
     using Tile = std::vector<std::vector<std::string>>;
 
@@ -89,6 +95,14 @@ public:
     // A user-facing line about the last load: why it failed, or that the last
     // quote never closes. Empty when there is nothing to say.
     const std::string& Message() const { return m_message; }
+    // What the reader says of line ends outside quotes that are not of the
+    // text's one form (a lone CR in a file of CR LF or LF lines, as old Mac
+    // files end theirs): they end no row, so the lines they part are read as
+    // one. Empty when the indexed rows hold none.
+    std::string StrayBreaksNotice() const;
+    // Such line ends in the indexed rows, and the offset of the first.
+    uint64_t StrayBreaks() const { return m_strayBreaks; }
+    uint64_t FirstStrayBreak() const { return m_firstStray; }
 
     // The cells a row is cut into: every column, or the first m_columnLimit
     // of them when that is set (not 0).
@@ -126,6 +140,8 @@ public:
     unsigned char m_delimiter = ',';
     unsigned char m_quote = '"';
     std::string m_newlineText;
+    uint64_t m_strayBreaks = 0;
+    uint64_t m_firstStray = 0;
 
     // Sections of the full load; 0 takes the hardware threads minus 2.
     int m_sectionCount = 0;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
+#include <string>
 
 #include "core/system/ch_FileSystem.h"
 #include "core/system/ch_ThreadPool.h"
@@ -78,13 +80,25 @@ int ImportSheet::SafeFont(int font)
     return font >= 0 && font < ImGui::GetIO().Fonts->Fonts.Size ? font : 0;
 }
 
-std::string ImportSheet::ReviewNotices() const
+namespace {
+
+// The notices that are set, one after the other.
+std::string JoinNotices(std::initializer_list<const std::string*> notices)
 {
     std::string text;
-    for (const std::string* notice : {&m_columnsNotice, &m_unreadNotice, &m_mediaNotice})
+    for (const std::string* notice : notices)
         if (!notice->empty())
             text += (text.empty() ? "" : " ") + *notice;
     return text;
+}
+
+} // namespace
+
+std::string ImportSheet::PreviewNotices() const { return JoinNotices({&m_columnsNotice, &m_breaksNotice}); }
+
+std::string ImportSheet::ReviewNotices() const
+{
+    return JoinNotices({&m_columnsNotice, &m_breaksNotice, &m_unreadNotice, &m_mediaNotice});
 }
 
 void ImportSheet::DrawBanner()
@@ -149,7 +163,7 @@ void ImportSheet::DrawBanner()
     const bool reviewing = (m_stage == ImportStage::Review && !failed) ||
                            (m_stage == ImportStage::Upload && m_uploadState != 2 && !uploading);
     const std::string notices = reviewing                          ? ReviewNotices()
-                                : m_stage == ImportStage::Preview ? m_columnsNotice
+                                : m_stage == ImportStage::Preview ? PreviewNotices()
                                                                   : std::string();
     if (failed || uploading || !notices.empty()) {
         const auto [noteFont, bannerScale] = BannerFont(0.45f * m_bannerHeight);

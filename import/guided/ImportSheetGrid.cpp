@@ -20,6 +20,7 @@
 #include "ui/draw/UILines.h"
 #include "ui/widgets/UIScrollers.h"
 #include "ui/draw/UIShapes.h"
+#include "ui/text/UITextMap.h"
 
 namespace AppCore {
 
@@ -213,21 +214,33 @@ void ImportSheet::DrawInvalid()
 {
     SyncDimensions();
     UpdateFocus();
-    const float x = posX + (SheetRect.GetWidth() - 500) / 2, y = posY + (SheetRect.GetHeight() - 195) / 2;
-    const ImRect card = UILib::GetBB(x, y, 500, 195);
+    // The card grows with the path and the reason, so that a long reason
+    // ("Conversion failed: Failed to write <path>: <the system's reason>") is
+    // read to its end; no taller than the sheet.
+    const int body = SafeFont(Blocks::GetFontInd(0, 0, 3));
+    const float pathHeight =
+        std::max(40.0f, UILib::UIGetWrappedTextHeight(m_sourcePath, body, 1.0f, 492, UILib::UITextWrapChar));
+    const float reasonHeight =
+        m_failure.empty() ? 36.0f
+                          : std::max(36.0f, UILib::UIGetWrappedTextHeight(m_failure, body, 1.0f, 492, UILib::UITextWrapWord));
+    const float height = std::min(std::max(195.0f, 115 + pathHeight + 2 + reasonHeight + 2),
+                                  std::max(195.0f, float(SheetRect.GetHeight()) - 10));
+    const float x = posX + (SheetRect.GetWidth() - 500) / 2, y = posY + std::max(5.0f, (float(SheetRect.GetHeight()) - height) / 2);
+    const ImRect card = UILib::GetBB(x, y, 500, height);
     UILib::UIDrawBB(card, 0xFFFFFF);
     UILib::UIDrawBBOutline(card, 0xCCCCCC, 1);
     ImGui::PushClipRect(card.Min, card.Max, true);
-    const int body = SafeFont(Blocks::GetFontInd(0, 0, 3));
     UILib::UIAddTextWithFontBB(UILib::GetBB(x, y + 35, 500, 40), "Import Sheet Not Available", 0xB3B3B3,
                                SafeFont(Blocks::GetFontInd(0, 1, 6)), {0.5f, 0.5f});
     UILib::UIAddTextWithFontBB(UILib::GetBB(x + 4, y + 80, 492, 60), "FilePath:", 0x999999, body, {0.0f, 0.5f});
-    UILib::UITextAlignedG(x + 4, y + 115, 492, 40, m_sourcePath, 0x999999, body, {0.0f, 0.0f},
+    UILib::UITextAlignedG(x + 4, y + 115, 492, pathHeight, m_sourcePath, 0x999999, body, {0.0f, 0.0f},
                           UILib::UITextWrapChar, false, 1.0f);
-    // Why the reader refused it (an empty file, a file it cannot open).
+    // Why the reader refused it (an empty file, a file it cannot open), or
+    // why the conversion failed.
+    m_reasonRect = UILib::GetBB(x + 4, y + 115 + pathHeight + 2, 492, reasonHeight);
     if (!m_failure.empty())
-        UILib::UITextAlignedG(x + 4, y + 157, 492, 36, m_failure, kImportReasonColour, body, {0.0f, 0.0f},
-                              UILib::UITextWrapWord, false, 1.0f);
+        UILib::UITextAlignedG(m_reasonRect.Min.x, m_reasonRect.Min.y, 492, reasonHeight, m_failure,
+                              kImportReasonColour, body, {0.0f, 0.0f}, UILib::UITextWrapWord, false, 1.0f);
     ImGui::PopClipRect();
 }
 
@@ -288,14 +301,18 @@ void ImportSheet::DrawCellText(const ImRect& cell, const std::string& text, int 
 void ImportSheet::DrawContent()
 {
     ImGui::PushClipRect(CellRect.Min, CellRect.Max, true);
-    std::string text;
     const bool mayTip = GridClickOK(10) && !m_busy;
     const glm::vec2 mouse{MousePos.x, MousePos.y};
+    static const std::string blank = "Blank cell";
     for (long r = FirstVisibleRow; r < LastVisibleRow; ++r) {
         const float y = CellRect.Min.y + float(double(r) * RowHeight - ScrollY);
         for (long c = FirstVisibleCol; c < LastVisibleCol && c < ColCount; ++c) {
-            if (!GetCellData(r, c, text))
+            // Read in place: a cell may hold megabytes, of which a frame
+            // draws what the cell shows.
+            const std::string* found = CellData(r, c);
+            if (!found)
                 continue;
+            const std::string& text = *found;
             const float x = CellRect.Min.x + float(ColumnPositions[size_t(c)] - ScrollX);
             const ImRect cell = UILib::GetBB(x, y, float(ColumnWidths[size_t(c)]), float(RowHeight));
             if (m_previewView) {
@@ -311,7 +328,7 @@ void ImportSheet::DrawContent()
             }
             const std::string id = "c_" + std::to_string(r) + "_" + std::to_string(c);
             if (mayTip && UILib::VecInBB(mouse, cell))
-                ShowTip(id, text.empty() ? "Blank cell" : text);
+                ShowTip(id, text.empty() ? blank : text);
             else
                 ClearTip(id);
         }
@@ -319,20 +336,25 @@ void ImportSheet::DrawContent()
     ImGui::PopClipRect();
 }
 
-bool ImportSheet::GetCellData(long row, long col, std::string& out) const
+const std::string* ImportSheet::CellData(long row, long col) const
 {
-    out.clear();
     for (int slot : {1, 0, 2}) {
         if (!RowInsideTile(slot, row))
             continue;
         const Tile& tile = m_tiles[size_t(slot)];
         const long i = row - m_tileRanges[size_t(slot)][0];
         if (size_t(i) >= tile.size() || col < 0 || size_t(col) >= tile[size_t(i)].size())
-            return false;
-        out = tile[size_t(i)][size_t(col)];
-        return true;
+            return nullptr;
+        return &tile[size_t(i)][size_t(col)];
     }
-    return false;
+    return nullptr;
+}
+
+bool ImportSheet::GetCellData(long row, long col, std::string& out) const
+{
+    const std::string* found = CellData(row, col);
+    out = found ? *found : std::string();
+    return found != nullptr;
 }
 
 void ImportSheet::ShowTip(const std::string& id, const std::string& text)

@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <iostream>
+#include <string>
+#include <string_view>
 
 #include "core/system/LogManager.h"
 #include "core/system/ch_ThreadPool.h"
@@ -19,6 +21,7 @@
 #include "ui/context/UILibContext.h"
 #include "ui/draw/UILibText.h"
 #include "ui/draw/UIShapes.h"
+#include "ui/text/UIShownText.h"
 
 namespace AppCore {
 
@@ -52,11 +55,19 @@ void ImportSheet::ClearTypeCombos()
     m_comboIndexes.clear();
 }
 
-std::string ImportSheet::HeaderText(long col) const
+std::string ImportSheet::HeaderText(long col, size_t nameBytes) const
 {
     const std::string letter = IO_Tools::GetA1ColumnName(col + 1);
     const std::string& shown = size_t(col) < ColumnNames.size() ? ColumnNames[size_t(col)] : letter;
-    return shown.empty() || shown == letter ? letter : letter + " - " + shown;
+    return shown.empty() || shown == letter ? letter : letter + " - " + shown.substr(0, nameBytes);
+}
+
+std::string ImportSheet::HeaderText(long col, const ImRect& box, const UILib::UITextFormat& format) const
+{
+    // A name of the file may be as long as the file: only what the header
+    // shows of it is taken, every frame.
+    const std::string_view name = size_t(col) < ColumnNames.size() ? std::string_view(ColumnNames[size_t(col)]) : "";
+    return HeaderText(col, UILib::UIShownTextBytes(name, box.GetWidth(), box.GetHeight(), format));
 }
 
 bool ImportSheet::ParseSize(const std::string& text, int32_t& out)
@@ -250,7 +261,7 @@ void ImportSheet::DrawColumnHeaders()
                     m_headerEditor.Draw(inner, inner);
                 } else {
                     m_headerTextFormat.alignX = m_headerTextFormat.alignY = 0.5f;
-                    m_headerTextMap.Set(HeaderText(c), nameBox, m_headerTextFormat);
+                    m_headerTextMap.Set(HeaderText(c, nameBox, m_headerTextFormat), nameBox, m_headerTextFormat);
                     DrawHeaderText(nameBox, nameBox.GetHeight() <= u);
                     const bool mayClick = fm && (fm->ClickOK(10) || c == m_clickedColumn) && !m_busy;
                     if (UILib::VecInBB(mouse, nameBox) && mayClick) {
@@ -314,7 +325,10 @@ void ImportSheet::DrawColumnHeaders()
                 if (nameBox.GetWidth() > 0) {
                     // The name and a space in the first style, the type in
                     // the second (smaller and grey).
-                    const std::string shown = size_t(c) < ColumnNames.size() ? ColumnNames[size_t(c)] : "";
+                    const std::string_view name =
+                        size_t(c) < ColumnNames.size() ? std::string_view(ColumnNames[size_t(c)]) : std::string_view();
+                    const std::string shown(name.substr(
+                        0, UILib::UIShownTextBytes(name, nameBox.GetWidth(), nameBox.GetHeight(), m_headerTextFormat)));
                     std::vector<UILib::UITextMap::CharData> chars;
                     const auto add = [&chars](const std::string& text, int8_t style) {
                         for (const char ch : text) {

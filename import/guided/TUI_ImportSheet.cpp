@@ -292,6 +292,7 @@ void ImportSheet::OpenCsv()
     ScrollFracX = ScrollFracY = 0;
     m_failure.clear();
     m_columnsNotice.clear();
+    m_breaksNotice.clear();
     std::error_code ec;
     if (source.empty() || !fs::exists(source, ec) ||
         (m_importType == ImportType::Folder && !fs::is_directory(source, ec))) {
@@ -416,6 +417,13 @@ void ImportSheet::CsvLoaded()
         Blocks::ImportStatus(m_columnsNotice, kImportWarning, 12.0);
         Blocks::ImportProjectLog(m_columnsNotice);
         Report::Warning("Guided import of " + m_importData.FilePath + ": " + m_columnsNotice);
+    }
+    // Line ends of another kind join the lines they part: said, not mended.
+    m_breaksNotice = m_csv.StrayBreaksNotice();
+    if (!m_breaksNotice.empty()) {
+        Blocks::ImportStatus(m_breaksNotice, kImportWarning, 12.0);
+        Blocks::ImportProjectLog(m_breaksNotice);
+        Report::Warning("Guided import of " + m_importData.FilePath + ": " + m_breaksNotice);
     }
     m_timer = std::chrono::system_clock::now();
     SetPoller("IS_OpenCsv", false);

@@ -102,6 +102,7 @@ public:
     // What the banner says on Review and Upload: the columns left out, the
     // unread rows' notice, then the missing pictures' ("" none of them).
     std::string ReviewNotices() const;
+    std::string PreviewNotices() const;
     void DrawIngest();
     void DrawComplete();
 
@@ -117,6 +118,8 @@ public:
     void DrawCornerBox();
     void DrawContent();
     bool GetCellData(long row, long col, std::string& out) const;
+    // The cell's text where the tiles hold it; null outside them.
+    const std::string* CellData(long row, long col) const;
     void DrawScrollers();
     void ShowTip(const std::string& id, const std::string& text);
     void ClearTip(const std::string& id);
@@ -133,7 +136,10 @@ public:
     void ClearTypeCombos();
     int GetComboListIndex(int type) const;
     // The column's header text: its letter, or "A - Price" when it has a name.
-    std::string HeaderText(long col) const;
+    // The header's text: the column's letter and its name, or its first nameBytes.
+    std::string HeaderText(long col, size_t nameBytes = std::string::npos) const;
+    // The same with as much of the name as box shows in format.
+    std::string HeaderText(long col, const ImRect& box, const UILib::UITextFormat& format) const;
     // Queues the re-diagnosis after the user chose another type for a column.
     void ChangeColumnType(long col, int type);
     // The keyboard's focus for the header editor (18 under the pane name),
@@ -223,7 +229,11 @@ public:
     // Which columns of a source wider than the import keeps are left out,
     // from the load on; in the banner on every stage of the grid.
     std::string m_columnsNotice;
+    // That the file holds line ends of another kind than its own, which end no row.
+    std::string m_breaksNotice;
     ImRect m_uploadFailureRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    // Where the unavailable card gives its reason, as last drawn.
+    ImRect m_reasonRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     ImRect m_typeComboRect{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
     std::vector<std::string> m_typeNames;
     std::vector<int> m_typeIds;

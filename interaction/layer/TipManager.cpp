@@ -140,6 +140,7 @@ void TipManager::Clear()
     position = {0.0f, 0.0f};
     kind = -1;
     text.clear();
+    laidOutText.clear();
     ToolTipFunc = [](const glm::vec2&) {};
     SetPoller(false);
 }
@@ -202,9 +203,15 @@ void TipManager::Draw()
     if (text.empty())
         return;
 
-    const glm::vec2 textDim = UILib::UIGetTextDim(text, 0);
     const float W = AppCore::ADIO ? AppCore::ADIO->WindowSize[0] : 0.0f;
     const float H = AppCore::ADIO ? AppCore::ADIO->WindowSize[1] : 0.0f;
+    // No tip is wider than 0.3 of the window or higher than half of it: of a
+    // longer text (a cell of megabytes) only what that box shows is measured
+    // and laid out, and the layout is kept while the tip stays.
+    const size_t shownBytes =
+        W > 0.0f && H > 0.0f ? UILib::UIShownTextBytes(text, 0.3f * W, 0.5f * H, format) : text.size();
+    const std::string shown = shownBytes < text.size() ? text.substr(0, shownBytes) : text;
+    const glm::vec2 textDim = UILib::UIGetTextDim(shown, 0);
     glm::vec2 size = textDim;
     const bool capped = textDim.x > 0.3f * W || textDim.y > 0.4f * H;
     if (textDim.x > 0.3f * W)
@@ -220,12 +227,23 @@ void TipManager::Draw()
         textMap->noScroll = true;
         textMap->autoFocus = false;
     }
-    textMap->Set(text, textRect, format);
-    if (capped && (textMap->textWidth > size.x || textMap->textHeight > size.y)) {
-        size = {textMap->textWidth, textMap->textHeight};
+    const glm::vec2 rectSize(textRect.GetWidth(), textRect.GetHeight());
+    if (shown != laidOutText || rectSize != laidOutSize) {
+        textMap->Set(shown, textRect, format);
+        laidOutText = shown;
+        laidOutSize = rectSize;
+        // A capped text wrapped into more lines takes the box they fill,
+        // never more than half the window.
+        fittedSize = size;
+        if (capped && (textMap->textWidth > size.x || textMap->textHeight > size.y))
+            fittedSize = {textMap->textWidth, H > 0.0f ? std::min(textMap->textHeight, 0.5f * H) : textMap->textHeight};
+    }
+    if (fittedSize != size) {
+        size = fittedSize;
         box = TipBox(size);
         textRect = ImRect(box.Min.x + 9, box.Min.y + 3, box.Min.x + 9 + size.x + 9, box.Min.y + 3 + size.y + 4);
     }
+    textMap->UpdateRect(textRect);
     const std::optional<ImRect> clear = PlaceClearOfPageTitles(box);
     if (!clear)
         return;

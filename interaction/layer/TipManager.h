@@ -18,6 +18,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "ui/text/UIShownText.h"
 #include "ui/text/UITextMap.h"
 
 namespace Blocks {
@@ -38,6 +39,11 @@ public:
     // Built at the first text tip: laying out needs the UI context's fonts,
     // and the layer that owns the tip exists before the window and its context.
     std::optional<UILib::UITextMap> textMap;
+    // What textMap was last laid out from, and in what size of rectangle.
+    std::string laidOutText;
+    glm::vec2 laidOutSize{0.0f, 0.0f};
+    // The text's size in the box it was laid out for.
+    glm::vec2 fittedSize{0.0f, 0.0f};
 
     TipManager();
 

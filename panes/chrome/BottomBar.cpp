@@ -19,6 +19,8 @@
 #include "ui/widgets/UIWidgets.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 #include <imgui.h>
 
@@ -28,6 +30,8 @@ namespace {
 
 // Font index of each status message style.
 const int status_font_styles[4] = {0, 1, 2, 3};
+// The status text's box on the strip is this high.
+constexpr float kStatusHeight = 44.0f;
 
 bool BottomBarClickOK() { return TUI_PaneBase::links.clickOK && TUI_PaneBase::links.clickOK(10); }
 
@@ -87,18 +91,41 @@ void BottomBar::DrawUI()
 
 std::string BottomBar::FitStatusText(const std::string& text, int font, float width)
 {
-    if (UILib::UIGetTextWidth(text, font) <= width)
-        return text;
+    // One pass over no more of the message than the strip can show: the
+    // longest start of whole characters that fits with "..." after it, where
+    // measuring every shorter start anew cost a long message's length
+    // squared every frame.
     const std::string more = "...";
-    size_t keep = text.size();
-    // Whole UTF-8 characters only.
-    while (keep > 0) {
-        do
-            --keep;
-        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80);
-        if (UILib::UIGetTextWidth(text.substr(0, keep) + more, font) <= width)
-            break;
+    const float lineHeight = std::max(1.0f, UILib::UIGetFontHeight(font));
+    const ImFont* atlas = ImGui::GetIO().Fonts->Fonts.Size > 0
+                              ? ImGui::GetIO().Fonts->Fonts[font >= 0 && font < ImGui::GetIO().Fonts->Fonts.Size ? font : 0]
+                              : nullptr;
+    const size_t shown = UILib::UIShownTextBytes(text, width, kStatusHeight, UILib::UINarrowestAdvance(atlas), lineHeight);
+    std::array<float, 256> advance{};
+    for (unsigned b = 0; b < 256; ++b)
+        advance[b] = UILib::UIGetTextWidth(std::string(1, char(b)), font);
+    const float dots = UILib::UIGetTextWidth(more, font);
+    float widest = 0.0f, line = 0.0f;
+    size_t keep = 0;
+    bool whole = shown == text.size();
+    for (size_t i = 0; i < shown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        // A start that ends here, before a character's first byte, is a candidate.
+        if ((c & 0xC0) != 0x80 && std::max(widest, line + dots) <= width)
+            keep = i;
+        if (c == '\n' || c == '\r') {
+            widest = std::max(widest, line);
+            line = 0.0f;
+        } else {
+            line += advance[c];
+        }
+        if (std::max(widest, line) > width)
+            whole = false;
     }
+    if (whole)
+        return text;
+    if (shown < text.size() && std::max(widest, line + dots) <= width)
+        keep = shown;
     return text.substr(0, keep) + more;
 }
 
@@ -107,7 +134,7 @@ std::string BottomBar::FitStatusText(const std::string& text, int font, float wi
 // on it leads.
 void BottomBar::DrawStatusText(const UILib::UIStatusMessage& message, int font)
 {
-    const ImRect box = UILib::GetGlobalBB(35, 31, StatusTextWidth(ADIO->WindowSize[0]), 44);
+    const ImRect box = UILib::GetGlobalBB(35, 31, StatusTextWidth(ADIO->WindowSize[0]), kStatusHeight);
     const std::string shown = FitStatusText(message.text, font, box.GetWidth());
     UILib::UIAddTextWithFontBB(box, shown, message.textColor, font, {0, 0});
     if (shown == message.text)

@@ -21,6 +21,7 @@
 #include "dataframe/graph/DF_Graph.h"
 #include "formula/parse/Coordinate.h"
 #include "formula/eval/DashEval.h"
+#include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/Block_NFD.h"
 #include "import/convert/IO_Export.h"
 #include "panes/chrome/ChartSheet.h"
@@ -585,6 +586,9 @@ bool DataSheet::ExportToPath(std::string path)
                 const std::string line = error.empty() ? std::string("Export failed") : error;
                 if (UILib::UILibCTX)
                     UILib::UISetFormattedTimedStatusMessage(line, 0x000000, 0xE0605A, 0, 5.0, "");
+                // The strip cuts a long line (a path, then the reason) at its
+                // end: the error pop-up shows it whole, as a failed pack's does.
+                Blocks::SetupGenericErrorDialog("Export CSV", line);
                 LogManager::Project <<= line;
             }
             {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "core/basics/Utf8.h"
@@ -79,13 +80,31 @@ private:
     bool scaled_ = false;
 };
 
+// The bytes of text drawn in r that can show: a text larger than r starts
+// at r's corner and is clipped to r, so a longer one shows no more than its
+// first bytes, whatever its alignment.
+size_t ShownBytesIn(const ImRect& r, const std::string& text, const ImFont* f, float scale)
+{
+    const float s = std::max(scale, kMinScale);
+    return UIShownTextBytes(text, r.GetWidth(), r.GetHeight(), UINarrowestAdvance(f) * s, f->FontSize * s);
+}
+
 // The one aligned-text path: font -1 draws in the current font, scaled false
-// leaves the font's Scale alone.
-void DrawAligned(const ImRect& r, const std::string& text, ImU32 color, glm::vec2 align, int font, float scale,
+// leaves the font's Scale alone. Only the bytes that can show are drawn
+// (a turned text is clipped before it is turned).
+void DrawAligned(const ImRect& r, const std::string& fullText, ImU32 color, glm::vec2 align, int font, float scale,
                  bool scaled)
 {
-    if (text.empty())
+    if (fullText.empty())
         return;
+    const ImFont* measured = font < 0 ? ImGui::GetFont() : FontAt(font);
+    const float drawScale = font < 0 || !scaled ? (measured ? measured->Scale : 1.0f) : scale;
+    const size_t shownBytes =
+        measured ? ShownBytesIn(r, fullText, measured, drawScale) : fullText.size();
+    std::string cut;
+    if (shownBytes < fullText.size())
+        cut.assign(fullText, 0, shownBytes);
+    const std::string& text = shownBytes < fullText.size() ? cut : fullText;
     // ImGui's decoder takes a malformed lead byte (a Latin-1 letter of an
     // imported file) with the one to three bytes after it, so "M\xE1laga"
     // would show as "M?ga": such a text is drawn with one fallback per
@@ -232,6 +251,45 @@ bool UITextIsWider(const std::string& text, int font, float width, float scale)
             return true;
     }
     return false;
+}
+
+// ---- What a box shows of a text ----
+
+float UINarrowestAdvance(const ImFont* font)
+{
+    if (!font)
+        return 0.5f;
+    // The advance table does not change once the atlas is built; a rebuilt
+    // one of another size is measured again.
+    struct Known {
+        int size = -1;
+        float narrowest = 0.5f;
+    };
+    static std::unordered_map<const ImFont*, Known> known;
+    Known& k = known[font];
+    if (k.size != font->IndexAdvanceX.Size) {
+        float narrowest = font->FallbackAdvanceX > 0.0f ? font->FallbackAdvanceX : FLT_MAX;
+        for (const float a : font->IndexAdvanceX)
+            if (a > 0.0f)
+                narrowest = std::min(narrowest, a);
+        k.size = font->IndexAdvanceX.Size;
+        k.narrowest = std::max(0.5f, narrowest == FLT_MAX ? 0.5f : narrowest);
+    }
+    return k.narrowest;
+}
+
+size_t UIShownTextBytes(std::string_view text, float width, float height, float narrowest, float lineHeight)
+{
+    const double across = std::ceil(double(std::max(width, 0.0f)) / double(std::max(narrowest, 0.001f))) + 2.0;
+    const double down = std::ceil(double(std::max(height, 0.0f)) / double(std::max(lineHeight, 0.001f))) + 1.0;
+    const double bound = 4.0 * across * down;
+    if (!(bound < double(text.size())))
+        return text.size();
+    size_t n = size_t(bound);
+    // Back to the start of the character the bound falls in.
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0u) == 0x80u)
+        --n;
+    return n;
 }
 
 // ---- Aligned text ----

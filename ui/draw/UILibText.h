@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <glm/vec2.hpp>
 #include <imgui.h>
@@ -41,6 +42,19 @@ glm::vec2 UIGetTextDim(const std::string& text, int font);
 glm::vec2 UIGetTextDim(const std::string& text, int font, float scale);
 // True as soon as the sum of advance * scale over the bytes exceeds width.
 bool UITextIsWider(const std::string& text, int font, float width, float scale);
+
+// ---- What a box shows of a text ----
+
+// The narrowest advance of any glyph of the font (pixels at scale 1, at
+// least half a pixel), kept per font once found.
+float UINarrowestAdvance(const ImFont* font);
+// The first bytes of text that a box of width x height can show when no
+// character is narrower than narrowest and no line lower than lineHeight:
+// one line more than the box is high, each of as many four-byte characters
+// as the width holds and two more. Drawing or laying out only these costs
+// what the box shows, whatever the text holds; the stretch never ends inside
+// a UTF-8 sequence. The whole text when it is no longer.
+size_t UIShownTextBytes(std::string_view text, float width, float height, float narrowest, float lineHeight);
 
 // ---- Aligned text (x, y, w, h window-local; ImRect global) ----
 

@@ -184,6 +184,12 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
     float penX = 0.0f;
     LineData open;
     open.first = base;
+    // The laid-out characters are appended in order to a fresh list, wrap
+    // hyphens between them: putting a hyphen in place would move every
+    // character after it, once per wrapped line of a long word.
+    std::vector<CharData> placed;
+    placed.reserve(cs.size() + 16);
+    const auto at = [&] { return base + int(placed.size()); };
 
     const bool masked = Masked();
     const auto bytes = [&](size_t k) { return cs[k].ch; };
@@ -208,22 +214,23 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
         }
         h = fromSet ? baseHeight : metrics[size_t(style)].height;
     };
-    auto place = [&](size_t i, float height, bool text) {
-        CharData& c = cs[i];
+    auto placeChar = [&](CharData c, float height, bool text) {
         c.x = penX;
         c.textIndex = text ? st.counter++ : -1;
         penX += c.width;
         open.height = std::max(open.height, height);
         open.width += c.width;
         open.count += 1;
+        placed.push_back(c);
     };
+    auto place = [&](size_t i, float height, bool text) { placeChar(cs[i], height, text); };
     auto heightOf = [&](size_t i) { return fromSet ? baseHeight : metrics[size_t(cs[i].style)].height; };
-    auto closeLine = [&](int nextFirst) {
+    auto closeLine = [&] {
         out.push_back(open);
         st.counter = 0;
         penX = 0.0f;
         LineData next;
-        next.first = nextFirst;
+        next.first = at();
         open = next;
     };
     auto lineBreak = [&](size_t i) {
@@ -238,7 +245,7 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
             c.width = 0.0f;
         }
         place(i, h, true);
-        closeLine(base + int(i) + 1);
+        closeLine();
     };
     // In a CR LF pair inside the characters the CR stays in the text as a
     // zero-wide character and the LF ends the line once.
@@ -270,16 +277,15 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
         size_t wordFirst = 0;
         int wordCount = 0;
         float wordWidth = 0.0f;
-        size_t end = stop;
-        // Places the pending word [wordFirst, upto); returns upto moved on by inserted hyphens.
+        // Places the pending word [wordFirst, upto).
         auto flush = [&](size_t upto) {
             if (wordCount == 0)
-                return upto;
+                return;
             if (penX + wordWidth <= avail) {
                 for (size_t k = wordFirst; k < upto; ++k)
                     place(k, heightOf(k), true);
             } else if (wordWidth <= avail && format.wrap == UITextWrapWord) {
-                closeLine(base + int(wordFirst));
+                closeLine();
                 for (size_t k = wordFirst; k < upto; ++k)
                     place(k, heightOf(k), true);
             } else {
@@ -293,27 +299,22 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
                         CharData hy;
                         hy.ch = '-';
                         hy.style = int8_t(style);
-                        hy.textIndex = -1;
                         hy.width = hyphenWidth;
-                        cs.insert(cs.begin() + std::ptrdiff_t(k), hy);
                         // Selections at the character keep it: a caret at the
                         // start of the continued line stays there, and a full
                         // layout of an unchanged text leaves every selection as it was.
-                        const int at = base + int(k);
+                        const int hyphenAt = at();
                         for (SelectionData& s : selections) {
                             for (int* v : {&s.anchor, &s.start, &s.end})
-                                if (*v >= at)
+                                if (*v >= hyphenAt)
                                     *v += 1;
                         }
-                        place(k, h > 0.0f ? h : baseHeight, false);
-                        k += 1;
-                        upto += 1;
-                        end += 1;
-                        closeLine(base + int(k));
+                        placeChar(hy, h > 0.0f ? h : baseHeight, false);
+                        closeLine();
                         place(k, heightOf(k), true);
                         onLine = 1;
                     } else {
-                        closeLine(base + int(k));
+                        closeLine();
                         place(k, heightOf(k), true);
                         onLine = 1;
                     }
@@ -321,12 +322,11 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
             }
             wordCount = 0;
             wordWidth = 0.0f;
-            return upto;
         };
-        for (size_t i = 0; i < end; ++i) {
+        for (size_t i = 0; i < stop; ++i) {
             const uint8_t c = cs[i].ch;
             if (c == ' ') {
-                i = flush(i);
+                flush(i);
                 measure(i, c);
                 // Before the first character stands a line break, or nothing at the text start.
                 if (i > 0 ? cs[i - 1].ch != ' ' : base > 0) {
@@ -338,7 +338,7 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
                     wordWidth = cs[i].width;
                 }
             } else if (isBreak(i)) {
-                i = flush(i);
+                flush(i);
                 lineBreak(i);
                 wordFirst = i + 1;
             } else {
@@ -351,13 +351,12 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
                 wordWidth += cs[i].width;
             }
         }
-        if (atEnd)
-            flush(cs.size() - 1);
+        flush(stop);
     }
+    walkedChars += stop;
 
     if (atEnd) {
-        const size_t i = cs.size() - 1;
-        CharData& c = cs[i];
+        CharData c = cs.back();
         c.ch = 0;
         c.style = int8_t(style);
         c.width = wide ? newlineWidth : 0.0f;
@@ -365,8 +364,10 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
         c.textIndex = -1;
         open.height = std::max(open.height, h > 0.0f ? h : baseHeight);
         open.count += 1;
+        placed.push_back(c);
         out.push_back(open);
     }
+    cs = std::move(placed);
 }
 
 void UITextMap::PrepareMetrics()

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -230,7 +231,13 @@ public:
     // The code point of the character at index and its length in bytes.
     char32_t CodeAt(int index, size_t& length) const;
 
+    // Characters measured and placed by every layout of every map so far:
+    // what laying out a text costs, read by the checks that hold it to what
+    // a box shows.
+    static uint64_t WalkedChars() { return walkedChars.load(std::memory_order_relaxed); }
+
 private:
+    static inline std::atomic<uint64_t> walkedChars{0};
     struct StyleMetrics {
         ImFont* font = nullptr;
         float scale = 1.0f;

@@ -16,6 +16,7 @@
 #include "ui/draw/UIShapes.h"
 #include "ui/text/UITextKeys.h"
 #include "ui/text/UITextMap.h"
+#include "ui/text/UIShownText.h"
 
 namespace UILib {
 
@@ -870,7 +871,13 @@ void UITextMap::MouseInput()
 
 namespace {
 
-const ImRect kMapEmptyRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+// The tallest box a measured text is laid out for: two screens; a taller
+// text is measured that far, as no box shows more of it.
+float MeasuredHeightBound()
+{
+    const float display = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplaySize.y : 0.0f;
+    return 2.0f * std::max(display, 1024.0f);
+}
 
 } // namespace
 
@@ -882,31 +889,26 @@ float UIGetWrappedTextHeight(const std::string& text, int font, float scale, flo
         const ImFont* f = UIFontByIndex(font);
         return f ? f->FontSize * scale : 0.0f;
     }
-    static UITextFormat TF;
-    static UITextMap TMap(UITextMap::ModeReadOnly, std::string(), TF, kMapEmptyRect);
-    TF.alignX = TF.alignY = 0.0f;
-    TF.wrap = wrap;
-    TF.fonts = {UIFontData{font, scale, 0x000000}};
-    TMap.Set(text, ImRect(0.0f, 0.0f, width, 100.0f), TF);
-    return TMap.textHeight;
+    UITextFormat format;
+    format.alignX = format.alignY = 0.0f;
+    format.wrap = wrap;
+    format.fonts = {UIFontData{font, scale, 0x000000}};
+    const float bound = MeasuredHeightBound();
+    const UIShownText& shown = UIShownTexts().Fit(text, ImRect(0.0f, 0.0f, width, bound), format);
+    return shown.Cut() ? std::min(shown.Map().textHeight, bound) : shown.Map().textHeight;
 }
 
 void UITextAlignedG(float x, float y, float w, float h, const std::string& text, int colour, int font,
                     glm::vec2 align, UITextWrap wrap, bool underline, float scale)
 {
-    static UITextFormat TF;
-    static UITextMap TMap(UITextMap::ModeReadOnly, std::string(), TF, kMapEmptyRect);
-    TF.wrap = wrap;
-    TF.underline = underline;
-    TF.alignX = align.x;
-    TF.alignY = align.y;
-    TF.fonts = {UIFontData{font, scale, uint32_t(colour)}};
-    TMap.mouseLocked = true;
-    TMap.noScroll = true;
-    TMap.autoFocus = false;
-    ImRect r(x, y, x + w, y + h);
-    TMap.Set(text, r, TF);
-    TMap.Draw(r, r);
+    UITextFormat format;
+    format.wrap = wrap;
+    format.underline = underline;
+    format.alignX = align.x;
+    format.alignY = align.y;
+    format.fonts = {UIFontData{font, scale, uint32_t(colour)}};
+    const ImRect r(x, y, x + w, y + h);
+    UIShownTexts().Fit(text, r, format).Draw(r);
 }
 
 void UITextAligned(float x, float y, float w, float h, const std::string& text, int colour, int font,

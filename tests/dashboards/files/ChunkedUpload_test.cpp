@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "media/MediaCodes.h"
 #include "media/MediaIngester.h"
 #include "client/ServerConnect.h"
+#include "support/FileSizeLimit.h"
 #include "support/FradTestWriter.h"
 #include "support/FreeMemoryScope.h"
 #include "support/TestDataServer.h"
@@ -381,6 +384,35 @@ TEST_F(ChunkedUpload, ARefusedChunkOrAFailedSendLeavesNoStreamFile)
     done.clear();
     IO_Dashboard().UploadToServerWDF(nullptr, "Main", "Sales", "", "", Message());
     EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|FAIL|No config"});
+}
+
+// A stream file that cannot be written (the disk full) says the system's
+// reason, whether the sheet is sent as stored or copied in its own order.
+TEST_F(ChunkedUpload, AStreamFileThatCannotBeWrittenSaysTheSystemsReason)
+{
+    TestDataServer server(false);
+    server.SetReply("WDF", tarvo::test::Acknowledge(Record()));
+    ASSERT_TRUE(SignIn(server));
+    struct Case {
+        std::string name;
+        std::vector<int> order;
+    };
+    for (const Case& c : {Case{"Stored", {}}, Case{"Reordered", {1, 0}}}) {
+        SCOPED_TRACE(c.name);
+        Blocks::DataSConfig* config = StoreSheet(c.name, {6, 2}, {{"a", "1"}, {"b", "2"}}, {"Name", "Qty"});
+        config->ColOrder = c.order;
+        done.clear();
+        {
+            tarvo::test::FileSizeLimit full(64);
+            IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "", "", Message());
+            ASSERT_TRUE(Until([&] { return !Done().empty(); }));
+        }
+        EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|FAIL|" + c.name + "|Failed to upload " + c.name +
+                                                   "  --> Unable to create ByteStream: " + std::strerror(EFBIG)});
+        EXPECT_TRUE(Requests().empty()) << "nothing reached the server";
+        EXPECT_TRUE(StreamFiles().empty());
+    }
+    client->Disconnect();
 }
 
 // The stream of a large sheet takes seconds to write: it is written on a

@@ -307,6 +307,7 @@ TEST_P(SectionLoadTest, EqualsTheSingleThreadedIndex)
     EXPECT_FALSE(csv.m_inQuotes);
     EXPECT_EQ(csv.m_nbRows, reference.starts.size());
     EXPECT_EQ(csv.m_nbColumns, reference.columns);
+    EXPECT_EQ(csv.StrayBreaks(), 0u) << "line breaks inside quoted fields are the field's";
 
     IO_Csv single;
     single.m_smallContent = text.size();
@@ -687,5 +688,97 @@ TEST(IO_Csv, ClearForgetsTheLoadAndAFixedDelimiterIsKept)
     ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
     EXPECT_EQ(csv.m_delimiter, ';');
 }
+
+} // namespace
+
+namespace {
+
+// A lone CR between two lines of a file of CR LF lines (the issue's file),
+// a lone LF, a CR inside quotes and a CR LF inside quotes: the lone ones
+// outside quotes end no row and are told, the quoted ones are their field's.
+TEST(IO_Csv, LineEndsOfAnotherKindAreToldAndTheRowsTheyJoinKeepEveryByte)
+{
+    const std::string text = "Region,Amount,Note\r\nNorth,1,a\r\nSouth,2\rEast,3\r\nWest,4,\"x\ry\"\r\n"
+                             "Mid,5,\"p\r\nq\"\nLast,6,z\r\n";
+    IO_Csv csv;
+    ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+    ASSERT_TRUE(csv.m_fullyLoaded);
+    EXPECT_EQ(csv.m_newlineType, CsvText::FormCRLF);
+    EXPECT_EQ(csv.StrayBreaks(), 2u);
+    EXPECT_EQ(csv.FirstStrayBreak(), text.find("2\rEast") + 1);
+    EXPECT_EQ(csv.StrayBreaksNotice(),
+              "2 line ends of another kind than the file's (\\r\\n), the first a lone CR in row 3, end no row: the "
+              "lines on either side are read as one row.");
+    // Nothing is lost: the joined row holds both lines (every row is cut
+    // into the five cells of the widest, the row the lone LF joined).
+    EXPECT_EQ(csv.m_nbColumns, 5u);
+    EXPECT_EQ(csv.GetRow(2, false), (std::vector<std::string>{"South", "2\rEast", "3", "", ""}));
+    EXPECT_EQ(csv.GetRow(3, false), (std::vector<std::string>{"West", "4", "x\ry", "", ""}));
+
+    const std::string plain = "a,b\r\n1,2\r\n3,\"4\r5\"\r\n";
+    IO_Csv clean;
+    ASSERT_TRUE(clean.Load1_Preview(plain.data(), plain.size()));
+    EXPECT_EQ(clean.StrayBreaks(), 0u);
+    EXPECT_EQ(clean.StrayBreaksNotice(), "");
+}
+
+struct StrayCase {
+    const char* name;
+    const char* newline;
+    int form;
+    char stray; // what the last byte of a row's line end becomes
+    int sections;
+    int threads = 0;
+    bool shortOfMemory = false;
+};
+
+class StrayBreaksTest : public ::testing::TestWithParam<StrayCase> {};
+
+// Line ends of another kind in the preview, in the middle and near the end
+// of a text of several sections: the sections count every one once, as the
+// one-step load does.
+TEST_P(StrayBreaksTest, EverySectionCountsItsOwn)
+{
+    tarvo::test::PoolScope pool(4);
+    const StrayCase& c = GetParam();
+    std::string text = csvtest::MixedCsv(3u << 20, c.newline);
+    const auto reference = ReferenceIndex(text, ',', '"', c.form);
+    const size_t rows = reference.starts.size();
+    ASSERT_GT(rows, 1000u);
+    std::vector<uint64_t> at;
+    for (const size_t row : {size_t(100), rows / 2, rows - 10}) {
+        text[size_t(reference.starts[row]) - 1] = c.stray;
+        at.push_back(reference.starts[row] - (c.form == CsvText::FormCRLF ? 2 : 1));
+    }
+    IO_Csv csv;
+    csv.m_sectionCount = c.sections;
+    csv.m_indexThreads = c.threads == 0 ? 4 : c.threads;
+    ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+    ASSERT_FALSE(csv.m_fullyLoaded);
+    {
+        std::optional<tarvo::test::FreeMemoryScope> memory;
+        if (c.shortOfMemory)
+            memory.emplace(reference.starts.size() * sizeof(uint64_t));
+        csv.Load2_Full();
+    }
+    ASSERT_TRUE(csv.m_fullyLoaded) << csv.Message();
+    EXPECT_EQ(csv.StrayBreaks(), 3u);
+    EXPECT_EQ(csv.FirstStrayBreak(), at[0]);
+    EXPECT_EQ(csv.m_nbRows, rows - 3) << "each joins two rows";
+
+    IO_Csv single;
+    single.m_smallContent = text.size();
+    ASSERT_TRUE(single.Load1_Preview(text.data(), text.size()));
+    EXPECT_EQ(single.StrayBreaks(), 3u);
+    EXPECT_EQ(single.FirstStrayBreak(), at[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StrayBreaksTest,
+                         ::testing::Values(StrayCase{"LoneCrInLf", "\n", CsvText::FormLF, '\r', 5},
+                                           StrayCase{"LoneCrInCrLf", "\r\n", CsvText::FormCRLF, 'x', 8},
+                                           StrayCase{"LoneLfInCr", "\r", CsvText::FormCR, '\n', 3},
+                                           StrayCase{"LoneCrInCrLfCounted", "\r\n", CsvText::FormCRLF, 'x', 8, 0, true},
+                                           StrayCase{"LoneCrInLfInTurn", "\n", CsvText::FormLF, '\r', 5, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -13,6 +13,9 @@
 #include "import/csv/IO_Csv.h"
 #include "ui/widgets/UICombo.h"
 #include "ui/context/UIComboBox.h"
+#include "ui/draw/UILibText.h"
+#include "ui/text/UITextMap.h"
+#include "interaction/layer/Block_ZoomManager.h"
 
 namespace importsheet_test {
 
@@ -442,6 +445,45 @@ TEST_F(ImportSheetTest, EveryStageDrawsItsScreen)
     colours = GridColours(Frame(pane));
     EXPECT_TRUE(GridDrew(colours, 0xCCCCCC)) << "the card's outline";
     pane->m_convertState = 0;
+}
+
+// A failed conversion names the file it could not write and the system's
+// reason after it: the card grows until the reason's last line is drawn.
+TEST_F(ImportSheetTest, AFailedConversionsReasonIsDrawnToItsEnd)
+{
+    AppCore::ImportSheet* pane = OpenDiagnosed(WriteCsv("r.csv", NumberedCsv(3)));
+    ASSERT_NE(pane, nullptr);
+    const std::string folder = "/home/user/Documents/Tarvo/Projects/a project with a long name/Sheets_Dataframe";
+    for (const std::string& reason :
+         {std::string("Conversion failed: Failed to write ") + folder + "/r.cTile.partial: No space left on device",
+          "Conversion failed: Failed to write " + folder + "/" + std::string(300, 'x') + ".cMint: File too large",
+          std::string("Load Failed: the file is empty")}) {
+        SCOPED_TRACE(reason);
+        pane->SetStage(Stage::Review);
+        pane->m_convertState = 3;
+        pane->m_failure = reason;
+        Frame(pane);
+        ImDrawData* data = Frame(pane);
+        float lowest = -FLT_MAX;
+        size_t drawn = 0;
+        for (const tarvo::test::UiDrawnCommand& c : tarvo::test::UiHarness::Commands(data))
+            for (const ImDrawVert& v : c.vertices)
+                if (int(((v.col & 0xFF) << 16) | (v.col & 0xFF00) | ((v.col >> 16) & 0xFF)) ==
+                    AppCore::kImportReasonColour) {
+                    lowest = std::max(lowest, v.pos.y);
+                    drawn += 1;
+                }
+        ASSERT_GT(drawn, 0u);
+        const int body = AppCore::ImportSheet::SafeFont(Blocks::GetFontInd(0, 0, 3));
+        const float height = UILib::UIGetWrappedTextHeight(reason, body, 1.0f, 492, UILib::UITextWrapWord);
+        const float line = UILib::UIGetFontHeight(body, 1.0f);
+        EXPECT_GE(pane->m_reasonRect.GetHeight(), height);
+        EXPECT_GT(lowest, pane->m_reasonRect.Min.y + height - line) << "the reason's last line is drawn";
+        // A glyph's box reaches a pixel below its line.
+        EXPECT_LE(lowest, pane->m_reasonRect.Min.y + height + 2);
+    }
+    pane->m_convertState = 0;
+    pane->m_failure.clear();
 }
 
 TEST_F(ImportSheetTest, AThumbnailOnePixelHighStillCoversAPixelRowOfItsCell)

@@ -8,6 +8,11 @@
 #include "interaction/layer/PPGManager.h"
 #include "interaction/layer/TipManager.h"
 #include "ui/draw/UILibText.h"
+#include "ui/text/UIShownText.h"
+#include "ui/text/UITextMap.h"
+
+#include <cstdint>
+#include <string>
 
 using namespace tabbar_test;
 
@@ -90,6 +95,25 @@ TEST_F(ToolTips, DrawnTipsCallTheirFunctionAtThePosition)
     EXPECT_EQ(Tips().kind, 1);
     EXPECT_FALSE(DrawAt(inside, 400));
     EXPECT_EQ(calls.size(), 1u);
+}
+
+// A tip of a cell of megabytes: only what its capped box shows is laid out,
+// once, and the frames after it lay out nothing while it stays.
+TEST_F(ToolTips, ATipOfMegabytesCostsWhatItsBoxShows)
+{
+    const std::string huge(10u << 20, 'c');
+    Tips().SetToolTip("huge", huge, {120, 110}, hover);
+    uint64_t before = UILib::UITextMap::WalkedChars();
+    ASSERT_TRUE(DrawAt(inside, 400));
+    EXPECT_GT(UILib::UITextMap::WalkedChars() - before, 0u);
+    // Laid out, then wrapped once more in the box its lines fill.
+    EXPECT_LE(UILib::UITextMap::WalkedChars() - before,
+              2 * UILib::UIShownTextBytes(huge, 0.3f * TW, 0.5f * TH, Tips().format));
+    EXPECT_LE(Tips().lastBox.GetWidth(), 0.3f * TW + 2 * UILib::UIGetTextDim("cc", 0).x + 18);
+    EXPECT_LE(Tips().lastBox.GetHeight(), 0.5f * TH + 8) << "no higher than half the window";
+    before = UILib::UITextMap::WalkedChars();
+    ASSERT_TRUE(DrawAt(inside, 16));
+    EXPECT_EQ(UILib::UITextMap::WalkedChars() - before, 0u) << "the layout is kept while the tip stays";
 }
 
 TEST_F(ToolTips, WideTextsWrapAtThirtyPercentAndBoxesStayInTheWindow)

@@ -656,6 +656,13 @@ TEST_F(BarsTest, AStatusMessageLongerThanItsBoxIsReadInTheTipAndTheLog)
     EXPECT_EQ(shown.substr(shown.size() - 3), "...");
     EXPECT_EQ(refusal.rfind(shown.substr(0, shown.size() - 3), 0), 0u);
     EXPECT_EQ(AppCore::BottomBar::FitStatusText("Ready", AppCore::ChromeFont(0), width), "Ready");
+    // The longest start that fits: one character more does not.
+    const std::string start = shown.substr(0, shown.size() - 3);
+    EXPECT_GT(UILib::UIGetTextWidth(refusal.substr(0, start.size() + 1) + "...", AppCore::ChromeFont(0)), width);
+    // A message of megabytes (a cell's text in a refusal) is cut alike,
+    // measuring no more than the strip shows.
+    const std::string huge = refusal + std::string(10u << 20, 'x');
+    EXPECT_EQ(AppCore::BottomBar::FitStatusText(huge, AppCore::ChromeFont(0), width), shown);
 
     UILib::UISetFormattedTimedStatusMessage(refusal, 0, 0xFFFFD9, 0, 8.0, "");
     Frame();

@@ -3,9 +3,13 @@
 // a cancel or a busy sheet writes nothing.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "data/values/ColumnTypes.h"
 #include "data/frames/FradSeams.h"
@@ -13,6 +17,7 @@
 #include "panes/chrome/ChromeFixture.h"
 #include "panes/datasheet/DataSheet.h"
 #include "sheets/tiles/DataSConfig.h"
+#include "support/FileSizeLimit.h"
 #include "support/Patience.h"
 #include "support/FradTestWriter.h"
 #include "support/TestEnv.h"
@@ -156,20 +161,49 @@ TEST_F(DataSheetExportTest, TheNextProgramAsksInTheDocumentsFolderAgain)
     EXPECT_EQ(fs::path(asked[0].Folder), fs::path(std::getenv("HOME")) / "Documents");
 }
 
-TEST_F(DataSheetExportTest, AFileThatCannotBeMadeIsReportedOnceOnTheStatusStrip)
+// A failed export says so on the status strip, which cuts a long line at
+// its end, and whole with the system's reason in the error pop-up, as a
+// failed pack does: a file that cannot be made, and a disk that fills.
+TEST_F(DataSheetExportTest, AFailedExportIsReportedOnTheStripAndWholeInTheErrorPopUp)
 {
     const fs::path missing = tarvo::test::ScratchDir("export-missing") / "no-such-folder" / "out";
-    answer = missing.string();
-    {
-        tarvo::test::StdoutCapture quiet;
-        AppCore::DataSheet::ExportToCsv("Sales");
-        ASSERT_TRUE(WaitIdle());
+    const fs::path full = tarvo::test::ScratchDir("export-full-disk") / "out";
+    struct Case {
+        const char* what;
+        fs::path target;
+        uint64_t fileLimit; // 0: none
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"no folder", missing, 0,
+         "Export failed: cannot create " + missing.string() + ".csv: " + std::strerror(ENOENT)},
+        {"disk full", full, 2, "Export failed: cannot write " + full.string() + ".csv: " + std::strerror(EFBIG)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hub->ErrorTitle.clear();
+        hub->ErrorText.clear();
+        answer = c.target.string();
+        {
+            tarvo::test::StdoutCapture quiet;
+            std::optional<tarvo::test::FileSizeLimit> limit;
+            if (c.fileLimit)
+                limit.emplace(c.fileLimit);
+            AppCore::DataSheet::ExportToCsv("Sales");
+            ASSERT_TRUE(WaitIdle());
+        }
+        const UILib::UIStatusMessage status = UILib::UIGetStatusMessage();
+        EXPECT_EQ(status.text, c.reason);
+        EXPECT_EQ(status.backgroundColor, 0xE0605A);
+        EXPECT_EQ(hub->ErrorTitle, "Export CSV");
+        EXPECT_EQ(hub->ErrorText, c.reason);
+        ASSERT_NE(Blocks::FM(), nullptr);
+        EXPECT_TRUE(Blocks::FM()->HasFocus(28, "PopUp_GenericError")) << "the error pop-up is up";
+        EXPECT_FALSE(fs::exists(c.target.string() + ".csv"));
+        EXPECT_EQ(pane->JobStatus.load(), 0) << "the sheet is free for the next export";
+        if (Blocks::FocusManager* focus = Blocks::FM())
+            focus->RevertFocus();
     }
-    const UILib::UIStatusMessage status = UILib::UIGetStatusMessage();
-    EXPECT_EQ(status.text, "Export failed: cannot create " + missing.string() + ".csv");
-    EXPECT_EQ(status.backgroundColor, 0xE0605A);
-    EXPECT_FALSE(fs::exists(missing.string() + ".csv"));
-    EXPECT_EQ(pane->JobStatus.load(), 0) << "the sheet is free for the next export";
 }
 
 // Deleting the sheet while its export runs: the export still ends and

@@ -2,11 +2,15 @@
 // window: a file it cannot read answers with "Load Failed" and the reason
 // on the import's screen and, once the import is closed, in the red status
 // strip; a table wider than the import keeps opens its preview of the kept
-// columns at once, says what is left out, and the window goes on drawing.
+// columns at once, says what is left out, and the window goes on drawing;
+// a field of megabytes and a column name of hundreds of kilobytes cost the
+// window no frame, and it closes when asked.
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
 #include "import/guided/TUI_ImportSheet.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "interaction/layer/TipManager.h"
 #include "client/ServerConnect.h"
 #include "support/ProgramFrames.h"
 #include "support/TestDataServer.h"
@@ -53,6 +57,12 @@ void SignedInWindow(const std::function<void(Tarvo::Program&, AppCore::PipelineM
     ASSERT_TRUE(connected);
 }
 
+// The banner's CANCEL button (global), as the banner lays it out.
+ImRect CancelButton(const AppCore::ImportSheet& pane)
+{
+    return UILib::GetBB(pane.m_bannerRect.Max.x - 90, pane.m_bannerRect.Min.y + (pane.m_bannerHeight - 20) / 2, 70, 20);
+}
+
 // What the window showed of one refused source.
 struct Refusal {
     bool opened = false, onIngest = false, closed = false;
@@ -97,8 +107,7 @@ TEST(GuidedImportSourcesWindow, ASourceThatCannotBeReadSaysLoadFailedAndWhy)
             frames::Pointer pointer(pipelines, program.Window()->GetParameters().Window);
             ImRect cancel;
             frames::OnMain(pipelines, [&] {
-                cancel = UILib::GetBB(pane->m_bannerRect.Max.x - 90,
-                                      pane->m_bannerRect.Min.y + (pane->m_bannerHeight - 20) / 2, 70, 20);
+                cancel = CancelButton(*pane);
             });
             pointer.Click(cancel.GetCenter().x, cancel.GetCenter().y);
             r.closed = frames::WaitFor(pipelines, [] { return AppCore::ImportSheet::Find() == nullptr; });
@@ -163,6 +172,68 @@ TEST(GuidedImportSourcesWindow, ATableWiderThanTheImportKeepsOpensItsPreviewAndT
                           std::to_string(limit) + " (A to XFD) and leaves out the other 4000.");
     EXPECT_TRUE(drawing) << "frames went on after the preview opened";
     EXPECT_TRUE(reviewed) << "NEXT converted the kept columns";
+}
+
+// A cell of 10 MB and a column name of 200 KB: the preview opens, frames go
+// on while it shows (and while the cell's tip shows over it), and the
+// import and then the window close when asked. Only what the header, the
+// cell and the tip show of the text is laid out.
+TEST(GuidedImportSourcesWindow, AFieldOfMegabytesOrALongColumnNameCostsTheWindowNoFrame)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs the virtual display";
+    const fs::path dir = tarvo::test::ScratchDir("long-texts");
+    const struct Case {
+        const char* what;
+        fs::path file;
+        long row, column; // the cell the pointer rests on
+    } cases[] = {
+        {"a 10 MB field", tarvo::test::WriteFile(dir / "field.csv", "id,text\n1," + std::string(10u << 20, 'a') + "\n2,b\n"), 1, 1},
+        {"a 200 KB column name", tarvo::test::WriteFile(dir / "name.csv", std::string(200u << 10, 'n') + ",b\n1,2\n"), 0, 0},
+    };
+    struct Seen {
+        bool diagnosed = false, drawing = false, tipShown = false, drawingUnderTip = false, closed = false;
+        size_t headerLaidOut = 0;
+    };
+    std::vector<Seen> seen(std::size(cases));
+    SignedInWindow([&](Tarvo::Program& program, AppCore::PipelineManager& pipelines) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            Seen& r = seen[i];
+            frames::DropOnWindow(program, cases[i].file.string());
+            AppCore::ImportSheet* pane = nullptr;
+            r.diagnosed = frames::WaitFor(pipelines, [&] { return (pane = AppCore::ImportSheet::Find()) && pane->m_stageDone[1]; });
+            if (!r.diagnosed)
+                return;
+            r.drawing = frames::WaitFrames(pipelines, 20);
+            ImRect cell, cancel;
+            uint64_t tips = 0;
+            frames::OnMain(pipelines, [&] {
+                r.headerLaidOut = pane->m_headerTextMap.chars.size();
+                const float x = float(pane->CellRect.Min.x + pane->ColumnPositions[size_t(cases[i].column)] - pane->ScrollX);
+                const float y = float(pane->CellRect.Min.y + double(cases[i].row) * pane->RowHeight - pane->ScrollY);
+                cell = ImRect(x, y, x + float(pane->ColumnWidths[size_t(cases[i].column)]), y + float(pane->RowHeight));
+                cancel = CancelButton(*pane);
+                tips = Blocks::TIPS() ? Blocks::TIPS()->textTipsDrawn : 0;
+            });
+            frames::Pointer pointer(pipelines, program.Window()->GetParameters().Window);
+            pointer.MoveTo(cell.GetCenter().x, cell.GetCenter().y);
+            r.tipShown = frames::WaitFor(pipelines, [&] { return Blocks::TIPS() && Blocks::TIPS()->textTipsDrawn > tips; });
+            r.drawingUnderTip = frames::WaitFrames(pipelines, 20);
+            pointer.Click(cancel.GetCenter().x, cancel.GetCenter().y);
+            r.closed = frames::WaitFor(pipelines, [] { return AppCore::ImportSheet::Find() == nullptr; });
+            frames::WaitFrames(pipelines, 3);
+        }
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Seen& r = seen[i];
+        ASSERT_TRUE(r.diagnosed) << "the preview opened";
+        EXPECT_TRUE(r.drawing) << "frames went on while the preview showed";
+        EXPECT_TRUE(r.tipShown) << "the cell's tip showed";
+        EXPECT_TRUE(r.drawingUnderTip) << "frames went on under the tip";
+        EXPECT_LT(r.headerLaidOut, 64u << 10) << "the header laid out what it shows of the name";
+        EXPECT_TRUE(r.closed) << "CANCEL closed the import";
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/text/UITextMap.h"
+#include "ui/support/TextMapLines.h"
 #include "ui/support/UiHarness.h"
 
 namespace ui_text_map_layout_test {
@@ -27,19 +28,7 @@ UITextFormat Format(UITextWrap wrap = UITextWrapNone)
 
 ImRect Rect(float w, float h = 200.0f) { return ImRect(10.0f, 20.0f, 10.0f + w, 20.0f + h); }
 
-// The laid-out lines as strings: hyphens included, the end sentinel left out.
-std::vector<std::string> Lines(const Map& m)
-{
-    std::vector<std::string> out;
-    for (const Map::LineData& l : m.lines) {
-        std::string s;
-        for (int i = l.first; i < l.first + l.count; ++i)
-            if (m.chars[size_t(i)].ch != 0)
-                s.push_back(char(m.chars[size_t(i)].ch));
-        out.push_back(s);
-    }
-    return out;
-}
+std::vector<std::string> Lines(const Map& m) { return tarvo::test::TextMapLines(m); }
 
 int Hyphens(const Map& m)
 {
