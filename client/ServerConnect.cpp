@@ -87,6 +87,12 @@ std::string ServerConnect::UnreadableReplyText()
            "connection was closed.";
 }
 
+std::string ServerConnect::CompressedContinuationText()
+{
+    return "The server sent a message whose later frame was marked compressed, which the websocket compression "
+           "does not allow; the connection was closed.";
+}
+
 std::string ServerConnect::DroppedText() { return "The connection to the server was closed."; }
 
 // ---- How the connection ended ---------------------------------------------------------
@@ -172,16 +178,20 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
     events.close = [this, tls](uint16_t code, const std::string& name, const std::string& reason) {
         LogManager::Global << (tls ? "CONNECTION STATUS - TLS Close" : "CONNECTION STATUS - Close");
         LogManager::Global <<= "close code: " + std::to_string(code) + " (" + name + "), close reason: " + reason;
-        if (code == kMessageTooBig || code == kInvalidPayload) {
-            const std::string text = code == kMessageTooBig           ? TooBigText(m_openedLimit.load())
+        const bool protocolError = code == ServerWire::kProtocolError && reason == ServerWire::kReasonCompressedContinuation;
+        if (code == kMessageTooBig || code == kInvalidPayload || protocolError) {
+            const std::string text = protocolError                    ? CompressedContinuationText()
+                                     : code == kMessageTooBig           ? TooBigText(m_openedLimit.load())
                                      : reason == ServerWire::kReasonNotUtf8     ? NotUtf8Text()
                                      : reason == ServerWire::kReasonUnreadable ? UnreadableReplyText()
                                                                                : UnreadableText();
             LogManager::Global <<= "[ERROR] " + text;
             EndSaid(text);
             // The message lost was a reply to one of the requests waiting,
-            // which no reply can reach now: each of them is told.
-            if (LastEnd().kind != EndKind::Disconnected)
+            // which no reply can reach now: each of them is told. (A message
+            // too big may be the server refusing one of the program's own,
+            // whose request learns of the close as before.)
+            if (code != kMessageTooBig && LastEnd().kind != EndKind::Disconnected)
                 FailPending(text);
         }
         // After the program's own Disconnect the ending is already noted.
@@ -196,7 +206,7 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
         // while the user works elsewhere: the status line says so, since the
         // tab bar's link only changes its text. A connection closed as it
         // waited to sign in is none the user had: the sign-in opens another.
-        if (code != kMessageTooBig && code != kInvalidPayload && LastEnd().kind == EndKind::Dropped && !(waiting && EndedWaitingToSignIn()))
+        if (code != kMessageTooBig && code != kInvalidPayload && !protocolError && LastEnd().kind == EndKind::Dropped && !(waiting && EndedWaitingToSignIn()))
             EndSaid(DroppedText());
         m_status = kStatusClosed;
         CloseCallback(false);

@@ -87,6 +87,8 @@ public:
     // whose bytes came whole but do not read as a reply.
     static std::string NotUtf8Text();
     static std::string UnreadableReplyText();
+    // And of a message whose continuation frame was marked compressed.
+    static std::string CompressedContinuationText();
     // What the pages and the status line say when the server or the network
     // ended a connection the program had not closed itself.
     static std::string DroppedText();

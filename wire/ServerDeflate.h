@@ -532,8 +532,63 @@ private:
     std::shared_ptr<InflateAccount> m_account;
 };
 
+// The frame headers of what a server sends, read as its bytes arrive (the
+// handshake's reply first): the websocket layer takes the compression bit
+// of a message's first frame and never looks at the bit again, so a
+// continuation frame that sets it would be read as if it did not. The
+// compression does not allow it, and the connection fails there.
+class FrameHeaderWatch {
+public:
+    // False at the first continuation frame marked compressed.
+    bool See(const uint8_t* data, size_t n)
+    {
+        size_t at = 0;
+        while (at < n) {
+            if (m_inReply) {
+                m_replyTail = m_replyTail << 8 | data[at++];
+                m_inReply = m_replyTail != 0x0D0A0D0A;
+            } else if (m_payloadLeft > 0) {
+                const size_t skip = size_t(std::min<uint64_t>(m_payloadLeft, n - at));
+                at += skip;
+                m_payloadLeft -= skip;
+            } else {
+                m_header[m_have++] = data[at++];
+                if (m_have < 2 || m_have < HeaderSize())
+                    continue;
+                const int opcode = m_header[0] & 0x0F;
+                if (opcode == 0 && (m_header[0] & 0x40))
+                    return false;
+                const uint8_t size7 = m_header[1] & 0x7F;
+                uint64_t size = size7;
+                if (size7 >= 126) {
+                    size = 0;
+                    for (size_t b = 2; b < 2 + (size7 == 126 ? 2u : 8u); ++b)
+                        size = size << 8 | m_header[b];
+                }
+                m_payloadLeft = size;
+                m_have = 0;
+            }
+        }
+        return true;
+    }
+
+private:
+    size_t HeaderSize() const
+    {
+        const uint8_t size7 = m_header[1] & 0x7F;
+        return 2 + (size7 == 126 ? 2 : size7 == 127 ? 8 : 0) + ((m_header[1] & 0x80) ? 4 : 0);
+    }
+
+    bool m_inReply = true;
+    uint32_t m_replyTail = 0;
+    uint8_t m_header[14] = {};
+    size_t m_have = 0;
+    uint64_t m_payloadLeft = 0;
+};
+
 // A client connection's transport that fits the room of the reply arriving
-// to the length it declares, once the bytes that declare it have been read.
+// to the length it declares, once the bytes that declare it have been read,
+// and fails the connection at a continuation frame marked compressed.
 template <class config>
 class ReplyFittingConnection : public websocketpp::transport::asio::connection<config> {
     using Base = websocketpp::transport::asio::connection<config>;
@@ -546,12 +601,20 @@ public:
 
     void async_read_at_least(size_t num_bytes, char* buf, size_t len, websocketpp::transport::read_handler handler)
     {
-        Base::async_read_at_least(num_bytes, buf, len,
-                                  [handler = std::move(handler)](const websocketpp::lib::error_code& ec, size_t n) {
-                                      handler(ec, n);
-                                      FitArrivingReply();
-                                  });
+        Base::async_read_at_least(
+            num_bytes, buf, len,
+            [watch = m_watch, buf, handler = std::move(handler)](const websocketpp::lib::error_code& ec, size_t n) {
+                if (!ec && n && !watch->See(reinterpret_cast<const uint8_t*>(buf), n))
+                    return handler(websocketpp::processor::error::make_error_code(
+                                       websocketpp::processor::error::invalid_rsv_bit),
+                                   0);
+                handler(ec, n);
+                FitArrivingReply();
+            });
     }
+
+private:
+    std::shared_ptr<FrameHeaderWatch> m_watch = std::make_shared<FrameHeaderWatch>();
 };
 
 template <class config>

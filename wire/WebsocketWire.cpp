@@ -114,6 +114,12 @@ public:
             auto con = m_client.get_con_from_hdl(hdl, ec);
             uint16_t code = ec ? 0 : con->get_local_close_code();
             std::string reason = ec ? "" : con->get_local_close_reason();
+            // The transport failed a continuation frame marked compressed.
+            if (!ec && con->get_ec() == websocketpp::processor::error::make_error_code(
+                                            websocketpp::processor::error::invalid_rsv_bit)) {
+                code = kProtocolError;
+                reason = kReasonCompressedContinuation;
+            }
             // A payload that did not read says which way it did not.
             if (code == kInvalidPayload && !m_ownClose)
                 reason = reason == websocketpp::processor::error::make_error_code(

@@ -50,6 +50,10 @@ inline constexpr uint16_t kInvalidPayload = 1007;
 inline constexpr const char* kReasonNotInflating = "compressed bytes that do not inflate";
 inline constexpr const char* kReasonNotUtf8 = "a text message that is not UTF-8";
 inline constexpr const char* kReasonUnreadable = "a message that does not read";
+// The close status of a frame the protocol does not allow, and the reason
+// the close of a continuation frame marked compressed reports.
+inline constexpr uint16_t kProtocolError = 1002;
+inline constexpr const char* kReasonCompressedContinuation = "a continuation frame marked compressed";
 
 // An outcome of the websocket layer: code 0 is success.
 struct Result {

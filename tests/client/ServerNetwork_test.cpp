@@ -689,7 +689,8 @@ TEST_F(ServerNetwork, RepliesThatEndWithFinalBlocksArriveWhole)
 }
 
 // A message that does not read closes the connection as one whose payload
-// does not read (1007), says which way where the user looks, and every
+// does not read (1007), or as a protocol error (1002) when a continuation
+// frame is marked compressed, says which where the user looks, and every
 // request still waiting fails with that text: its reply cannot come now.
 TEST_F(ServerNetwork, AMessageThatDoesNotReadFailsTheRequestsWaitingWithWhy)
 {
@@ -697,6 +698,7 @@ TEST_F(ServerNetwork, AMessageThatDoesNotReadFailsTheRequestsWaitingWithWhy)
         const char* name;
         std::string (*wire)(PeerDeflater& peer);
         std::string text;
+        int code = 1007;
     };
     const Case cases[] = {
         {"a compressed reply whose bytes are no byte stream",
@@ -712,6 +714,16 @@ TEST_F(ServerNetwork, AMessageThatDoesNotReadFailsTheRequestsWaitingWithWhy)
          ServerConnect::UnreadableText()},
         {"a text message that is not UTF-8", [](PeerDeflater&) { return RawFrame(1, true, false, "BS=\xff\xfe"); },
          ServerConnect::NotUtf8Text()},
+        {"a continuation frame marked compressed",
+         [](PeerDeflater& peer) {
+             ByteStream reply = ServerConnect::InitBStream("BULK", "other_2");
+             reply.AddString("Data", std::string(300, 'c'));
+             const std::string deflated = peer.Message(TestDataServer::Envelope(reply), false);
+             const size_t half = deflated.size() / 2;
+             return RawFrame(2, false, true, deflated.substr(0, half)) +
+                    RawFrame(0, true, true, deflated.substr(half));
+         },
+         ServerConnect::CompressedContinuationText(), 1002},
     };
     std::vector<std::string> said;
     client->EndSaid = [&](const std::string& text) {
@@ -749,7 +761,7 @@ TEST_F(ServerNetwork, AMessageThatDoesNotReadFailsTheRequestsWaitingWithWhy)
         EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusClosed);
         EXPECT_EQ(client->PendingHandlers(), 0u);
         const std::string log = LogText();
-        EXPECT_NE(log.find("close code: 1007"), std::string::npos) << log;
+        EXPECT_NE(log.find("close code: " + std::to_string(c.code)), std::string::npos) << log;
         EXPECT_NE(log.find("[ERROR] " + c.text), std::string::npos) << log;
         std::lock_guard<std::mutex> lock(mutex);
         EXPECT_EQ(failed, c.text) << "the waiting request was not told";
