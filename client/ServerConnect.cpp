@@ -178,13 +178,18 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
     events.close = [this, tls](uint16_t code, const std::string& name, const std::string& reason) {
         LogManager::Global << (tls ? "CONNECTION STATUS - TLS Close" : "CONNECTION STATUS - Close");
         LogManager::Global <<= "close code: " + std::to_string(code) + " (" + name + "), close reason: " + reason;
-        const bool protocolError = code == ServerWire::kProtocolError && reason == ServerWire::kReasonCompressedContinuation;
+        const bool protocolError =
+            code == ServerWire::kProtocolError && reason == ServerWire::kReasonCompressedContinuation;
         if (code == kMessageTooBig || code == kInvalidPayload || protocolError) {
-            const std::string text = protocolError                    ? CompressedContinuationText()
-                                     : code == kMessageTooBig           ? TooBigText(m_openedLimit.load())
-                                     : reason == ServerWire::kReasonNotUtf8     ? NotUtf8Text()
-                                     : reason == ServerWire::kReasonUnreadable ? UnreadableReplyText()
-                                                                               : UnreadableText();
+            std::string text = UnreadableText();
+            if (protocolError)
+                text = CompressedContinuationText();
+            else if (code == kMessageTooBig)
+                text = TooBigText(m_openedLimit.load());
+            else if (reason == ServerWire::kReasonNotUtf8)
+                text = NotUtf8Text();
+            else if (reason == ServerWire::kReasonUnreadable)
+                text = UnreadableReplyText();
             LogManager::Global <<= "[ERROR] " + text;
             EndSaid(text);
             // The message lost was a reply to one of the requests waiting,
