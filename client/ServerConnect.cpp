@@ -34,8 +34,8 @@ bool InUse(int32_t status)
 
 // The websocket close code of a message over the incoming limit.
 constexpr uint16_t kMessageTooBig = 1009;
-// And of one whose bytes do not read, a compressed one that does not inflate.
-constexpr uint16_t kInvalidPayload = 1007;
+// And of one whose bytes do not read (the reason says how).
+constexpr uint16_t kInvalidPayload = ServerWire::kInvalidPayload;
 // The server's closes of a connection that waited too long to sign in.
 constexpr uint16_t kPolicyViolation = 1008;
 constexpr uint16_t kTryAgainLater = 1013;
@@ -74,6 +74,23 @@ std::string ServerConnect::UnreadableText()
 {
     return "The server sent a message whose bytes do not read (compressed bytes that do not inflate, spoilt on the "
            "way); the connection was closed.";
+}
+
+std::string ServerConnect::NotUtf8Text()
+{
+    return "The server sent a text message that is not UTF-8; the connection was closed.";
+}
+
+std::string ServerConnect::UnreadableReplyText()
+{
+    return "The server sent a reply that does not read as one (its bytes spoilt on the way or cut short); the "
+           "connection was closed.";
+}
+
+std::string ServerConnect::CompressedContinuationText()
+{
+    return "The server sent a message whose later frame was marked compressed, which the websocket compression "
+           "does not allow; the connection was closed.";
 }
 
 std::string ServerConnect::DroppedText() { return "The connection to the server was closed."; }
@@ -161,10 +178,26 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
     events.close = [this, tls](uint16_t code, const std::string& name, const std::string& reason) {
         LogManager::Global << (tls ? "CONNECTION STATUS - TLS Close" : "CONNECTION STATUS - Close");
         LogManager::Global <<= "close code: " + std::to_string(code) + " (" + name + "), close reason: " + reason;
-        if (code == kMessageTooBig || code == kInvalidPayload) {
-            const std::string text = code == kMessageTooBig ? TooBigText(m_openedLimit.load()) : UnreadableText();
+        const bool protocolError =
+            code == ServerWire::kProtocolError && reason == ServerWire::kReasonCompressedContinuation;
+        if (code == kMessageTooBig || code == kInvalidPayload || protocolError) {
+            std::string text = UnreadableText();
+            if (protocolError)
+                text = CompressedContinuationText();
+            else if (code == kMessageTooBig)
+                text = TooBigText(m_openedLimit.load());
+            else if (reason == ServerWire::kReasonNotUtf8)
+                text = NotUtf8Text();
+            else if (reason == ServerWire::kReasonUnreadable)
+                text = UnreadableReplyText();
             LogManager::Global <<= "[ERROR] " + text;
             EndSaid(text);
+            // The message lost was a reply to one of the requests waiting,
+            // which no reply can reach now: each of them is told. (A message
+            // too big may be the server refusing one of the program's own,
+            // whose request learns of the close as before.)
+            if (code != kMessageTooBig && LastEnd().kind != EndKind::Disconnected)
+                FailPending(text);
         }
         // After the program's own Disconnect the ending is already noted.
         const bool waiting = m_status.load() == kStatusOpen;
@@ -178,14 +211,15 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
         // while the user works elsewhere: the status line says so, since the
         // tab bar's link only changes its text. A connection closed as it
         // waited to sign in is none the user had: the sign-in opens another.
-        if (code != kMessageTooBig && code != kInvalidPayload && LastEnd().kind == EndKind::Dropped && !(waiting && EndedWaitingToSignIn()))
+        if (code != kMessageTooBig && code != kInvalidPayload && !protocolError && LastEnd().kind == EndKind::Dropped && !(waiting && EndedWaitingToSignIn()))
             EndSaid(DroppedText());
         m_status = kStatusClosed;
         CloseCallback(false);
     };
     events.message = [this, tls](const std::string& payload) {
-        RouteMessage(payload, tls);
+        const bool read = RouteMessage(payload, tls);
         RoutedCallback();
+        return read;
     };
     events.fault = [tls](const std::string& what) {
         LogManager::Global << (tls ? "CONNECTION STATUS - TLS Error" : "CONNECTION STATUS - Error");
@@ -225,6 +259,7 @@ bool ServerConnect::Connect(const std::string& host, int port, bool secure)
     if (m_running)
         Disconnect();
     m_secure = secure;
+    ++m_serial;
     m_status = kStatusConnecting;
     m_running = true;
     m_tlsHost = host;

@@ -83,6 +83,12 @@ public:
     // What they say when a message from the server did not read: a
     // compressed one that does not inflate (its bytes spoilt on the way).
     static std::string UnreadableText();
+    // What they say of a text message that is not UTF-8, and of a reply
+    // whose bytes came whole but do not read as a reply.
+    static std::string NotUtf8Text();
+    static std::string UnreadableReplyText();
+    // And of a message whose continuation frame was marked compressed.
+    static std::string CompressedContinuationText();
     // What the pages and the status line say when the server or the network
     // ended a connection the program had not closed itself.
     static std::string DroppedText();
@@ -106,6 +112,10 @@ public:
     const std::string& Host() const { return m_tlsHost; }
     // The port of the last connection attempt.
     int Port() const { return m_port; }
+    // Which connection attempt is the current one: each Connect counts one
+    // more. What belongs to one connection (a page waiting on its sign-in)
+    // acts on the connection only while it is still that one.
+    uint64_t ConnectionSerial() const { return m_serial.load(); }
 
     // How the last connection attempt or connection ended, for the pages to
     // say in the user's words (the log keeps the detail). Reset by Connect;
@@ -166,8 +176,11 @@ public:
     // than one piece or fill fails.
     bool SendInPlace(uint64_t size, const std::function<bool(char*)>& fill, const std::string& msid);
     static std::vector<unsigned long> DivideRange(unsigned long start, unsigned long size, unsigned long step);
-    // The receive routing of one message payload; network thread.
-    void RouteMessage(std::string_view payload, bool tls);
+    // The receive routing of one message payload; network thread. False
+    // when a reply does not read: it cannot be paired with its request, so
+    // the connection is closed as one whose payload does not read, and the
+    // requests waiting on it fail with the reason.
+    bool RouteMessage(std::string_view payload, bool tls);
     // Pending handler pairs (success and failure maps).
     size_t PendingHandlers() const;
 
@@ -222,11 +235,15 @@ private:
     ServerWire::Endpoint& Current();
     bool ConnectionOpen();
     void DropHandlers(const ByteStream& stream);
+    // Every request still waiting hears the ending through its failure
+    // handler (network thread); those without one are dropped.
+    void FailPending(const std::string& text);
 
     std::unique_ptr<Wire> m_wire;
     bool m_initPlain = true;
     bool m_initTls = true;
     bool m_running = false;
+    std::atomic<uint64_t> m_serial{0};
     std::string m_tlsHost; // host of the connection attempt in progress
     int m_port = 0;
     std::string m_refusal; // why the TLS set-up refused the attempt in progress

@@ -125,27 +125,46 @@ void ServerConnect::ParseVersion(const std::string& text)
     m_versionPatch = numbers[2];
 }
 
-void ServerConnect::RouteMessage(std::string_view payload, bool tls)
+void ServerConnect::FailPending(const std::string& text)
+{
+    std::unordered_map<std::string, SuccessFunctionData> success;
+    std::unordered_map<std::string, FailureFunctionData> failure;
+    {
+        std::lock_guard<std::mutex> lock(m_handlerMutex);
+        success.swap(m_successHandlers);
+        failure.swap(m_failureHandlers);
+    }
+    // Outside the lock: a failure handler may send again (on a connection
+    // that is gone, which refuses it).
+    for (auto& [msid, entry] : failure)
+        if (entry.m_callback)
+            entry.m_callback(text, entry.m_data);
+}
+
+bool ServerConnect::RouteMessage(std::string_view payload, bool tls)
 {
     const std::string prefix = tls ? "TLS " : "";
+    // A reply always opens with "BS=" and its stream: anything shorter, or
+    // a "BS=" whose stream does not read, was spoilt or cut short on the
+    // way. It is never handed on (its handlers would see records that are
+    // not there), and it is never dropped without a word: the request it
+    // answered would wait for good. Bytes after the last record are no part
+    // of the stream and are ignored. Other messages are no replies.
     if (payload.size() < 3) {
         LogManager::Global << (tls ? "INVALID TLS MESSAGE RECEIVED: \"" : "INVALID MESSAGE RECEIVED: \"") +
                                   std::string(payload) + "\"";
-        return;
+        return false;
     }
     LogManager::Global << prefix + "MESSAGE RECEIVED: \"" + std::string(payload.substr(0, 3)) + "\"";
     if (payload.substr(0, 3) != BSPrefix)
-        return;
+        return true;
 
-    // A reply that does not read as a byte stream is never handed on: its
-    // handlers would see records that are not there. Bytes after the last
-    // record are no part of the stream and are ignored.
     ByteStream stream(true);
     const char* body = payload.data() + 3;
     const uint64_t length = payload.size() - 3;
     if (!stream.LoadStream(body, length)) {
         LogManager::Global <<= "Dropped: the message does not hold a readable byte stream";
-        return;
+        return false;
     }
     std::string func, msid;
     stream.GetString("Func", func);
@@ -178,7 +197,7 @@ void ServerConnect::RouteMessage(std::string_view payload, bool tls)
         StatCallback(stream);
     }
     if (msid.empty())
-        return;
+        return true;
     LogManager::Global <<= "MSID: \"" + msid + "\"";
     if (func == "ERR") {
         std::string detail;
@@ -188,4 +207,5 @@ void ServerConnect::RouteMessage(std::string_view payload, bool tls)
     } else {
         SuccessCallback(msid, stream);
     }
+    return true;
 }

@@ -4,7 +4,7 @@
 # the table reader's helper threads (data), the media ingester's jobs
 # (media), the segmented compression and the websocket threads (wire), the
 # program's connection to the data server and its network threads (client), the
-# tile store's follow-ups (sheets), the recalculation graph and the threaded
+# window's frame loop and the quit signal's watchdog thread (app), the tile store's follow-ups (sheets), the recalculation graph and the threaded
 # column kernels (formula), the server connection (server), the data server
 # (dataserver), the server's dashboard evaluator and its threads
 # (serverengine), the parallel sorts and group-bys (dataframe), the pop-ups'
@@ -25,7 +25,7 @@ shift || true
 jobs=${JOBS:-3}
 folders=("$@")
 if [ ${#folders[@]} -eq 0 ]; then
-  folders=(core data media wire client sheets formula server dataserver serverengine dataframe interaction import dashboards panes
+  folders=(core data media wire client app sheets formula server dataserver serverengine dataframe interaction import dashboards panes
            pages)
 fi
 if ! command -v clang++ >/dev/null || ! command -v clang >/dev/null; then

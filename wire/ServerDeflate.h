@@ -282,6 +282,15 @@ public:
     // inflated byte is taken from the budget of all its connections as it
     // is made: frames of many connections' unfinished messages cannot add
     // up past it either.
+    //
+    // A peer may end a message with a final block. The message is then
+    // whole: only the empty block that flushes it may follow (its first
+    // octet, then the four the websocket layer appends at the message's
+    // end), and the next message is a stream of its own, which may still
+    // refer back into this one's window unless the peer resets. Any other
+    // bytes after a final block fail the connection as a payload that does
+    // not read (1007), as do bytes that are no deflate stream: a reply is
+    // never cut short without a word.
     websocketpp::lib::error_code decompress(uint8_t const* buf, size_t len, std::string& out)
     {
         namespace pmd = websocketpp::extensions::permessage_deflate;
@@ -290,9 +299,10 @@ public:
         const auto tooBig = [] {
             return websocketpp::processor::error::make_error_code(websocketpp::processor::error::message_too_big);
         };
+        const auto unreadable = [] {
+            return websocketpp::processor::error::make_error_code(websocketpp::processor::error::invalid_payload);
+        };
         z_stream& s = *m_inflater;
-        s.next_in = const_cast<unsigned char*>(buf);
-        s.avail_in = static_cast<uInt>(len);
         uint64_t limit = IncomingLimit().load(std::memory_order_relaxed);
         if (m_account) {
             limit = std::min(limit, m_account->limit.load(std::memory_order_relaxed));
@@ -301,25 +311,49 @@ public:
             if (out.empty())
                 m_account->Release();
         }
-        unsigned char chunk[16384];
-        do {
-            s.next_out = chunk;
-            s.avail_out = sizeof(chunk);
-            const int rc = inflate(&s, Z_SYNC_FLUSH);
-            // Bytes that are no deflate stream fail the connection as a
-            // payload that does not read (1007), which the peer can name.
-            if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR)
-                return websocketpp::processor::error::make_error_code(websocketpp::processor::error::invalid_payload);
-            if (rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR)
+        const uint8_t* in = buf;
+        size_t left = len;
+        while (left > 0 || !m_afterFinal) {
+            if (m_afterFinal) {
+                const size_t taken = TakeFlushAfterFinal(in, left);
+                if (taken == kNotFlush)
+                    return unreadable();
+                in += taken;
+                left -= taken;
+                // The flush ends the message: the layer's four octets come
+                // alone, and nothing of the peer's may follow them.
+                if (!m_afterFinal && left > 0)
+                    return unreadable();
+                continue;
+            }
+            s.next_in = const_cast<unsigned char*>(in);
+            s.avail_in = static_cast<uInt>(left);
+            bool ended = false;
+            unsigned char chunk[16384];
+            do {
+                s.next_out = chunk;
+                s.avail_out = sizeof(chunk);
+                const int rc = inflate(&s, Z_SYNC_FLUSH);
+                if (rc == Z_NEED_DICT || rc == Z_DATA_ERROR)
+                    return unreadable();
+                if (rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR)
+                    return pmd::error::make_error_code(pmd::error::zlib_error);
+                const size_t produced = sizeof(chunk) - s.avail_out;
+                if (out.size() > limit || produced > limit - out.size())
+                    return tooBig();
+                if (m_account && produced && !m_account->Take(produced))
+                    return tooBig();
+                Grow(out, produced, limit);
+                out.append(reinterpret_cast<const char*>(chunk), produced);
+                ended = rc == Z_STREAM_END;
+            } while (!ended && s.avail_out == 0);
+            in = s.next_in;
+            left = s.avail_in;
+            if (!ended)
+                break;
+            if (!StartNextStream())
                 return pmd::error::make_error_code(pmd::error::zlib_error);
-            const size_t produced = sizeof(chunk) - s.avail_out;
-            if (out.size() > limit || produced > limit - out.size())
-                return tooBig();
-            if (m_account && produced && !m_account->Take(produced))
-                return tooBig();
-            Grow(out, produced, limit);
-            out.append(reinterpret_cast<const char*>(chunk), produced);
-        } while (s.avail_out == 0);
+        }
         return {};
     }
 
@@ -391,6 +425,54 @@ private:
                                           : doubled);
     }
 
+    // What may follow a final block before the message ends: the layer's
+    // four octets alone, or the empty stored block's header octet first.
+    static constexpr size_t kNotFlush = SIZE_MAX;
+    static constexpr unsigned char kFlushTail[5] = {0x00, 0x00, 0x00, 0xFF, 0xFF};
+
+    // Takes the octets of the flush after a final block; kNotFlush at the
+    // first that is none. Once the flush is whole the message has ended and
+    // what comes next is the next message's stream.
+    size_t TakeFlushAfterFinal(const uint8_t* in, size_t left)
+    {
+        size_t taken = 0;
+        while (taken < left && m_afterFinal) {
+            if (m_flushSeen >= sizeof(kFlushTail))
+                return kNotFlush;
+            m_flush[m_flushSeen++] = in[taken++];
+            // Either tail: the last four octets of kFlushTail, or all five.
+            const bool shortTail = std::equal(m_flush, m_flush + m_flushSeen, kFlushTail + 1);
+            const bool longTail = std::equal(m_flush, m_flush + m_flushSeen, kFlushTail);
+            if (!shortTail && !longTail)
+                return kNotFlush;
+            if ((shortTail && m_flushSeen == 4) || (longTail && m_flushSeen == 5))
+                m_afterFinal = false;
+        }
+        return taken;
+    }
+
+    // After a final block: a fresh stream for the next message, keeping the
+    // window when the peer may refer back into it.
+    bool StartNextStream()
+    {
+        z_stream& s = *m_inflater;
+        const bool peerResets = m_isServer ? m_clientResets : m_serverResets;
+        unsigned char window[32768];
+        uInt kept = 0;
+        if (!peerResets) {
+            kept = sizeof(window);
+            if (inflateGetDictionary(&s, window, &kept) != Z_OK)
+                return false;
+        }
+        if (inflateReset(&s) != Z_OK)
+            return false;
+        if (kept && inflateSetDictionary(&s, window, kept) != Z_OK)
+            return false;
+        m_afterFinal = true;
+        m_flushSeen = 0;
+        return true;
+    }
+
     struct InflateEnd {
         void operator()(z_stream* s) const
         {
@@ -405,6 +487,10 @@ private:
     bool m_isServer = false;
     bool m_serverResets = false;
     bool m_clientResets = false;
+    // The message's stream ended with a final block; the flush's octets seen since.
+    bool m_afterFinal = false;
+    unsigned char m_flush[5] = {};
+    size_t m_flushSeen = 0;
 };
 
 // A server connection's transport that counts what it reads against its
@@ -446,8 +532,63 @@ private:
     std::shared_ptr<InflateAccount> m_account;
 };
 
+// The frame headers of what a server sends, read as its bytes arrive (the
+// handshake's reply first): the websocket layer takes the compression bit
+// of a message's first frame and never looks at the bit again, so a
+// continuation frame that sets it would be read as if it did not. The
+// compression does not allow it, and the connection fails there.
+class FrameHeaderWatch {
+public:
+    // False at the first continuation frame marked compressed.
+    bool See(const uint8_t* data, size_t n)
+    {
+        size_t at = 0;
+        while (at < n) {
+            if (m_inReply) {
+                m_replyTail = m_replyTail << 8 | data[at++];
+                m_inReply = m_replyTail != 0x0D0A0D0A;
+            } else if (m_payloadLeft > 0) {
+                const size_t skip = size_t(std::min<uint64_t>(m_payloadLeft, n - at));
+                at += skip;
+                m_payloadLeft -= skip;
+            } else {
+                m_header[m_have++] = data[at++];
+                if (m_have < 2 || m_have < HeaderSize())
+                    continue;
+                const int opcode = m_header[0] & 0x0F;
+                if (opcode == 0 && (m_header[0] & 0x40))
+                    return false;
+                const uint8_t size7 = m_header[1] & 0x7F;
+                uint64_t size = size7;
+                if (size7 >= 126) {
+                    size = 0;
+                    for (size_t b = 2; b < 2 + (size7 == 126 ? 2u : 8u); ++b)
+                        size = size << 8 | m_header[b];
+                }
+                m_payloadLeft = size;
+                m_have = 0;
+            }
+        }
+        return true;
+    }
+
+private:
+    size_t HeaderSize() const
+    {
+        const uint8_t size7 = m_header[1] & 0x7F;
+        return 2 + (size7 == 126 ? 2 : size7 == 127 ? 8 : 0) + ((m_header[1] & 0x80) ? 4 : 0);
+    }
+
+    bool m_inReply = true;
+    uint32_t m_replyTail = 0;
+    uint8_t m_header[14] = {};
+    size_t m_have = 0;
+    uint64_t m_payloadLeft = 0;
+};
+
 // A client connection's transport that fits the room of the reply arriving
-// to the length it declares, once the bytes that declare it have been read.
+// to the length it declares, once the bytes that declare it have been read,
+// and fails the connection at a continuation frame marked compressed.
 template <class config>
 class ReplyFittingConnection : public websocketpp::transport::asio::connection<config> {
     using Base = websocketpp::transport::asio::connection<config>;
@@ -460,12 +601,20 @@ public:
 
     void async_read_at_least(size_t num_bytes, char* buf, size_t len, websocketpp::transport::read_handler handler)
     {
-        Base::async_read_at_least(num_bytes, buf, len,
-                                  [handler = std::move(handler)](const websocketpp::lib::error_code& ec, size_t n) {
-                                      handler(ec, n);
-                                      FitArrivingReply();
-                                  });
+        Base::async_read_at_least(
+            num_bytes, buf, len,
+            [watch = m_watch, buf, handler = std::move(handler)](const websocketpp::lib::error_code& ec, size_t n) {
+                if (!ec && n && !watch->See(reinterpret_cast<const uint8_t*>(buf), n))
+                    return handler(websocketpp::processor::error::make_error_code(
+                                       websocketpp::processor::error::invalid_rsv_bit),
+                                   0);
+                handler(ec, n);
+                FitArrivingReply();
+            });
     }
+
+private:
+    std::shared_ptr<FrameHeaderWatch> m_watch = std::make_shared<FrameHeaderWatch>();
 };
 
 template <class config>

@@ -91,21 +91,42 @@ public:
         using websocketpp::connection_hdl;
         m_events = std::move(events);
         m_client.init_asio();
-        m_client.set_open_handler([this](connection_hdl) {
+        // Each handler hears only the connection opened last: one that
+        // belongs to a connection ended before is no event of the current.
+        m_client.set_open_handler([this](connection_hdl hdl) {
+            if (!IsCurrent(hdl))
+                return;
             m_ownClose.reset();
             m_open = true;
             m_events.open();
         });
         m_client.set_fail_handler([this](connection_hdl hdl) {
+            if (!IsCurrent(hdl))
+                return;
             websocketpp::lib::error_code ec;
             auto con = m_client.get_con_from_hdl(hdl, ec);
             m_events.fail(ec ? ec.message() : con->get_ec().message());
         });
         m_client.set_close_handler([this](connection_hdl hdl) {
+            if (!IsCurrent(hdl))
+                return;
             websocketpp::lib::error_code ec;
             auto con = m_client.get_con_from_hdl(hdl, ec);
             uint16_t code = ec ? 0 : con->get_local_close_code();
             std::string reason = ec ? "" : con->get_local_close_reason();
+            // The transport failed a continuation frame marked compressed.
+            if (!ec && con->get_ec() == websocketpp::processor::error::make_error_code(
+                                            websocketpp::processor::error::invalid_rsv_bit)) {
+                code = kProtocolError;
+                reason = kReasonCompressedContinuation;
+            }
+            // A payload that did not read says which way it did not.
+            if (code == kInvalidPayload && !m_ownClose)
+                reason = reason == websocketpp::processor::error::make_error_code(
+                                       websocketpp::processor::error::invalid_utf8)
+                                       .message()
+                             ? kReasonNotUtf8
+                             : kReasonNotInflating;
             // A close the program started reports its own frame, also when
             // the peer's answer did not come within the short wait.
             if (m_ownClose) {
@@ -116,8 +137,13 @@ public:
             m_open = false;
             m_events.close(code, websocketpp::close::status::get_string(code), reason);
         });
-        m_client.set_message_handler(
-            [this](connection_hdl, typename Client::message_ptr msg) { m_events.message(msg->get_raw_payload()); });
+        m_client.set_message_handler([this](connection_hdl hdl, typename Client::message_ptr msg) {
+            if (!IsCurrent(hdl) || m_events.message(msg->get_raw_payload()))
+                return;
+            websocketpp::lib::error_code ec;
+            if (auto con = m_client.get_con_from_hdl(hdl, ec); !ec && con)
+                EndConnection(con, kInvalidPayload, kReasonUnreadable);
+        });
         if constexpr (std::is_same_v<Client, TlsClient>) {
             m_client.set_tls_init_handler([this, authorityFile, host](connection_hdl) -> std::shared_ptr<SslContext> {
                 m_events.tlsInit();
@@ -239,6 +265,11 @@ private:
     {
         std::lock_guard<std::mutex> lock(m_hdlMutex);
         return m_hdl;
+    }
+    bool IsCurrent(const websocketpp::connection_hdl& hdl) const
+    {
+        std::lock_guard<std::mutex> lock(m_hdlMutex);
+        return !hdl.owner_before(m_hdl) && !m_hdl.owner_before(hdl);
     }
     void SetHandle(websocketpp::connection_hdl hdl)
     {

@@ -32,13 +32,28 @@ struct Events {
     std::function<void(const std::string& error)> fail;
     // The connection's own close frame: code, its standard name, reason.
     std::function<void(uint16_t code, const std::string& name, const std::string& reason)> close;
-    // A whole message's bytes; the handler may take them over.
-    std::function<void(std::string& payload)> message;
+    // A whole message's bytes; the handler may take them over. False: the
+    // message does not read, and the connection is closed as a payload that
+    // does not read (1007, kReasonUnreadable).
+    std::function<bool(std::string& payload)> message;
     // Something thrown on the network thread; the connection is then closed.
     std::function<void(const std::string& what)> fault;
     std::function<void()> tlsInit;
     std::function<void(const std::string& error)> tlsRefused;
 };
+
+// The close status of a payload that does not read, and the reasons its
+// close reports, whichever side found it: compressed bytes that do not
+// inflate (or bytes after a final block), a text message that is not UTF-8,
+// or a message the program could not read.
+inline constexpr uint16_t kInvalidPayload = 1007;
+inline constexpr const char* kReasonNotInflating = "compressed bytes that do not inflate";
+inline constexpr const char* kReasonNotUtf8 = "a text message that is not UTF-8";
+inline constexpr const char* kReasonUnreadable = "a message that does not read";
+// The close status of a frame the protocol does not allow, and the reason
+// the close of a continuation frame marked compressed reports.
+inline constexpr uint16_t kProtocolError = 1002;
+inline constexpr const char* kReasonCompressedContinuation = "a continuation frame marked compressed";
 
 // An outcome of the websocket layer: code 0 is success.
 struct Result {

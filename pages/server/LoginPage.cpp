@@ -140,6 +140,7 @@ void SignInAnew(LoginPPGData& d)
     SERVER->Disconnect();
     SendCredentialsOnGreeting(d.userName, d.password, d.sentOnGreeting);
     SERVER->Connect(SERVER->Host(), SERVER->Port(), SERVER->m_secure);
+    d.connection = SERVER->ConnectionSerial();
 }
 
 // Each frame of a sign-in on a fresh connection, until it went: its reply
@@ -297,8 +298,14 @@ PasswordRow AddUserPasswordInput(UILib::UIForm* form, std::string& bound, bool& 
 void OpenLoginPage(const std::string& message, const std::string& address)
 {
     PPGManager* manager = PPGM();
-    if (!manager || GetPpgIndex(kLoginPage) >= 0)
+    if (!manager)
         return;
+    if (const int open = GetPpgIndex(kLoginPage); open >= 0) {
+        // The open page serves the connection that asks for it now.
+        if (LoginPPGData* d = LoginDataOf(manager->Pages()[size_t(open)]); d && SERVER)
+            d->connection = SERVER->ConnectionSerial();
+        return;
+    }
     const bool browser = SERVER && SERVER->m_user.LoginKind == 2;
     const glm::vec2 size = browser                  ? glm::vec2{420.0f, 250.0f}
                            : ServerOnThisComputer() ? glm::vec2{320.0f, 450.0f}
@@ -368,6 +375,7 @@ void InitLoginPPG(PropertyPage& page)
     auto* d = new LoginPPGData;
     page.dataStack.push_back(d);
     d->browserMode = SERVER && SERVER->m_user.LoginKind == 2;
+    d->connection = SERVER ? SERVER->ConnectionSerial() : 0;
     UILib::UIForm* form = page.MakeNewForm(0);
     form->paddingLeftText = form->paddingRightText = "50";
     form->paddingTopText = "35";
@@ -483,6 +491,11 @@ int UpdateLoginPPG(PropertyPage& page, std::string message, std::vector<std::str
     if (message != "LoginCallback")
         return 0;
     LoginPPGData* d = LoginDataOf(page);
+    // An answer names the connection it came on: one for an earlier
+    // connection (its page gone before the answer was delivered) is not
+    // this page's, which would close on another sign-in's success.
+    if (d && arguments.size() > 2 && arguments[2] != std::to_string(d->connection))
+        return 0;
     if (d && !arguments.empty() && !page.closing) {
         if (d->loginButton)
             NormalLook(*d->loginButton);
@@ -507,7 +520,12 @@ int UpdateLoginPPG(PropertyPage& page, std::string message, std::vector<std::str
 void ExitLoginPPG(PropertyPage& page)
 {
     const int status = LoginStatus();
-    if (status == ServerConnect::kStatusConnecting || status == ServerConnect::kStatusOpen) {
+    // A page closes a while after it was asked to: by then its sign-in may
+    // be done and another connection opened (a Connect page's, another
+    // page's), which is not the page's to abandon.
+    const LoginPPGData* own = LoginDataOf(page);
+    const bool itsConnection = !own || (SERVER && SERVER->ConnectionSerial() == own->connection);
+    if (itsConnection && (status == ServerConnect::kStatusConnecting || status == ServerConnect::kStatusOpen)) {
         // Closing the page before signing in abandons the connection.
         if (AppCore::AppDataIO* hub = AppCore::ADIO) {
             hub->ServerState = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,10 @@ struct LoginPPGData {
     // server's greeting arrives (1 once sent, 2 when kept back).
     bool reconnecting = false;
     int attemptsAnew = 0; // connections opened for this LOG IN
+    // The connection the page signs in on (its serial): closing the page
+    // abandons that one only, never one opened after it while the page
+    // was closing.
+    uint64_t connection = 0;
     std::shared_ptr<std::atomic<int>> sentOnGreeting;
     UILib::UIFormTextButton* loginButton = nullptr;
     // The browser sign-in: the address handed to the browser, shown so it

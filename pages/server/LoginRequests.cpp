@@ -32,7 +32,10 @@ bool Refuse(LoginRefusal why)
 }
 
 // Main thread, as a job: the server has answered a sign-in.
-void FinishSignIn(const LoginData& data)
+// `connection` is the serial of the connection the answer came on: the
+// page's message names it, so that a Login page opened for a later
+// connection never takes an answer that was meant for an earlier one.
+void FinishSignIn(const LoginData& data, uint64_t connection)
 {
     if (!SERVER || !SERVER->m_user.SignedIn)
         return;
@@ -45,7 +48,7 @@ void FinishSignIn(const LoginData& data)
         AppCore::ADIO->ServerState = 1;
         AppCore::ADIO->UpdatePStat();
     }
-    TPOOL->AddMsg(AppCore::AppMessage{"PPG", "LoginCallback", {"1"}});
+    TPOOL->AddMsg(AppCore::AppMessage{"PPG", "LoginCallback", {"1", std::string(), std::to_string(connection)}});
 }
 
 // The server's answer to credentials it checked and found wrong.
@@ -56,7 +59,7 @@ constexpr const char* kWrongCredentials = "Incorrect Username or Password";
 // connection after refusing closes the Login page, and the Connect page
 // then says why. A sign-in the server could not check (its store out of
 // reach) is said as the server says it, not as wrong credentials.
-void FailSignIn(bool credentials, const std::string& detail)
+void FailSignIn(bool credentials, const std::string& detail, uint64_t connection)
 {
     if (!SERVER)
         return;
@@ -73,7 +76,8 @@ void FailSignIn(bool credentials, const std::string& detail)
         AppCore::ADIO->UpdatePStat();
     }
     if (GetPpgIndex("Login") >= 0)
-        TPOOL->AddMsg(AppCore::AppMessage{"PPG", "LoginCallback", {"0", unchecked ? detail : std::string()}});
+        TPOOL->AddMsg(AppCore::AppMessage{
+            "PPG", "LoginCallback", {"0", unchecked ? detail : std::string(), std::to_string(connection)}});
     else
         SERVER->Disconnect();
 }
@@ -83,13 +87,15 @@ void LoginSuccessFunc(ByteStream&, std::shared_ptr<void> context)
     // The status handler signs the user in through a job that queues a
     // second job; this one queues itself once more so it runs after that.
     LoginData data = *std::static_pointer_cast<LoginData>(context);
-    QueueMain([data] { QueueMain([data] { FinishSignIn(data); }); });
+    const uint64_t connection = SERVER ? SERVER->ConnectionSerial() : 0;
+    QueueMain([data, connection] { QueueMain([data, connection] { FinishSignIn(data, connection); }); });
 }
 
 void LoginFailureFunc(std::string detail, std::shared_ptr<void> context)
 {
     const bool credentials = context && !std::static_pointer_cast<LoginData>(context)->userName.empty();
-    QueueMain([credentials, detail = std::move(detail)] { FailSignIn(credentials, detail); });
+    const uint64_t connection = SERVER ? SERVER->ConnectionSerial() : 0;
+    QueueMain([credentials, detail = std::move(detail), connection] { FailSignIn(credentials, detail, connection); });
 }
 
 // onMain: from the main thread, which turns the poll on (a send from the

@@ -104,6 +104,12 @@ struct PacedTarget : AppCore::WindowBase {
     void OnWindowSizeChanged() override {}
     void RenderPipelines() override
     {
+        // The loop reads quitRequested on its own thread, unguarded: another
+        // thread only asks, and the loop's next pass sets it here, uncounted.
+        if (stopAsked.load()) {
+            quitRequested = true;
+            return;
+        }
         UILib::UIClearFrameRequests();
         UILib::UIInputUpdate();
         UILib::UIClearFrame();
@@ -117,6 +123,7 @@ struct PacedTarget : AppCore::WindowBase {
     std::vector<unsigned char> GetDisplayBuffer(unsigned, unsigned, unsigned, unsigned) override { return {}; }
 
     std::atomic<int> frames{0};
+    std::atomic<bool> stopAsked{false};
     bool asksEvery200Ms = false;
 };
 
@@ -172,7 +179,7 @@ TEST(InputQueueLoop, FramesComeAtMostAtTheDisplaysRateAndOnlyWhenAskedFor)
                     return std::chrono::steady_clock::now() - start >= std::chrono::seconds(1) && target.frames >= c.least;
                 });
                 EXPECT_TRUE(enough) << "only " << target.frames << " frames came";
-                target.quitRequested = true;
+                target.stopAsked = true;
                 glfwPostEmptyEvent();
             });
             window.RenderingLoop(target);

@@ -6,6 +6,7 @@
 
 #include "ServerTestLog.h"
 #include "wire/zThread.h"
+#include "support/PeerDeflate.h"
 #include "support/TestDataServer.h"
 #include "support/TestEnv.h"
 
@@ -24,6 +25,7 @@
 
 namespace {
 
+using tarvo::test::PeerDeflater;
 using tarvo::test::ProcessMemory;
 using tarvo::test::RawFrame;
 using tarvo::test::RunCertificates;
@@ -654,6 +656,117 @@ TEST_F(ServerNetwork, AReplyDeflatedInSegmentFramesArrivesWholeAndASpoiltSegment
         EXPECT_EQ(said, std::vector<std::string>{ServerConnect::UnreadableText()});
         client->Disconnect();
         client->RemoveCallback(msid);
+    }
+}
+
+// A peer that ends its replies with final blocks, as the websocket
+// compression allows, between replies that do not: every reply reaches its
+// handler whole, those after a final block too.
+TEST_F(ServerNetwork, RepliesThatEndWithFinalBlocksArriveWhole)
+{
+    TestDataServer server(false);
+    ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(WaitStatus(3));
+    PeerDeflater peer;
+    for (const bool finalBlock : {true, true, false, true, false, false, true}) {
+        const std::string msid = ServerConnect::GenerateMSID("BULK");
+        ByteStream reply = ServerConnect::InitBStream("BULK", msid);
+        const std::string data(512 + msid.size(), char('a' + msid.size() % 7));
+        reply.AddString("Data", data + msid);
+        std::atomic<int> got{0};
+        client->AddSuccessCallback(msid, [&](ByteStream& r, std::shared_ptr<void>) {
+            std::string read;
+            r.GetString("Data", read);
+            got = read == data + msid ? 1 : 2;
+            notices.Notify();
+        }, nullptr);
+        server.SendRawBytes(RawFrame(2, true, true, peer.Message(TestDataServer::Envelope(reply), finalBlock)));
+        ASSERT_TRUE(notices.WaitUntil([&] { return got != 0; })) << msid;
+        EXPECT_EQ(got, 1) << msid << " read other bytes than were sent";
+    }
+    EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusSignedIn);
+    EXPECT_EQ(closes, 0);
+}
+
+// A message that does not read closes the connection as one whose payload
+// does not read (1007), or as a protocol error (1002) when a continuation
+// frame is marked compressed, says which where the user looks, and every
+// request still waiting fails with that text: its reply cannot come now.
+TEST_F(ServerNetwork, AMessageThatDoesNotReadFailsTheRequestsWaitingWithWhy)
+{
+    struct Case {
+        const char* name;
+        std::string (*wire)(PeerDeflater& peer);
+        std::string text;
+        int code = 1007;
+    };
+    const Case cases[] = {
+        {"a compressed reply whose bytes are no byte stream",
+         [](PeerDeflater& peer) { return RawFrame(2, true, true, peer.Message("BS=" + std::string(40, 'z'), false)); },
+         ServerConnect::UnreadableReplyText()},
+        {"a reply cut to two bytes", [](PeerDeflater&) { return RawFrame(2, true, false, "BS"); },
+         ServerConnect::UnreadableReplyText()},
+        {"bytes after a final block",
+         [](PeerDeflater& peer) {
+             ByteStream reply = ServerConnect::InitBStream("BULK", "other_1");
+             return RawFrame(2, true, true, peer.Message(TestDataServer::Envelope(reply), true) + "xyz");
+         },
+         ServerConnect::UnreadableText()},
+        {"a text message that is not UTF-8", [](PeerDeflater&) { return RawFrame(1, true, false, "BS=\xff\xfe"); },
+         ServerConnect::NotUtf8Text()},
+        {"a continuation frame marked compressed",
+         [](PeerDeflater& peer) {
+             ByteStream reply = ServerConnect::InitBStream("BULK", "other_2");
+             reply.AddString("Data", std::string(300, 'c'));
+             const std::string deflated = peer.Message(TestDataServer::Envelope(reply), false);
+             const size_t half = deflated.size() / 2;
+             return RawFrame(2, false, true, deflated.substr(0, half)) +
+                    RawFrame(0, true, true, deflated.substr(half));
+         },
+         ServerConnect::CompressedContinuationText(), 1002},
+    };
+    std::vector<std::string> said;
+    client->EndSaid = [&](const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        said.push_back(text);
+    };
+    TestDataServer server(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            said.clear();
+        }
+        const int closesBefore = closes;
+        ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+        ASSERT_TRUE(WaitStatus(3));
+        std::string failed;
+        std::atomic<bool> answered{false};
+        const std::string msid = ServerConnect::GenerateMSID("WAIT");
+        client->AddSuccessCallback(msid, [&](ByteStream&, std::shared_ptr<void>) {
+            answered = true;
+            notices.Notify();
+        }, nullptr);
+        client->AddFailureCallback(msid, [&](std::string detail, std::shared_ptr<void>) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                failed = detail;
+            }
+            answered = true;
+            notices.Notify();
+        }, nullptr);
+        PeerDeflater peer;
+        server.SendRawBytes(c.wire(peer));
+        ASSERT_TRUE(notices.WaitUntil([&] { return closes == closesBefore + 1 && answered; })) << LogText();
+        EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusClosed);
+        EXPECT_EQ(client->PendingHandlers(), 0u);
+        const std::string log = LogText();
+        EXPECT_NE(log.find("close code: " + std::to_string(c.code)), std::string::npos) << log;
+        EXPECT_NE(log.find("[ERROR] " + c.text), std::string::npos) << log;
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(failed, c.text) << "the waiting request was not told";
+        EXPECT_EQ(said, std::vector<std::string>{c.text});
+        client->Disconnect();
     }
 }
 

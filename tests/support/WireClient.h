@@ -32,7 +32,10 @@ public:
             });
         };
         events.close = [this](uint16_t, const std::string&, const std::string&) { Note([&] { m_failed = true; }); };
-        events.message = [this](std::string& payload) { Note([&] { m_received.push_back(std::move(payload)); }); };
+        events.message = [this](std::string& payload) {
+            Note([&] { m_received.push_back(std::move(payload)); });
+            return true;
+        };
         events.fault = [](const std::string&) {};
         events.tlsInit = [] {};
         events.tlsRefused = [](const std::string&) {};

@@ -4,6 +4,8 @@
 // in many pieces neither grows by copies nor reserves the whole limit.
 #include "wire/ServerDeflate.h"
 
+#include "support/IncomingLimitScope.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,17 +18,7 @@ namespace {
 using Manager = ServerWire::ClientConfig::con_msg_manager_type;
 constexpr uint64_t kMiB = uint64_t(1) << 20;
 
-// Sets the incoming limit for one scope.
-class LimitScope {
-public:
-    explicit LimitScope(uint64_t limit) : m_before(ServerWire::IncomingLimit().exchange(limit)) {}
-    ~LimitScope() { ServerWire::IncomingLimit().store(m_before); }
-    LimitScope(const LimitScope&) = delete;
-    LimitScope& operator=(const LimitScope&) = delete;
-
-private:
-    uint64_t m_before;
-};
+using tarvo::test::LimitScope;
 
 void AddWord(std::string& out, uint64_t value)
 {

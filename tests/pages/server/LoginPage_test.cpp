@@ -28,8 +28,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace pages_test {
 namespace {
@@ -284,6 +287,45 @@ TEST_F(LoginPageTest, AConnectionClosedWhileTheUserTypesIsOpenedAnewForTheSignIn
         imports.clear();
         server->Disconnect();
     }
+}
+
+// An answer to a sign-in names the connection it came on. One that is
+// delivered late, after its page had gone and the next connection's Login
+// page opened (a loaded machine, where the page closed on its own sign-in
+// first), is not that page's: the page stays, waiting for its user, and its
+// connection stays open; closing the page then abandons that connection.
+TEST_F(LoginPageTest, AnAnswerForAnEarlierConnectionLeavesTheNextLoginPageAndItsConnection)
+{
+    UsePeer(false, 1);
+    ASSERT_TRUE(Blocks::OpenPageByName("Connect", ""));
+    Draw();
+    auto* connect = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    Click(At(connect->connectButton));
+    ASSERT_TRUE(PumpDrawing([&] { return LoginOpen() && Blocks::GetPpgIndex("Connect") < 0; }));
+    const uint64_t earlier = server->ConnectionSerial();
+    server->Disconnect();
+    ppgm().RemovePPG(Blocks::GetPpgIndex("Login"));
+    ASSERT_TRUE(PumpDrawing([&] { return !LoginOpen(); }));
+
+    ASSERT_TRUE(Blocks::OpenPageByName("Connect", ""));
+    Draw();
+    connect = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
+    Click(At(connect->connectButton));
+    ASSERT_TRUE(PumpDrawing([&] { return LoginOpen() && Blocks::GetPpgIndex("Connect") < 0; }));
+    ASSERT_NE(server->ConnectionSerial(), earlier);
+    // The earlier connection's success, as the sign-in's reply posts it.
+    TPOOL->AddMsg(AppCore::AppMessage{"PPG", "LoginCallback", {"1", "", std::to_string(earlier)}});
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(PumpDrawing([] { return true; }));
+    EXPECT_NE(std::find(pageMessages.begin(), pageMessages.end(), "LoginCallback:1"), pageMessages.end())
+        << "the earlier answer was delivered";
+    EXPECT_TRUE(LoginOpen()) << "the page closed on another connection's answer";
+    EXPECT_EQ(ServerConnect::m_status.load(), ServerConnect::kStatusOpen);
+    EXPECT_EQ(peer->Opens(), 2);
+
+    ppgm().RemovePPG(Blocks::GetPpgIndex("Login"));
+    ASSERT_TRUE(PumpDrawing([&] { return !LoginOpen(); }));
+    EXPECT_EQ(ServerConnect::m_status.load(), ServerConnect::kStatusClosed) << "the page's own connection stayed";
 }
 
 // A sign-in the server could not check (its store out of reach) is said on
