@@ -3,6 +3,10 @@
 #include "sheets/project/SheetManager.h"
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -12,6 +16,7 @@
 #include "core/system/LogManager.h"
 #include "core/system/ch_FileSystem.h"
 #include "core/system/ch_ThreadPool.h"
+#include "sheets/tiles/TileCache.h"
 
 namespace fs = std::filesystem;
 
@@ -133,7 +138,15 @@ bool SheetManager::UnPackProject(const fs::path& archive)
     SetPackStatusText(fileName);
 
     std::string folder, why;
-    const bool unpacked = FSUnzipDirectory(archive, hub.PackProgress, folder, &why);
+    // A tile is read whole into memory: an entry that declares more than a
+    // tile can hold is no project's tile, and is not written to the disk.
+    const auto entryBound = [this](const std::string& name) {
+        const fs::path entry(name);
+        return entry.extension() == ".tile" && entry.parent_path() == m_projectFolders[1]
+                   ? kMaxTileBytes
+                   : std::numeric_limits<uint64_t>::max();
+    };
+    const bool unpacked = FSUnzipDirectory(archive, hub.PackProgress, folder, &why, kUnzipKeepFree, entryBound);
     std::string report;
     if (unpacked) {
         SetUnpackFolder(folder);
