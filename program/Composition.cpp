@@ -729,11 +729,25 @@ std::atomic<bool> signalQuitWaitsForPack{false};
 // closed, so the next start offers it again, as after a lost display.
 bool KeepRecoveryOnWatchdog(int)
 {
-    if (signalQuitWaitsForPack.load())
+    const Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (signalQuitWaitsForPack.load() || (sheets && sheets->PackRunning()))
         return false;
     if (!signalQuitEnded.load() && AppCore::ADIO && AppCore::ADIO->Project)
         AppCore::ADIO->WriteStatFile(1);
     return true;
+}
+
+// Closing the window asks the exit question once a pack under way has
+// written its archive: the question's answers let go of the project, which
+// would cut the archive off.
+void OpenExitQuestionAfterPack(AppCore::WindowBase& window)
+{
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (!sheets || !sheets->PackRunning()) {
+        Blocks::ExitPopUp::Open(window);
+        return;
+    }
+    sheets->AfterPack([&window] { Blocks::ExitPopUp::Open(window); });
 }
 
 // A quit signal ends the program as the exit dialog's quit does, keeping the
@@ -751,6 +765,19 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
         return;
     }
     Blocks::SheetManager* sheets = Blocks::SMGR();
+    // A pack under way (File > Save) is the save the user asked for: the
+    // quit's steps wait for its archive, as the exit question's Save does.
+    if (sheets && sheets->PackRunning()) {
+        Report::Info("The project is being packed: Tarvo ends once it is written");
+        signalQuitWaitsForPack = true;
+        window.SetPoll("QuitWaitsForPack", true);
+        sheets->AfterPack([&window, signal] {
+            signalQuitWaitsForPack = false;
+            window.SetPoll("QuitWaitsForPack", false);
+            QuitOnSignal(window, signal);
+        });
+        return;
+    }
     const bool temporary = sheets && sheets->IsTempProject();
     if (temporary && interaction && !ChartPaneHoldsAnEdit() && sheets->TempProjectIsBlank()) {
         interaction->Exit.Answer(window, Blocks::ExitPopUp::DontSave);
@@ -764,12 +791,19 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
     // saved); the open stops when the quit lets go of the project.
     if (temporary && !sheets->OpenInProgress())
         sheets->SaveProjectToDisk();
+    // Work the user has not saved stays where it is, whatever the last save
+    // did (a pack that failed on a read-only archive leaves the edits in the
+    // folder beside it only): the next start offers it.
+    const std::string folder = hub && hub->Project ? hub->Project->ProjectFolder() : std::string();
+    const bool unsaved = hub && hub->Project && hub->Project->HasUnsavedChanges();
     window.closeState = 4;
     Blocks::ExitPopUp::ShutDown(window);
     // Not closed, with a project never saved by the user: the next start
     // offers to recover it.
     if (temporary && hub)
         hub->WriteStatFile(1);
+    else if (unsaved && !folder.empty() && hub)
+        hub->WriteStatOfProjectLeft(folder);
     signalQuitEnded = true;
 }
 
@@ -1109,7 +1143,7 @@ void Program::Start(int argc, const char* const* argv)
         return OpenChartEditor(type, sheetName, false);
     };
     sheets.TabModel().SetBar(&interaction.Tabs);
-    AppCore::SetExitDialogOpener(&Blocks::ExitPopUp::Open);
+    AppCore::SetExitDialogOpener(&OpenExitQuestionAfterPack);
     AppCore::SetQuitSignalAction(&QuitOnSignal);
     AppCore::SetQuitWatchdogHook(&KeepRecoveryOnWatchdog);
     sheets.Init();
@@ -1244,8 +1278,15 @@ void Program::RequestQuit()
     if (!m_pool)
         return;
     m_pool->PushMainJob([] {
-        if (AppCore::PMPTR)
-            AppCore::PMPTR->quitRequested = true;
+        // A quit waits for the archive a pack is writing.
+        const auto quit = [] {
+            if (AppCore::PMPTR)
+                AppCore::PMPTR->quitRequested = true;
+        };
+        if (Blocks::SheetManager* sheets = Blocks::SMGR())
+            sheets->AfterPack(quit);
+        else
+            quit();
     });
     AppCore::WakeMainLoop();
 }
@@ -1329,8 +1370,13 @@ void Program::Shutdown(bool joinPool)
 
 void Program::EndFailedStart()
 {
-    if (m_hub)
-        m_hub->WriteStatOfFailedStart();
+    if (!m_hub)
+        return;
+    m_hub->WriteStatOfFailedStart();
+    // The temporary project this start made was never shown: it goes with
+    // its lock, or every start that finds no window would leave one.
+    if (Blocks::SheetManager* sheets = Blocks::SMGR(); sheets && sheets->IsTempProject())
+        sheets->RemoveCurrentProject();
 }
 
 void Program::SetInstanceProgram(std::string path)

@@ -519,6 +519,13 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
     m_projectName = opened.name;
     if (!GetProjectFolders())
         return restore();
+    // Save proposes the archive the project was unpacked from; another
+    // project's archive is none of this one's, to be written over.
+    const std::string openedFolder = FSFormattedPath(opened.folder);
+    if (!m_unpackedFolder.empty() && openedFolder == FSFormattedPath(m_unpackedFolder))
+        m_lastPackage = m_unpackedArchive;
+    else if (openedFolder != FSFormattedPath(previousFolder))
+        m_lastPackage.clear();
 
     try {
         const float xSplit = hub.SavedSettings.XSplit;

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
@@ -58,8 +61,39 @@ bool SheetManager::PackProjectUI()
     m_lastPackage = answer;
     LogManager::Global << "Pack Project: " + answer;
     Services().SetFocus(29, "PopUp_PackingProject");
-    PushWorker([this, target = fs::path(answer)] { PackProject(target); });
+    m_packsRunning.fetch_add(1);
+    PushWorker([this, target = fs::path(answer)] {
+        PackProject(target);
+        // What waits for the pack runs on the main thread, after it.
+        const auto ended = [this] {
+            if (m_packsRunning.fetch_sub(1) != 1)
+                return;
+            std::vector<std::function<void()>> waiting;
+            {
+                std::lock_guard lock(m_afterPackLock);
+                waiting.swap(m_afterPack);
+            }
+            for (const auto& then : waiting)
+                then();
+        };
+        if (TPOOL && std::this_thread::get_id() != m_mainThread)
+            TPOOL->PushMainJob(ended);
+        else
+            ended();
+    });
     return true;
+}
+
+void SheetManager::AfterPack(std::function<void()> then)
+{
+    if (!then)
+        return;
+    if (!PackRunning()) {
+        then();
+        return;
+    }
+    std::lock_guard lock(m_afterPackLock);
+    m_afterPack.push_back(std::move(then));
 }
 
 bool SheetManager::PackProject(const fs::path& target)
@@ -122,6 +156,7 @@ bool SheetManager::UnpackProjectUI()
 void SheetManager::StartUnpackJob(const fs::path& archive)
 {
     StartUnpacking();
+    m_unpackingArchive = archive;
     Services().SetFocus(31, "PopUp_UnPackProject");
     PushWorker([this, archive] {
         // Until the unpack pop-up opens the result itself, the job hands it
@@ -184,6 +219,8 @@ bool SheetManager::OpenUnpackedProject()
     if (folder.empty())
         return false;
     SetUnpackFolder("");
+    m_unpackedFolder = folder;
+    m_unpackedArchive = m_unpackingArchive;
     return StartOpenProject(folder, 0);
 }
 

@@ -109,6 +109,25 @@ TEST_F(PackTest, RoundTripBesideTheOriginal)
     EXPECT_TRUE(Blocks::UnpackFolder().empty());                // opened once only
 }
 
+// Save proposes the archive a project was opened from, however it came
+// (the command line, a drop, the open dialog), and no other project's.
+TEST_F(PackTest, SaveProposesTheArchiveTheProjectWasOpenedFrom)
+{
+    MakeSales();
+    const fs::path archive = root / "K.tvo";
+    Blocks::StartPacking(2);
+    ASSERT_TRUE(sheets->PackProject(archive));
+    sheets->StartUnpackJob(archive); // the job runs inline without a pool
+    ASSERT_EQ(Blocks::UnpackFolder(), (root / "K").string());
+    ASSERT_TRUE(sheets->OpenUnpackedProject());
+    ASSERT_EQ(sheets->ProjectPath(), root / "K");
+    EXPECT_EQ(sheets->GetSaveName(true), archive.string());
+
+    ASSERT_TRUE(sheets->OpenProject((root / "Sales").string(), 0));
+    EXPECT_EQ(fs::path(sheets->GetSaveName(true)).filename().string().rfind("Package", 0), 0u)
+        << sheets->GetSaveName(true);
+}
+
 TEST_F(PackTest, PackingTotalCountsSheetsAndPanes)
 {
     MakeSales();
