@@ -89,7 +89,9 @@ public:
     // reopens it as the temporary project it was (Save then asks where). A
     // saved project is not unsaved whatever was edited since: recovery would
     // otherwise take it for a temporary one, which "Don't Save" deletes.
-    bool HasUnsavedChanges() const override { return m_tempProject; }
+    // A project never saved by the user, or one whose last pack into its
+    // archive failed: its folder then holds what the archive lacks.
+    bool HasUnsavedChanges() const override { return m_tempProject || m_archiveBehind.load(); }
     void PreRenderSetup() override;
     void PostRenderSetup() override;
 
@@ -369,6 +371,9 @@ private:
     std::filesystem::path m_unpackedFolder;
     std::filesystem::path m_unpackedArchive;
     std::atomic<int> m_packsRunning{0};
+    // The last pack of the open project failed (cleared by one that wrote
+    // its archive, and by opening another project).
+    std::atomic<bool> m_archiveBehind{false};
     std::mutex m_afterPackLock;
     std::vector<std::function<void()>> m_afterPack;
     std::string m_openStartFolder;

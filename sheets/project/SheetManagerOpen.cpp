@@ -526,6 +526,8 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
         m_lastPackage = m_unpackedArchive;
     else if (openedFolder != FSFormattedPath(previousFolder))
         m_lastPackage.clear();
+    if (openedFolder != FSFormattedPath(previousFolder))
+        m_archiveBehind.store(false);
 
     try {
         const float xSplit = hub.SavedSettings.XSplit;

@@ -119,6 +119,7 @@ bool SheetManager::PackProject(const fs::path& target)
         why = error.what();
         packed = false;
     }
+    m_archiveBehind.store(!packed);
     std::string report;
     if (packed) {
         // Let the pop-up show a full bar for a moment.
