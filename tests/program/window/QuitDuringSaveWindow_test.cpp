@@ -80,6 +80,23 @@ protected:
         EXPECT_TRUE(FSZipDirectory(sheets.ProjectPath(), archive, [] {}));
         return archive;
     }
+    // A new project with a worksheet and a large file of `noise` in its
+    // data folder, whose packing takes a while, its window open; Save's
+    // dialog answers the archive returned.
+    fs::path StartLargeProject(Tarvo::Program& program, const std::string& noise, const std::string& scratch)
+    {
+        frames::StartNew(program);
+        EXPECT_EQ(frames::NewConnectedWorksheet("W"), "W");
+        Blocks::CellGrid grid(20000);
+        for (size_t row = 0; row < grid.size(); ++row)
+            grid[row] = {"row " + std::to_string(row), std::to_string(row * 7)};
+        Blocks::SMGR()->Tiles().SetCellsValue("W", 0, 0, grid, false);
+        tarvo::test::WriteFile(Blocks::SMGR()->DataFolder() / "Noise.bin", noise);
+        const fs::path target = tarvo::test::ScratchDir(scratch) / "Large.tvo";
+        Blocks::SetScriptedFileDialog([target](const Blocks::FileDialogRequest&) { return target.string(); });
+        frames::OpenWindowWithoutConnectPage(program);
+        return target;
+    }
     // Sends SIGTERM from a watcher once `ready` holds in the running window;
     // true when it was sent.
     bool SignalWhen(Tarvo::Program& program, const std::function<void(AppCore::PipelineManager&)>& before,
@@ -113,19 +130,8 @@ protected:
 TEST_F(QuitDuringSaveWindow, ASignalDuringFileSaveEndsWithTheArchiveWrittenAndReadable)
 {
     Tarvo::Program program;
-    frames::StartNew(program);
-    ASSERT_EQ(frames::NewConnectedWorksheet("W"), "W");
-    Blocks::CellGrid grid(20000);
-    for (size_t row = 0; row < grid.size(); ++row)
-        grid[row] = {"row " + std::to_string(row), std::to_string(row * 7)};
-    Blocks::SMGR()->Tiles().SetCellsValue("W", 0, 0, grid, false);
-    // A large file of the project: its packing outlasts the signal.
     const std::string noise = Noise(48u << 20);
-    tarvo::test::WriteFile(Blocks::SMGR()->DataFolder() / "Noise.bin", noise);
-    const fs::path folder = tarvo::test::ScratchDir("quit_save");
-    const fs::path target = folder / "Large.tvo";
-    Blocks::SetScriptedFileDialog([target](const Blocks::FileDialogRequest&) { return target.string(); });
-    frames::OpenWindowWithoutConnectPage(program);
+    const fs::path target = StartLargeProject(program, noise, "quit_save");
     bool packing = false;
     const bool sent = SignalWhen(
         program, [](AppCore::PipelineManager& pipelines) { frames::OnMain(pipelines, [] { Blocks::SMGR()->PackProjectUI(); }); },
@@ -141,6 +147,49 @@ TEST_F(QuitDuringSaveWindow, ASignalDuringFileSaveEndsWithTheArchiveWrittenAndRe
     EXPECT_EQ(tarvo::test::ReadFile(fs::path(unpacked) / "Sheets_Dataframe" / "Noise.bin") == noise, true)
         << "the project's file reads back whole";
     EXPECT_TRUE(fs::is_regular_file(fs::path(unpacked) / "Sheets_Work" / "W_0_0.tile"));
+}
+
+// Closing the window while File > Save packs: the exit question comes once
+// the archive is written, not before (its answers let go of the project).
+TEST_F(QuitDuringSaveWindow, ClosingTheWindowDuringFileSaveAsksOnceTheArchiveIsWritten)
+{
+    Tarvo::Program program;
+    const std::string noise = Noise(32u << 20);
+    const fs::path target = StartLargeProject(program, noise, "close_save");
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    bool closedWhilePacking = false, askedWhilePacking = false, askedAfter = false;
+    float packedWhenAsked = -1;
+    std::thread watcher([&] {
+        frames::WaitFrames(*pipelines, 5);
+        frames::OnMain(*pipelines, [] { Blocks::SMGR()->PackProjectUI(); });
+        frames::WaitFor(*pipelines, [&] {
+            if (!Blocks::SMGR()->PackRunning() || Blocks::PackStatusText() != "Packaging project...")
+                return false;
+            pipelines->RequestClose();
+            closedWhilePacking = Blocks::SMGR()->PackRunning();
+            return true;
+        });
+        askedAfter = frames::WaitFor(*pipelines, [&] {
+            if (Blocks::FM()->HasFocus(1000) && Blocks::SMGR()->PackRunning())
+                askedWhilePacking = true;
+            if (!Blocks::FM()->HasFocus(1000))
+                return false;
+            packedWhenAsked = AppCore::ADIO->PackProgress.load();
+            return true;
+        });
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(closedWhilePacking) << "the window was closed while the archive was written";
+    EXPECT_FALSE(askedWhilePacking) << "the question waited for the archive";
+    ASSERT_TRUE(askedAfter) << "the exit question came";
+    EXPECT_EQ(packedWhenAsked, 1.0f);
+    std::atomic<float> progress{0.0f};
+    std::string unpacked, why;
+    ASSERT_TRUE(FSUnzipDirectory(target, progress, unpacked, &why)) << why;
+    EXPECT_EQ(fs::file_size(fs::path(unpacked) / "Sheets_Dataframe" / "Noise.bin"), noise.size());
 }
 
 // A project opened from K.tvo, edited, and saved into K.tvo, which may not be
