@@ -128,8 +128,6 @@ std::vector<fs::path> ListFiles(const fs::path& folder, Match match)
     return found;
 }
 
-// A zip entry name that stays inside the folder it is unpacked into: not
-// absolute and without ".." elements, with "\" read as a separator.
 // An entry's name with the "\" separators of other writers read as "/".
 std::string SlashedName(std::string name)
 {
@@ -137,6 +135,8 @@ std::string SlashedName(std::string name)
     return name;
 }
 
+// A zip entry name that stays inside the folder it is unpacked into: not
+// absolute and without ".." elements, with "\" read as a separator.
 bool SafeEntryName(const std::string& name)
 {
     if (name.empty() || name.front() == '/')
@@ -504,9 +504,8 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
                 return refuse(reason(reader, ""));
             uint64_t count = reader.EntryCount();
             uint64_t declared = 0;
-            // What each entry may hold: what it declares, within what an entry
-            // of its kind can be (a header that declares more is no honest one).
-            std::vector<uint64_t> bounds(count, 0);
+            // Each entry holds what it declares, within what an entry of its
+            // kind can be (a header that declares more is no honest one).
             for (uint64_t k = 0; k < count; ++k) {
                 AppCore::ZipEntryInfo info;
                 if (!reader.Stat(k, info))
@@ -520,7 +519,6 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
                         " bytes, more than the " + Decimal(most) + " it can hold)");
                     return false;
                 }
-                bounds[k] = info.size;
                 declared += std::min(info.size, std::numeric_limits<uint64_t>::max() - declared);
             }
             std::set<std::string> folderEntries;
@@ -556,7 +554,7 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
                         say("damaged archive (the folder " + name + " is in it twice)");
                         return false;
                     }
-                } else if (bool tooLarge = false; !reader.ExtractToFile(k, joined, bounds[k], &tooLarge)) {
+                } else if (bool tooLarge = false; !reader.ExtractToFile(k, joined, info.size, &tooLarge)) {
                     if (tooLarge)
                         return refuse("The entry " + name + " holds more than the " + Decimal(info.size) +
                                       " bytes it declares");
