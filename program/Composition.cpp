@@ -747,7 +747,10 @@ void OpenExitQuestionAfterPack(AppCore::WindowBase& window)
         Blocks::ExitPopUp::Open(window);
         return;
     }
-    sheets->AfterPack([&window] { Blocks::ExitPopUp::Open(window); });
+    sheets->AfterPack([] {
+        if (AppCore::WindowBase* running = AppCore::PMPTR)
+            Blocks::ExitPopUp::Open(*running);
+    });
 }
 
 // A quit signal ends the program as the exit dialog's quit does, keeping the
@@ -759,22 +762,27 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
 {
     AppCore::AppDataIO* hub = AppCore::ADIO;
     auto* interaction = hub ? dynamic_cast<Blocks::InteractionLayer*>(hub->Pages.get()) : nullptr;
-    if (interaction && interaction->Exit.waitingForPack) {
+    const auto waitForPack = [] {
         Report::Info("The project is being packed: Tarvo ends once it is written");
         signalQuitWaitsForPack = true;
+    };
+    if (interaction && interaction->Exit.waitingForPack) {
+        waitForPack();
         return;
     }
     Blocks::SheetManager* sheets = Blocks::SMGR();
     // A pack under way (File > Save) is the save the user asked for: the
     // quit's steps wait for its archive, as the exit question's Save does.
     if (sheets && sheets->PackRunning()) {
-        Report::Info("The project is being packed: Tarvo ends once it is written");
-        signalQuitWaitsForPack = true;
+        waitForPack();
         window.SetPoll("QuitWaitsForPack", true);
-        sheets->AfterPack([&window, signal] {
+        // The window the loop runs then, not a reference kept meanwhile.
+        sheets->AfterPack([signal] {
             signalQuitWaitsForPack = false;
-            window.SetPoll("QuitWaitsForPack", false);
-            QuitOnSignal(window, signal);
+            if (AppCore::WindowBase* running = AppCore::PMPTR) {
+                running->SetPoll("QuitWaitsForPack", false);
+                QuitOnSignal(*running, signal);
+            }
         });
         return;
     }
@@ -786,7 +794,7 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
     if (hub && hub->Project && hub->Project->HasUnsavedChanges())
         Report::Warning(std::string("Ending on signal ") + strsignal(signal) +
                         " with unsaved changes: the project stays in " + hub->Project->ProjectFolder() +
-                        (temporary ? " and the next start offers to recover it" : ""));
+                        " and the next start offers to recover it");
     // While a project opens the open one is let go already (its panes
     // saved); the open stops when the quit lets go of the project.
     if (temporary && !sheets->OpenInProgress())
