@@ -720,7 +720,7 @@ bool ChartPaneHoldsAnEdit()
 }
 
 // Set once the signal's quit has taken all its steps, and while it waits
-// for the packing of a project never saved, its only copy until written.
+// for a pack to write its archive (of a project never saved, its only copy).
 std::atomic<bool> signalQuitEnded{false};
 std::atomic<bool> signalQuitWaitsForPack{false};
 
@@ -729,8 +729,15 @@ std::atomic<bool> signalQuitWaitsForPack{false};
 // closed, so the next start offers it again, as after a lost display.
 bool KeepRecoveryOnWatchdog(int)
 {
+    // Once the archive is whole the quit's own steps get a grace of their
+    // own, however late in the last one the pack ended.
+    static std::atomic<bool> waitedForPack{false};
     const Blocks::SheetManager* sheets = Blocks::SMGR();
-    if (signalQuitWaitsForPack.load() || (sheets && sheets->PackRunning()))
+    if (signalQuitWaitsForPack.load() || (sheets && sheets->PackRunning())) {
+        waitedForPack = true;
+        return false;
+    }
+    if (waitedForPack.exchange(false))
         return false;
     if (!signalQuitEnded.load() && AppCore::ADIO && AppCore::ADIO->Project)
         AppCore::ADIO->WriteStatFile(1);
