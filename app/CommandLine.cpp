@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
+#include <optional>
+#include <string>
 #include <system_error>
 
 namespace AppCore {
@@ -26,67 +29,93 @@ bool ExistingEntry(const std::string& word, std::string& why)
     return false;
 }
 
-// Base-10 integer (a GPU index, a frame count) with leading blanks and a sign allowed, stopping at the
-// first non-digit; no digits gives 0. Values past the int range saturate.
-int32_t ReadWholeNumber(const std::string& word)
+// The words the command line knows: one of them after a word that takes a
+// value is that word, not its value ("-gpu -quitafter 30").
+bool IsKnownWord(const std::string& word)
 {
-    size_t i = 0;
-    while (i < word.size() && (word[i] == ' ' || word[i] == '\t' || word[i] == '\n' || word[i] == '\v' ||
-                               word[i] == '\f' || word[i] == '\r'))
-        ++i;
-    bool negative = false;
-    if (i < word.size() && (word[i] == '+' || word[i] == '-'))
-        negative = word[i++] == '-';
-    int64_t value = 0;
-    for (; i < word.size() && word[i] >= '0' && word[i] <= '9'; ++i) {
-        value = value * 10 + (word[i] - '0');
-        if (value > INT32_MAX + int64_t{1})
-            value = INT32_MAX + int64_t{1};
-    }
-    if (negative)
-        value = -value;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    static const char* const known[] = {"-new",    "-gpu",  "-import", "-nogpucom", "-quitafter",
+                                        "--help",  "-help", "-h",      "--version", "-version"};
+    return std::find(std::begin(known), std::end(known), word) != std::end(known);
+}
+
+// A count or index as the whole word: decimal digits only, within int.
+std::optional<int32_t> ReadWholeNumber(const std::string& word)
+{
+    if (word.empty() || word.size() > 10 ||
+        !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const int64_t value = std::stoll(word);
+    if (value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int32_t>(value);
+}
+
+// The value of the word at i, which takes one: the next word, unless the
+// line ends there or the next word is one the command line knows; then
+// nothing, and i stays.
+std::optional<std::string> ValueOf(int argc, const char* const* argv, int& i)
+{
+    if (i + 1 >= argc)
+        return std::nullopt;
+    const std::string next = argv[i + 1] ? argv[i + 1] : "";
+    if (IsKnownWord(next))
+        return std::nullopt;
+    ++i;
+    return next;
 }
 
 } // namespace
 
 void ReadCommandLine(int argc, const char* const* argv, AppDataIO& hub)
 {
+    // What the start opens or imports: a second one is taken in its place,
+    // and that is said.
+    const auto startWith = [&](const std::string& path, bool import) {
+        if (!hub.StartupPath.empty())
+            Report::Warning("Tarvo starts with one project or import: " + path + " is " +
+                            (import ? "imported" : "opened") + ", " + hub.StartupPath + " is not");
+        hub.StartupPath = path;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i] ? argv[i] : "";
         if (word == "-new") {
             hub.NewProject = true;
         } else if (word == "-gpu") {
-            if (i + 1 >= argc) {
+            const std::optional<std::string> value = ValueOf(argc, argv, i);
+            if (!value) {
                 Report::Warning("-gpu names no GPU: the device is chosen as without it");
-                break;
+                continue;
             }
-            hub.GpuIndex = ReadWholeNumber(argv[++i] ? argv[i] : "");
-            if (hub.GpuIndex < 0)
-                Report::Warning("Invalid -gpu argument supplied. Expect non-negative integer.");
+            if (const std::optional<int32_t> index = ReadWholeNumber(*value))
+                hub.GpuIndex = *index;
+            else
+                Report::Warning("-gpu takes the index of a GPU (0, 1, 2 ...), not " + *value +
+                                ": the device is chosen as without it");
         } else if (word == "-import") {
             hub.NewProject = true;
-            if (i + 1 >= argc) {
+            const std::optional<std::string> path = ValueOf(argc, argv, i);
+            if (!path) {
                 Report::Warning("-import names no file: Tarvo starts with a new project and imports nothing");
-                break;
+                continue;
             }
-            const std::string path = argv[++i] ? argv[i] : "";
             std::string why;
-            if (ExistingEntry(path, why))
-                hub.StartupPath = path;
+            if (ExistingEntry(*path, why))
+                startWith(*path, true);
             else
-                Report::Warning("Cannot import " + path + ": " + why +
+                Report::Warning("Cannot import " + *path + ": " + why +
                                 "; Tarvo starts with a new project and imports nothing");
         } else if (word == "-nogpucom") {
             hub.NoGpuCompute = true;
         } else if (word == "-quitafter") {
-            ++i; // ReadQuitAfterFrames reads its number
+            ValueOf(argc, argv, i); // ReadQuitAfterFrames reads its number
         } else if (std::filesystem::path(word).extension() == ".tvo") {
             std::string why;
             if (ExistingEntry(word, why))
-                hub.StartupPath = word;
+                startWith(word, false);
             else
                 Report::Warning("Cannot open the project " + word + ": " + why + "; Tarvo starts without it");
+        } else if (IsKnownWord(word)) {
+            // --help and --version end the start before the line is read.
         } else {
             Report::Warning("Unknown word on the command line, ignored: " + word + " (tarvo --help lists the words)");
         }
@@ -99,15 +128,17 @@ int32_t ReadQuitAfterFrames(int argc, const char* const* argv)
     for (int i = 1; i < argc; ++i) {
         if (!argv[i] || std::string(argv[i]) != "-quitafter")
             continue;
-        if (i + 1 >= argc) {
+        const std::optional<std::string> value = ValueOf(argc, argv, i);
+        if (!value) {
             Report::Warning("-quitafter names no number of frames: the program runs until it is closed");
-            break;
+            continue;
         }
-        const int32_t count = ReadWholeNumber(argv[++i] ? argv[i] : "");
-        if (count > 0)
-            frames = count;
+        const std::optional<int32_t> count = ReadWholeNumber(*value);
+        if (count && *count > 0)
+            frames = *count;
         else
-            Report::Warning("Invalid -quitafter argument supplied. Expect a positive number of frames.");
+            Report::Warning("-quitafter takes a positive number of frames, not " + *value +
+                            ": the program runs until it is closed");
     }
     return frames;
 }

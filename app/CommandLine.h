@@ -12,9 +12,12 @@ class AppDataIO;
 // Reads the words after the executable path into the hub's NewProject,
 // StartupPath, GpuIndex and NoGpuCompute: "-new", "-gpu N", "-import PATH",
 // "-nogpucom" and an existing path whose extension is exactly ".tvo". A
-// word that asks for what cannot be done (a file to import or a project
-// that is not there, a negative GPU index) and a word the program does not
-// know are reported as warnings; the program then starts as without them.
+// value is the next word unless that is a word the line knows, and a number
+// is the whole word in decimal digits. A word that asks for what cannot be
+// done (a file to import or a project that is not there, a GPU index that is
+// no number), a word the program does not know, and a second project or
+// import (the later one is taken) are reported as warnings; the program then
+// starts as without them.
 void ReadCommandLine(int argc, const char* const* argv, AppDataIO& hub);
 
 // "-quitafter N": the program ends by itself once N frames of its main

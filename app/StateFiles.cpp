@@ -44,6 +44,12 @@ void AppDataIO::WriteStatFile(int32_t status)
         LogManager::Global << "Closed Tarvo " + SavedSettings.Version;
 }
 
+void AppDataIO::WriteStatOfProjectLeft(const std::string& project)
+{
+    WriteStatLine(project, 1, true);
+    m_statWritten = true;
+}
+
 void AppDataIO::WriteStatOfFailedStart()
 {
     // The user never saw this start's project, so it is not one to recover;

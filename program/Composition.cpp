@@ -720,7 +720,7 @@ bool ChartPaneHoldsAnEdit()
 }
 
 // Set once the signal's quit has taken all its steps, and while it waits
-// for the packing of a project never saved, its only copy until written.
+// for a pack to write its archive (of a project never saved, its only copy).
 std::atomic<bool> signalQuitEnded{false};
 std::atomic<bool> signalQuitWaitsForPack{false};
 
@@ -729,11 +729,35 @@ std::atomic<bool> signalQuitWaitsForPack{false};
 // closed, so the next start offers it again, as after a lost display.
 bool KeepRecoveryOnWatchdog(int)
 {
-    if (signalQuitWaitsForPack.load())
+    // Once the archive is whole the quit's own steps get a grace of their
+    // own, however late in the last one the pack ended.
+    static std::atomic<bool> waitedForPack{false};
+    const Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (signalQuitWaitsForPack.load() || (sheets && sheets->PackRunning())) {
+        waitedForPack = true;
+        return false;
+    }
+    if (waitedForPack.exchange(false))
         return false;
     if (!signalQuitEnded.load() && AppCore::ADIO && AppCore::ADIO->Project)
         AppCore::ADIO->WriteStatFile(1);
     return true;
+}
+
+// Closing the window asks the exit question once a pack under way has
+// written its archive: the question's answers let go of the project, which
+// would cut the archive off.
+void OpenExitQuestionAfterPack(AppCore::WindowBase& window)
+{
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (!sheets || !sheets->PackRunning()) {
+        Blocks::ExitPopUp::Open(window);
+        return;
+    }
+    sheets->AfterPack([] {
+        if (AppCore::WindowBase* running = AppCore::PMPTR)
+            Blocks::ExitPopUp::Open(*running);
+    });
 }
 
 // A quit signal ends the program as the exit dialog's quit does, keeping the
@@ -745,12 +769,30 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
 {
     AppCore::AppDataIO* hub = AppCore::ADIO;
     auto* interaction = hub ? dynamic_cast<Blocks::InteractionLayer*>(hub->Pages.get()) : nullptr;
-    if (interaction && interaction->Exit.waitingForPack) {
+    const auto waitForPack = [] {
         Report::Info("The project is being packed: Tarvo ends once it is written");
         signalQuitWaitsForPack = true;
+    };
+    if (interaction && interaction->Exit.waitingForPack) {
+        waitForPack();
         return;
     }
     Blocks::SheetManager* sheets = Blocks::SMGR();
+    // A pack under way (File > Save) is the save the user asked for: the
+    // quit's steps wait for its archive, as the exit question's Save does.
+    if (sheets && sheets->PackRunning()) {
+        waitForPack();
+        window.SetPoll("QuitWaitsForPack", true);
+        // The window the loop runs then, not a reference kept meanwhile.
+        sheets->AfterPack([signal] {
+            signalQuitWaitsForPack = false;
+            if (AppCore::WindowBase* running = AppCore::PMPTR) {
+                running->SetPoll("QuitWaitsForPack", false);
+                QuitOnSignal(*running, signal);
+            }
+        });
+        return;
+    }
     const bool temporary = sheets && sheets->IsTempProject();
     if (temporary && interaction && !ChartPaneHoldsAnEdit() && sheets->TempProjectIsBlank()) {
         interaction->Exit.Answer(window, Blocks::ExitPopUp::DontSave);
@@ -759,17 +801,24 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
     if (hub && hub->Project && hub->Project->HasUnsavedChanges())
         Report::Warning(std::string("Ending on signal ") + strsignal(signal) +
                         " with unsaved changes: the project stays in " + hub->Project->ProjectFolder() +
-                        (temporary ? " and the next start offers to recover it" : ""));
+                        " and the next start offers to recover it");
     // While a project opens the open one is let go already (its panes
     // saved); the open stops when the quit lets go of the project.
     if (temporary && !sheets->OpenInProgress())
         sheets->SaveProjectToDisk();
+    // Work the user has not saved stays where it is, whatever the last save
+    // did (a pack that failed on a read-only archive leaves the edits in the
+    // folder beside it only): the next start offers it.
+    const std::string folder = hub && hub->Project ? hub->Project->ProjectFolder() : std::string();
+    const bool unsaved = hub && hub->Project && hub->Project->HasUnsavedChanges();
     window.closeState = 4;
     Blocks::ExitPopUp::ShutDown(window);
     // Not closed, with a project never saved by the user: the next start
     // offers to recover it.
     if (temporary && hub)
         hub->WriteStatFile(1);
+    else if (unsaved && !folder.empty() && hub)
+        hub->WriteStatOfProjectLeft(folder);
     signalQuitEnded = true;
 }
 
@@ -1109,7 +1158,7 @@ void Program::Start(int argc, const char* const* argv)
         return OpenChartEditor(type, sheetName, false);
     };
     sheets.TabModel().SetBar(&interaction.Tabs);
-    AppCore::SetExitDialogOpener(&Blocks::ExitPopUp::Open);
+    AppCore::SetExitDialogOpener(&OpenExitQuestionAfterPack);
     AppCore::SetQuitSignalAction(&QuitOnSignal);
     AppCore::SetQuitWatchdogHook(&KeepRecoveryOnWatchdog);
     sheets.Init();
@@ -1244,8 +1293,15 @@ void Program::RequestQuit()
     if (!m_pool)
         return;
     m_pool->PushMainJob([] {
-        if (AppCore::PMPTR)
-            AppCore::PMPTR->quitRequested = true;
+        // A quit waits for the archive a pack is writing.
+        const auto quit = [] {
+            if (AppCore::PMPTR)
+                AppCore::PMPTR->quitRequested = true;
+        };
+        if (Blocks::SheetManager* sheets = Blocks::SMGR())
+            sheets->AfterPack(quit);
+        else
+            quit();
     });
     AppCore::WakeMainLoop();
 }
@@ -1329,8 +1385,13 @@ void Program::Shutdown(bool joinPool)
 
 void Program::EndFailedStart()
 {
-    if (m_hub)
-        m_hub->WriteStatOfFailedStart();
+    if (!m_hub)
+        return;
+    m_hub->WriteStatOfFailedStart();
+    // The temporary project this start made was never shown: it goes with
+    // its lock, or every start that finds no window would leave one.
+    if (Blocks::SheetManager* sheets = Blocks::SMGR(); sheets && sheets->IsTempProject())
+        sheets->RemoveCurrentProject();
 }
 
 void Program::SetInstanceProgram(std::string path)

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <limits>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,6 +128,13 @@ std::vector<fs::path> ListFiles(const fs::path& folder, Match match)
     return found;
 }
 
+// An entry's name with the "\" separators of other writers read as "/".
+std::string SlashedName(std::string name)
+{
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
 // A zip entry name that stays inside the folder it is unpacked into: not
 // absolute and without ".." elements, with "\" read as a separator.
 bool SafeEntryName(const std::string& name)
@@ -143,6 +151,43 @@ bool SafeEntryName(const std::string& name)
         start = end + 1;
     }
     return true;
+}
+
+// Makes the folders above an entry inside the target folder, one element at
+// a time and never through a link: an archive written without folder entries
+// names its files' folders only in their paths. False with why set when an
+// element is there as something else than a folder.
+bool MakeEntryFolders(const fs::path& target, const std::string& name, std::string& why)
+{
+    int at = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (at < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    bool made = true;
+    size_t start = 0;
+    for (size_t end = name.find('/'); made && end != std::string::npos; end = name.find('/', start)) {
+        const std::string element = name.substr(start, end - start);
+        start = end + 1;
+        if (element.empty() || element == ".")
+            continue;
+        if (::mkdirat(at, element.c_str(), 0777) != 0 && errno != EEXIST) {
+            why = std::strerror(errno);
+            made = false;
+            break;
+        }
+        const int next = ::openat(at, element.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            why = "damaged archive (the entry " + name + " lies below " + name.substr(0, end) +
+                  ", which is no folder)";
+            made = false;
+        }
+        ::close(at);
+        at = next;
+    }
+    if (at >= 0)
+        ::close(at);
+    return made;
 }
 
 } // namespace
@@ -407,7 +452,7 @@ bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::
 }
 
 bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std::string& folder, std::string* why,
-                      uint64_t keepFree)
+                      uint64_t keepFree, const FSEntryBound& entryBound)
 {
     const auto say = [why](const std::string& reason) {
         if (why)
@@ -459,11 +504,24 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
                 return refuse(reason(reader, ""));
             uint64_t count = reader.EntryCount();
             uint64_t declared = 0;
+            // Each entry holds what it declares, within what an entry of its
+            // kind can be (a header that declares more is no honest one).
             for (uint64_t k = 0; k < count; ++k) {
                 AppCore::ZipEntryInfo info;
-                if (reader.Stat(k, info))
-                    declared += std::min(info.size, std::numeric_limits<uint64_t>::max() - declared);
+                if (!reader.Stat(k, info))
+                    continue;
+                const uint64_t most = entryBound ? entryBound(SlashedName(info.name))
+                                                 : std::numeric_limits<uint64_t>::max();
+                if (info.size > most) {
+                    Report::Error(PrintfText("Unzip Error: The entry %s declares %s bytes", info.name.c_str(),
+                                             Decimal(info.size).c_str()));
+                    say("damaged archive (the entry " + SlashedName(info.name) + " declares " + Decimal(info.size) +
+                        " bytes, more than the " + Decimal(most) + " it can hold)");
+                    return false;
+                }
+                declared += std::min(info.size, std::numeric_limits<uint64_t>::max() - declared);
             }
+            std::set<std::string> folderEntries;
             std::error_code spaceError;
             const fs::space_info space = fs::space(target, spaceError);
             if (!spaceError && (space.available < keepFree || declared > space.available - keepFree))
@@ -476,19 +534,22 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
                     say(reason(reader, ""));
                     return false;
                 }
-                // Archives written with "\" separators unpack into sub-folders.
-                std::string name = info.name;
-                for (char& c : name)
-                    if (c == '\\')
-                        c = '/';
+                const std::string name = SlashedName(info.name);
                 std::string joined = target.string() + "/" + name;
                 if (!SafeEntryName(name)) {
                     Report::Error(PrintfText("Unzip Error: Could not extract to file: %s", joined.c_str()));
                     say("damaged archive (the entry " + name + " would land outside the project)");
                     return false;
                 }
+                if (std::string folderWhy; !MakeEntryFolders(target, name, folderWhy)) {
+                    Report::Error(PrintfText("Unzip Error: Could not make directory for: %s: %s", joined.c_str(),
+                                             folderWhy.c_str()));
+                    say(folderWhy);
+                    return false;
+                }
                 if (name.back() == '/') {
-                    if (!fs::create_directory(joined)) {
+                    // Made above when a file came first; named twice is no archive this program wrote.
+                    if (!folderEntries.insert(name).second) {
                         Report::Error(PrintfText("Unzip Error: Could not make directory: %s", joined.c_str()));
                         say("damaged archive (the folder " + name + " is in it twice)");
                         return false;

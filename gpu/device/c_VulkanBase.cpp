@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 VULKAN_HPP_DEFAULT_DISPATCH_LOADER_DYNAMIC_STORAGE
 
@@ -190,7 +192,13 @@ bool VulkanBase::InitVulkan(WindowParameters window)
         // The line names the step that failed and what was thrown, rather than
         // one fixed text for every failure: a missing loader, a refused instance
         // and a lost device need different remedies from the user.
-        Report::Error(std::string("Caught Exception: Failed to ") + making + ": " + e.what());
+        const std::string failed = std::string("Failed to ") + making + ": " + e.what();
+        // Without a Vulkan driver the instance is refused: the start's own
+        // line says what to install, and the driver's words are the log's.
+        if (std::string_view(making) == "create the Vulkan instance")
+            DebugTrace(failed);
+        else
+            Report::Error("Caught Exception: " + failed);
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -88,7 +89,9 @@ public:
     // reopens it as the temporary project it was (Save then asks where). A
     // saved project is not unsaved whatever was edited since: recovery would
     // otherwise take it for a temporary one, which "Don't Save" deletes.
-    bool HasUnsavedChanges() const override { return m_tempProject; }
+    // A project never saved by the user, or one whose last pack into its
+    // archive failed: its folder then holds what the archive lacks.
+    bool HasUnsavedChanges() const override { return m_tempProject || m_archiveBehind.load(); }
     void PreRenderSetup() override;
     void PostRenderSetup() override;
 
@@ -257,6 +260,13 @@ public:
     void StartUnpackJob(const std::filesystem::path& archive);
     // Opens the folder a finished unpacking named; false when there is none.
     bool OpenUnpackedProject();
+    // True from the moment PackProjectUI starts a pack until its job has
+    // ended: the archive is whole only then, and a quit's steps (letting go
+    // of the project, removing its temporary folders) would cut it off.
+    bool PackRunning() const { return m_packsRunning.load() > 0; }
+    // Runs then on the main thread once no pack runs, at once when none
+    // does: how a quit waits for the archive being written.
+    void AfterPack(std::function<void()> then);
 
     // ---- Assets ----
     // The sheet's asset folder (not created); false and out emptied when the
@@ -355,6 +365,17 @@ private:
     std::string m_projectName;
     bool m_tempProject = true;
     std::filesystem::path m_lastPackage;
+    // The archive the running unpack reads, and the folder and archive of
+    // the last one opened: Save proposes the archive a project came from.
+    std::filesystem::path m_unpackingArchive;
+    std::filesystem::path m_unpackedFolder;
+    std::filesystem::path m_unpackedArchive;
+    std::atomic<int> m_packsRunning{0};
+    // The last pack of the open project failed (cleared by one that wrote
+    // its archive, and by opening another project).
+    std::atomic<bool> m_archiveBehind{false};
+    std::mutex m_afterPackLock;
+    std::vector<std::function<void()>> m_afterPack;
     std::string m_openStartFolder;
     // Status messages from worker jobs are handed to this thread.
     std::thread::id m_mainThread = std::this_thread::get_id();

@@ -455,17 +455,35 @@ void SheetManager::LoadOpenedSheets(OpenedProject& opened)
 namespace {
 
 // Tile files no worksheet can hold are left as they are and named where the
-// open says how it went; "" when there are none.
-std::string RefusedTilesWarning(const std::vector<std::string>& refused)
+// open says how it went, one sentence for each reason; "" when there are none.
+std::string RefusedTilesWarning(const std::vector<std::pair<std::string, RefusedTile>>& refused)
 {
-    if (refused.empty())
+    const auto reasonText = [](RefusedTile why) -> std::string {
+        switch (why) {
+        case RefusedTile::PastTheGrid:
+            return "past the " + std::to_string(WorkSConfig::kMaxColumns) + " columns and " +
+                   std::to_string(WorkSConfig::kMaxRows) + " rows a worksheet has";
+        case RefusedTile::NotAFile:
+            return "not a file a tile can be read from";
+        case RefusedTile::TooLarge:
+            return "larger than the " + std::to_string(kMaxTileBytes >> 20) + " MiB a tile can hold";
+        }
         return {};
-    std::string files;
-    for (const std::string& file : refused)
-        files += (files.empty() ? "" : ", ") + file;
-    return std::to_string(refused.size()) + (refused.size() == 1 ? " tile file" : " tile files") +
-           " left unread, past the " + std::to_string(WorkSConfig::kMaxColumns) + " columns and " +
-           std::to_string(WorkSConfig::kMaxRows) + " rows a worksheet has: " + files;
+    };
+    std::string said;
+    for (const RefusedTile why : {RefusedTile::PastTheGrid, RefusedTile::NotAFile, RefusedTile::TooLarge}) {
+        std::string files;
+        size_t count = 0;
+        for (const auto& [file, reason] : refused)
+            if (reason == why) {
+                files += (files.empty() ? "" : ", ") + file;
+                ++count;
+            }
+        if (count > 0)
+            said += (said.empty() ? "" : "; ") + std::to_string(count) + (count == 1 ? " tile file" : " tile files") +
+                    " left unread, " + reasonText(why) + ": " + files;
+    }
+    return said;
 }
 
 } // namespace
@@ -501,6 +519,15 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
     m_projectName = opened.name;
     if (!GetProjectFolders())
         return restore();
+    // Save proposes the archive the project was unpacked from; another
+    // project's archive is none of this one's, to be written over.
+    const std::string openedFolder = FSFormattedPath(opened.folder);
+    if (!m_unpackedFolder.empty() && openedFolder == FSFormattedPath(m_unpackedFolder))
+        m_lastPackage = m_unpackedArchive;
+    else if (openedFolder != FSFormattedPath(previousFolder))
+        m_lastPackage.clear();
+    if (openedFolder != FSFormattedPath(previousFolder))
+        m_archiveBehind.store(false);
 
     try {
         const float xSplit = hub.SavedSettings.XSplit;
@@ -518,12 +545,12 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
         for (const auto& [sheet, paneName] : PaneNames)
             RemovePane(paneName);
         PaneNames.clear();
-        std::vector<std::string> refused;
+        std::vector<std::pair<std::string, RefusedTile>> refused;
         for (WorkSConfig* config : WorkSheets) {
             const auto [columns, rows] = TileSizeOf(*config);
             Services().TileCacheConnect(config->Name, columns, rows);
-            for (const std::string& file : Tiles().RefusedTileFiles(config->Name))
-                refused.push_back(file);
+            for (auto& file : Tiles().RefusedTileReasons(config->Name))
+                refused.push_back(std::move(file));
         }
         // The rest of the project opens; the open's message names them.
         if (const std::string what = RefusedTilesWarning(refused); !what.empty()) {

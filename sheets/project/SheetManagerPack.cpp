@@ -3,8 +3,15 @@
 #include "sheets/project/SheetManager.h"
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
@@ -12,6 +19,7 @@
 #include "core/system/LogManager.h"
 #include "core/system/ch_FileSystem.h"
 #include "core/system/ch_ThreadPool.h"
+#include "sheets/tiles/TileCache.h"
 
 namespace fs = std::filesystem;
 
@@ -53,8 +61,39 @@ bool SheetManager::PackProjectUI()
     m_lastPackage = answer;
     LogManager::Global << "Pack Project: " + answer;
     Services().SetFocus(29, "PopUp_PackingProject");
-    PushWorker([this, target = fs::path(answer)] { PackProject(target); });
+    m_packsRunning.fetch_add(1);
+    PushWorker([this, target = fs::path(answer)] {
+        PackProject(target);
+        // What waits for the pack runs on the main thread, after it.
+        const auto ended = [this] {
+            if (m_packsRunning.fetch_sub(1) != 1)
+                return;
+            std::vector<std::function<void()>> waiting;
+            {
+                std::lock_guard lock(m_afterPackLock);
+                waiting.swap(m_afterPack);
+            }
+            for (const auto& then : waiting)
+                then();
+        };
+        if (TPOOL && std::this_thread::get_id() != m_mainThread)
+            TPOOL->PushMainJob(ended);
+        else
+            ended();
+    });
     return true;
+}
+
+void SheetManager::AfterPack(std::function<void()> then)
+{
+    if (!then)
+        return;
+    if (!PackRunning()) {
+        then();
+        return;
+    }
+    std::lock_guard lock(m_afterPackLock);
+    m_afterPack.push_back(std::move(then));
 }
 
 bool SheetManager::PackProject(const fs::path& target)
@@ -80,6 +119,7 @@ bool SheetManager::PackProject(const fs::path& target)
         why = error.what();
         packed = false;
     }
+    m_archiveBehind.store(!packed);
     std::string report;
     if (packed) {
         // Let the pop-up show a full bar for a moment.
@@ -117,6 +157,7 @@ bool SheetManager::UnpackProjectUI()
 void SheetManager::StartUnpackJob(const fs::path& archive)
 {
     StartUnpacking();
+    m_unpackingArchive = archive;
     Services().SetFocus(31, "PopUp_UnPackProject");
     PushWorker([this, archive] {
         // Until the unpack pop-up opens the result itself, the job hands it
@@ -133,7 +174,15 @@ bool SheetManager::UnPackProject(const fs::path& archive)
     SetPackStatusText(fileName);
 
     std::string folder, why;
-    const bool unpacked = FSUnzipDirectory(archive, hub.PackProgress, folder, &why);
+    // A tile is read whole into memory: an entry that declares more than a
+    // tile can hold is no project's tile, and is not written to the disk.
+    const auto entryBound = [this](const std::string& name) {
+        const fs::path entry(name);
+        return entry.extension() == ".tile" && entry.parent_path() == m_projectFolders[1]
+                   ? kMaxTileBytes
+                   : std::numeric_limits<uint64_t>::max();
+    };
+    const bool unpacked = FSUnzipDirectory(archive, hub.PackProgress, folder, &why, kUnzipKeepFree, entryBound);
     std::string report;
     if (unpacked) {
         SetUnpackFolder(folder);
@@ -171,6 +220,8 @@ bool SheetManager::OpenUnpackedProject()
     if (folder.empty())
         return false;
     SetUnpackFolder("");
+    m_unpackedFolder = folder;
+    m_unpackedArchive = m_unpackingArchive;
     return StartOpenProject(folder, 0);
 }
 

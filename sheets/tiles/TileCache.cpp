@@ -129,6 +129,35 @@ int64_t TileIndexOf(const std::string& part)
     return value;
 }
 
+// An entry of the worksheet folder named as a tile file, whatever stands
+// there: its type (links followed, a dangling one reads as not found) and,
+// for a regular file, its size.
+struct TileEntry {
+    fs::path File;
+    fs::file_status Status;
+    uint64_t Size = 0;
+};
+
+std::vector<TileEntry> TileEntriesStartingWith(const fs::path& folder, const std::string& prefix)
+{
+    std::vector<TileEntry> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& file = it->path();
+        const std::string name = file.filename().string();
+        if (file.extension() != ".tile" || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::error_code statusError;
+        TileEntry entry{file, it->status(statusError), 0};
+        if (fs::is_regular_file(entry.Status))
+            entry.Size = it->file_size(statusError);
+        if (statusError)
+            entry.Status = fs::file_status(fs::file_type::not_found);
+        found.push_back(std::move(entry));
+    }
+    return found;
+}
+
 // One tile file of a save: where it goes, its bytes, and how far it got.
 struct TileFileWrite {
     TileFileWrite(std::string path, std::string text) : Path(std::move(path)), Text(std::move(text)) {}
@@ -165,6 +194,11 @@ void WriteTemporary(TileFileWrite& file)
     file.Saved = false;
     if (file.Path.empty()) {
         file.Error = "the worksheet has no folder to save its tiles in";
+        return;
+    }
+    if (file.Text.size() > kMaxTileBytes) {
+        file.Error = "the tile would hold " + std::to_string(file.Text.size()) + " bytes, more than the " +
+                     std::to_string(kMaxTileBytes) + " a tile can hold";
         return;
     }
     file.Temporary = file.Path + ".tmp";
@@ -216,18 +250,11 @@ void FlushTemporary(TileFileWrite& file)
     }
 }
 
-// The edits of a tile that could not be written stay in memory for the next
-// save; the user is told they are not on the disk yet, and why. The saves
-// that follow an edit try again and again: the same words come back to the
-// status strip only after a while, so they do not hide what else it says
-// (a save that failed because of them).
-void ShowUnsavedEdits(const TileFileWrite& file)
+// A status strip that says the same words again only after a while, so that
+// a failure met on every frame or by every cell of a paste does not hide
+// what else it says.
+void ShowStatusOnce(const std::string& text)
 {
-    std::string sheet;
-    int64_t column = 0, row = 0;
-    TileCache::SplitTileName(fs::path(file.Path).stem().string(), sheet, column, row);
-    const std::string text = "The edits of " + (sheet.empty() ? std::string("a worksheet") : sheet) +
-                             " could not be saved: " + file.Error;
     static std::mutex mutex;
     static std::string lastText;
     static std::chrono::steady_clock::time_point lastTime;
@@ -240,6 +267,28 @@ void ShowUnsavedEdits(const TileFileWrite& file)
         lastTime = now;
     }
     Engine().ShowStatus(text, 0xFF0000);
+}
+
+// An edit whose tile cannot be held is not kept: the user is told where.
+void SayEditNotStored(const std::string& sheet, const std::string& why)
+{
+    const std::string text = "An edit of " + sheet + " could not be stored: " + why;
+    Report::Error(text);
+    ShowStatusOnce(text);
+}
+
+// The edits of a tile that could not be written stay in memory for the next
+// save; the user is told they are not on the disk yet, and why. The saves
+// that follow an edit try again and again: the same words come back to the
+// status strip only after a while, so they do not hide what else it says
+// (a save that failed because of them).
+void ShowUnsavedEdits(const TileFileWrite& file)
+{
+    std::string sheet;
+    int64_t column = 0, row = 0;
+    TileCache::SplitTileName(fs::path(file.Path).stem().string(), sheet, column, row);
+    ShowStatusOnce("The edits of " + (sheet.empty() ? std::string("a worksheet") : sheet) +
+                   " could not be saved: " + file.Error);
 }
 
 // Writes each file through a temporary file beside it that is flushed to the
@@ -473,10 +522,10 @@ std::vector<std::pair<int64_t, int64_t>> SheetTileData::TilesInBlock(int64_t col
     return tiles;
 }
 
-void SheetTileData::RefuseFileTile(int64_t tileCol, int64_t tileRow, std::string file)
+void SheetTileData::RefuseFileTile(int64_t tileCol, int64_t tileRow, std::string file, RefusedTile why)
 {
     std::lock_guard<std::mutex> lock(m_mapMutex);
-    m_refused.emplace_back(std::pair{tileCol, tileRow}, std::move(file));
+    m_refused.push_back(Refused{{tileCol, tileRow}, std::move(file), why});
     m_anyRefused = true;
 }
 
@@ -486,15 +535,24 @@ bool SheetTileData::IsRefusedTile(int64_t tileCol, int64_t tileRow) const
         return false;
     std::lock_guard<std::mutex> lock(m_mapMutex);
     return std::any_of(m_refused.begin(), m_refused.end(),
-                       [&](const auto& refused) { return refused.first == std::pair{tileCol, tileRow}; });
+                       [&](const Refused& refused) { return refused.Tile == std::pair{tileCol, tileRow}; });
 }
 
 std::vector<std::string> SheetTileData::RefusedFiles() const
 {
     std::lock_guard<std::mutex> lock(m_mapMutex);
     std::vector<std::string> files;
-    for (const auto& refused : m_refused)
-        files.push_back(refused.second);
+    for (const Refused& refused : m_refused)
+        files.push_back(refused.File);
+    return files;
+}
+
+std::vector<std::pair<std::string, RefusedTile>> SheetTileData::RefusedFileReasons() const
+{
+    std::lock_guard<std::mutex> lock(m_mapMutex);
+    std::vector<std::pair<std::string, RefusedTile>> files;
+    for (const Refused& refused : m_refused)
+        files.emplace_back(refused.File, refused.Why);
     return files;
 }
 
@@ -579,9 +637,7 @@ bool TileCache::Connect(const std::string& sheet, int64_t tileWidth, int64_t til
         m_sheets.erase(it);
     }
     auto data = std::make_unique<SheetTileData>(sheet, tileWidth, tileHeight);
-    for (const fs::path& file : FSListFilesStartingWith(m_folder, sheet)) {
-        if (file.extension() != ".tile")
-            continue;
+    for (const auto& [file, status, size] : TileEntriesStartingWith(m_folder, sheet)) {
         std::string name;
         int64_t tileCol = -1;
         int64_t tileRow = -1;
@@ -602,6 +658,21 @@ bool TileCache::Connect(const std::string& sheet, int64_t tileWidth, int64_t til
             data->RefuseFileTile(tileCol, tileRow, file.filename().string());
             continue;
         }
+        // What stands at a tile's name and cannot be read as one is said
+        // where the open says how it went, not once a frame by every read
+        // that finds it; its cells are none of the sheet's.
+        if (!fs::is_regular_file(status) || size > kMaxTileBytes) {
+            const bool isFile = fs::is_regular_file(status);
+            const std::string why = isFile ? "it holds " + std::to_string(size) + " bytes, more than the " +
+                                                 std::to_string(kMaxTileBytes) + " a tile can hold"
+                                    : fs::is_directory(status) ? "it is a folder"
+                                                               : "it is no regular file";
+            Report::Warning(
+                PrintfText("TileCache::Connect - Refused tile file %s: %s", file.string().c_str(), why.c_str()));
+            data->RefuseFileTile(tileCol, tileRow, file.filename().string(),
+                                 isFile ? RefusedTile::TooLarge : RefusedTile::NotAFile);
+            continue;
+        }
         data->AddFileTile(tileCol, tileRow);
         if (tileCol > data->HighestTileCol.load())
             data->HighestTileCol = tileCol;
@@ -616,6 +687,12 @@ std::vector<std::string> TileCache::RefusedTileFiles(const std::string& sheet)
 {
     const SheetRef data = GetSheetData(sheet);
     return data ? data->RefusedFiles() : std::vector<std::string>{};
+}
+
+std::vector<std::pair<std::string, RefusedTile>> TileCache::RefusedTileReasons(const std::string& sheet)
+{
+    const SheetRef data = GetSheetData(sheet);
+    return data ? data->RefusedFileReasons() : std::vector<std::pair<std::string, RefusedTile>>{};
 }
 
 std::pair<int64_t, int64_t> TileCache::GetSheetSizes(const std::string& sheet)
@@ -813,8 +890,15 @@ TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t til
 {
     if (TileData* tile = sheet.FindTile(tileCol, tileRow))
         return tile;
-    if (tileCol < 0 || tileRow < 0 || sheet.IsRefusedTile(tileCol, tileRow))
+    if (tileCol < 0 || tileRow < 0)
         return nullptr;
+    if (sheet.IsRefusedTile(tileCol, tileRow)) {
+        // A write there would be lost with the tile it cannot be stored in.
+        if (create)
+            SayEditNotStored(sheet.Name, MakeTileName(sheet.Name, tileCol, tileRow) + ".tile was left unread when "
+                                         "the project opened");
+        return nullptr;
+    }
     const std::string path = TilePath(sheet.Name, tileCol, tileRow);
     if (!path.empty()) {
         // Non-blocking: a pipe planted at the name must not hang the load.
@@ -826,13 +910,20 @@ TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t til
             // Byte for byte: a first cell may start with a byte-order mark.
             std::string bytes;
             struct stat status {};
-            bool read = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+            // Larger than a tile can be (grown since the sheet was connected):
+            // never held whole.
+            bool read = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                        static_cast<uint64_t>(status.st_size) <= kMaxTileBytes;
             if (read) {
                 bytes.resize(static_cast<size_t>(status.st_size));
                 size_t got = 0;
                 while (read) {
+                    if (got == kMaxTileBytes + 1) {
+                        read = false;
+                        break;
+                    }
                     if (got == bytes.size())
-                        bytes.resize(bytes.size() + 4096); // the file grew since
+                        bytes.resize(std::min<size_t>(bytes.size() + 4096, kMaxTileBytes + 1)); // the file grew since
                     const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
                     if (n < 0 && errno == EINTR)
                         continue;
@@ -848,6 +939,8 @@ TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t til
                 ::close(fd);
             if (!read) {
                 Report::Error("ERROR: TileCache::LoadTile failed to open file. ");
+                if (create)
+                    SayEditNotStored(sheet.Name, fs::path(path).filename().string() + " cannot be read as a tile");
                 return nullptr;
             }
             auto tile = std::make_unique<TileData>();

@@ -81,6 +81,20 @@ struct TileCacheLinks {
         SyncAfterDeleteOrInsert;
 };
 
+// The most bytes a tile file holds. A tile is read whole into memory, and its
+// file holds no counts to check a size against: this bounds what a project
+// (or an archive of one) can make an open hold, 32 KiB for each of a default
+// tile's 8000 cells. A tile whose text would be larger is not written (its
+// edits stay in memory and the user is told); a file larger is not read.
+constexpr uint64_t kMaxTileBytes = uint64_t{256} << 20;
+
+// Why a tile file found on connecting was left unread.
+enum class RefusedTile {
+    PastTheGrid, // its cells all lie past the columns or rows a worksheet has
+    NotAFile,    // a folder, a pipe or a dangling link stands at its name
+    TooLarge,    // larger than kMaxTileBytes
+};
+
 // Replaces the tile file's separators 0x11 and 0x14 inside a cell string by
 // U+FFFD: cells hold them never, so a saved tile always reads back whole.
 void ReplaceTileSeparators(std::string& cell);
@@ -176,13 +190,16 @@ public:
     // every one of the block while DenseRun, else those that exist.
     std::vector<std::pair<int64_t, int64_t>> TilesInBlock(int64_t col0, int64_t row0, int64_t col1,
                                                           int64_t row1) const;
-    // A tile file found on connecting whose cells all lie past the columns
-    // or rows a worksheet has: it is none of the sheet's, is never read and
-    // never written over.
-    void RefuseFileTile(int64_t tileCol, int64_t tileRow, std::string file);
+    // A tile file found on connecting that no tile of the sheet can be read
+    // from (its cells all lie past the columns or rows a worksheet has, or it
+    // is no regular file or larger than a tile can be): it is none of the
+    // sheet's, is never read and never written over. why says which.
+    void RefuseFileTile(int64_t tileCol, int64_t tileRow, std::string file, RefusedTile why = RefusedTile::PastTheGrid);
     bool IsRefusedTile(int64_t tileCol, int64_t tileRow) const;
     // The file names of the refused tile files.
     std::vector<std::string> RefusedFiles() const;
+    // The refused tile files with why each was refused.
+    std::vector<std::pair<std::string, RefusedTile>> RefusedFileReasons() const;
 
     std::string Name;
     const int64_t TileHeight;
@@ -204,7 +221,12 @@ private:
     mutable std::mutex m_mapMutex;
     std::unordered_map<std::pair<int64_t, int64_t>, std::unique_ptr<TileData>, KeyHash> m_tiles;
     std::vector<std::pair<int64_t, int64_t>> m_fileTiles;
-    std::vector<std::pair<std::pair<int64_t, int64_t>, std::string>> m_refused;
+    struct Refused {
+        std::pair<int64_t, int64_t> Tile;
+        std::string File;
+        RefusedTile Why;
+    };
+    std::vector<Refused> m_refused;
     std::atomic<bool> m_anyRefused{false};
 };
 
@@ -299,6 +321,8 @@ public:
     // The tile files of the connected sheet that Connect refused, by file
     // name; empty when it took every one (or the sheet is not connected).
     std::vector<std::string> RefusedTileFiles(const std::string& sheet);
+    // The same with why each was refused.
+    std::vector<std::pair<std::string, RefusedTile>> RefusedTileReasons(const std::string& sheet);
     std::pair<int64_t, int64_t> GetSheetSizes(const std::string& sheet);
     std::pair<int64_t, int64_t> GetSheetDim(const std::string& sheet);
     std::pair<int64_t, int64_t> GetTileDim(const std::string& sheet);

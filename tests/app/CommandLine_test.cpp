@@ -43,14 +43,22 @@ TEST(CommandLine, Words)
         {"no words", {}, false, "", -1, false, ""},
         {"-new", {"-new"}, true, "", -1, false, ""},
         {"-gpu 2", {"-gpu", "2"}, false, "", 2, false, ""},
-        {"negative -gpu is reported and stored", {"-gpu", "-3"}, false, "", -3, false,
-         "Invalid -gpu argument supplied. Expect non-negative integer.\n"},
-        {"-gpu without digits gives 0", {"-gpu", "abc"}, false, "", 0, false, ""},
-        {"-gpu reads leading digits and blanks", {"-gpu", "  +7x"}, false, "", 7, false, ""},
+        // A value that is no index is said in the program's voice, and the
+        // device is chosen as without it.
+        {"negative -gpu is refused", {"-gpu", "-3"}, false, "", -1, false,
+         "-gpu takes the index of a GPU (0, 1, 2 ...), not -3: the device is chosen as without it\n"},
+        {"-gpu without digits is refused", {"-gpu", "abc"}, false, "", -1, false,
+         "-gpu takes the index of a GPU (0, 1, 2 ...), not abc: the device is chosen as without it\n"},
+        {"-gpu reads the whole word", {"-gpu", "  +7x"}, false, "", -1, false,
+         "-gpu takes the index of a GPU (0, 1, 2 ...), not   +7x: the device is chosen as without it\n"},
         {"-gpu as the last word stops", {"-gpu"}, false, "", -1, false,
          "-gpu names no GPU: the device is chosen as without it\n"},
-        {"-gpu consumes the next word", {"-gpu", "-new"}, false, "", 0, false, ""},
-        {"huge -gpu saturates", {"-gpu", "99999999999"}, false, "", INT32_MAX, false, ""},
+        {"-gpu leaves a known word to be read", {"-gpu", "-new"}, true, "", -1, false,
+         "-gpu names no GPU: the device is chosen as without it\n"},
+        {"-gpu before -quitafter", {"-gpu", "-quitafter", "30"}, false, "", -1, false,
+         "-gpu names no GPU: the device is chosen as without it\n"},
+        {"huge -gpu is refused", {"-gpu", "99999999999"}, false, "", -1, false,
+         "-gpu takes the index of a GPU (0, 1, 2 ...), not 99999999999: the device is chosen as without it\n"},
         {"-import existing file", {"-import", "@data.csv"}, true, "@data.csv", -1, false, ""},
         {"-import missing file still starts new and reads on", {"-import", "@none.csv", "-nogpucom"}, true, "", -1,
          true, "Cannot import @none.csv: there is no such file" + noImport},
@@ -58,7 +66,8 @@ TEST(CommandLine, Words)
          "-import names no file: Tarvo starts with a new project and imports nothing\n"},
         {"-nogpucom", {"-nogpucom"}, false, "", -1, true, ""},
         {"existing .tvo", {"@a.tvo"}, false, "@a.tvo", -1, false, ""},
-        {"second .tvo wins", {"@a.tvo", "@b.tvo"}, false, "@b.tvo", -1, false, ""},
+        {"a second .tvo is taken, and said", {"@a.tvo", "@b.tvo"}, false, "@b.tvo", -1, false,
+         "Tarvo starts with one project or import: @b.tvo is opened, @a.tvo is not\n"},
         {"upper-case .TVO is no project", {"@c.TVO"}, false, "", -1, false, unknown + "@c.TVO" + listed},
         {"missing .tvo", {"@gone.tvo"}, false, "", -1, false,
          "Cannot open the project @gone.tvo: there is no such file; Tarvo starts without it\n"},
@@ -69,7 +78,10 @@ TEST(CommandLine, Words)
         {"words compared whole and case-sensitively", {"-NEW", "-newer"}, false, "", -1, false,
          unknown + "-NEW" + listed + unknown + "-newer" + listed},
         {"an unknown word is passed over", {"-bogus", "-new"}, true, "", -1, false, unknown + "-bogus" + listed},
-        {"a later .tvo replaces -import", {"-import", "@data.csv", "@a.tvo"}, true, "@a.tvo", -1, false, ""},
+        {"a later .tvo replaces -import, and says so", {"-import", "@data.csv", "@a.tvo"}, true, "@a.tvo", -1, false,
+         "Tarvo starts with one project or import: @a.tvo is opened, @data.csv is not\n"},
+        {"-import leaves a known word to be read", {"-import", "-nogpucom"}, true, "", -1, true,
+         "-import names no file: Tarvo starts with a new project and imports nothing\n"},
     };
     for (const LineCase& c : cases) {
         AppDataIO hub("/opt/tarvo/tarvo");
@@ -110,6 +122,8 @@ TEST(CommandLine, QuitAfterFrames)
         {"zero is refused", {"-quitafter", "0"}, 0, true},
         {"negative is refused", {"-quitafter", "-4"}, 0, true},
         {"no digits is refused", {"-quitafter", "soon"}, 0, true},
+        {"digits and more are refused", {"-quitafter", "30s"}, 0, true},
+        {"a count after -gpu's missing index", {"-gpu", "-quitafter", "30"}, 30, false},
     };
     for (const Case& c : cases) {
         std::vector<const char*> argv{"tarvo"};
@@ -117,15 +131,19 @@ TEST(CommandLine, QuitAfterFrames)
             argv.push_back(w.c_str());
         tarvo::test::ReportCapture said;
         EXPECT_EQ(ReadQuitAfterFrames(static_cast<int>(argv.size()), argv.data()), c.frames) << c.name;
+        const std::string value = c.words.size() > 1 ? c.words.back() : "";
         EXPECT_EQ(said.Texts(Report::Level::Warning),
-                  c.complaint ? "Invalid -quitafter argument supplied. Expect a positive number of frames.\n" : "")
+                  c.complaint ? "-quitafter takes a positive number of frames, not " + value +
+                                    ": the program runs until it is closed\n"
+                              : "")
             << c.name;
         // The other words are read as before; the count is not taken for a
         // path or for an unknown word.
         said.Clear();
         AppDataIO hub("/opt/tarvo/tarvo");
         ReadCommandLine(static_cast<int>(argv.size()), argv.data(), hub);
-        EXPECT_TRUE(said.Events().empty()) << c.name << ": " << said.Texts(Report::Level::Warning);
+        const bool gpuSaid = c.words.front() == "-gpu";
+        EXPECT_EQ(said.Events().size(), gpuSaid ? 1u : 0u) << c.name << ": " << said.Texts(Report::Level::Warning);
         EXPECT_EQ(hub.StartupPath, "") << c.name;
     }
 }

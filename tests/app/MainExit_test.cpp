@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <sys/wait.h>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -52,11 +56,51 @@ TEST(Program, ExitPaths)
     EXPECT_NE(normal.err.find("error: No window could be opened to draw in (is DISPLAY set to a running X server?)\n"),
               std::string::npos)
         << normal.err;
-    EXPECT_EQ(normal.err.rfind("warning: Invalid -gpu argument supplied. Expect non-negative integer.\n", 0), 0u)
+    EXPECT_EQ(normal.err.rfind("warning: -gpu takes the index of a GPU (0, 1, 2 ...), not -2: the device is chosen "
+                               "as without it\n",
+                               0),
+              0u)
         << normal.err;
     EXPECT_EQ(normal.out, "") << "reports go to the console's error stream";
     EXPECT_EQ(ReadFile(home / "Documents" / "Tarvo" / "V3_5" / "TVO_User.settings"),
               R"({"User":{"Analytics":0,"Count":1,"TemplateDisp":true,"ServerDefaultLimit":-1,"LineMode":-1}})");
+}
+
+// Every start that finds no window (no display, no Vulkan driver) says it in
+// the program's own line alone, and takes away the temporary project it made
+// with its lock: nothing of it is left for good.
+TEST(Program, AStartThatFindsNoWindowSaysOneLineAndLeavesNoTemporaryProject)
+{
+    if (!std::filesystem::exists(std::string(TARVO_BINARY_DIR) + "/tarvo"))
+        GTEST_SKIP() << "the program is not built in this tree";
+    struct Case {
+        const char* name;
+        std::string environment;
+        std::string line;
+        bool alone; // the start's only line
+    };
+    std::vector<Case> cases = {
+        {"no display", "env -u DISPLAY -u WAYLAND_DISPLAY",
+         "error: No window could be opened to draw in (is DISPLAY set to a running X server?)\n", false},
+    };
+    if (std::getenv("DISPLAY"))
+        cases.push_back({"no Vulkan driver", "env VK_ICD_FILENAMES=/nonexistent.json VK_DRIVER_FILES=/nonexistent.json",
+                         "error: Vulkan could not be started: Tarvo needs a Vulkan 1.1 driver", true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto home = ScratchDir("nowindowhome");
+        const ProgramRun run = RunProgram(c.environment + " HOME='" + home.string() + "'", "-new -quitafter 5");
+        EXPECT_NE(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("Caught Exception"), std::string::npos) << run.err;
+        if (c.alone)
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << "one line: " << run.err;
+        std::vector<std::string> left;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(home / "Documents" / "Tarvo" / "Temp", ec))
+            left.push_back(entry.path().filename().string());
+        EXPECT_TRUE(left.empty()) << "left in Temp: " << (left.empty() ? "" : left.front());
+    }
 }
 
 TEST(Program, HelpPrintsTheWordsAndEndsBeforeMakingAnything)

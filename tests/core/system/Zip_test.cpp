@@ -12,6 +12,7 @@
 
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
+#include "support/ZeroStreamArchive.h"
 
 namespace fs = std::filesystem;
 using namespace tarvo::test;
@@ -247,8 +248,10 @@ TEST(ZipTest, UnpackFailuresStopAtTheFirstBadEntry)
         float progress;
     };
     const Case cases[] = {
-        {"file without its folder entry", {{"a.txt", "a"}, {"b.txt", "b"}, {"missing/c.txt", "c"}, {"d.txt", "d"}},
-         "Unzip Error: Could not extract to file: {}/missing/c.txt\n", 0.5f},
+        {"file below a file", {{"a.txt", "a"}, {"b.txt", "b"}, {"a.txt/c.txt", "c"}, {"d.txt", "d"}},
+         "Unzip Error: Could not make directory for: {}/a.txt/c.txt: damaged archive (the entry a.txt/c.txt lies "
+         "below a.txt, which is no folder)\n",
+         0.5f},
         {"folder twice", {{"f/", ""}, {"f/", ""}}, "Unzip Error: Could not make directory: {}/f/\n", 0.5f},
     };
     for (const Case& c : cases) {
@@ -278,7 +281,7 @@ TEST(ZipTest, ProgressIsTheShareOfEntriesDone)
     fs::path dir = ScratchDir("zip");
     // The fourth entry fails: the progress has reached 3/4.
     fs::path archive =
-        CraftArchive(dir / "p.zip", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"nofolder/d", "4"}});
+        CraftArchive(dir / "p.zip", {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"a/d", "4"}});
     std::atomic<float> progress{0.0f};
     std::string folder;
     StdoutCapture capture;
@@ -452,6 +455,38 @@ TEST(ZipTest, ArchivesFromOtherWritersUnpack)
     EXPECT_EQ(ReadFile(dir / "Other" / "sub" / "name.txt"), "from zip");
 }
 
+// Another writer may leave the folder entries out: the folders an entry's
+// name holds are made as it is unpacked, inside the target and never through
+// what stands there as something else.
+TEST(ZipTest, ArchivesWithoutFolderEntriesMakeTheFoldersOfTheirEntries)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::vector<std::string> tree;
+    };
+    const Case cases[] = {
+        {"a project zipped without folders",
+         {{"Settings/Project.json", "{}"}, {"Sheets_Dataframe/D.cTile", "d"}, {"Sheets_Work/S_0_0.tile", "s"}},
+         {"Settings/", "Settings/Project.json", "Sheets_Dataframe/", "Sheets_Dataframe/D.cTile", "Sheets_Work/",
+          "Sheets_Work/S_0_0.tile"}},
+        {"deep, with a folder entry after its file", {{"a/b/c/d.txt", "d"}, {"a/b/", ""}},
+         {"a/", "a/b/", "a/b/c/", "a/b/c/d.txt"}},
+        {"backslashes and dot elements", {{"w\\x\\y.txt", "y"}, {"./z/./q.txt", "q"}},
+         {"w/", "w/x/", "w/x/y.txt", "z/", "z/q.txt"}},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = ScratchDir("nofolders");
+        const fs::path archive = CraftArchive(dir / "good.tvo", c.entries);
+        std::atomic<float> progress{0.0f};
+        std::string folder, why;
+        StdoutCapture capture;
+        ASSERT_TRUE(FSUnzipDirectory(archive, progress, folder, &why)) << c.name << ": " << why;
+        EXPECT_EQ(TreeOf(folder), c.tree) << c.name;
+        EXPECT_EQ(progress.load(), 1.0f) << c.name;
+    }
+}
+
 // ---- Archives from elsewhere are bounded by size ----
 
 namespace {
@@ -512,4 +547,57 @@ TEST(ZipTest, UnpackingStopsAtTheDeclaredSizesAndTheDisksFreeSpace)
         EXPECT_NE(capture.Text().find("Unzip Error: " + c.why), std::string::npos) << c.name;
         EXPECT_FALSE(fs::exists(dir / "Bomb")) << c.name << ": the partial folder is removed";
     }
+}
+
+// An entry's kind bounds what it may hold: a header that declares more is
+// refused as a damaged archive before a byte is written, whatever the disk
+// could hold; a lie below the bound is stopped at the bound. The bomb is a
+// stream of zeros with honest sizes, a few kilobytes on the disk.
+TEST(ZipTest, AnEntryIsBoundedByWhatItsKindCanHold)
+{
+    const uint64_t bound = 1 << 20;
+    const FSEntryBound tilesBounded = [](const std::string& name) {
+        return fs::path(name).extension() == ".tile" ? bound : std::numeric_limits<uint64_t>::max();
+    };
+    struct Case {
+        const char* name;
+        std::string entry;
+        uint64_t zeroes;
+        bool unpacked;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a tile of 64 MiB of zeros", "Sheets_Work/S_0_0.tile", 64u << 20, false,
+         "damaged archive (the entry Sheets_Work/S_0_0.tile declares 67108864 bytes, more than the 1048576 it can "
+         "hold)"},
+        {"a tile just within its bound", "Sheets_Work/S_0_0.tile", bound, true, ""},
+        {"an entry of another kind", "Sheets_Dataframe/D.cTile", 8u << 20, true, ""},
+    };
+    for (const Case& c : cases) {
+        const fs::path dir = ScratchDir("bounded");
+        const fs::path archive = dir / "Bomb.tvo";
+        ASSERT_TRUE(WriteZeroStreamArchive(archive.string(), c.entry, c.zeroes)) << c.name;
+        std::atomic<float> progress{0.0f};
+        std::string folder, why;
+        StdoutCapture capture;
+        EXPECT_EQ(FSUnzipDirectory(archive, progress, folder, &why, kUnzipKeepFree, tilesBounded), c.unpacked)
+            << c.name << ": " << why;
+        EXPECT_EQ(why, c.why) << c.name;
+        if (c.unpacked)
+            EXPECT_EQ(fs::file_size(fs::path(folder) / c.entry), c.zeroes) << c.name;
+        else
+            EXPECT_FALSE(fs::exists(dir / "Bomb")) << c.name << ": nothing is left beside the archive";
+    }
+
+    // A header that understates its entry is stopped at what it declares.
+    const fs::path dir = ScratchDir("bounded");
+    const fs::path archive = dir / "Liar.tvo";
+    ASSERT_TRUE(WriteZeroStreamArchive(archive.string(), "S_0_0.tile", 4u << 20));
+    DeclareSize(archive, 1000);
+    std::atomic<float> progress{0.0f};
+    std::string folder, why;
+    StdoutCapture capture;
+    EXPECT_FALSE(FSUnzipDirectory(archive, progress, folder, &why, kUnzipKeepFree, tilesBounded));
+    EXPECT_EQ(why, "The entry S_0_0.tile holds more than the 1000 bytes it declares");
+    EXPECT_FALSE(fs::exists(dir / "Liar"));
 }

@@ -12,14 +12,13 @@
 #include "program/Composition.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/tiles/TileCache.h"
+#include "program/support/AsAUser.h"
 #include "support/FileSizeLimit.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
 #include "ui/context/UIStatus.h"
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -33,6 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 namespace frames = tarvo::test::frames;
+using tarvo::test::AsAUser;
 
 constexpr int kGenericError = 28;
 constexpr int kPacking = 29;
@@ -56,33 +56,6 @@ Shown ShownNow()
     shown.errorText = AppCore::ADIO->ErrorText;
     return shown;
 }
-
-// Threads started while it lives obey file permissions as a user's do, the
-// superuser's too: the calling thread gives up overriding them, and the
-// program's workers, started on it, inherit that.
-class AsAUser {
-public:
-    AsAUser()
-    {
-        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
-    }
-    ~AsAUser()
-    {
-        if (m_lowered)
-            ::syscall(SYS_capset, &m_header, m_saved);
-    }
-    AsAUser(const AsAUser&) = delete;
-    AsAUser& operator=(const AsAUser&) = delete;
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_lowered = false;
-};
 
 std::vector<std::string> Entries(const fs::path& folder)
 {

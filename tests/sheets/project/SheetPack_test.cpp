@@ -8,7 +8,9 @@
 #include "SheetRegistryFixture.h"
 #include "core/system/ch_FileSystem.h"
 #include "sheets/tiles/ProjectPacking.h"
+#include "sheets/tiles/TileCache.h"
 #include "support/FileSizeLimit.h"
+#include "support/ZeroStreamArchive.h"
 
 using namespace sheets_test;
 using Blocks::SheetManager;
@@ -107,6 +109,25 @@ TEST_F(PackTest, RoundTripBesideTheOriginal)
     EXPECT_TRUE(Blocks::UnpackFolder().empty());                // opened once only
 }
 
+// Save proposes the archive a project was opened from, however it came
+// (the command line, a drop, the open dialog), and no other project's.
+TEST_F(PackTest, SaveProposesTheArchiveTheProjectWasOpenedFrom)
+{
+    MakeSales();
+    const fs::path archive = root / "K.tvo";
+    Blocks::StartPacking(2);
+    ASSERT_TRUE(sheets->PackProject(archive));
+    sheets->StartUnpackJob(archive); // the job runs inline without a pool
+    ASSERT_EQ(Blocks::UnpackFolder(), (root / "K").string());
+    ASSERT_TRUE(sheets->OpenUnpackedProject());
+    ASSERT_EQ(sheets->ProjectPath(), root / "K");
+    EXPECT_EQ(sheets->GetSaveName(true), archive.string());
+
+    ASSERT_TRUE(sheets->OpenProject((root / "Sales").string(), 0));
+    EXPECT_EQ(fs::path(sheets->GetSaveName(true)).filename().string().rfind("Package", 0), 0u)
+        << sheets->GetSaveName(true);
+}
+
 TEST_F(PackTest, PackingTotalCountsSheetsAndPanes)
 {
     MakeSales();
@@ -158,6 +179,46 @@ TEST_F(PackTest, FailedJobsSaySoAndOpenNothing)
         << "the open's error pop-up says it";
     EXPECT_FALSE(sheets->OpenUnpackedProject());
     EXPECT_EQ(sheets->ProjectPath(), root / "Sales");
+}
+
+// A tile entry is bounded by what a tile can hold: a bomb of zeros with
+// honest sizes one byte past it is refused by name as a damaged archive with
+// nothing written beside it, while the same zeros in a dataframe entry, which
+// has no bound of its own, unpack.
+TEST_F(PackTest, ATileEntryLargerThanATileCanBeIsADamagedArchive)
+{
+    struct Case {
+        const char* archive;
+        std::string entry;
+        bool unpacked;
+        std::string status;
+    };
+    const std::string bytes = std::to_string(Blocks::kMaxTileBytes + 1);
+    const Case cases[] = {
+        {"Bomb.tvo", "Sheets_Work/Sheet1_0_0.tile", false,
+         "Failed to unpack project: Bomb.tvo: damaged archive (the entry Sheets_Work/Sheet1_0_0.tile declares " +
+             bytes + " bytes, more than the " + std::to_string(Blocks::kMaxTileBytes) + " it can hold)"},
+        {"Frame.tvo", "Sheets_Dataframe/D.cTile", true, "Frame.tvo"},
+    };
+    for (const Case& c : cases) {
+        const fs::path archive = root / c.archive;
+        ASSERT_TRUE(tarvo::test::WriteZeroStreamArchive(archive.string(), c.entry, Blocks::kMaxTileBytes + 1));
+        ASSERT_LT(fs::file_size(archive), 1u << 20) << "a bomb, not its bytes";
+        bool unpacked = false;
+        {
+            StdoutCapture quiet;
+            unpacked = sheets->UnPackProject(archive);
+        }
+        EXPECT_EQ(unpacked, c.unpacked) << c.archive;
+        EXPECT_EQ(Blocks::PackStatusText(), c.status);
+        const fs::path beside = root / fs::path(c.archive).stem();
+        if (c.unpacked) {
+            EXPECT_EQ(fs::file_size(beside / c.entry), Blocks::kMaxTileBytes + 1);
+            fs::remove_all(beside);
+        } else {
+            EXPECT_FALSE(fs::exists(beside)) << "nothing is written beside the archive";
+        }
+    }
 }
 
 TEST_F(PackTest, DroppedArchiveIsUnpackedBehindItsPopUp)

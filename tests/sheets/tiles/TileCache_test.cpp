@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -461,6 +462,98 @@ TEST(TileConnectTest, TileFilesPastTheGridAreRefusedByName)
     EXPECT_TRUE(TileCache(folder.string()).RefusedTileFiles("W").empty()) << "an unconnected sheet refused nothing";
 }
 
+// What stands at a tile's name and cannot be read as a tile (a folder, a
+// pipe, a dangling link, a file larger than a tile can be) is refused by name
+// on connecting, as the far tiles are: never read, never written over, and
+// an edit that would land in it is said, not dropped without a word.
+TEST(TileConnectTest, EntriesThatAreNoReadableTileAreRefusedByName)
+{
+    using Blocks::RefusedTile;
+    struct Case {
+        const char* file;
+        std::function<void(const fs::path&)> make;
+        bool refused;
+        RefusedTile why;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"W_1_0.tile", [](const fs::path& at) { fs::create_directory(at); }, true, RefusedTile::NotAFile,
+         "it is a folder"},
+        {"W_2_0.tile", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, true,
+         RefusedTile::NotAFile, "it is no regular file"},
+        {"W_3_0.tile", [](const fs::path& at) { fs::create_symlink(at.parent_path() / "gone", at); }, true,
+         RefusedTile::NotAFile, "it is no regular file"},
+        // Sparse: a file of zeros one byte past the bound, on no disk.
+        {"W_4_0.tile",
+         [](const fs::path& at) {
+             WriteFile(at, "");
+             fs::resize_file(at, Blocks::kMaxTileBytes + 1);
+         },
+         true, RefusedTile::TooLarge, "it holds 268435457 bytes, more than the 268435456 a tile can hold"},
+        {"W_5_0.tile",
+         [](const fs::path& at) {
+             WriteFile(at, "");
+             fs::resize_file(at, 1000);
+         },
+         false, RefusedTile::TooLarge, ""},
+        {"W_0_0.tile", [](const fs::path& at) { WriteFile(at, "kept"); }, false, RefusedTile::NotAFile, ""},
+    };
+    const fs::path folder = ScratchDir("tiles");
+    for (const Case& c : cases)
+        c.make(folder / c.file);
+    TileCache cache(folder.string());
+    std::string said;
+    {
+        StdoutCapture out;
+        ASSERT_TRUE(cache.Connect("W", 40, 200));
+        said = out.Text();
+    }
+    auto refused = cache.RefusedTileReasons("W");
+    std::sort(refused.begin(), refused.end());
+    std::vector<std::pair<std::string, RefusedTile>> expected;
+    for (const Case& c : cases)
+        if (c.refused) {
+            expected.emplace_back(c.file, c.why);
+            EXPECT_NE(said.find(std::string(c.file) + ": " + c.said), std::string::npos) << said;
+        }
+    EXPECT_EQ(refused, expected);
+    EXPECT_EQ(cache.GetCell("W", 0, 0), "kept");
+    EXPECT_EQ(cache.GetCell("W", 5 * 40, 0), std::string(1000, '\0')) << "zeros within the bound read as a tile";
+
+    // Reads of the refused tiles say nothing, once or many times over.
+    StdoutCapture reads;
+    for (int i = 0; i < 15; ++i)
+        for (int column : {40, 80, 120, 160})
+            EXPECT_EQ(cache.GetCell("W", column, i), "");
+    // A value typed there cannot be kept: said, with the file's name.
+    cache.SetCell("W", 41, 3, "typed");
+    EXPECT_EQ(reads.Text(), "An edit of W could not be stored: W_1_0.tile was left unread when the project opened\n");
+    EXPECT_EQ(cache.GetCell("W", 41, 3), "");
+    ASSERT_TRUE(cache.SaveTiles());
+    EXPECT_TRUE(fs::is_directory(folder / "W_1_0.tile"));
+    EXPECT_EQ(fs::file_size(folder / "W_4_0.tile"), Blocks::kMaxTileBytes + 1) << "left as it was";
+}
+
+// A tile whose text would be larger than a tile can be is not written: its
+// edits stay in memory for a later save and the user is told why.
+TEST(TileSaveTest, ATileLargerThanATileCanBeIsNotWritten)
+{
+    const fs::path folder = ScratchDir("tiles");
+    TileCache cache(folder.string());
+    ASSERT_TRUE(cache.Connect("W", 2, 2));
+    // With its separators the tile's text is one byte too long.
+    cache.SetCell("W", 0, 0, std::string(Blocks::kMaxTileBytes - 2, 'x'));
+    StdoutCapture out;
+    EXPECT_FALSE(cache.SaveTiles());
+    EXPECT_NE(out.Text().find("more than the 268435456 a tile can hold"), std::string::npos) << out.Text().substr(0, 400);
+    EXPECT_FALSE(fs::exists(folder / "W_0_0.tile"));
+    EXPECT_FALSE(fs::exists(folder / "W_0_0.tile.tmp"));
+    EXPECT_TRUE(cache.HasModifiedTiles()) << "the edits wait for the next save";
+    cache.SetCell("W", 0, 0, "small");
+    EXPECT_TRUE(cache.SaveTiles());
+    EXPECT_EQ(ReadFile(folder / "W_0_0.tile"), std::string("small\x14\x11\x14", 8));
+}
+
 // The tiles a walk over a block visits: every one of the block while they
 // are few beside the tiles there are, else those that exist, within the
 // sheet's highest indices.
@@ -665,14 +758,19 @@ TEST(TileLoadTest, UnreadableTileFileIsAnErrorNotABlankTile)
 {
     const fs::path folder = ScratchDir("tiles");
     fs::create_directory(folder / "S_0_0.tile");
-    ASSERT_EQ(::mkfifo((folder / "S_0_1.tile").c_str(), 0644), 0); // never opened for writing
     TileCache cache(folder.string());
     ASSERT_TRUE(cache.Connect("S", 2, 2));
+    // Made after the sheet was connected: found only by the read.
+    ASSERT_EQ(::mkfifo((folder / "S_0_1.tile").c_str(), 0644), 0); // never opened for writing
     StdoutCapture out;
     const TileCache::SheetRef sheet = cache.GetSheetData("S");
     EXPECT_EQ(cache.LoadTile(*sheet, 0, 0, true), nullptr);
     EXPECT_EQ(cache.LoadTile(*sheet, 0, 1, true), nullptr);
-    EXPECT_NE(out.Text().find("TileCache::LoadTile failed to open file"), std::string::npos);
+    const std::string said = out.Text();
+    EXPECT_NE(said.find("An edit of S could not be stored: S_0_0.tile was left unread"), std::string::npos) << said;
+    EXPECT_NE(said.find("TileCache::LoadTile failed to open file"), std::string::npos) << said;
+    EXPECT_NE(said.find("An edit of S could not be stored: S_0_1.tile cannot be read as a tile"), std::string::npos)
+        << said;
     // A tile without any file is made blank.
     ASSERT_NE(cache.LoadTile(*sheet, 1, 0, true), nullptr);
     EXPECT_EQ(cache.LoadTile(*sheet, 2, 0, false), nullptr);

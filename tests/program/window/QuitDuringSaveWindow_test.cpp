@@ -1,0 +1,315 @@
+// Quits while a project is saved, in the real window: a quit signal during
+// File > Save waits for the archive, which is written whole and reads back;
+// a quit signal after a save that failed (a read-only archive) leaves the
+// edit on offer for the next start; a project named as a tile that is a
+// folder opens naming it, and an edit there is said, not dropped.
+#include "app/QuitSignal.h"
+#include "app/c_PipelineManager.h"
+#include "app/user_AppDataIO.h"
+#include "core/system/ch_FileSystem.h"
+#include "interaction/layer/Block_NFD.h"
+#include "interaction/layer/FocusManager.h"
+#include "interaction/layer/InteractionLayer.h"
+#include "program/Composition.h"
+#include "program/support/AsAUser.h"
+#include "sheets/project/SheetManager.h"
+#include "sheets/tiles/TileCache.h"
+#include "support/ProgramFrames.h"
+#include "support/TestEnv.h"
+#include "ui/context/UIStatus.h"
+#include "ui/context/UIStatusMessage.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+namespace frames = tarvo::test::frames;
+using Clock = std::chrono::steady_clock;
+
+// Bytes that do not deflate, so that packing them takes a while.
+std::string Noise(size_t size)
+{
+    std::string noise(size, '\0');
+    uint64_t state = 88172645463325252ull;
+    for (char& c : noise) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        c = static_cast<char>(state);
+    }
+    return noise;
+}
+
+class QuitDuringSaveWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs the virtual display";
+        AppCore::ClearQuitSignal();
+    }
+    void TearDown() override
+    {
+        Blocks::SetScriptedFileDialog(nullptr);
+        AppCore::RemoveQuitSignals();
+        AppCore::ClearQuitSignal();
+    }
+    // ScratchDir(scratch) / name: an archive of a saved project holding
+    // worksheet W (A1 "kept"), made by maker.
+    fs::path MakeArchive(Tarvo::Program& maker, const std::string& scratch, const std::string& name)
+    {
+        const fs::path archive = tarvo::test::ScratchDir(scratch) / name;
+        frames::StartNew(maker);
+        EXPECT_EQ(frames::NewConnectedWorksheet("W"), "W");
+        Blocks::SheetManager& sheets = *Blocks::SMGR();
+        sheets.Tiles().SetCell("W", 0, 0, "kept");
+        EXPECT_TRUE(sheets.Tiles().SaveTiles() && sheets.SaveProject());
+        EXPECT_TRUE(FSZipDirectory(sheets.ProjectPath(), archive, [] {}));
+        return archive;
+    }
+    // A new project with a worksheet and a large file of `noise` in its
+    // data folder, whose packing takes a while, its window open; Save's
+    // dialog answers the archive returned.
+    fs::path StartLargeProject(Tarvo::Program& program, const std::string& noise, const std::string& scratch)
+    {
+        frames::StartNew(program);
+        EXPECT_EQ(frames::NewConnectedWorksheet("W"), "W");
+        Blocks::CellGrid grid(20000);
+        for (size_t row = 0; row < grid.size(); ++row)
+            grid[row] = {"row " + std::to_string(row), std::to_string(row * 7)};
+        Blocks::SMGR()->Tiles().SetCellsValue("W", 0, 0, grid, false);
+        tarvo::test::WriteFile(Blocks::SMGR()->DataFolder() / "Noise.bin", noise);
+        const fs::path target = tarvo::test::ScratchDir(scratch) / "Large.tvo";
+        Blocks::SetScriptedFileDialog([target](const Blocks::FileDialogRequest&) { return target.string(); });
+        frames::OpenWindowWithoutConnectPage(program);
+        return target;
+    }
+    // Sends SIGTERM from a watcher once `ready` holds in the running window;
+    // true when it was sent.
+    bool SignalWhen(Tarvo::Program& program, const std::function<void(AppCore::PipelineManager&)>& before,
+                    const std::function<bool()>& ready)
+    {
+        AppCore::PipelineManager* pipelines = program.Pipelines();
+        EXPECT_NE(pipelines, nullptr);
+        if (!pipelines)
+            return false;
+        AppCore::InstallQuitSignals();
+        std::atomic<bool> sent{false};
+        std::thread watcher([&] {
+            frames::WaitFrames(*pipelines, 5);
+            before(*pipelines);
+            if (frames::WaitFor(*pipelines, ready)) {
+                sent = true;
+                kill(getpid(), SIGTERM);
+            } else {
+                program.RequestQuit();
+            }
+        });
+        program.Run();
+        watcher.join();
+        AppCore::RemoveQuitSignals();
+        return sent;
+    }
+};
+
+// SIGTERM while File > Save packs a large project: the program ends once the
+// archive is written, and it reads back whole.
+TEST_F(QuitDuringSaveWindow, ASignalDuringFileSaveEndsWithTheArchiveWrittenAndReadable)
+{
+    Tarvo::Program program;
+    const std::string noise = Noise(48u << 20);
+    const fs::path target = StartLargeProject(program, noise, "quit_save");
+    bool packing = false;
+    const bool sent = SignalWhen(
+        program, [](AppCore::PipelineManager& pipelines) { frames::OnMain(pipelines, [] { Blocks::SMGR()->PackProjectUI(); }); },
+        [&] {
+            packing = Blocks::SMGR()->PackRunning() && Blocks::PackStatusText() == "Packaging project...";
+            return packing;
+        });
+    ASSERT_TRUE(sent) << "the signal came while the archive was written";
+    ASSERT_TRUE(fs::is_regular_file(target)) << "the archive was written";
+    std::atomic<float> progress{0.0f};
+    std::string unpacked, why;
+    ASSERT_TRUE(FSUnzipDirectory(target, progress, unpacked, &why)) << why;
+    EXPECT_EQ(tarvo::test::ReadFile(fs::path(unpacked) / "Sheets_Dataframe" / "Noise.bin") == noise, true)
+        << "the project's file reads back whole";
+    EXPECT_TRUE(fs::is_regular_file(fs::path(unpacked) / "Sheets_Work" / "W_0_0.tile"));
+}
+
+// Closing the window while File > Save packs: the exit question comes once
+// the archive is written, not before (its answers let go of the project).
+TEST_F(QuitDuringSaveWindow, ClosingTheWindowDuringFileSaveAsksOnceTheArchiveIsWritten)
+{
+    Tarvo::Program program;
+    const std::string noise = Noise(32u << 20);
+    const fs::path target = StartLargeProject(program, noise, "close_save");
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    bool closedWhilePacking = false, askedWhilePacking = false, askedAfter = false;
+    float packedWhenAsked = -1;
+    std::thread watcher([&] {
+        frames::WaitFrames(*pipelines, 5);
+        frames::OnMain(*pipelines, [] { Blocks::SMGR()->PackProjectUI(); });
+        frames::WaitFor(*pipelines, [&] {
+            if (!Blocks::SMGR()->PackRunning() || Blocks::PackStatusText() != "Packaging project...")
+                return false;
+            pipelines->RequestClose();
+            closedWhilePacking = Blocks::SMGR()->PackRunning();
+            return true;
+        });
+        askedAfter = frames::WaitFor(*pipelines, [&] {
+            if (Blocks::FM()->HasFocus(1000) && Blocks::SMGR()->PackRunning())
+                askedWhilePacking = true;
+            if (!Blocks::FM()->HasFocus(1000))
+                return false;
+            packedWhenAsked = AppCore::ADIO->PackProgress.load();
+            return true;
+        });
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(closedWhilePacking) << "the window was closed while the archive was written";
+    EXPECT_FALSE(askedWhilePacking) << "the question waited for the archive";
+    ASSERT_TRUE(askedAfter) << "the exit question came";
+    EXPECT_EQ(packedWhenAsked, 1.0f);
+    std::atomic<float> progress{0.0f};
+    std::string unpacked, why;
+    ASSERT_TRUE(FSUnzipDirectory(target, progress, unpacked, &why)) << why;
+    EXPECT_EQ(fs::file_size(fs::path(unpacked) / "Sheets_Dataframe" / "Noise.bin"), noise.size());
+}
+
+// A project opened from K.tvo, edited, and saved into K.tvo, which may not be
+// written: the save fails and says so; SIGTERM then ends the program, and
+// the next start offers the folder that holds the edit.
+TEST_F(QuitDuringSaveWindow, ASignalAfterASaveThatFailedOnAReadOnlyArchiveOffersTheEditAtTheNextStart)
+{
+    fs::path archive;
+    {
+        Tarvo::Program maker;
+        archive = MakeArchive(maker, "read_only_save", "K.tvo");
+        ASSERT_FALSE(HasFailure());
+        maker.Shutdown();
+    }
+    const fs::path folder = archive.parent_path();
+    fs::permissions(archive, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const fs::path unpacked = folder / "K";
+    std::string saveStatus, proposed;
+    bool sent = false;
+    {
+        const tarvo::test::AsAUser user;
+        Tarvo::Program program;
+        const char* argv[] = {"tarvo", archive.c_str()};
+        program.Start(2, argv);
+        program.Hub().CrashRecovery = false;
+        Blocks::SetScriptedFileDialog([&](const Blocks::FileDialogRequest& request) {
+            proposed = request.Name;
+            return archive.string();
+        });
+        frames::OpenWindowWithoutConnectPage(program);
+        sent = SignalWhen(
+            program,
+            [&](AppCore::PipelineManager& pipelines) {
+                frames::WaitFor(pipelines, [&] {
+                    return Blocks::SMGR()->ProjectPath() == unpacked && !Blocks::SMGR()->OpenInProgress();
+                });
+                frames::OnMain(pipelines, [] {
+                    // Typed and stored in the project's folder, as its pane stores it.
+                    Blocks::SMGR()->Tiles().SetCell("W", 1, 0, "edited");
+                    Blocks::SMGR()->Tiles().SaveTiles();
+                    Blocks::SMGR()->PackProjectUI();
+                });
+            },
+            [&] {
+                if (Blocks::SMGR()->PackRunning() || !AppCore::ADIO->PackDone.load())
+                    return false;
+                saveStatus = UILib::UIGetStatusMessage().text;
+                return true;
+            });
+    }
+    fs::permissions(archive, fs::perms::owner_all);
+    ASSERT_TRUE(sent) << "the save ended before the signal";
+    EXPECT_EQ(proposed, "K.tvo") << "Save proposes the archive the project came from";
+    EXPECT_NE(saveStatus.find("Failed to pack project"), std::string::npos) << saveStatus;
+    EXPECT_NE(saveStatus.find("Permission denied"), std::string::npos) << saveStatus;
+
+    Tarvo::Program next;
+    const char* argv[] = {"tarvo"};
+    next.Start(1, argv);
+    EXPECT_TRUE(next.Hub().CrashRecovery) << "the next start offers the project";
+    EXPECT_EQ(fs::path(next.Hub().CrashProject), unpacked);
+    next.Hub().CrashRecovery = false;
+    // What it offers holds the edit.
+    Blocks::TileCache offered(unpacked / "Sheets_Work");
+    ASSERT_TRUE(offered.Connect("W", 40, 200));
+    EXPECT_EQ(offered.GetCell("W", 1, 0), "edited");
+}
+
+// A folder named as a tile (W_1_0.tile) in a project: the open names it in
+// its pop-up as it names the far tiles, and a value typed in the columns it
+// covers is said on the status strip, not dropped without a word.
+TEST_F(QuitDuringSaveWindow, AFolderNamedAsATileIsNamedAtOpenAndAnEditThereIsSaid)
+{
+    Tarvo::Program program;
+    const fs::path archive = MakeArchive(program, "folder_tile", "F.tvo");
+    ASSERT_FALSE(HasFailure());
+    const fs::path copy = archive.parent_path() / "Copy";
+    std::atomic<float> progress{0.0f};
+    std::string unpacked;
+    ASSERT_TRUE(FSUnzipDirectory(archive, progress, unpacked));
+    fs::rename(unpacked, copy);
+    fs::create_directory(copy / "Sheets_Work" / "W_1_0.tile");
+
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    std::string popUp, status, kept, typed;
+    bool opened = false;
+    std::thread watcher([&] {
+        frames::WaitFrames(*pipelines, 5);
+        frames::OnMain(*pipelines, [&] { Blocks::SMGR()->ImportFromPath(copy.string()); });
+        opened = frames::WaitFor(*pipelines, [&] {
+            return Blocks::SMGR()->ProjectPath() == copy && !Blocks::SMGR()->OpenInProgress();
+        });
+        frames::OnMain(*pipelines, [&] {
+            popUp = Blocks::FM()->HasFocus(28) ? program.Hub().ErrorTitle + ": " + program.Hub().ErrorText : "";
+            Blocks::FM()->RevertToPane();
+            Blocks::SMGR()->Tiles().SetCell("W", 41, 2, "typed");
+        });
+        frames::WaitFrames(*pipelines, 3);
+        frames::OnMain(*pipelines, [&] {
+            for (const std::string& text : UILib::UIGetStatusMessageHistory())
+                if (text.find("could not be stored") != std::string::npos)
+                    status = text;
+            kept = Blocks::SMGR()->Tiles().GetCell("W", 0, 0);
+            typed = Blocks::SMGR()->Tiles().GetCell("W", 41, 2);
+        });
+        program.RequestQuit();
+    });
+    program.Run();
+    watcher.join();
+    ASSERT_TRUE(opened);
+    EXPECT_NE(popUp.find("Project Opened Without Some Tiles"), std::string::npos) << popUp;
+    EXPECT_NE(popUp.find("W_1_0.tile"), std::string::npos) << popUp;
+    EXPECT_NE(popUp.find("not a file a tile can be read from"), std::string::npos) << popUp;
+    EXPECT_EQ(kept, "kept") << "the rest of the sheet opened";
+    EXPECT_NE(status.find("An edit of W could not be stored: W_1_0.tile was left unread"), std::string::npos)
+        << status;
+    EXPECT_EQ(typed, "");
+    EXPECT_TRUE(fs::is_directory(copy / "Sheets_Work" / "W_1_0.tile")) << "left as it was";
+}
+
+} // namespace
