@@ -5,6 +5,7 @@
 #include "data/records/ChartScales.h"
 #include "data/values/ColumnTypes.h"
 #include "data/values/FormatCode.h"
+#include "data/looks/BarEnvelope.h"
 #include "data/looks/BubbleLegend.h"
 #include "data/looks/MarkerGrid.h"
 #include "data/looks/PaneLayout.h"
@@ -66,6 +67,10 @@ struct WebSeries {
     // A line past the window's budget of segments: each segment drawn alone
     // as x0, y0, x1, y1 in the axes' values (x a category's index).
     std::vector<double> segments;
+    // Bars past those drawn one by one, folded a pixel column a bar: per
+    // column its place, its lowest and highest end, and the points (among
+    // those kept) of the bars that reach them.
+    std::vector<double> envelope;
 };
 
 // What a chart kind adds to the fields every chart's model has.
@@ -396,6 +401,8 @@ void SeriesModel(ModelWriter& w, const WebSeries& s)
     w.Field("dataLabels", s.dataLabels);
     if (!s.segments.empty())
         w.Field("segments", s.segments);
+    if (!s.envelope.empty())
+        w.Field("envelope", s.envelope);
     if (s.trend.size() == 2 && std::isfinite(s.trend[0]) && std::isfinite(s.trend[1]))
         Object(w, "trend", [&] {
             w.Field("c", s.trend);
@@ -1085,7 +1092,9 @@ std::vector<std::string> CategoryAxisLabels(GridOptions& grid, size_t most, cons
 // Each category's label as a bar chart's axis writes it: the labels of the
 // first series that has any, over as many categories as the longest series
 // has bars, each in the axis' label format; none when the counts differ.
-std::vector<std::string> BarCategoryLabels(const std::vector<WebSeries>& series, const AxisOptions& axis)
+// The ticks they stand at go to ticks.
+std::vector<std::string> BarCategoryLabels(const std::vector<WebSeries>& series, const AxisOptions& axis,
+                                           std::vector<double>& ticks)
 {
     const size_t most = LongestSeries(series);
     const int named = CategoryLabelSeries(series, [](const WebSeries& s) -> const std::vector<std::string>& {
@@ -1094,7 +1103,6 @@ std::vector<std::string> BarCategoryLabels(const std::vector<WebSeries>& series,
     GridOptions grid;
     grid.Type = 0;
     grid.Divisions = float(most);
-    std::vector<double> ticks;
     return CategoryAxisLabels(grid, most, named >= 0 ? series[size_t(named)].labels : std::vector<std::string>(),
                               axis.LabelFormat, ticks);
 }
@@ -1117,16 +1125,88 @@ struct ChartRead {
     std::string cut;
 };
 
+// The plot the page draws a chart's points on, in its pixels: the plot in
+// the page's room, else the page's own canvas.
+PlotBox PointPlot(const PlotBox& plot)
+{
+    if (plot.made)
+        return plot;
+    PlotBox canvas;
+    canvas.made = true;
+    canvas.right = kPageCanvasWidth;
+    canvas.bottom = kPageCanvasHeight;
+    return canvas;
+}
+
+// Of each series' bars, past those a chart draws one by one, one bar a
+// pixel column of the category axis (length pixels long): the column's
+// envelope, from the lowest end of its bars to the highest, as the window
+// folds them (FoldBars). The bars that reach those ends are the points the
+// series keeps; the envelope names them among those. The category labels
+// stand at shares of the axis where the window places them, at the middle
+// of their categories' spans.
+void FoldBarSeries(std::vector<WebSeries>& series, const BarChartFormat& f, int groupType, const BarSpacing& slots,
+                   double length)
+{
+    const int count = int(series.size()), categories = int(LongestSeries(series));
+    std::vector<const std::vector<double>*> values;
+    for (const WebSeries& w : series)
+        values.push_back(&w.y);
+    std::vector<std::vector<double>> from, to;
+    BarEnds(values, f.StackedBar, from, to);
+    for (int i = 0; i < count; ++i) {
+        const BarRun run = BarRunOf(slots, count, categories, f.StackedBar, groupType, i);
+        const std::vector<BarColumn> columns =
+            FoldBars(from[size_t(i)], to[size_t(i)], run.first * length, run.step * length, length);
+        std::vector<size_t> kept;
+        for (const BarColumn& c : columns) {
+            kept.push_back(std::min(c.lowAt, c.highAt));
+            if (c.lowAt != c.highAt)
+                kept.push_back(std::max(c.lowAt, c.highAt));
+        }
+        WebSeries& s = series[size_t(i)];
+        for (const BarColumn& c : columns) {
+            const auto at = [&](size_t bar) {
+                return double(std::lower_bound(kept.begin(), kept.end(), bar) - kept.begin());
+            };
+            s.envelope.insert(s.envelope.end(), {double(c.column), c.low, c.high, at(c.lowAt), at(c.highAt)});
+        }
+        KeepPoints(s, kept);
+    }
+}
+
+// Where each tick's category label stands along a folded bar chart's
+// category axis, in shares of its length: the middle of the span the
+// window gives the category (its bar, or its group of bars).
+std::vector<double> FoldedTickShares(const std::vector<double>& ticks, size_t categories, const BarChartFormat& f,
+                                     int groupType, int series, const BarSpacing& slots)
+{
+    const BarRun run = BarRunOf(slots, series, int(categories), f.StackedBar, groupType, 0);
+    const bool alone = f.StackedBar || groupType == 1;
+    const double middle = alone ? run.first : slots.start + (run.step - slots.between) / 2.0;
+    std::vector<double> shares;
+    for (double t : ticks) {
+        const int k = CategoryAtTick(t, categories);
+        shares.push_back(k >= 0 ? middle + double(k) * run.step : std::nan(""));
+    }
+    return shares;
+}
+
 // The value axis over the bars' values, or their sums per category when
 // stacked; each bar's value label in its series' number format, else the
 // value axis'; the bars' places along their axis as the program spaces
 // them, in shares of its length, with the size and gaps it fits them to.
+// A chart of more bars than are drawn one by one is sent its bars folded a
+// pixel column a bar (FoldBarSeries), over every row, without value labels,
+// which no column has room for.
 void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
 {
     const ChartBase& d = chart.details;
     std::vector<WebSeries>& series = read.series;
+    // Every bar's label: the axis labels the categories of every row, and
+    // the tallest bar of a folded column is named in its tip.
     CategorySeries(sheets, d, chart.bars, [](const BarChartData& r, size_t) { return r.Colors.empty() ? -1 : r.Colors[0]; },
-                   series, read.error, kMaxChartCategories);
+                   series, read.error, -1);
     const BarChartFormat& f = chart.barFormat;
     BarColours(d, chart.bars, series);
     std::vector<const std::vector<double>*> values;
@@ -1141,31 +1221,22 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     }
     if (f.StackedBar)
         values = {&sums};
-    // The value axis over every row's bar; the page is sent the first bars.
     const std::pair<double, double> extent = Extent(values);
     AxisOptions valueAxis = f.AxisY;
     valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.bars, &BarChartData::Values, extent.second);
-    read.cut = KeepFirstPoints(series, size_t(kMaxChartCategories), "bars");
-    sums.resize(std::min(sums.size(), size_t(kMaxChartCategories)));
-    ShowValues(sheets, chart.bars, series);
-    ValueTips(series, valueAxis.LabelFormat);
-    if (f.ShowLabels)
-        for (size_t i = 0; i < series.size(); ++i) {
-            std::string code = FormatCodeOf(sheets, chart.bars[i].Values);
-            if (code.empty())
-                code = valueAxis.LabelFormat;
-            for (double v : series[i].y)
-                series[i].dataLabels.push_back(Shown(v, code));
-        }
+    const size_t categoryCount = sums.size();
+    const bool folded = (f.StackedBar ? categoryCount : categoryCount * series.size()) > kMostBarsApart;
     float barSize = f.BarSize;
     std::vector<float> gaps = d.Gaps;
     gaps.resize(2, 0.1f);
     if (f.AutoFit)
-        BarAutoFit(series.size(), int(sums.size()), barSize, gaps);
-    const BarSpacing slots = BarSlots(1.0, int(series.size()), int(sums.size()), f.StackedBar, d.GroupType, barSize, gaps);
+        BarAutoFit(series.size(), int(categoryCount), barSize, gaps);
+    const BarSpacing slots =
+        BarSlots(1.0, int(series.size()), int(categoryCount), f.StackedBar, d.GroupType, barSize, gaps);
     const bool byCategory = f.StackedBar || d.GroupType != 1;
     // The category axis runs up the left of a horizontal chart.
-    const std::vector<std::string> categories = BarCategoryLabels(series, f.AxisX),
+    std::vector<double> ticks;
+    const std::vector<std::string> categories = BarCategoryLabels(series, f.AxisX, ticks),
                                    valueTexts = ValueTickTexts(valueAxis, f.GridlineY, extent);
     // A category's label is placed along the bar, or the group of bars, it names.
     const float span = float(f.StackedBar || d.GroupType == 1 ? slots.width
@@ -1173,6 +1244,23 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     read.plot = f.HorizontalBar
                     ? PlotInRoom(read.Room(), d.Layout, valueAxis, valueTexts, f.AxisX, categories, true, 0.0f, span)
                     : PlotInRoom(read.Room(), d.Layout, f.AxisX, categories, valueAxis, valueTexts, true, span, 0.0f);
+    const PlotBox plot = PointPlot(read.plot);
+    const double length = std::max(1.0f, f.HorizontalBar ? plot.bottom - plot.top : plot.right - plot.left);
+    std::vector<double> tickShares;
+    if (folded) {
+        tickShares = FoldedTickShares(ticks, categoryCount, f, d.GroupType, int(series.size()), slots);
+        FoldBarSeries(series, f, d.GroupType, slots, length);
+    }
+    ShowValues(sheets, chart.bars, series);
+    ValueTips(series, valueAxis.LabelFormat);
+    if (f.ShowLabels && !folded)
+        for (size_t i = 0; i < series.size(); ++i) {
+            std::string code = FormatCodeOf(sheets, chart.bars[i].Values);
+            if (code.empty())
+                code = valueAxis.LabelFormat;
+            for (double v : series[i].y)
+                series[i].dataLabels.push_back(Shown(v, code));
+        }
     read.fields = [=](ModelWriter& w) {
         Object(w, "x", [&] {
             AxisFields(w, f.AxisX, GridOptions());
@@ -1188,6 +1276,11 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
             w.Field("perGroup", slots.perGroup);
             w.Field("byCategory", byCategory);
         });
+        if (folded)
+            Object(w, "folded", [&] {
+                w.Field("pixels", length);
+                w.Field("ticks", tickShares);
+            });
         w.Field("stacked", f.StackedBar);
         w.Field("horizontal", f.HorizontalBar);
         FontModel(w, "labelFont", f.LabelFont);
@@ -1303,19 +1396,6 @@ void LineAxisTexts(LineAxis& x)
 float Along(double v, double lo, double hi, float from, float to)
 {
     return hi > lo ? float(from + (v - lo) / (hi - lo) * (to - from)) : from;
-}
-
-// The plot the page draws a chart's points on, in its pixels: the plot in
-// the page's room, else the page's own canvas.
-PlotBox PointPlot(const PlotBox& plot)
-{
-    if (plot.made)
-        return plot;
-    PlotBox canvas;
-    canvas.made = true;
-    canvas.right = kPageCanvasWidth;
-    canvas.bottom = kPageCanvasHeight;
-    return canvas;
 }
 
 // The points of a line chart the page is sent where a series has more than
@@ -1536,14 +1616,6 @@ std::vector<double> SlicePushes(const ChartBase& d, size_t slices)
     return push;
 }
 
-// The gap the program leaves between two slices, as a width across their
-// edge: a share of the first gap at each end of each slice, none for a
-// single slice.
-double SliceGap(const ChartBase& d, size_t slices)
-{
-    return slices > 1 ? 2.0 * 0.02 * double(d.Gaps.empty() ? 0.1f : d.Gaps.front()) * 360.0 / (2.0 * M_PI) : 0.0;
-}
-
 // The pie and its labels fitted as the program fits them into the plot
 // (the chart area of the page's room), the labels measured with the font
 // file the page draws them in; the page then only draws there.
@@ -1636,12 +1708,16 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     PieSlices(d, f, series);
     const size_t slices = series.empty() ? 0 : series.front().y.size();
     const std::vector<double> push = SlicePushes(d, slices);
-    const double gap = SliceGap(d, slices);
     const std::vector<float> shares =
         series.empty() ? std::vector<float>() : SliceShares(series.front().y, series.front().total);
     const std::vector<PieSlicePlace> places = PieSlicePlaces(shares, int(LongestSeries(series)), f, d);
     read.plot = ChartAreaIn(read.Room(), d.Layout);
     const PieInRoom fitted = FitPieInRoom(read.plot, series, places, f, d);
+    // The gap at each end of a slice as the window's angle, the same at the
+    // fitted rim as at scale 1.
+    const double gap = fitted.fit ? PieGapAngle(PieGapLength(d.Gaps, int(slices), float(kPieGapFactor) * fitted.fit->scale),
+                                                fitted.fit->outer)
+                                  : PieGapAngle(PieGapLength(d.Gaps, int(slices), float(kPieGapFactor)), PieRimAtScaleOne(d));
     const std::vector<int> primaryLines = series.empty() ? std::vector<int>() : PrimaryLines(series.front(), f);
     read.fields = [=](ModelWriter& w) {
         PieFitModel(w, fitted, f);

@@ -16,6 +16,7 @@
 #include "data/records/ChartScales.h"
 #include "data/records/ChartSeries.h"
 #include "data/records/ChartTypeRecords.h"
+#include "data/looks/BarEnvelope.h"
 #include "data/looks/PaneLayout.h"
 #include "data/looks/PolylineThinner.h"
 #include "data/looks/VennPlacement.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -917,7 +919,6 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
         EXPECT_TRUE(FormatCode().ApplyFormat(std::to_string(v), "#,##0", text));
         return text;
     };
-    const std::string barsCut = "Only the first " + grouped(kept) + " of " + grouped(n) + " bars are drawn.";
     const std::string slicesCut = "Only the first " + grouped(kept) + " of " + grouped(n) + " slices are drawn.";
     std::string cardValue;
     ASSERT_TRUE(FormatCode().ApplyFormat(std::to_string(n * 2 * 30 * 10), cardCode, cardValue));
@@ -976,15 +977,22 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
             return out;
         };
 
-        // The bars: the value axis over every amount, the first bars sent
-        // and, past the bound, the page saying so.
+        // The bars: the value axis over every amount, every row's bar drawn,
+        // past those drawn one by one a bar a pixel column of the plot, and
+        // no note of a cut.
         const simdjson::dom::element bar = charts["Pane_BarC"];
         const std::vector<std::vector<std::string>> bars = valueRows(bar);
-        EXPECT_EQ(int64_t(bars.size()), kept);
-        if (!bars.empty())
-            EXPECT_EQ(bars.front()[3], firstRow[2]);
+        if (n <= int64_t(kMostBarsApart)) {
+            EXPECT_EQ(int64_t(bars.size()), n);
+            if (!bars.empty())
+                EXPECT_EQ(bars.front()[3], firstRow[2]);
+        } else {
+            EXPECT_GT(bars.size(), 0u);
+            EXPECT_LE(double(bars.size()),
+                      std::ceil(Num(bar["drawn"]["plot"]["right"]) - Num(bar["drawn"]["plot"]["left"])) + 1);
+        }
         EXPECT_EQ(ticks(bar, "ticks"), axisLabels(amountLo, amountHi, BarChartFormat().GridlineY, "#,##0"));
-        EXPECT_EQ(Str(bar["text"]).find(barsCut) != std::string::npos, n > kept) << Str(bar["text"]);
+        EXPECT_EQ(Str(bar["text"]).find("bars are drawn"), std::string::npos) << Str(bar["text"]);
         // Its axis lines along the plot's bottom and left, the value axis ticked at each tick.
         const simdjson::dom::element barDrawn = bar["drawn"];
         EXPECT_NEAR(Num(barDrawn["axes"]["x"]["line"].at(1)), Num(barDrawn["plot"]["bottom"]), 0.5) << report;
