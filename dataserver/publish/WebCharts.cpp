@@ -1779,7 +1779,12 @@ void KeepPointsDrawn(std::vector<WebSeries>& series, const Format& f, const Plot
                 const double z = k < s.z.size() ? s.z[k] : std::nan("");
                 if (!(zMax > 0) || std::isnan(z))
                     continue;
-                cls = BubbleSizeClass(minD + float(std::max(z, 0.0) / zMax) * (maxDiameter - minD), smallest);
+                // A size that makes no diameter (an infinite one over an
+                // infinite largest) draws no bubble, as in the window.
+                const float diameter = minD + float(std::max(z, 0.0) / zMax) * (maxDiameter - minD);
+                if (std::isnan(diameter))
+                    continue;
+                cls = BubbleSizeClass(diameter, smallest);
             }
             if (cells[size_t(cls)].Take(px, py))
                 kept.push_back(k);
@@ -1810,14 +1815,20 @@ void ScatterChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& rea
 
 // The points of a 3-D series of more points than the bound as the page is
 // sent them: one a cell of the data box (xlo, xhi, ylo, yhi, zlo, zhi), a
-// cell a 256th of each side, in row order.
+// cell a 256th of each side, in row order. A side whose length is no finite
+// number (its ends too far apart for a double) is taken as the window's 3-D
+// pane takes it, as one unit long from its low end; a point's place that
+// is no number falls in the side's first cell.
 void KeepPointsInBox(WebSeries& s, const std::vector<double>& box)
 {
     constexpr size_t kSide = 256;
     std::vector<bool> taken(kSide * kSide * kSide, false);
-    const auto cell = [&](double v, size_t axis) {
-        const double lo = box[2 * axis], hi = box[2 * axis + 1];
-        return hi > lo ? std::min(kSide - 1, size_t(std::clamp((v - lo) / (hi - lo), 0.0, 1.0) * double(kSide))) : 0;
+    const auto cell = [&](double v, size_t axis) -> size_t {
+        const double lo = box[2 * axis], hi = box[2 * axis + 1], extent = hi - lo;
+        if (!(hi > lo))
+            return 0;
+        const double share = (v - lo) * (std::isfinite(extent) ? 1.0 / extent : 1.0);
+        return share > 0.0 ? std::min(kSide - 1, size_t(std::min(share, 1.0) * double(kSide))) : 0;
     };
     std::vector<size_t> kept;
     for (size_t k = 0; k < s.x.size() && k < s.y.size() && k < s.z.size(); ++k) {

@@ -461,6 +461,78 @@ TEST_F(WebCharts, AScatter3DSendsItsPointsBoxAndCamera)
     EXPECT_TRUE(root["box"].is_null()) << none;
 }
 
+// Past the points sent one by one, a scatter's markers of infinite size
+// (a size past a float's range) take the plot as one cell, as the window's
+// marker grid takes them, not every point; bubbles whose sizes make no
+// diameter draw none, as in the window; a 3-D box whose ends are too far
+// apart for a double is thinned over a side one unit long, as the window's
+// 3-D pane takes it. Undefined behaviour in any stops the test.
+TEST_F(WebCharts, SizesAndBoxesOfNoFiniteNumberAreTakenAsTheWindowTakesThem)
+{
+    std::vector<std::vector<std::string>> many;
+    const int64_t count = DataServer::kMaxChartCategories + 50;
+    for (int64_t i = 0; i < count; ++i)
+        many.push_back({"r", i == 0 ? "-1e308" : i == 1 ? "1e308" : std::to_string(i), std::to_string(i % 1000),
+                        std::to_string(i % 7)});
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "Sales", dstest::MakeTable({"Region", "Amount", "Units", "Member"},
+                                                                   {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt}, many),
+                                 true, error))
+        << error;
+    const float inf = std::numeric_limits<float>::infinity();
+    const DataServer::ChartRoom room{640.0f, 480.0f};
+    const auto made = [&](ByteStream entry, simdjson::dom::parser& parser) {
+        std::vector<std::pair<std::string, ByteStream>> charts;
+        charts.emplace_back("C", std::move(entry));
+        const DataServer::DashboardDocument document = Document(std::move(charts));
+        DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits());
+        const std::string model = DataServer::ChartPaneJson(document, "C", live, room);
+        return std::pair{model.size(), Parsed(parser, model)};
+    };
+
+    ScatterPlotData scatter;
+    scatter.XValues = "=Sales!C:C";
+    scatter.YValues = "=Sales!D:D";
+    scatter.Marker.Shape = 1;
+    scatter.Marker.Size = inf;
+    simdjson::dom::parser one;
+    const auto [bytes, markers] =
+        made(ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{scatter}, ScatterPlotFormat()), one);
+    EXPECT_EQ(TextOf(markers["show"]), "chart");
+    EXPECT_EQ(NumbersOf(markers["series"].at(0)["x"]).size(), 1u) << "one marker takes the plot";
+    EXPECT_LT(bytes, size_t(64 * 1024)) << "not every point";
+
+    BubblePlotData bubble;
+    bubble.XValues = "=Sales!C:C";
+    bubble.YValues = "=Sales!D:D";
+    bubble.ZValues = "=Sales!C:C";
+    bubble.Marker.Shape = 1;
+    ChartBase chips = Details("BubblePlot");
+    chips.Legend.ChipSize = inf;
+    BubblePlotFormat all;
+    all.MinChipSize = 1.0f; // every bubble the largest: of no finite diameter
+    simdjson::dom::parser two;
+    const Element bubbles =
+        made(ChartEntry("BubblePlot", chips, std::vector<BubblePlotData>{bubble}, all), two).second;
+    EXPECT_EQ(TextOf(bubbles["show"]), "chart");
+
+    ScatterPlotData deep;
+    deep.XValues = "=Sales!B:B"; // from -1e308 to 1e308
+    deep.YValues = "=Sales!C:C";
+    deep.ZValues = "=Sales!D:D";
+    simdjson::dom::parser three;
+    const Element box =
+        made(ChartEntry("ScatterPlot3D", Details("ScatterPlot3D"), std::vector<ScatterPlotData>{deep},
+                        ScatterPlot3DFormat()),
+             three)
+            .second;
+    ASSERT_EQ(TextOf(box["show"]), "chart");
+    ExpectNumbers(NumbersOf(box["box"]), {-1e308, 1e308, 0, 999, 0, 6});
+    const size_t kept = NumbersOf(box["series"].at(0)["x"]).size();
+    EXPECT_GE(kept, 2u);
+    EXPECT_LE(kept, size_t(256 * 7 * 2)) << "one a cell: the x side a unit long, every point but the first in its last cell";
+}
+
 TEST_F(WebCharts, AWordCloudCountsAWordWithoutAFrequencyOnceAndKeepsItsLimit)
 {
     WordCloudData words;
