@@ -1468,11 +1468,14 @@ std::vector<size_t> LinePointsDrawn(std::vector<WebSeries>& series, const LineAx
         }
         for (size_t run = 0; run < ends.size(); ++run) {
             const size_t from = run == 0 ? 0 : ends[run - 1], step = stride(run);
-            for (size_t k = from + 1; k < ends[run]; k += step)
+            for (size_t k = from + 1; k < ends[run]; ++k) {
+                if (!LineSegmentDrawn(k - from, ends[run] - from - 1, step))
+                    continue;
                 for (const size_t end : {thinned[k - 1].at, thinned[k].at}) {
                     s.segments.push_back(x.places[end]);
                     s.segments.push_back(s.y[end]);
                 }
+            }
         }
     }
     std::vector<size_t> kept;

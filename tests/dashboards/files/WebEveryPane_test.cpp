@@ -988,8 +988,9 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
                 EXPECT_EQ(bars.front()[3], firstRow[2]);
         } else {
             EXPECT_GT(bars.size(), 0u);
+            // The tallest and lowest bar of each column are the points kept.
             EXPECT_LE(double(bars.size()),
-                      std::ceil(Num(bar["drawn"]["plot"]["right"]) - Num(bar["drawn"]["plot"]["left"])) + 1);
+                      2 * (std::ceil(Num(bar["drawn"]["plot"]["right"]) - Num(bar["drawn"]["plot"]["left"])) + 1));
         }
         EXPECT_EQ(ticks(bar, "ticks"), axisLabels(amountLo, amountHi, BarChartFormat().GridlineY, "#,##0"));
         EXPECT_EQ(Str(bar["text"]).find("bars are drawn"), std::string::npos) << Str(bar["text"]);
@@ -1005,7 +1006,15 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
                 tips[Str(t["name"])] = Str(t["tip"]);
         std::string firstTip;
         ASSERT_TRUE(FormatCode().ApplyFormat(firstRow[2], "#,##0", firstTip));
-        EXPECT_EQ(tips["Pane_BarC"], firstTip) << report;
+        if (n <= int64_t(kMostBarsApart)) {
+            EXPECT_EQ(tips["Pane_BarC"], firstTip) << report;
+        } else {
+            // The first column's bar is its tallest bar's, the first row's or a taller one.
+            std::string digits = tips["Pane_BarC"];
+            digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+            ASSERT_FALSE(digits.empty()) << report;
+            EXPECT_GE(std::stod(digits), std::stod(firstRow[2])) << tips["Pane_BarC"];
+        }
         EXPECT_EQ(tips["Pane_PieC"], firstRow[0] + ": " + firstRow[2]) << report;
         // The line's value axis over every row's units.
         EXPECT_EQ(ticks(charts["Pane_LineC"], "ticks"), axisLabels(unitsLo, unitsHi, LinePlotFormat().GridlineY, "#,##0"));

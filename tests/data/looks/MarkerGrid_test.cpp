@@ -121,4 +121,23 @@ TEST(PolylineThinner, KeepsEachPixelColumnsFirstLowestHighestAndLastInOrder)
     EXPECT_TRUE(PolylineThinner<Row>(none).Empty());
 }
 
+// A run past its budget draws every stride-th segment and its last one,
+// so that the line reaches its last point wherever the stride falls.
+TEST(PolylineThinner, AStridedRunDrawsEveryStrideThSegmentAndItsLast)
+{
+    struct Case {
+        size_t segments, stride;
+        std::vector<size_t> drawn; // the segments' last points
+    };
+    const Case cases[] = {{10, 3, {1, 4, 7, 10}}, {11, 3, {1, 4, 7, 10, 11}}, {4, 1, {1, 2, 3, 4}},
+                          {5, 10, {1, 5}},        {1, 4, {1}}};
+    for (const Case& c : cases) {
+        std::vector<size_t> drawn;
+        for (size_t k = 1; k <= c.segments; ++k)
+            if (LineSegmentDrawn(k, c.segments, c.stride))
+                drawn.push_back(k);
+        EXPECT_EQ(drawn, c.drawn) << c.segments << " segments at a stride of " << c.stride;
+    }
+}
+
 } // namespace

@@ -477,16 +477,22 @@ TEST_P(WebChartCounts, ALineThatDoublesBackAcrossItsPlotIsSentAsTheWindowDrawsIt
     const size_t budget = 8 * size_t(std::ceil(right - left)), segments = thinned.size() - 1;
     ASSERT_GT(segments, 10 * budget) << "the rows double back";
     const size_t stride = (segments + budget - 1) / budget;
+    // Every stride-th segment, and the last, which reaches the last row.
     std::vector<double> want;
-    for (size_t k = 1; k < thinned.size(); k += stride)
+    for (size_t k = 1; k < thinned.size(); ++k) {
+        if ((k - 1) % stride != 0 && k != segments)
+            continue;
         for (const size_t row : {thinned[k - 1].row, thinned[k].row}) {
             want.push_back(expected.points[row].first);
             want.push_back(expected.amounts[row]);
         }
+    }
     const std::vector<double> got = NumbersOf(line["series"].at(0)["segments"]);
     EXPECT_EQ(got.size(), want.size());
-    EXPECT_LE(got.size(), 4 * budget);
+    EXPECT_LE(got.size(), 4 * budget + 4);
     EXPECT_TRUE(got == want) << "the segments drawn are the window's";
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_EQ(got.back(), expected.amounts.back()) << "the line reaches the last row's value";
     EXPECT_TRUE(NumbersOf(line["series"].at(0)["y"]).empty());
     EXPECT_LT(model.size(), size_t(1) << 20) << "the model stays what its plot shows";
 }
