@@ -1029,7 +1029,8 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
             const double width = Num(lineDrawn["plot"]["laid"].at(2)) - Num(lineDrawn["plot"]["laid"].at(0));
             ASSERT_EQ(segments.size(), 1u) << report;
             EXPECT_GT(Num(segments.at(0)["count"]), width) << report;
-            EXPECT_LE(Num(segments.at(0)["count"]), double(kLineSegmentsPerColumn) * std::ceil(width)) << report;
+            // Every stride-th segment, and the last, up to the last row.
+            EXPECT_LE(Num(segments.at(0)["count"]), double(kLineSegmentsPerColumn) * std::ceil(width) + 1) << report;
         }
         // The bubbles' axes over every row, their size legend's levels shares of the largest rate.
         const simdjson::dom::element bubble = charts["Pane_BubbleC"];
