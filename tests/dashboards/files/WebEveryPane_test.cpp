@@ -984,8 +984,9 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
         const std::vector<std::vector<std::string>> bars = valueRows(bar);
         if (n <= int64_t(kMostBarsApart)) {
             EXPECT_EQ(int64_t(bars.size()), n);
-            if (!bars.empty())
+            if (!bars.empty()) {
                 EXPECT_EQ(bars.front()[3], firstRow[2]);
+            }
         } else {
             EXPECT_GT(bars.size(), 0u);
             // The tallest and lowest bar of each column are the points kept.

@@ -615,11 +615,13 @@ TEST_F(WebCharts, ABarChartPastTheBarsDrawnApartSendsEveryRowFoldedAPixelColumnA
             EXPECT_LE(envelope[j + 1], 0.0) << "a bar reaches from the zero line";
             ASSERT_LT(size_t(envelope[j + 4]), y.size());
             ASSERT_LT(size_t(envelope[j + 3]), y.size());
-            if (envelope[j + 2] > 0.0)
+            if (envelope[j + 2] > 0.0) {
                 EXPECT_EQ(y[size_t(envelope[j + 4])], envelope[j + 2]) << "the bar that reaches the top is kept";
+            }
             tallest = std::max(tallest, envelope[j + 2]);
-            if (envelope[j + 2] == 1000000.0)
+            if (envelope[j + 2] == 1000000.0) {
                 EXPECT_EQ(labels[size_t(envelope[j + 4])].substr(0, 4), "r200") << "a bar of the rows past 20,000";
+            }
             lowest = std::min(lowest, envelope[j + 1]);
         }
         EXPECT_EQ(tallest, 1000000.0) << what;
