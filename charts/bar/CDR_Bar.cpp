@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "charts/base/CLO_Base.h"
+#include "data/looks/BarEnvelope.h"
 #include "data/records/ChartScales.h"
 #include "ui/context/ColorThemes.h"
 #include "ui/draw/UIArcs.h"
@@ -389,15 +390,12 @@ CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG,
     const double lv = horizontal ? padG.GetWidth() : padG.GetHeight();
     const double scale = lv / range;
     const BarSpacing slots = BarSlots(lc, numSeries, numCats, f.StackedBar, d.GroupType, f.BarSize, d.Gaps);
-    const double barW = slots.width, innerGap = slots.inner, groupGap = slots.between, start = slots.start;
-    double seriesStep = 0.0, categoryStep = barW + groupGap;
-    if (!f.StackedBar && d.GroupType == 0) {
-        seriesStep = barW + innerGap;
-        categoryStep = numSeries * barW + groupGap + (numSeries - 1.0) * innerGap;
-    } else if (!f.StackedBar) {
-        categoryStep = barW + innerGap;
-        seriesStep = numCats * barW + groupGap + (numCats - 1.0) * innerGap;
-    }
+    const double barW = slots.width, groupGap = slots.between;
+    const BarRun firstRun = BarRunOf(slots, numSeries, numCats, f.StackedBar, d.GroupType, 0);
+    const double categoryStep = firstRun.step;
+    const double seriesStep =
+        numSeries > 1 ? BarRunOf(slots, numSeries, numCats, f.StackedBar, d.GroupType, 1).first - firstRun.first : 0.0;
+    const double start = firstRun.first - barW / 2.0;
     out.BarWidth = static_cast<float>(barW);
 
     // The value axis: where a value lies, the bars' base kept inside the plot
@@ -411,6 +409,34 @@ CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG,
     };
     out.ZeroLine = static_cast<float>(inPlot(along(0.0)));
 
+    out.Folded = static_cast<size_t>(numBars) > kMostBarsApart;
+    if (out.Folded) {
+        std::vector<const std::vector<double>*> values;
+        for (const Series1D& series : layout.Series)
+            values.push_back(&series.Values.Values());
+        std::vector<std::vector<double>> from, to;
+        BarEnds(values, f.StackedBar, from, to);
+        for (int s = 0; s < numSeries; ++s) {
+            const BarRun run = BarRunOf(slots, numSeries, numCats, f.StackedBar, d.GroupType, s);
+            for (const BarColumn& c : FoldBars(from[static_cast<size_t>(s)], to[static_cast<size_t>(s)], run.first,
+                                               run.step, lc)) {
+                const double a = inPlot(along(c.low)), b = inPlot(along(c.high));
+                PlacedBar bar;
+                bar.Series = s;
+                bar.Category = static_cast<int>(c.highAt);
+                bar.Negative = !(c.high > 0.0);
+                bar.EndRadius = bar.BaseRadius = 0.0f;
+                if (horizontal)
+                    bar.Box = ImRect(static_cast<float>(std::min(a, b)), padG.Max.y - static_cast<float>(c.column + 1),
+                                     static_cast<float>(std::max(a, b)), padG.Max.y - static_cast<float>(c.column));
+                else
+                    bar.Box = ImRect(padG.Min.x + static_cast<float>(c.column), static_cast<float>(std::min(a, b)),
+                                     padG.Min.x + static_cast<float>(c.column + 1), static_cast<float>(std::max(a, b)));
+                bar.Drawn = (horizontal ? bar.Box.GetWidth() : bar.Box.GetHeight()) > 0.0f;
+                out.Bars.push_back(bar);
+            }
+        }
+    }
     auto slotOf = [&](const std::vector<int>& list, int i) { return i < static_cast<int>(list.size()) ? list[i] : i; };
     auto mirror = [&](int k) { return f.BarOrder == 2 && k >= 0 ? numCats - 1 - k : k; };
     std::vector<double> posEnd(static_cast<size_t>(numCats), 0.0), negEnd(static_cast<size_t>(numCats), 0.0);
@@ -449,7 +475,7 @@ CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG,
                 out.Spans.push_back(horizontal ? CategorySpan{static_cast<float>(p - extent), static_cast<float>(p), i}
                                                : CategorySpan{along0, static_cast<float>(along0 + extent), i});
             }
-            if (std::isnan(value))
+            if (out.Folded || std::isnan(value))
                 continue;
             const bool negative = value < 0;
             double& end = negative ? negEnd[static_cast<size_t>(i)] : posEnd[static_cast<size_t>(i)];
@@ -716,7 +742,7 @@ void CDR_Bar::Draw2DChart()
             }
             ImGui::PopClipRect();
         }
-        if (f.ShowLabels) {
+        if (f.ShowLabels && !placed.Folded) {
             std::string text = l.GetFormattedValue(value, formats[s]);
             const glm::vec2 dim(UILib::UIGetTextWidth(text, labelFont, labelScale), labelH);
             const ImRect& box = bar.Box;

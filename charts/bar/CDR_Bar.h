@@ -65,6 +65,10 @@ public:
         // Where the bars start on the value axis (the zero line, or the
         // plot's edge when the axis does not reach zero).
         float ZeroLine = 0.0f;
+        // More bars than are drawn one by one: each series' bars folded to
+        // a bar a pixel column (FoldBars), each standing for the category
+        // of its column's tallest bar, without value labels.
+        bool Folded = false;
     };
     // The bars of the displayed series inside the padded plot padG, with the
     // bar order of a race frame (no order lists: the layout's own order).

@@ -362,7 +362,7 @@ void CDR_LinePlot::DrawSeries(size_t index, const Ranges& ranges)
             const size_t segments = LinePoints.empty() ? 0 : LinePoints.size() - 1;
             const size_t stride = LineSegmentStride(segments, DataBBGlobal.GetWidth());
             for (size_t k = 1; k < LinePoints.size(); ++k) {
-                if (stride > 1 && (k - 1) % stride != 0)
+                if (!LineSegmentDrawn(k, segments, stride))
                     continue;
                 const glm::vec2 prev = LinePoints[k - 1], p = LinePoints[k];
                 if (!(p.x >= DataBBGlobal.Min.x && prev.x <= DataBBGlobal.Max.x)) {

@@ -24,8 +24,6 @@ glm::vec2 PieDir(double angle)
     return {static_cast<float>(std::cos(angle - kPieTurn / 4)), static_cast<float>(std::sin(angle - kPieTurn / 4))};
 }
 
-float PieGap(const std::vector<float>& gaps, size_t i) { return i < gaps.size() ? gaps[i] : 0.1f; }
-
 } // namespace
 
 CDR_Pie::CDR_Pie(Blocks::ChartSConfig* config, CLO_Base* layout, int paneId, float& x, float& y, float& width,
@@ -153,8 +151,8 @@ void CDR_Pie::DrawPieSlice2D(glm::vec2 centre, double apexOffset, double innerRa
 {
     const PieChartFormat& f = PieLayout->Format;
     const std::vector<float>& gaps = PieLayout->Details.Gaps;
-    const double gapLength = SliceCount == 1 ? 0.0 : GapFactor * PieGap(gaps, 0) * 360.0;
-    const double gamma = outerRadius > 0 ? gapLength / (kPieTurn * outerRadius) : 0.0;
+    const double gapLength = PieGapLength(gaps, SliceCount, GapFactor);
+    const double gamma = PieGapAngle(gapLength, outerRadius);
     const double span = (a1 - a0) - 2 * gamma;
     const int segments = static_cast<int>(std::lround(span / kPieTurn * 360.0));
     if (segments <= 0)
@@ -177,7 +175,7 @@ void CDR_Pie::DrawPieSlice2D(glm::vec2 centre, double apexOffset, double innerRa
         wedge(ContentToGlobalSpace(centre + static_cast<float>(apexOffset) * PieDir(mid) + offset));
         return;
     }
-    const double gammaIn = innerRadius > 0 ? gapLength / (kPieTurn * innerRadius) : 0.0;
+    const double gammaIn = PieGapAngle(gapLength, innerRadius);
     const double stepIn = (a1 - a0 - 2 * gammaIn) / segments;
     std::vector<glm::vec2> outer, inner;
     for (int j = 0; j <= segments; ++j) {
@@ -228,7 +226,7 @@ void CDR_Pie::DrawPieChart2D()
     Sweep = RevealSweep(series.Perc, SliceCount, reveal, smooth);
     const int revealed = revealing && !smooth ? static_cast<int>(std::ceil(reveal * SliceCount)) : n;
 
-    GapFactor = 0.02f;
+    GapFactor = static_cast<float>(kPieGapFactor);
     ExplodeFactor = 0.12f;
 
     ValueFormat = l.GetSeriesFormat(l.Data.Values);

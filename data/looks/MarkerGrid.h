@@ -25,9 +25,10 @@ public:
     static size_t CountFor(float x0, float y0, float x1, float y1, float markerWidth);
 
 private:
-    float m_x0 = 0, m_y0 = 0;
+    float m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;
     float m_side = 1;
     size_t m_columns = 0, m_rows = 0;
+    bool m_whole = false; // one cell over the whole plot
     std::vector<bool> m_taken;
 };
 

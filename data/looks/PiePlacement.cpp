@@ -92,7 +92,7 @@ PieFit FitPie(float px0, float py0, float px1, float py1, const std::vector<PieS
     float cx = (px0 + px1) / 2, cy = (py0 + py1) / 2;
     const double radius = std::min(d.Layout.Width, d.Layout.Height) / 2.0;
     const double g = 0.006667f * gap0;
-    const double outer1 = (1 + g) * radius, leader1 = (f.LeaderPos + g) * radius, hole1 = (f.Doughnut + g) * radius;
+    const double outer1 = PieRimAtScaleOne(d), leader1 = (f.LeaderPos + g) * radius, hole1 = (f.Doughnut + g) * radius;
     const double apex1 = 0.008571f * gap0 * radius;
     double outer = outer1;
     float explode = 0.12f;
@@ -204,4 +204,23 @@ PieLabelSize PieFontLabelSize(const FontMeasure& font, const std::string& text, 
     out.w = std::max(out.w, line);
     out.h = static_cast<float>(lines) * size;
     return out;
+}
+
+double PieGapLength(const std::vector<float>& gaps, int slices, double factor)
+{
+    if (slices <= 1)
+        return 0.0;
+    const double length = factor * double(PieGapOf(gaps, 0)) * 360.0;
+    return std::isfinite(length) && length > 0.0 ? length : 0.0;
+}
+
+double PieRimAtScaleOne(const ChartBase& d)
+{
+    return (1 + double(0.006667f * PieGapOf(d.Gaps, 0))) * (std::min(d.Layout.Width, d.Layout.Height) / 2.0);
+}
+
+double PieGapAngle(double length, double radius)
+{
+    const double angle = radius > 0.0 ? length / (kPieTurn * radius) : 0.0;
+    return std::isfinite(angle) ? angle : 0.0;
 }

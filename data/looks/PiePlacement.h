@@ -31,6 +31,18 @@ struct PieSlicePlace {
 std::vector<PieSlicePlace> PieSlicePlaces(const std::vector<float>& fractions, int sliceCount,
                                           const PieChartFormat& format, const ChartBase& details);
 
+// The gap the program's pie leaves at each end of a slice when it has more
+// than one: a length of the pie's gap factor (0.02 of its fit's scale)
+// times the first of the chart's gaps times 360, and as an angle at a
+// radius, that length over the radius' whole turn. The window draws its
+// slices so, and the page is sent the angle at the pie's fitted rim.
+inline constexpr double kPieGapFactor = 0.02;
+double PieGapLength(const std::vector<float>& gaps, int slices, double factor);
+double PieGapAngle(double length, double radius);
+// The pie's outer radius at scale 1, before any fit: the angle of its gap
+// is the same at every scale, the rim and the gap's length both scaled.
+double PieRimAtScaleOne(const ChartBase& details);
+
 // A label's measured box (plot units).
 struct PieLabelSize {
     float w = 0.0f, h = 0.0f;

@@ -81,3 +81,11 @@ inline size_t LineSegmentStride(size_t segments, float width)
     const size_t budget = kLineSegmentsPerColumn * static_cast<size_t>(std::max(1.0f, std::ceil(width)));
     return segments > budget ? (segments + budget - 1) / budget : 1;
 }
+
+// Whether the run's segment that ends at point k (1 to segments) is drawn
+// at a stride: every stride-th from the first, and the last, so that the
+// run reaches its last point (a million rows' last, largest value).
+inline bool LineSegmentDrawn(size_t k, size_t segments, size_t stride)
+{
+    return stride <= 1 || (k - 1) % stride == 0 || k == segments;
+}

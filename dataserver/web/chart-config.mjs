@@ -159,6 +159,54 @@ export function placeBars(m, data, category, horizontal, options) {
   options.plugins.tooltip.callbacks.title = (items) => (items.length ? labels[items[0].dataIndex] || "" : "");
 }
 
+// Bars past those drawn one by one, as the server folded them: a bar a
+// pixel column of the category axis (the server's plot length pixels long),
+// from the column's lowest bar to its tallest, each in the colour of its
+// tallest bar and with its tip; the category labels where the server
+// places them, in shares of the axis.
+export function foldBars(m, data, category, horizontal, options) {
+  const f = m.folded;
+  if (!f || !(f.pixels > 0)) return false;
+  const at = (v, x) => (horizontal ? { x: v, y: x } : { x: x, y: v });
+  data.datasets.forEach((ds, i) => {
+    const e = (m.series[i] || {}).envelope || [];
+    const bars = [], points = [];
+    for (let j = 0; j + 4 < e.length; j += 5) {
+      bars.push(at([e[j + 1], e[j + 2]], (e[j] + 0.5) / f.pixels));
+      points.push(e[j + 4]);
+    }
+    ds.data = bars;
+    ds.$points = points;
+    ds.backgroundColor = points.map((k) => rgba(barStops(m.series[i], k)[0], m.series[i].alpha));
+    // A pixel column of the plot the server folded for, however wide the
+    // page's plot is until it is sent the fold of its own.
+    ds.barThickness = (ctx) => {
+      const a = ctx.chart.chartArea;
+      return a ? Math.max(1, (horizontal ? a.bottom - a.top : a.right - a.left) / f.pixels) : 1;
+    };
+    ds.grouped = false;
+  });
+  const shares = Array.isArray(f.ticks) ? f.ticks : [];
+  const names = m.x && Array.isArray(m.x.categories) ? m.x.categories : [];
+  const ticks = shares.map((v, i) => ({ value: v, label: names[i] })).filter((t) => typeof t.value === "number");
+  delete data.labels;
+  category.type = "linear";
+  category.offset = false;
+  category.min = 0;
+  category.max = 1;
+  category.grid = { display: false, offset: false, drawBorder: false };
+  category.afterBuildTicks = (sc) => { sc.ticks = ticks.map((t) => ({ value: t.value })); };
+  category.ticks.callback = (v, i) => (ticks[i] && ticks[i].label !== undefined ? ticks[i].label : "");
+  category.ticks.autoSkip = false;
+  category.ticks.maxRotation = 0;
+  options.plugins.tooltip.callbacks.title = (items) => {
+    if (!items.length) return "";
+    const s = m.series[items[0].datasetIndex] || {}, k = items[0].dataset.$points[items[0].dataIndex];
+    return (s.labels || [])[k] || "";
+  };
+  return true;
+}
+
 // The server's plot for this chart's room (its edges in the room's units),
 // when it laid the plot out for a room of this size; else null.
 export function plotFor(m) {
@@ -262,14 +310,14 @@ export function chartConfig(m) {
     } else {
       delete category.ticks.callback;
     }
-    if (m.kind === "bar") placeBars(m, data, category, horizontal, options);
+    if (m.kind === "bar" && !foldBars(m, data, category, horizontal, options)) placeBars(m, data, category, horizontal, options);
     options.scales = horizontal ? { x: value, y: category } : { x: category, y: value };
   } else if (m.kind === "pie") {
     type = "doughnut";
-    // Slices apart by the program's gap, in the chart's background.
-    const gap = typeof m.gap === "number" && m.gap >= 0.5 ? m.gap : 0;
+    // Slices apart by the program's gap, an angle off each end of each
+    // slice (pieSlices in chart-plugins.mjs), not a border along its edges.
     data = { labels: first.labels, datasets: m.series.map((s) => ({ label: s.name, data: s.y, backgroundColor: s.colors,
-                                                                    borderWidth: gap, borderColor: m.background || "#ffffff" })) };
+                                                                    borderWidth: 0 })) };
     options.cutout = Math.max(0, Math.min(0.95, m.doughnut || 0)) * 100 + "%";
     // Small enough for the labels on their leaders to fit beside it.
     options.radius = (ctx) => (ctx.chart.chartArea ? pieRadius(m, ctx.chart.chartArea) : "100%");

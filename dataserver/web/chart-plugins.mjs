@@ -11,8 +11,17 @@ export function drawnRecord(graph) {
   return graph.$tarvo;
 }
 
+// A slice's angles as the window draws it: the gap's angle (the server's,
+// radians) off each end; null for a slice the gap leaves less than half a
+// degree of, which the window draws none of.
+export function gapped(start, end, gap) {
+  const g = typeof gap === "number" && isFinite(gap) && gap > 0 ? gap : 0;
+  const from = start + g, to = end - g;
+  return (to - from) * 180 / Math.PI < 0.5 ? null : [from, to];
+}
+
 // Highlighted slices drawn pushed out, each moved whole as the program
-// moves it.
+// moves it, and every slice short of the gap at both ends.
 export const pieSlices = {
   id: "tarvoPie",
   beforeDatasetsDraw(graph) {
@@ -28,17 +37,27 @@ export const pieSlices = {
       arc.$push = piePush(m, k, p.outerRadius, (p.startAngle + p.endAngle) / 2);
       // Centred where the server fitted the pie, not the area's middle.
       arc.$shift = fitted ? { dx: plot.left + fitted.x - p.x, dy: plot.top + fitted.y - p.y } : null;
+      arc.$gap = m.gap;
       record.pushed.push({ point: k, dx: arc.$push.dx, dy: arc.$push.dy, radius: p.outerRadius,
-                           mid: (p.startAngle + p.endAngle) / 2 });
+                           mid: (p.startAngle + p.endAngle) / 2, drawn: !!gapped(p.startAngle, p.endAngle, m.gap) });
       if (arc.$pushes) return;
       arc.$pushes = true;
       const draw = arc.draw;
       arc.draw = function (ctx, room) {
+        const start = this.startAngle, end = this.endAngle, drawn = gapped(start, end, this.$gap);
+        if (!drawn) return;
         ctx.save();
         if (this.$push) ctx.translate(this.$push.dx, this.$push.dy);
         if (this.$shift) ctx.translate(this.$shift.dx, this.$shift.dy);
-        draw.call(this, ctx, room);
-        ctx.restore();
+        this.startAngle = drawn[0];
+        this.endAngle = drawn[1];
+        try {
+          draw.call(this, ctx, room);
+        } finally {
+          this.startAngle = start;
+          this.endAngle = end;
+          ctx.restore();
+        }
       };
     });
   },
@@ -59,7 +78,9 @@ export const barColours = {
     const horizontal = graph.options.indexAxis === "y";
     graph.data.datasets.forEach((ds, i) => {
       const s = m.series[i];
-      graph.getDatasetMeta(i).data.forEach((bar, k) => {
+      graph.getDatasetMeta(i).data.forEach((bar, j) => {
+        // A folded bar is painted as the tallest bar of its column.
+        const k = ds.$points ? ds.$points[j] : j;
         const stops = barStops(s, k);
         let paint;
         if (stops.length === 0) paint = "rgba(0,0,0,0)";

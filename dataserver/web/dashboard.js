@@ -2,7 +2,7 @@
 // server placed it in and fills it from the server. What draws each kind of
 // pane is in the modules it imports, none of which touches the page until
 // called.
-import { answered, apiAddress, el, placeholder, reloadOnce, unreachable, whenStale } from "./dom.mjs";
+import { answered, apiAddress, asker, el, placeholder, reloadOnce, unreachable, whenStale } from "./dom.mjs";
 import { fitScale, movedPanes, paneStyle } from "./layout.mjs";
 import { area, card, chart, named, picture, table } from "./panes.mjs";
 import { widget } from "./widgets.mjs";
@@ -28,10 +28,14 @@ import { widget } from "./widgets.mjs";
     try { if (window.sessionStorage) storage = window.sessionStorage; } catch (e) { storage = memory; }
     reloadOnce(newer, storage, "tarvo-reloaded:" + location.pathname, () => location.reload());
   });
+  const answers = asker();
   // What the panes ask the server by, and how a widget has panes drawn again.
   const page = {
     api: (kind, tail, query) =>
       apiAddress(root.dataset.group, root.dataset.name, kind, tail, Object.assign({}, query, { v: version })),
+    // Asks for a pane's answer; one that does not depend on the pane's
+    // size is given again to the panes a resize draws again.
+    ask: (url, key, keep) => answers.ask(url, key, keep),
     redraw: (i) => redraw(i),
     // The scale the dashboard's panes are drawn at.
     scale: () => scale,
@@ -107,7 +111,9 @@ import { widget } from "./widgets.mjs";
             });
             sized(j);
             // A new scale lays every pane's contents out again.
-            (rescaled ? panes.map((_, i) => i) : movedPanes(before, boxes)).forEach((i) => { if (made[i]) redraw(i); });
+            // Only what depends on a pane's size is asked for again.
+            answers.reuse(() =>
+              (rescaled ? panes.map((_, i) => i) : movedPanes(before, boxes)).forEach((i) => { if (made[i]) redraw(i); }));
             root.dataset.width = String(j.canvas[0]);
           })
           .catch(() => {});

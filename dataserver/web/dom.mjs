@@ -52,6 +52,35 @@ export function reloadOnce(version, storage, key, reload) {
 // A request that got no answer at all.
 export function unreachable() { throw new Error("the server could not be reached"); }
 
+// A page's requests for its panes, each answer read as answered reads it;
+// the answers that do not depend on the size a pane is drawn at are kept
+// by their key, so that the panes a resize draws again at a new size are
+// given them again rather than asking the server anew. keep(j) says whether
+// an answer is such a one (without keep, every good answer under a key is).
+export function asker() {
+  const kept = new Map();
+  let reusing = false;
+  return {
+    // Runs draw with the kept answers given again to what it asks.
+    reuse(draw) {
+      reusing = true;
+      try { draw(); } finally { reusing = false; }
+    },
+    ask(url, key, keep) {
+      const held = reusing && key !== undefined ? kept.get(key) : undefined;
+      // A copy, so that what one drawing adds to its model stays its own.
+      if (held) return Promise.resolve({ ok: held.ok, j: structuredClone(held.j) });
+      const asked = fetch(url, { credentials: "same-origin" }).then(answered, unreachable);
+      if (key !== undefined)
+        asked.then((a) => {
+          if (a.ok && (!keep || keep(a.j))) kept.set(key, { ok: a.ok, j: structuredClone(a.j) });
+          else kept.delete(key);
+        }, () => kept.delete(key));
+      return asked;
+    },
+  };
+}
+
 export const SVG = "http://www.w3.org/2000/svg";
 export function svg(tag, attrs) {
   const e = document.createElementNS(SVG, tag);

@@ -3,7 +3,7 @@
 import { chartConfig, legendEntries } from "./chart-config.mjs";
 import { axisLabels, axisLines, barColours, dataLabels, lineSegments, pieSlices, plotTitle, trendLines } from "./chart-plugins.mjs";
 import { venn, wordcloud } from "./diagrams.mjs";
-import { answered, chartTitle, el, placeholder, titled, unreachable } from "./dom.mjs";
+import { answered, chartTitle, el, placeholder, titled } from "./dom.mjs";
 import { legendBox, valuesTable } from "./legend.mjs";
 import { fitBox, needsRoom } from "./looks.mjs";
 import { roomStyle } from "./layout.mjs";
@@ -47,8 +47,7 @@ export function card(div, pane, page) {
 export function cardValue(line, pane, formula, page) {
   line.classList.add("card-formula");
   line.dataset.loaded = "0";
-  fetch(page.api("card", pane.index), { credentials: "same-origin" })
-    .then(answered)
+  page.ask(page.api("card", pane.index), "card/" + pane.index)
     .then(({ ok, j }) => {
       if (!ok || j.show !== "card") {
         line.title = "The formula " + formula + " was not evaluated: " + ((j && (j.reason || j.error)) || "no answer");
@@ -173,8 +172,8 @@ export function table(div, pane, page) {
     div.dataset.loaded = "error";
   }
   function load() {
-    fetch(page.api("rows", pane.index, { offset: offset, count: PAGE_ROWS }), { credentials: "same-origin" })
-      .then(answered, unreachable)
+    const url = page.api("rows", pane.index, { offset: offset, count: PAGE_ROWS });
+    page.ask(url, url)
       .then(({ ok, j }) => { if (ok) show(j); else failed(j.error); }, (e) => failed(e.message))
       .catch((e) => failed("the page could not show them (" + e.message + ")"));
   }
@@ -191,8 +190,9 @@ export function chart(div, pane, page) {
   div.appendChild(box);
   const laid = [box.clientWidth, box.clientHeight];
   const size = laid[0] > 0 && laid[1] > 0 ? { w: laid[0], h: laid[1] } : {};
-  fetch(page.api("chart", pane.index, size), { credentials: "same-origin" })
-    .then(answered)
+  // A chart the server lays out for no room (one with no content box) is
+  // the same at every size: a resize draws it again from its answer.
+  page.ask(page.api("chart", pane.index, size), "chart/" + pane.index, (j) => j.show === "chart" && !j.content)
     .then(({ ok, j }) => {
       if (!ok || j.show !== "chart") {
         box.remove();
@@ -384,8 +384,7 @@ export function area(div, pane, page) {
   const room = paneRoom(div, pane);
   const scroller = el("div", "table-scroll");
   room.appendChild(scroller);
-  fetch(page.api("area", pane.index), { credentials: "same-origin" })
-    .then(answered)
+  page.ask(page.api("area", pane.index), "area/" + pane.index)
     .then(({ ok, j }) => {
       if (!ok || j.show !== "area") {
         div.dataset.show = "unavailable";

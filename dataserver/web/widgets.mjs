@@ -242,8 +242,7 @@ export function widget(div, pane, page) {
     fill(w.combo);
     if (w.combo.auto) {
       div.dataset.loaded = "";
-      fetch(page.api("items", pane.index), { credentials: "same-origin" })
-        .then(answered)
+      page.ask(page.api("items", pane.index), "items/" + pane.index)
         .then(({ ok, j }) => {
           if (ok) fill(j);
           else div.title = j.error || "The column's values did not load";

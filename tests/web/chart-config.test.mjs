@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { FACE, barStops, chartConfig, font, legendEntries, pieFit, piePush, pieRadius, placeArea, placeBars, placePlot, plotFor, startsOf, turned,
+import { FACE, barStops, chartConfig, foldBars, font, legendEntries, pieFit, piePush, pieRadius, placeArea, placeBars, placePlot, plotFor, startsOf, turned,
   points, scale } from "../../dataserver/web/chart-config.mjs";
 import { turnedLabel } from "../../dataserver/web/chart-plugins.mjs";
 
@@ -204,6 +204,40 @@ test("bars by category stand where the server's spacing puts them", () => {
   assert.deepEqual(untouched, { labels: ["a"], datasets: [{ data: [1] }] });
 });
 
+test("bars folded a pixel column a bar stand at their columns, from the lowest end to the tallest, painted and tipped as the tallest", () => {
+  // Three columns of a 200-pixel axis; the kept bars' values, labels and fills.
+  const s = series({ y: [5, -2, 9, 4], labels: ["a", "b", "c", "d"], tips: ["5", "-2", "9", "4"],
+                     fills: [["#000001"], ["#000002"], ["#000003"], ["#000004"]],
+                     envelope: [0, 0, 5, 0, 0, 1, -2, 9, 1, 2, 199, 0, 4, 3, 3] });
+  for (const horizontal of [false, true]) {
+    const m = { kind: "bar", series: [s], x: { categories: ["a", "", "d"] }, folded: { pixels: 200, ticks: [0.0025, 0.5, 0.9975] },
+                slots: { width: 0.001, inner: 0, between: 0.001, start: 0, groups: 4, perGroup: 1, byCategory: true } };
+    const data = { labels: s.labels, datasets: [{ data: s.y }] };
+    const category = { ticks: {} }, options = { plugins: { tooltip: { callbacks: {} } } };
+    assert.equal(foldBars(m, data, category, horizontal, options), true);
+    const ds = data.datasets[0];
+    const at = (v, x) => (horizontal ? { x: v, y: x } : { x: x, y: v });
+    assert.deepEqual(ds.data, [at([0, 5], 0.5 / 200), at([-2, 9], 1.5 / 200), at([0, 4], 199.5 / 200)]);
+    assert.deepEqual(ds.$points, [0, 2, 3], "each column's tallest bar among those kept");
+    assert.deepEqual(ds.backgroundColor, ["rgba(0,0,1,1)", "rgba(0,0,3,1)", "rgba(0,0,4,1)"]);
+    const area = horizontal ? { left: 0, right: 50, top: 0, bottom: 400 } : { left: 0, right: 400, top: 0, bottom: 50 };
+    assert.equal(ds.barThickness({ chart: { chartArea: area } }), 2, "a column of the server's plot, at the page's width");
+    assert.deepEqual([category.type, category.min, category.max], ["linear", 0, 1]);
+    const sc = { ticks: [] };
+    category.afterBuildTicks(sc);
+    assert.deepEqual(sc.ticks.map((t) => t.value), [0.0025, 0.5, 0.9975]);
+    assert.deepEqual(sc.ticks.map((t, i) => category.ticks.callback(t.value, i)), ["a", "", "d"]);
+    assert.equal(options.plugins.tooltip.callbacks.title([{ datasetIndex: 0, dataIndex: 1, dataset: ds }]), "c");
+  }
+  // Not folded: placed as the server spaces them.
+  const plain = { labels: ["a"], datasets: [{ data: [1] }] };
+  assert.equal(foldBars({ series: [series()] }, plain, { ticks: {} }, false, { plugins: { tooltip: { callbacks: {} } } }), false);
+  assert.deepEqual(plain, { labels: ["a"], datasets: [{ data: [1] }] });
+  // A whole chart's tips name the tallest bar of the column.
+  const config = chartConfig({ kind: "bar", series: [s], x: axis({ categories: ["a"] }), y: axis(), folded: { pixels: 200, ticks: [] } });
+  assert.equal(config.options.plugins.tooltip.callbacks.label({ datasetIndex: 0, dataIndex: 1, dataset: config.data.datasets[0] }), "S: 9");
+});
+
 test("each kind's settings and tips come from the model", () => {
   const bar = chartConfig({ kind: "bar", title: "T", titleFont: { size: 16, em: 11.75, bold: true, color: "#010203" }, horizontal: true,
                             x: axis(), y: axis({ lo: 0, hi: 2, step: 1, ticks: [0, 1, 2], tickLabels: ["0", "1", "2"] }),
@@ -223,11 +257,11 @@ test("each kind's settings and tips come from the model", () => {
   assert.equal(line.options.plugins.tooltip.callbacks.title([{ dataIndex: 1 }]), "twenty");
   assert.equal(line.data.datasets[0].pointRadius, 0);
 
-  const pie = chartConfig({ kind: "pie", gap: 2, doughnut: 0.25, background: "#eeeeee",
+  const pie = chartConfig({ kind: "pie", gap: 0.02, doughnut: 0.25, background: "#eeeeee",
                             series: [series({ colors: ["#111111", "#222222"] })] });
   assert.equal(pie.type, "doughnut");
   assert.equal(pie.options.cutout, "25%");
-  assert.deepEqual([pie.data.datasets[0].borderWidth, pie.data.datasets[0].borderColor], [2, "#eeeeee"]);
+  assert.equal(pie.data.datasets[0].borderWidth, 0, "the gap is an angle off the slices' ends, no border");
   assert.equal(pie.options.plugins.tooltip.callbacks.label({ datasetIndex: 0, dataIndex: 0, dataset: {} }), "a: 1");
 
   // Points without both values are not drawn; a tip names the point kept.

@@ -2,7 +2,7 @@
 // faces of a pie label's lines.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { drawnRecord, lineSegments, pieLineFaces, tickAcross } from "../../dataserver/web/chart-plugins.mjs";
+import { drawnRecord, gapped, lineSegments, pieLineFaces, pieSlices, tickAcross } from "../../dataserver/web/chart-plugins.mjs";
 import { chartConfig } from "../../dataserver/web/chart-config.mjs";
 
 test("a tick spans its length across the axis edge, moved by its shift of half of it", () => {
@@ -22,6 +22,39 @@ test("a pie label's primary line is in the label's face, its other lines in the 
   assert.deepEqual(pieLineFaces({ primaryLines: [0], secondaryFont: { italic: true } }, 0, 2, bold, 14),
                    [bold, 'italic 14px "Open Sans", "DejaVu Sans", sans-serif']);
   assert.deepEqual(pieLineFaces({}, 0, 2, bold, 14), [bold, bold], "a model without a secondary font");
+});
+
+test("a slice is drawn short of the window's gap angle at both ends, and not at all when less than half a degree is left", () => {
+  const deg = Math.PI / 180;
+  const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) < 1e-12);
+  assert.ok(near(gapped(0, 90 * deg, 2 * deg), [2 * deg, 88 * deg]));
+  assert.ok(near(gapped(10 * deg, 20 * deg, 0), [10 * deg, 20 * deg]), "no gap");
+  assert.ok(near(gapped(0, deg, -1), [0, deg]), "a gap below nothing is none");
+  assert.equal(gapped(0, 4.4 * deg, 2 * deg), null, "0.4 degrees left: the window draws no slice");
+  assert.ok(gapped(0, 4.6 * deg, 2 * deg), "0.6 degrees left: drawn");
+  // The plugin draws each slice between its gapped angles and gives the arc its own back.
+  const drawnAt = [];
+  const arc = (startAngle, endAngle) => {
+    const a = { x: 50, y: 50, startAngle, endAngle, outerRadius: 40,
+                getProps() { return { x: this.x, y: this.y, startAngle: this.startAngle, endAngle: this.endAngle, outerRadius: 40 }; },
+                draw() { drawnAt.push([this.startAngle, this.endAngle]); } };
+    return a;
+  };
+  const arcs = [arc(0, Math.PI), arc(Math.PI, Math.PI + 3 * deg), arc(Math.PI + 3 * deg, 2 * Math.PI)];
+  const graph = { $model: { kind: "pie", gap: deg, series: [] }, chartArea: { left: 0, top: 0, right: 100, bottom: 100 },
+                  getDatasetMeta: () => ({ data: arcs }) };
+  pieSlices.beforeDatasetsDraw(graph);
+  const ctx = { save() {}, restore() {}, translate() {} };
+  arcs.forEach((a) => a.draw(ctx, graph.chartArea));
+  assert.equal(drawnAt.length, 3);
+  assert.ok(near(drawnAt[0], [deg, Math.PI - deg]) && near(drawnAt[1], [Math.PI + deg, Math.PI + 2 * deg]));
+  assert.deepEqual([arcs[0].startAngle, arcs[0].endAngle], [0, Math.PI], "the arc keeps its own angles");
+  assert.deepEqual(drawnRecord(graph).pushed.map((p) => p.drawn), [true, true, true]);
+  graph.$model.gap = 1.4 * deg;
+  pieSlices.beforeDatasetsDraw(graph);
+  drawnAt.length = 0;
+  arcs.forEach((a) => a.draw(ctx, graph.chartArea));
+  assert.equal(drawnAt.length, 2, "the small slice is left out, as the window leaves it");
 });
 
 test("a line sent as its segments is drawn by them alone, inside the plot, and not by the chart's own line", () => {

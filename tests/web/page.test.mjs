@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { answered, apiAddress, reloadOnce, whenStale } from "../../dataserver/web/dom.mjs";
+import { answered, apiAddress, asker, reloadOnce, whenStale } from "../../dataserver/web/dom.mjs";
 import { movedPanes, paneStyle, roomStyle } from "../../dataserver/web/layout.mjs";
 
 test("a request's address names the dashboard in its own escapes", () => {
@@ -16,6 +16,46 @@ test("a request's address names the dashboard in its own escapes", () => {
   assert.equal(apiAddress("main", "Q3", "dash", undefined, { w: 1200, h: 800, v: "" }), "/web/api/dash/main/Q3?w=1200&h=800");
   assert.equal(apiAddress("main", "Q3", "card", 0, { v: "a&b=c" }), "/web/api/card/main/Q3/0?v=a%26b%3Dc");
   assert.equal(apiAddress("main", "Q3", "widget", undefined, { v: null }), "/web/api/widget/main/Q3");
+});
+
+test("the panes a resize draws again are given the answers that do not depend on their size, and ask for the rest", async () => {
+  const asked = [];
+  const answers = { "/card": [200, { show: "card", value: "7" }], "/chart": [200, { show: "chart", kind: "bar", content: [0, 0, 10, 10] }],
+                    "/venn": [200, { show: "chart", kind: "venn" }], "/gone": [500, { error: "no" }] };
+  const saved = globalThis.fetch;
+  globalThis.fetch = (url) => {
+    asked.push(url);
+    const [status, j] = answers[url];
+    return Promise.resolve(new Response(JSON.stringify(j), { status: status }));
+  };
+  try {
+    const page = asker();
+    const chart = (j) => j.show === "chart" && !j.content;
+    const first = await page.ask("/card", "card/0");
+    assert.deepEqual(first, { ok: true, j: { show: "card", value: "7" } });
+    await page.ask("/chart", "chart/1", chart);
+    await page.ask("/venn", "chart/2", chart);
+    await page.ask("/gone", "card/3");
+    await new Promise((done) => setTimeout(done, 0));
+    first.j.value = "changed by its drawing";
+    asked.length = 0;
+    const again = [];
+    page.reuse(() => {
+      again.push(page.ask("/card", "card/0"), page.ask("/chart", "chart/1", chart), page.ask("/venn", "chart/2", chart),
+                 page.ask("/gone", "card/3"), page.ask("/card", undefined));
+    });
+    const got = await Promise.all(again);
+    assert.deepEqual(asked, ["/chart", "/gone", "/card"], "a chart laid out for its room, a failed answer and one without a key");
+    assert.deepEqual(got[0], { ok: true, j: { show: "card", value: "7" } }, "the answer as it came, not as a drawing changed it");
+    assert.deepEqual(got[2].j, { show: "chart", kind: "venn" });
+    assert.equal(got[3].ok, false);
+    // Outside a resize every pane asks: a widget's move draws its panes from new answers.
+    asked.length = 0;
+    await page.ask("/card", "card/0");
+    assert.deepEqual(asked, ["/card"]);
+  } finally {
+    globalThis.fetch = saved;
+  }
 });
 
 test("a pane stands in the box the server placed it in, with its own look", () => {

@@ -5,6 +5,7 @@
 #include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,19 @@ std::set<int> BarVertexColours()
         colours.insert(static_cast<int>(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)));
     }
     return colours;
+}
+
+// The vertices one frame of the chart adds to the draw list.
+template <class Harness> size_t VerticesDrawn(Harness& harness, CDR_Bar& bars)
+{
+    size_t vertices = 0;
+    harness.Frame({}, [&] {
+        const size_t before = ImGui::GetWindowDrawList()->VtxBuffer.size();
+        bars.Draw2DChart();
+        vertices = ImGui::GetWindowDrawList()->VtxBuffer.size() - before;
+    });
+    harness.EndFrame();
+    return vertices;
 }
 
 // Two series of three categories on a value axis from 0 to 10.
@@ -89,13 +103,7 @@ TEST_F(DrawerTest, EveryColourModeDrawsRoundedBarsBothWays)
             CDR_Bar bars(nullptr, &bar, 0, x, y, w, h);
             bars.ContentBB = ImRect(0, 0, 400, 400);
             bars.UpdateChartArea();
-            size_t vertices = 0;
-            harness->Frame({}, [&] {
-                const size_t before = ImGui::GetWindowDrawList()->VtxBuffer.size();
-                bars.Draw2DChart();
-                vertices = ImGui::GetWindowDrawList()->VtxBuffer.size() - before;
-            });
-            harness->EndFrame();
+            const size_t vertices = VerticesDrawn(*harness, bars);
             // Five bars (a zero draws nothing), each with arcs, labels and axes.
             EXPECT_GT(vertices, 200u) << "mode " << mode << (horizontal ? " horizontal" : " vertical");
             EXPECT_EQ(bars.LabelTexts[1][2], "0") << "a zero draws no bar but shows its value";
@@ -171,6 +179,69 @@ TEST_F(DrawerTest, ACrowdedCategoryAxisDrawsEveryCategorysLabel)
         // Every glyph but the spaces of "Region 1" to "Region 101": six
         // letters each, 9 + 90 * 2 + 2 * 3 digits.
         EXPECT_EQ(glyphs(true) - glyphs(false), 101u * 6 + 9 + 90 * 2 + 2 * 3);
+    }
+}
+
+// 300,000 bars, the last the tallest and one of them the lowest: past
+// the bars drawn one by one each pixel column of the plot draws one bar,
+// from its lowest bar to its tallest (FoldBars), so the frame's vertices
+// are a few a column and the tallest and lowest bars stand where the
+// plot's values put them; both ways, stacked or not.
+TEST_F(DrawerTest, ManyBarsAreDrawnABarAPixelColumnTheirTallestAndLowestSeen)
+{
+    struct Case {
+        bool horizontal, stacked;
+    };
+    for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(std::string(c.horizontal ? "horizontal" : "vertical") + (c.stacked ? " stacked" : ""));
+        CLO_Bar bar(nullptr, 0);
+        bar.Series.resize(1);
+        bar.Data.resize(1);
+        bar.Data[0].Colors = {0x3366CC};
+        std::vector<double> values(300000);
+        for (size_t k = 0; k < values.size(); ++k)
+            values[k] = double(k % 50);
+        values[123457] = -40;
+        values.back() = 100;
+        bar.Series[0].Values = values;
+        bar.MaxSeriesLength = int(values.size());
+        bar.Format.GridlineY.MinBound = -50;
+        bar.Format.GridlineY.MaxBound = 100;
+        bar.Format.ShowLabels = true;
+        bar.Format.HorizontalBar = c.horizontal;
+        bar.Format.StackedBar = c.stacked;
+        bar.Details.Gaps = {0.1f, 0.1f};
+        bar.UpdateStacked();
+        CDR_Bar bars(nullptr, &bar, 0, x, y, w, h);
+        bars.ContentBB = ImRect(0, 0, 400, 300);
+        bars.UpdateChartArea();
+        const ImRect padG(0, 0, 400, 300);
+        const CDR_Bar::Placement placed = CDR_Bar::PlaceBars(bar, padG, BarDisplayData());
+        ASSERT_TRUE(placed.Folded);
+        EXPECT_LE(placed.Bars.size(), size_t(c.horizontal ? 300 : 400)) << "a bar a pixel column at most";
+        float top = 1e9f, bottom = -1e9f;
+        bool lastSeen = false;
+        for (const CDR_Bar::PlacedBar& b : placed.Bars) {
+            EXPECT_NEAR(c.horizontal ? b.Box.GetHeight() : b.Box.GetWidth(), 1.0f, 1e-4f);
+            top = std::min(top, c.horizontal ? -b.Box.Max.x : b.Box.Min.y);
+            bottom = std::max(bottom, c.horizontal ? -b.Box.Min.x : b.Box.Max.y);
+            lastSeen = lastSeen || b.Category == int(values.size()) - 1;
+        }
+        // The value axis runs from -50 to 100 over the plot's 300 (or 400) pixels.
+        if (c.horizontal) {
+            EXPECT_NEAR(-top, 400.0f, 0.01f) << "the tallest bar reaches 100";
+            EXPECT_NEAR(-bottom, 400.0f * 10 / 150, 0.01f) << "the lowest reaches -40";
+        } else {
+            EXPECT_NEAR(top, 0.0f, 0.01f) << "the tallest bar reaches 100";
+            EXPECT_NEAR(bottom, 300.0f * 140 / 150, 0.01f) << "the lowest reaches -40";
+        }
+        EXPECT_TRUE(lastSeen) << "the last bar's column stands for it";
+        const size_t vertices = VerticesDrawn(*harness, bars);
+        EXPECT_GT(vertices, 4 * placed.Bars.size() / 2);
+        EXPECT_LT(vertices, 100000u) << "a few vertices a column, not every bar's";
+        EXPECT_TRUE(std::all_of(bars.LabelTexts[0].begin(), bars.LabelTexts[0].end(),
+                                [](const std::string& t) { return t.empty(); }))
+            << "a column has no room for a bar's value";
     }
 }
 

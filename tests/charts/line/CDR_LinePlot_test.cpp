@@ -319,6 +319,25 @@ TEST_F(LineDrawerTest, ALongLineKeepsAFewPointsAColumnBetweenFrames)
     }
 }
 
+// A line of points rows sorted by another column than its x values give:
+// values 0 to 99 in turn (the last one last, when not 0), the same x
+// values in a scattered order (7919 is prime to the counts), so that the
+// line doubles back across the whole plot at every point.
+void DoublingBack(CLO_LinePlot& line, size_t points, double last)
+{
+    std::vector<double> values(points);
+    for (size_t i = 0; i < points; ++i)
+        values[i] = static_cast<double>(i % 100);
+    if (last != 0)
+        values.back() = last;
+    FillLines(line, {values});
+    std::vector<double> scattered(points);
+    for (size_t i = 0; i < points; ++i)
+        scattered[i] = static_cast<double>((i * 7919) % points);
+    line.XValues = std::move(scattered);
+    line.Data[0].Line.Color = 0x112233;
+}
+
 // Rows sorted by another column than the x values: the line doubles back
 // across the whole plot at every point, so no pixel column thins it. Its
 // stroke stays within what the plot's width allows, and still covers the
@@ -326,17 +345,8 @@ TEST_F(LineDrawerTest, ALongLineKeepsAFewPointsAColumnBetweenFrames)
 TEST_F(LineDrawerTest, ALineThatDoublesBackAcrossThePlotDrawsWhatItsWidthAllows)
 {
     const auto drawn = [&](size_t points, float width, std::vector<glm::vec2>& stroke) {
-        std::vector<double> values(points);
-        for (size_t i = 0; i < points; ++i)
-            values[i] = static_cast<double>(i % 100);
         CLO_LinePlot line(nullptr, 0);
-        FillLines(line, {values});
-        // The same x values in a scattered order (7919 is prime to the counts).
-        std::vector<double> scattered(points);
-        for (size_t i = 0; i < points; ++i)
-            scattered[i] = static_cast<double>((i * 7919) % points);
-        line.XValues = std::move(scattered);
-        line.Data[0].Line.Color = 0x112233;
+        DoublingBack(line, points, 0);
         CDR_LinePlot lines(nullptr, &line, 0, x, y, w, h);
         Place(lines, width, 300);
         Draw(lines, [&] { stroke = LineVerticesOf(0x112233); });
@@ -358,6 +368,32 @@ TEST_F(LineDrawerTest, ALineThatDoublesBackAcrossThePlotDrawsWhatItsWidthAllows)
         return hi - lo;
     };
     EXPECT_GT(span(many), 0.9f * span(few)) << "the drawn share still spans the plot";
+}
+
+// A line past its budget of segments draws every stride-th one and its
+// last: the segment up to the last row, the largest value, is drawn for
+// every count of rows, wherever the stride falls.
+TEST_F(LineDrawerTest, AStridedLineDrawsItsLastSegmentUpToItsLastPoint)
+{
+    for (const size_t points : {200000u, 200001u, 200003u}) {
+        CLO_LinePlot line(nullptr, 0);
+        DoublingBack(line, points, 1000);
+        CDR_LinePlot lines(nullptr, &line, 0, x, y, w, h);
+        Place(lines, 300, 300);
+        std::vector<glm::vec2> stroke;
+        float top = 0, bottom = 0;
+        Draw(lines, [&] {
+            stroke = LineVerticesOf(0x112233);
+            top = lines.DataBBGlobal.Min.y;
+            bottom = lines.DataBBGlobal.Max.y;
+        });
+        ASSERT_FALSE(stroke.empty()) << points;
+        float highest = 1e9f;
+        for (const glm::vec2& p : stroke)
+            highest = std::min(highest, p.y);
+        // The other values reach a tenth of the axis from its bottom.
+        EXPECT_LT(highest, top + 0.2f * (bottom - top)) << points << " points: the last segment reaches 1000";
+    }
 }
 
 TEST_F(LineDrawerTest, FlatRangesAndEmptyDataAreasDrawWithoutDividingByZero)

@@ -16,6 +16,7 @@
 #include "data/records/ChartScales.h"
 #include "data/records/ChartSeries.h"
 #include "data/records/ChartTypeRecords.h"
+#include "data/looks/BarEnvelope.h"
 #include "data/looks/PaneLayout.h"
 #include "data/looks/PolylineThinner.h"
 #include "data/looks/VennPlacement.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -917,7 +919,6 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
         EXPECT_TRUE(FormatCode().ApplyFormat(std::to_string(v), "#,##0", text));
         return text;
     };
-    const std::string barsCut = "Only the first " + grouped(kept) + " of " + grouped(n) + " bars are drawn.";
     const std::string slicesCut = "Only the first " + grouped(kept) + " of " + grouped(n) + " slices are drawn.";
     std::string cardValue;
     ASSERT_TRUE(FormatCode().ApplyFormat(std::to_string(n * 2 * 30 * 10), cardCode, cardValue));
@@ -976,15 +977,24 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
             return out;
         };
 
-        // The bars: the value axis over every amount, the first bars sent
-        // and, past the bound, the page saying so.
+        // The bars: the value axis over every amount, every row's bar drawn,
+        // past those drawn one by one a bar a pixel column of the plot, and
+        // no note of a cut.
         const simdjson::dom::element bar = charts["Pane_BarC"];
         const std::vector<std::vector<std::string>> bars = valueRows(bar);
-        EXPECT_EQ(int64_t(bars.size()), kept);
-        if (!bars.empty())
-            EXPECT_EQ(bars.front()[3], firstRow[2]);
+        if (n <= int64_t(kMostBarsApart)) {
+            EXPECT_EQ(int64_t(bars.size()), n);
+            if (!bars.empty()) {
+                EXPECT_EQ(bars.front()[3], firstRow[2]);
+            }
+        } else {
+            EXPECT_GT(bars.size(), 0u);
+            // The tallest and lowest bar of each column are the points kept.
+            EXPECT_LE(double(bars.size()),
+                      2 * (std::ceil(Num(bar["drawn"]["plot"]["right"]) - Num(bar["drawn"]["plot"]["left"])) + 1));
+        }
         EXPECT_EQ(ticks(bar, "ticks"), axisLabels(amountLo, amountHi, BarChartFormat().GridlineY, "#,##0"));
-        EXPECT_EQ(Str(bar["text"]).find(barsCut) != std::string::npos, n > kept) << Str(bar["text"]);
+        EXPECT_EQ(Str(bar["text"]).find("bars are drawn"), std::string::npos) << Str(bar["text"]);
         // Its axis lines along the plot's bottom and left, the value axis ticked at each tick.
         const simdjson::dom::element barDrawn = bar["drawn"];
         EXPECT_NEAR(Num(barDrawn["axes"]["x"]["line"].at(1)), Num(barDrawn["plot"]["bottom"]), 0.5) << report;
@@ -997,7 +1007,15 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
                 tips[Str(t["name"])] = Str(t["tip"]);
         std::string firstTip;
         ASSERT_TRUE(FormatCode().ApplyFormat(firstRow[2], "#,##0", firstTip));
-        EXPECT_EQ(tips["Pane_BarC"], firstTip) << report;
+        if (n <= int64_t(kMostBarsApart)) {
+            EXPECT_EQ(tips["Pane_BarC"], firstTip) << report;
+        } else {
+            // The first column's bar is its tallest bar's, the first row's or a taller one.
+            std::string digits = tips["Pane_BarC"];
+            digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+            ASSERT_FALSE(digits.empty()) << report;
+            EXPECT_GE(std::stod(digits), std::stod(firstRow[2])) << tips["Pane_BarC"];
+        }
         EXPECT_EQ(tips["Pane_PieC"], firstRow[0] + ": " + firstRow[2]) << report;
         // The line's value axis over every row's units.
         EXPECT_EQ(ticks(charts["Pane_LineC"], "ticks"), axisLabels(unitsLo, unitsHi, LinePlotFormat().GridlineY, "#,##0"));
@@ -1012,7 +1030,8 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
             const double width = Num(lineDrawn["plot"]["laid"].at(2)) - Num(lineDrawn["plot"]["laid"].at(0));
             ASSERT_EQ(segments.size(), 1u) << report;
             EXPECT_GT(Num(segments.at(0)["count"]), width) << report;
-            EXPECT_LE(Num(segments.at(0)["count"]), double(kLineSegmentsPerColumn) * std::ceil(width)) << report;
+            // Every stride-th segment, and the last, up to the last row.
+            EXPECT_LE(Num(segments.at(0)["count"]), double(kLineSegmentsPerColumn) * std::ceil(width) + 1) << report;
         }
         // The bubbles' axes over every row, their size legend's levels shares of the largest rate.
         const simdjson::dom::element bubble = charts["Pane_BubbleC"];

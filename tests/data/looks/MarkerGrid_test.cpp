@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -49,13 +51,47 @@ TEST(MarkerGrid, AHugePlotsCellsGrowSoThatTheGridStaysSmall)
     EXPECT_EQ(MarkerGrid(0.0f, 0.0f, 8.0f, 8.0f, 0.0f).Count(), 81u); // cells no narrower than a pixel
 }
 
+// A marker of no finite width (a size past a float's range reads as
+// infinite), or a plot of no finite extent, makes a grid of one cell over
+// the plot: its first marker inside is drawn and no other, a marker outside
+// always; a width of no number is a pixel's.
+TEST(MarkerGrid, AMarkerOrAPlotOfNoFiniteSizeTakesThePlotAsOneCell)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float x0, y0, x1, y1, width;
+        size_t cells;
+    };
+    const Case cases[] = {{0, 0, 100, 50, inf, 1}, {-inf, -inf, inf, inf, 6, 1}, {-inf, 0, 100, 50, inf, 1},
+                          {0, -3e38f, 100, 3e38f, 6, 1}, {0, 0, 8, 8, nan, 81}};
+    for (const Case& c : cases) {
+        MarkerGrid grid(c.x0, c.y0, c.x1, c.y1, c.width);
+        EXPECT_EQ(grid.Count(), c.cells) << c.width << " over " << c.x0 << ".." << c.x1;
+        EXPECT_EQ(MarkerGrid::CountFor(c.x0, c.y0, c.x1, c.y1, c.width), c.cells);
+        if (c.cells != 1)
+            continue;
+        EXPECT_TRUE(grid.Take(10, 10)) << "the first inside";
+        EXPECT_FALSE(grid.Take(90, 40)) << "none after it";
+        EXPECT_FALSE(grid.Take(10, 10));
+        EXPECT_TRUE(grid.Covers(50, 25));
+        if (std::isfinite(c.x0)) {
+            EXPECT_TRUE(grid.Take(c.x0 - 5, 10)) << "outside the plot: always drawn";
+            EXPECT_FALSE(grid.Covers(c.x0 - 5, 10));
+        }
+    }
+}
+
 TEST(MarkerGrid, BubblesWithinTwiceEachOthersSizeShareAClass)
 {
     struct Case {
         float diameter, smallest;
         int size;
     };
-    const Case cases[] = {{4, 4, 0}, {7.9f, 4, 0}, {8, 4, 1}, {16, 4, 2}, {1, 4, 0}, {4 * 1024, 4, 7}, {4, 1, 2}};
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    // Sizes of no finite number are held to the classes: the largest for
+    // an infinite diameter, the least for one of no number.
+    const Case cases[] = {{4, 4, 0},   {7.9f, 4, 0}, {8, 4, 1},   {16, 4, 2},  {1, 4, 0}, {4 * 1024, 4, 7},
+                          {4, 1, 2},   {inf, 4, 7},  {nan, 4, 0}, {5, inf, 0}, {inf, inf, 0}, {3e38f, 1e-38f, 7}};
     for (const Case& c : cases)
         EXPECT_EQ(BubbleSizeClass(c.diameter, c.smallest), c.size) << c.diameter << " of " << c.smallest;
 }
@@ -83,6 +119,25 @@ TEST(PolylineThinner, KeepsEachPixelColumnsFirstLowestHighestAndLastInOrder)
     EXPECT_EQ(rows, (std::vector<int>{0, 1, 3, 4, 5, 6, 7}));
     std::vector<Row> none;
     EXPECT_TRUE(PolylineThinner<Row>(none).Empty());
+}
+
+// A run past its budget draws every stride-th segment and its last one,
+// so that the line reaches its last point wherever the stride falls.
+TEST(PolylineThinner, AStridedRunDrawsEveryStrideThSegmentAndItsLast)
+{
+    struct Case {
+        size_t segments, stride;
+        std::vector<size_t> drawn; // the segments' last points
+    };
+    const Case cases[] = {{10, 3, {1, 4, 7, 10}}, {11, 3, {1, 4, 7, 10, 11}}, {4, 1, {1, 2, 3, 4}},
+                          {5, 10, {1, 5}},        {1, 4, {1}}};
+    for (const Case& c : cases) {
+        std::vector<size_t> drawn;
+        for (size_t k = 1; k <= c.segments; ++k)
+            if (LineSegmentDrawn(k, c.segments, c.stride))
+                drawn.push_back(k);
+        EXPECT_EQ(drawn, c.drawn) << c.segments << " segments at a stride of " << c.stride;
+    }
 }
 
 } // namespace

@@ -196,25 +196,57 @@ TEST_P(WebChartCounts, EveryChartCountsEveryRowAndDrawsItsPointsAsTheWindowDoes)
     for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ(regions[i], double(expected.venn[i])) << "region " << i;
 
-    // A stacked bar's value axis over every row's amount, its first bars
-    // sent with the page told so.
+    // A stacked bar's value axis over every row's amount, and its bars
+    // every row's: past those drawn one by one, a bar a pixel column of the
+    // plot, from the column's lowest bar to its tallest, worked out here
+    // from the CSV on the model's own plot. The tallest bar, the last
+    // row's, is among them, and the page says nothing of a cut.
     simdjson::dom::parser barParser;
     Element bar;
     ASSERT_EQ(barParser.parse(DataServer::ChartPaneJson(document, "Bar", sheets, room)).get(bar), simdjson::SUCCESS);
     const ValueAxisSpan amounts = ValueAxisRange(expected.amountLow, expected.amountHigh, BarChartFormat().GridlineY);
     EXPECT_DOUBLE_EQ(Number(bar["y"]["hi"]), amounts.hi);
     EXPECT_DOUBLE_EQ(Number(bar["y"]["lo"]), amounts.lo);
-    EXPECT_EQ(NumbersOf(bar["series"].at(0)["y"]).size(), size_t(DataServer::kMaxChartCategories));
     std::string_view note;
     ASSERT_EQ(bar["cutNote"].get(note), simdjson::SUCCESS);
-    EXPECT_EQ(note, "Only the first 20,000 of 1,000,000 bars are drawn.");
-    // The bars laid out above the band the page's note takes, one line of
-    // nine points across the 800 pixels.
-    const double band = Number(bar["noteBand"]);
-    EXPECT_GE(band, 16.0);
-    EXPECT_LE(band, 24.0);
-    EXPECT_LE(Number(bar["content"].at(1)) + Number(bar["content"].at(3)), 600.0 - band);
-    EXPECT_LE(Number(bar["plot"]["room"].at(1)), 600.0 - band);
+    EXPECT_EQ(note, "");
+    EXPECT_TRUE(std::isnan(Number(bar["noteBand"]))) << "no note, no band";
+    const double length = Number(bar["folded"]["pixels"]);
+    EXPECT_NEAR(length, Number(bar["plot"]["right"]) - Number(bar["plot"]["left"]), 1e-3);
+    const std::vector<double> envelope = NumbersOf(bar["series"].at(0)["envelope"]);
+    const std::vector<double> kept = NumbersOf(bar["series"].at(0)["y"]);
+    ASSERT_EQ(envelope.size() % 5, 0u);
+    ASSERT_GT(envelope.size(), 0u);
+    {
+        float barSize = BarChartFormat().BarSize;
+        std::vector<float> gaps;
+        BarAutoFit(1, int(expected.amounts.size()), barSize, gaps);
+        const BarSpacing slots = BarSlots(length, 1, int(expected.amounts.size()), true, 0, barSize, gaps);
+        std::map<int, std::pair<double, double>> columns;
+        for (size_t k = 0; k < expected.amounts.size(); ++k) {
+            const double middle = slots.start + slots.width / 2 + double(k) * (slots.width + slots.between);
+            const int column = int(std::clamp(std::floor(middle), 0.0, std::ceil(length) - 1));
+            const double v = expected.amounts[k];
+            auto [at, fresh] = columns.emplace(column, std::pair{std::min(v, 0.0), std::max(v, 0.0)});
+            if (!fresh)
+                at->second = {std::min(at->second.first, std::min(v, 0.0)), std::max(at->second.second, v)};
+        }
+        ASSERT_EQ(envelope.size() / 5, columns.size());
+        size_t j = 0;
+        double tallest = -DBL_MAX;
+        for (const auto& [column, ends] : columns) {
+            EXPECT_EQ(envelope[5 * j], double(column));
+            EXPECT_DOUBLE_EQ(envelope[5 * j + 1], ends.first) << "column " << column;
+            EXPECT_DOUBLE_EQ(envelope[5 * j + 2], ends.second) << "column " << column;
+            const size_t high = size_t(envelope[5 * j + 4]);
+            ASSERT_LT(high, kept.size());
+            EXPECT_DOUBLE_EQ(kept[high], ends.second) << "the bar that reaches the column's top";
+            tallest = std::max(tallest, ends.second);
+            ++j;
+        }
+        EXPECT_DOUBLE_EQ(tallest, expected.amountHigh);
+        EXPECT_LE(kept.size(), 2 * columns.size());
+    }
 
     // The scatter: its axes over every row, and its markers those the
     // window's plot draws, one a cell as wide as the marker's radius, worked
@@ -445,16 +477,22 @@ TEST_P(WebChartCounts, ALineThatDoublesBackAcrossItsPlotIsSentAsTheWindowDrawsIt
     const size_t budget = 8 * size_t(std::ceil(right - left)), segments = thinned.size() - 1;
     ASSERT_GT(segments, 10 * budget) << "the rows double back";
     const size_t stride = (segments + budget - 1) / budget;
+    // Every stride-th segment, and the last, which reaches the last row.
     std::vector<double> want;
-    for (size_t k = 1; k < thinned.size(); k += stride)
+    for (size_t k = 1; k < thinned.size(); ++k) {
+        if ((k - 1) % stride != 0 && k != segments)
+            continue;
         for (const size_t row : {thinned[k - 1].row, thinned[k].row}) {
             want.push_back(expected.points[row].first);
             want.push_back(expected.amounts[row]);
         }
+    }
     const std::vector<double> got = NumbersOf(line["series"].at(0)["segments"]);
     EXPECT_EQ(got.size(), want.size());
-    EXPECT_LE(got.size(), 4 * budget);
+    EXPECT_LE(got.size(), 4 * budget + 4);
     EXPECT_TRUE(got == want) << "the segments drawn are the window's";
+    ASSERT_GE(got.size(), 4u);
+    EXPECT_EQ(got.back(), expected.amounts.back()) << "the line reaches the last row's value";
     EXPECT_TRUE(NumbersOf(line["series"].at(0)["y"]).empty());
     EXPECT_LT(model.size(), size_t(1) << 20) << "the model stays what its plot shows";
 }

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -1314,8 +1316,25 @@ TEST_F(WebChartsBrowser, ChartsOverAMillionRowsCountEveryRow)
     for (int32_t count : regions)
         counted.insert(std::to_string(count));
     EXPECT_EQ(shown, counted) << report;
+    // Every row's bars, past those drawn one by one a bar a pixel column
+    // across the whole plot, and no note of a cut.
     const std::string bars(panes["Pane_Bars"]["text"].get_string().value());
-    EXPECT_NE(bars.find("Only the first 20,000 of 1,000,000 bars are drawn."), std::string::npos) << bars;
+    EXPECT_EQ(bars.find("bars are drawn"), std::string::npos) << bars;
+    const simdjson::dom::element drawnBars = panes["Pane_Bars"]["drawn"];
+    const double left = drawnBars["area"]["left"].get_double().value();
+    const double right = drawnBars["area"]["right"].get_double().value();
+    size_t columns = 0;
+    double first = DBL_MAX, last = -DBL_MAX;
+    for (simdjson::dom::element bar : drawnBars["fills"].get_array()) {
+        ++columns;
+        first = std::min(first, bar["from"].get_double().value());
+        last = std::max(last, bar["to"].get_double().value());
+    }
+    ASSERT_GT(right, left) << report;
+    EXPECT_GT(columns, size_t((right - left) / 2)) << report;
+    EXPECT_LE(columns, size_t(right - left) + 2) << report;
+    EXPECT_LT(first - left, 0.1 * (right - left)) << report;
+    EXPECT_GT(last - left, 0.9 * (right - left)) << report;
     EXPECT_EQ(std::string(panes["Pane_Points"]["show"].get_string().value()), "chart") << report;
     EXPECT_TRUE(panes["Pane_Points"]["canvas"].get_bool().value()) << report;
     const std::string pointsText(panes["Pane_Points"]["text"].get_string().value());

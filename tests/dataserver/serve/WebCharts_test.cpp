@@ -15,6 +15,7 @@
 #include "data/geo/GeoProjection.h"
 #include "support/GeoSquares.h"
 #include "data/colours/ThemeColours.h"
+#include "data/looks/BarEnvelope.h"
 #include "data/looks/PiePlacement.h"
 #include "data/looks/VennPlacement.h"
 #include "dataserver/publish/DashboardDocument.h"
@@ -460,6 +461,78 @@ TEST_F(WebCharts, AScatter3DSendsItsPointsBoxAndCamera)
     EXPECT_TRUE(root["box"].is_null()) << none;
 }
 
+// Past the points sent one by one, a scatter's markers of infinite size
+// (a size past a float's range) take the plot as one cell, as the window's
+// marker grid takes them, not every point; bubbles whose sizes make no
+// diameter draw none, as in the window; a 3-D box whose ends are too far
+// apart for a double is thinned over a side one unit long, as the window's
+// 3-D pane takes it. Undefined behaviour in any stops the test.
+TEST_F(WebCharts, SizesAndBoxesOfNoFiniteNumberAreTakenAsTheWindowTakesThem)
+{
+    std::vector<std::vector<std::string>> many;
+    const int64_t count = DataServer::kMaxChartCategories + 50;
+    for (int64_t i = 0; i < count; ++i)
+        many.push_back({"r", i == 0 ? "-1e308" : i == 1 ? "1e308" : std::to_string(i), std::to_string(i % 1000),
+                        std::to_string(i % 7)});
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "Sales", dstest::MakeTable({"Region", "Amount", "Units", "Member"},
+                                                                   {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt}, many),
+                                 true, error))
+        << error;
+    const float inf = std::numeric_limits<float>::infinity();
+    const DataServer::ChartRoom room{640.0f, 480.0f};
+    const auto made = [&](ByteStream entry, simdjson::dom::parser& parser) {
+        std::vector<std::pair<std::string, ByteStream>> charts;
+        charts.emplace_back("C", std::move(entry));
+        const DataServer::DashboardDocument document = Document(std::move(charts));
+        DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits());
+        const std::string model = DataServer::ChartPaneJson(document, "C", live, room);
+        return std::pair{model.size(), Parsed(parser, model)};
+    };
+
+    ScatterPlotData scatter;
+    scatter.XValues = "=Sales!C:C";
+    scatter.YValues = "=Sales!D:D";
+    scatter.Marker.Shape = 1;
+    scatter.Marker.Size = inf;
+    simdjson::dom::parser one;
+    const auto [bytes, markers] =
+        made(ChartEntry("ScatterPlot", Details("ScatterPlot"), std::vector<ScatterPlotData>{scatter}, ScatterPlotFormat()), one);
+    EXPECT_EQ(TextOf(markers["show"]), "chart");
+    EXPECT_EQ(NumbersOf(markers["series"].at(0)["x"]).size(), 1u) << "one marker takes the plot";
+    EXPECT_LT(bytes, size_t(64 * 1024)) << "not every point";
+
+    BubblePlotData bubble;
+    bubble.XValues = "=Sales!C:C";
+    bubble.YValues = "=Sales!D:D";
+    bubble.ZValues = "=Sales!C:C";
+    bubble.Marker.Shape = 1;
+    ChartBase chips = Details("BubblePlot");
+    chips.Legend.ChipSize = inf;
+    BubblePlotFormat all;
+    all.MinChipSize = 1.0f; // every bubble the largest: of no finite diameter
+    simdjson::dom::parser two;
+    const Element bubbles =
+        made(ChartEntry("BubblePlot", chips, std::vector<BubblePlotData>{bubble}, all), two).second;
+    EXPECT_EQ(TextOf(bubbles["show"]), "chart");
+
+    ScatterPlotData deep;
+    deep.XValues = "=Sales!B:B"; // from -1e308 to 1e308
+    deep.YValues = "=Sales!C:C";
+    deep.ZValues = "=Sales!D:D";
+    simdjson::dom::parser three;
+    const Element box =
+        made(ChartEntry("ScatterPlot3D", Details("ScatterPlot3D"), std::vector<ScatterPlotData>{deep},
+                        ScatterPlot3DFormat()),
+             three)
+            .second;
+    ASSERT_EQ(TextOf(box["show"]), "chart");
+    ExpectNumbers(NumbersOf(box["box"]), {-1e308, 1e308, 0, 999, 0, 6});
+    const size_t kept = NumbersOf(box["series"].at(0)["x"]).size();
+    EXPECT_GE(kept, 2u);
+    EXPECT_LE(kept, size_t(256 * 7 * 2)) << "one a cell: the x side a unit long, every point but the first in its last cell";
+}
+
 TEST_F(WebCharts, AWordCloudCountsAWordWithoutAFrequencyOnceAndKeepsItsLimit)
 {
     WordCloudData words;
@@ -487,13 +560,17 @@ TEST_F(WebCharts, ATitleLinkShowsItsCell)
     EXPECT_NE(model.find("\"title\":\"East\""), std::string::npos) << model;
 }
 
-TEST_F(WebCharts, ABarChartSendsItsFirstBarsAndSaysSoWhileItsAxisSpansEveryRow)
+TEST_F(WebCharts, ABarChartPastTheBarsDrawnApartSendsEveryRowFoldedAPixelColumnABar)
 {
-    // The rows past the bound hold the largest amounts: the value axis
-    // reaches them though their bars are not sent.
+    // The rows past the bars drawn one by one hold the largest amounts,
+    // and one a negative: the columns they fall in reach them.
     std::vector<std::vector<std::string>> many;
-    for (int64_t i = 0; i < DataServer::kMaxChartCategories + 5; ++i)
-        many.push_back({"r", i < DataServer::kMaxChartCategories ? std::to_string(i % 100) : "1000000", "1", "0"});
+    const int64_t count = int64_t(kMostBarsApart) + 5;
+    for (int64_t i = 0; i < count; ++i)
+        many.push_back({"r" + std::to_string(i), i < int64_t(kMostBarsApart) ? std::to_string(i % 100)
+                                                 : i == count - 1         ? "-5000"
+                                                                          : "1000000",
+                        "1", "0"});
     std::string error;
     ASSERT_TRUE(store.WriteTable("main", "Sales", dstest::MakeTable({"Region", "Amount", "Units", "Member"},
                                                                    {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt}, many),
@@ -501,35 +578,55 @@ TEST_F(WebCharts, ABarChartSendsItsFirstBarsAndSaysSoWhileItsAxisSpansEveryRow)
         << error;
     BarChartData bar;
     bar.Values = "=Sales!B:B";
-    const std::string model = Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat()));
-    simdjson::dom::parser parser;
-    Element root;
-    ASSERT_EQ(parser.parse(model).get(root), simdjson::SUCCESS);
-    EXPECT_EQ(NumbersOf(root["series"].at(0)["y"]).size(), size_t(DataServer::kMaxChartCategories));
-    bool cut = false;
-    EXPECT_EQ(root["cut"].get(cut), simdjson::SUCCESS);
-    EXPECT_TRUE(cut);
-    std::string_view note;
-    ASSERT_EQ(root["cutNote"].get(note), simdjson::SUCCESS);
-    EXPECT_EQ(note, "Only the first 20,000 of 20,005 bars are drawn.");
-    double hi = 0.0;
-    ASSERT_EQ(root["y"]["hi"].get(hi), simdjson::SUCCESS);
-    EXPECT_GE(hi, 1000000.0);
-
-    // Of the charts one reading of the sheets makes, only those over the
-    // sheet whose rows were cut say so.
-    BarChartData days;
-    days.Values = "=Days!B:B";
-    std::vector<std::pair<std::string, ByteStream>> charts;
-    charts.emplace_back("C", ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, BarChartFormat()));
-    charts.emplace_back("D", ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{days}, BarChartFormat()));
-    const DataServer::DashboardDocument document = Document(std::move(charts));
-    DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits());
-    for (const auto& [sheet, cutThere] : {std::pair<const char*, bool>{"C", true}, {"D", false}, {"C", true}}) {
-        simdjson::dom::parser each;
-        const Element made = Parsed(each, DataServer::ChartPaneJson(document, sheet, live));
-        ASSERT_EQ(made["cut"].get(cut), simdjson::SUCCESS) << sheet;
-        EXPECT_EQ(cut, cutThere) << sheet;
+    bar.Labels = "=Sales!A:A";
+    BarChartFormat labelled;
+    labelled.ShowLabels = true;
+    const std::vector<std::pair<const char*, DataServer::ChartRoom>> rooms = {{"a room", {640.0f, 360.0f}},
+                                                                               {"no room", {}}};
+    for (const auto& [what, room] : rooms) {
+        std::vector<std::pair<std::string, ByteStream>> charts;
+        charts.emplace_back("C", ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, labelled));
+        const DataServer::DashboardDocument document = Document(std::move(charts));
+        DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits());
+        simdjson::dom::parser parser;
+        const Element root = Parsed(parser, DataServer::ChartPaneJson(document, "C", live, room));
+        bool cut = true;
+        EXPECT_EQ(root["cut"].get(cut), simdjson::SUCCESS) << what;
+        EXPECT_FALSE(cut) << what << ": no bar is left out";
+        EXPECT_EQ(TextOf(root["cutNote"]), "") << what;
+        double hi = 0.0, lo = 0.0;
+        ASSERT_EQ(root["y"]["hi"].get(hi), simdjson::SUCCESS);
+        ASSERT_EQ(root["y"]["lo"].get(lo), simdjson::SUCCESS);
+        EXPECT_GE(hi, 1000000.0) << what;
+        EXPECT_LE(lo, -5000.0) << what;
+        double length = 0.0;
+        ASSERT_EQ(root["folded"]["pixels"].get(length), simdjson::SUCCESS) << what;
+        ASSERT_GT(length, 100.0) << what;
+        const Element s = root["series"].at(0);
+        const std::vector<double> envelope = NumbersOf(s["envelope"]), y = NumbersOf(s["y"]);
+        const std::vector<std::string> labels = TextsOf(s["labels"]), tips = TextsOf(s["tips"]);
+        ASSERT_EQ(envelope.size() % 5, 0u) << what;
+        EXPECT_LE(envelope.size() / 5, size_t(std::ceil(length))) << what << ": a bar a pixel column at most";
+        EXPECT_EQ(labels.size(), y.size()) << what;
+        EXPECT_EQ(tips.size(), y.size()) << what;
+        EXPECT_TRUE(TextsOf(s["dataLabels"]).empty()) << what << ": a column has no room for a bar's label";
+        double tallest = 0.0, lowest = 0.0;
+        for (size_t j = 0; j + 4 < envelope.size(); j += 5) {
+            EXPECT_LE(envelope[j + 1], 0.0) << "a bar reaches from the zero line";
+            ASSERT_LT(size_t(envelope[j + 4]), y.size());
+            ASSERT_LT(size_t(envelope[j + 3]), y.size());
+            if (envelope[j + 2] > 0.0) {
+                EXPECT_EQ(y[size_t(envelope[j + 4])], envelope[j + 2]) << "the bar that reaches the top is kept";
+            }
+            tallest = std::max(tallest, envelope[j + 2]);
+            if (envelope[j + 2] == 1000000.0) {
+                EXPECT_EQ(labels[size_t(envelope[j + 4])].substr(0, 4), "r200") << "a bar of the rows past 20,000";
+            }
+            lowest = std::min(lowest, envelope[j + 1]);
+        }
+        EXPECT_EQ(tallest, 1000000.0) << what;
+        EXPECT_EQ(lowest, -5000.0) << what;
+        EXPECT_EQ(labels.back(), "r" + std::to_string(count - 1)) << what << ": the last bar is kept";
     }
 }
 
@@ -1427,31 +1524,42 @@ TEST_F(WebCharts, AVennPlacesItsCirclesAndTextsAsTheProgramDoes)
     }
 }
 
-// The page gets the gap the program leaves between two slices: the first
-// of the chart's gaps taken off each end of each slice, none for one slice.
-TEST_F(WebCharts, APieSendsTheGapBetweenItsSlices)
+// The page gets the gap the program leaves between two slices as the
+// window's angle: a length of the first of the chart's gaps taken off each
+// end of each slice at the rim, over the rim's whole turn, the same in any
+// room (the rim and the length scale alike); none for one slice.
+TEST_F(WebCharts, APieSendsTheGapBetweenItsSlicesAsTheWindowsAngle)
 {
     struct Case {
         const char* values;
         std::vector<float> gaps;
-        double gap;
+        double length; // at scale 1
     };
-    const double pi = std::acos(-1.0);
     const Case cases[] = {
-        {"={1, 2, 3}", {2.0f, 2.0f, 0.0f}, 0.02 * 2.0 * 360.0 / pi},
-        {"={1, 2, 3}", {}, 0.02 * double(0.1f) * 360.0 / pi},
+        {"={1, 2, 3}", {2.0f, 2.0f, 0.0f}, double(0.02f) * 2.0 * 360.0},
+        {"={1, 2, 3}", {}, double(0.02f) * double(0.1f) * 360.0},
         {"={1, 2, 3}", {0.0f}, 0.0},
         {"={5}", {2.0f, 2.0f, 0.0f}, 0.0},
+        {"={1, 2, 3}", {-3.0f}, 0.0},
     };
-    for (const Case& c : cases) {
-        PieChartData pie;
-        pie.Values = c.values;
-        ChartBase details = Details("Pie");
-        details.Gaps = c.gaps;
-        simdjson::dom::parser parser;
-        Element root = Parsed(parser, Model(ChartEntry("Pie", details, std::vector<PieChartData>{pie}, PieChartFormat())));
-        EXPECT_NEAR(root["gap"].get_double().value(), c.gap, 1e-9) << c.values << " with " << c.gaps.size() << " gaps";
-    }
+    const DataServer::ChartRoom rooms[] = {{}, {300.0f, 200.0f}, {1200.0f, 900.0f}};
+    for (const Case& c : cases)
+        for (const DataServer::ChartRoom& room : rooms) {
+            PieChartData pie;
+            pie.Values = c.values;
+            ChartBase details = Details("Pie");
+            details.Gaps = c.gaps;
+            std::vector<std::pair<std::string, ByteStream>> charts;
+            charts.emplace_back("P", ChartEntry("Pie", details, std::vector<PieChartData>{pie}, PieChartFormat()));
+            const DataServer::DashboardDocument document = Document(std::move(charts));
+            DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits());
+            simdjson::dom::parser parser;
+            const Element root = Parsed(parser, DataServer::ChartPaneJson(document, "P", live, room));
+            const double gap0 = c.gaps.empty() ? double(0.1f) : double(c.gaps.front());
+            const double rim = (1 + double(0.006667f * float(gap0))) * std::min(details.Layout.Width, details.Layout.Height) / 2;
+            EXPECT_NEAR(root["gap"].get_double().value(), c.length / (2 * std::acos(-1.0) * rim), 1e-6)
+                << c.values << " with " << c.gaps.size() << " gaps in a room of " << room.width;
+        }
 }
 
 // A pie's slice is highlighted where the program's pie highlights it: the

@@ -1,0 +1,83 @@
+#include "data/looks/BarEnvelope.h"
+
+#include "data/records/ChartScales.h"
+
+#include <algorithm>
+#include <cmath>
+
+std::vector<BarColumn> FoldBars(const std::vector<double>& from, const std::vector<double>& to, double first,
+                                double step, double length)
+{
+    std::vector<BarColumn> out;
+    const size_t count = std::min(from.size(), to.size());
+    const double last = std::max(0.0, std::ceil(length) - 1.0);
+    for (size_t k = 0; k < count; ++k) {
+        const double a = from[k], b = to[k];
+        if (std::isnan(a) || std::isnan(b))
+            continue;
+        const double middle = first + double(k) * step;
+        const int column = int(std::isfinite(middle) ? std::clamp(std::floor(middle), 0.0, last) : middle > 0 ? last : 0.0);
+        const double low = std::min(a, b), high = std::max(a, b);
+        if (out.empty() || out.back().column != column) {
+            out.push_back({column, low, high, k, k});
+            continue;
+        }
+        BarColumn& c = out.back();
+        if (low < c.low) {
+            c.low = low;
+            c.lowAt = k;
+        }
+        if (high > c.high) {
+            c.high = high;
+            c.highAt = k;
+        }
+    }
+    return out;
+}
+
+void BarEnds(const std::vector<const std::vector<double>*>& series, bool stacked,
+             std::vector<std::vector<double>>& from, std::vector<std::vector<double>>& to)
+{
+    from.assign(series.size(), {});
+    to.assign(series.size(), {});
+    std::vector<double> above, below;
+    for (size_t s = 0; s < series.size(); ++s) {
+        const std::vector<double>& values = *series[s];
+        from[s].resize(values.size());
+        to[s].resize(values.size());
+        if (stacked && above.size() < values.size()) {
+            above.resize(values.size(), 0.0);
+            below.resize(values.size(), 0.0);
+        }
+        for (size_t k = 0; k < values.size(); ++k) {
+            const double v = values[k];
+            if (std::isnan(v)) {
+                from[s][k] = to[s][k] = v;
+                continue;
+            }
+            if (!stacked) {
+                from[s][k] = 0.0;
+                to[s][k] = v;
+                continue;
+            }
+            double& end = v < 0 ? below[k] : above[k];
+            from[s][k] = end;
+            to[s][k] = end + v;
+            end = to[s][k];
+        }
+    }
+}
+
+BarRun BarRunOf(const BarSpacing& slots, int series, int categories, bool stacked, int groupType, int s)
+{
+    const double barW = slots.width;
+    double seriesStep = 0.0, categoryStep = barW + slots.between;
+    if (!stacked && groupType == 0) {
+        seriesStep = barW + slots.inner;
+        categoryStep = series * barW + slots.between + (series - 1.0) * slots.inner;
+    } else if (!stacked) {
+        categoryStep = barW + slots.inner;
+        seriesStep = categories * barW + slots.between + (categories - 1.0) * slots.inner;
+    }
+    return {slots.start + s * seriesStep + barW / 2.0, categoryStep};
+}
