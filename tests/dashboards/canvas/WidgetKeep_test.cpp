@@ -234,6 +234,13 @@ TEST_F(WidgetKeep, SettingsRewrittenInTheFileAreTakenAndThePickFollowsItsText)
     ASSERT_EQ(dash->SelectedPane, 1);
     EXPECT_EQ(dash->PaneNodes[1].Name, "Marks_3") << "the selection follows its pane's name";
 
+    // The sheet the combo is bound to is renamed: its settings follow, its pick stays.
+    dash->RenameSheetRefs("Orders", "Sales");
+    WidgetCombo& renamed = Widget<WidgetCombo>("Region_2");
+    EXPECT_EQ(renamed.Data->Column, "Sales!C:C");
+    EXPECT_EQ(renamed.Selected, 1) << "South";
+    EXPECT_FLOAT_EQ(Widget<WidgetSlider>("Level_1").Values[0], 70.0f);
+
     // A pick whose item left the list falls back to the list's own start.
     Widget<WidgetCombo>("Region_2").Selected = 2; // West
     RewriteFile({{"Region_2", "Combo - Set Filters", {{"East"}, {"South"}}, "Orders!C:C"}});
