@@ -541,7 +541,6 @@ void ForgetWorksheetWidgetReaders()
     WidgetNodeRuns().Drop();
 }
 
-ImplDF::WidgetReaderRuns& WidgetNodeRuns();
 std::atomic<uint64_t>& WidgetNodeJob();
 void RunWidgetNodesSoon(std::chrono::steady_clock::time_point since, bool wait);
 
