@@ -13,7 +13,8 @@
 namespace pipeline_test {
 namespace {
 
-const std::string GQ = "\"";
+// A sheet name as a step argument quotes it.
+std::string QuotedSheet(const std::string& name) { return "\"" + name + "\""; }
 
 TEST(WidgetReaderArguments, AStepReadsTheDashboardItsWidgetCallNames)
 {
@@ -88,7 +89,7 @@ protected:
         const int32_t sheet = IndexOf(name);
         graph.AddNode(">Op", sheet, GGNode::Operation, "CROSSLINK");
         const int32_t link = static_cast<int32_t>(graph.Nodes.size()) - 1;
-        graph.Nodes[static_cast<size_t>(link)].Args = {GQ + graph.Nodes[static_cast<size_t>(parent)].Name + GQ};
+        graph.Nodes[static_cast<size_t>(link)].Args = {QuotedSheet(graph.Nodes[static_cast<size_t>(parent)].Name)};
         graph.AddNode(">Op", link, GGNode::Operation, "FILTERIF");
         graph.Nodes.back().Args = filter;
     }

@@ -42,7 +42,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
+// Named, not anonymous: batched with the other window tests, its helpers
+// keep to themselves.
+namespace widget_keep_window {
 
 namespace frames = tarvo::test::frames;
 
@@ -273,4 +275,4 @@ TEST(WidgetKeepWindow, ADraggedSliderAndAPickedComboKeepTheirFacesAndTheNodeFoll
     ASSERT_TRUE(captured) << shot;
 }
 
-} // namespace
+} // namespace widget_keep_window
