@@ -30,6 +30,7 @@
 #include "dataframe/graph/DF_Graph.h"
 #include "dataframe/graph/DF_GraphProgram.h"
 #include "dataframe/graph/DF_PipelineSeams.h"
+#include "dataframe/graph/DF_WidgetReaders.h"
 #include "dataframe/ops/DFEval.h"
 #include "dataframe/ops/RVRadixSort.h"
 #include "formula/parse/Coordinate.h"
@@ -531,7 +532,17 @@ WorksheetWidgetReaders& WidgetReaders()
     return readers;
 }
 
-void ForgetWorksheetWidgetReaders() { WidgetReaders().Clear(); }
+ImplDF::WidgetReaderRuns& WidgetNodeRuns();
+
+// The moves of a project that is closed run nothing in the next one.
+void ForgetWorksheetWidgetReaders()
+{
+    WidgetReaders().Clear();
+    WidgetNodeRuns().Drop();
+}
+
+std::atomic<uint64_t>& WidgetNodeJob();
+void RunWidgetNodesSoon(std::chrono::steady_clock::time_point since, bool wait);
 
 void InstallWorksheetWidgets()
 {
@@ -557,9 +568,13 @@ void InstallWorksheetWidgets()
         return true;
     };
     // A widget moves on the main thread, where the worksheet panes run their
-    // edits' recalculations too.
+    // edits' recalculations too. The data sheets whose steps read it run
+    // after the frame, outside the dashboard's draw.
     WidgetCard::links.valueMoved = [](const std::string& dashboard, const std::string& pane) {
         WidgetReaders().Moved(dashboard, pane);
+        WidgetNodeRuns().Moved(dashboard);
+        if (WidgetNodeJob().load() == 0)
+            RunWidgetNodesSoon(std::chrono::steady_clock::now(), false);
         const std::vector<DASHEVAL::CellKey> cells = WidgetReaders().Take(dashboard);
         if (cells.empty())
             return;
@@ -568,6 +583,76 @@ void InstallWorksheetWidgets()
         loop.AddToEvalList({cells.begin(), cells.end()}, true);
         loop.RunEval();
     };
+}
+
+ImplDF::WidgetReaderRuns& WidgetNodeRuns()
+{
+    static ImplDF::WidgetReaderRuns runs;
+    return runs;
+}
+
+// The number of the run of the widget readers waiting to be carried out, 0
+// for none. A job the pool drops unrun (a stopping pool) gives its number
+// back as it goes, so the next move asks for a run again.
+std::atomic<uint64_t>& WidgetNodeJob()
+{
+    static std::atomic<uint64_t> waiting{0};
+    return waiting;
+}
+
+// Main thread: the data sheets reading the moved widgets run once the graph
+// is free. A live sheet's evaluation holds the graph until its reply or its
+// time-out, so the wait is bounded by that time-out, then the user is told.
+void RunWidgetNodes(std::chrono::steady_clock::time_point since)
+{
+    GlobalGraph* graph = DataGraph();
+    ImplDF::WidgetReaderRuns& runs = WidgetNodeRuns();
+    if (!graph || !runs.Due()) {
+        runs.Drop();
+        return;
+    }
+    if (runs.RunDue(*graph))
+        return;
+    if (std::chrono::steady_clock::now() - since < graph->ReplyTimeout + std::chrono::seconds(5))
+        return RunWidgetNodesSoon(since, true);
+    std::string sheets;
+    for (const std::string& sheet : runs.DueSheets(*graph))
+        sheets += (sheets.empty() ? "" : ", ") + sheet;
+    runs.Drop();
+    if (!sheets.empty())
+        Report::Warning("Not run again after the widget moved, the data graph stayed busy: " + sheets +
+                        "; run these sheets again to see the widget's value");
+}
+
+void RunWidgetNodesSoon(std::chrono::steady_clock::time_point since, bool wait)
+{
+    if (!TPOOL) {
+        WidgetNodeRuns().Drop();
+        return;
+    }
+    static std::atomic<uint64_t> numbers{0};
+    const uint64_t job = ++numbers;
+    WidgetNodeJob() = job;
+    std::shared_ptr<void> held(nullptr, [job](void*) {
+        uint64_t mine = job;
+        WidgetNodeJob().compare_exchange_strong(mine, 0);
+    });
+    const auto post = [since, held] {
+        TPOOL->PushMainJob([since, held] { RunWidgetNodes(since); });
+        AppCore::WakeMainLoop();
+    };
+    if (!wait)
+        return post();
+    try {
+        (void)TPOOL->PushJob([post] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (TPOOL)
+                post();
+        });
+    } catch (const std::exception&) {
+        // A stopping pool runs nothing more.
+        WidgetNodeRuns().Drop();
+    }
 }
 
 ProgramSheetPanes& SheetPanes()

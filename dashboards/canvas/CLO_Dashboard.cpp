@@ -3,6 +3,7 @@
 #include "core/basics/Report.h"
 #include "core/basics/PrintfText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/system/LogManager.h"
 #include "core/system/ch_FileSystem.h"
 #include "dashboards/panes/DPaneCard.h"
+#include "dashboards/panes/WidgetCard.h"
 #include "data/looks/PaneSizeText.h"
 #include "data/values/ByteStream.h"
 #include "sheets/project/SheetManager.h"
@@ -85,9 +87,24 @@ void CLO_Dashboard::Init()
 {
     if (!Config)
         return;
-    if (Initialized)
+    // A second read (a recalculation or a data refresh of what the dashboard
+    // shows) rebuilds the panes from the file, but what the user set on the
+    // widgets and the pane selected are the user's, not the file's.
+    std::string selected;
+    if (Initialized) {
+        KeptWidgets.clear();
+        for (const DPaneNode& node : PaneNodes)
+            if (node.IconIndex == DPaneNode::WidgetCode && std::dynamic_pointer_cast<WidgetCard>(node.Card))
+                KeptWidgets.emplace_back(node.Name, node.Card);
+        if (HasSelection())
+            selected = PaneNodes[static_cast<size_t>(SelectedPane)].Name;
         Reset();
+    }
     ReadFromChartFile();
+    KeptWidgets.clear();
+    for (size_t i = 0; !selected.empty() && i < PaneNodes.size(); ++i)
+        if (PaneNodes[i].Name == selected)
+            SelectedPane = static_cast<int32_t>(i);
     UpdateChildren();
     UpdateDim();
     CLO_Base::Init();
@@ -95,6 +112,26 @@ void CLO_Dashboard::Init()
 }
 
 void CLO_Dashboard::FullUpdate() { Init(); }
+
+bool CLO_Dashboard::TakeKeptWidget(DPaneNode& node)
+{
+    const auto type = DPaneNode::NodeTypesLookup.find(node.Type);
+    if (type == DPaneNode::NodeTypesLookup.end() || type->second.IconIndex != DPaneNode::WidgetCode)
+        return false;
+    // Pane names are unique in a dashboard; should a file repeat one, each
+    // kept card goes to one pane only.
+    const auto kept = std::find_if(KeptWidgets.begin(), KeptWidgets.end(),
+                                   [&](const auto& entry) { return entry.first == node.Name && entry.second; });
+    if (kept == KeptWidgets.end())
+        return false;
+    node.IconIndex = DPaneNode::WidgetCode;
+    node.Sheet.clear();
+    node.Card = std::move(kept->second);
+    if (auto* card = dynamic_cast<WidgetCard*>(node.Card.get()))
+        card->Refresh(node);
+    node.ContentChanged = false;
+    return true;
+}
 
 void CLO_Dashboard::Reset()
 {
@@ -190,7 +227,8 @@ void CLO_Dashboard::ReadFromChartFile()
     NextPaneNumber = 0;
     for (const DPaneBase& record : DashData.Panes) {
         DPaneNode& node = PaneNodes.emplace_back(record);
-        node.SyncIconIndex();
+        if (!TakeKeptWidget(node))
+            node.SyncIconIndex();
         uint32_t number = 0;
         if (PaneNumber(node.Name, number) && number > NextPaneNumber)
             NextPaneNumber = number;

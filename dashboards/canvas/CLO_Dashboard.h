@@ -195,6 +195,13 @@ public:
 
 private:
     void AddRootPane();
+    // The widget cards of the panes before a second read, by pane name: a
+    // pane of the same name that is still a widget takes its card back, so
+    // the value the user set survives the read.
+    std::vector<std::pair<std::string, std::shared_ptr<DPaneCard>>> KeptWidgets;
+    // Gives the node the kept card of its name (refreshed from the node's
+    // settings); false when the node is no widget or none was kept.
+    bool TakeKeptWidget(DPaneNode& node);
     // Drops the preview of a renamed or deleted sheet; saves a change at once.
     void EndSheetRefs(const std::string& oldName, bool changed);
     // The selected pane's size text along its parent's split (null without one).

@@ -119,8 +119,28 @@ void WidgetCard::SyncCard(DPaneNode& node)
     Data.FromByteStream(node.Stream);
     m_paneName = node.Name;
     Widget = MakeWidget();
+    LogErrors(node);
+}
+
+void WidgetCard::LogErrors(const DPaneNode& node) const
+{
     for (const std::string& error : Errors)
         LogManager::Global << "Dashboard " + Data.SheetName + ", pane " + node.Name + ": " + error;
+}
+
+void WidgetCard::Refresh(DPaneNode& node)
+{
+    WidgetData stored;
+    stored.FromByteStream(node.Stream);
+    if (!Widget || stored.Type != Data.Type) {
+        SyncCard(node);
+        return;
+    }
+    Errors.clear();
+    Data = std::move(stored);
+    m_paneName = node.Name;
+    Widget->SyncFromWDATA(false);
+    LogErrors(node);
 }
 
 void WidgetCard::DrawCard(const ImRect& paneRect, float scale)
@@ -210,6 +230,7 @@ bool WidgetCard::UpdateSheetRefs(DPaneNode& node, const std::string& name, const
     if (!changed)
         return false;
     node.Stream = stored.ToByteStream();
-    SyncCard(node);
+    // A sheet renamed or deleted leaves what the user set on the widget.
+    Refresh(node);
     return true;
 }

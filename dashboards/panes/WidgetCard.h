@@ -25,6 +25,10 @@ public:
     WidgetObj(const WidgetObj&) = delete;
     WidgetObj& operator=(const WidgetObj&) = delete;
 
+    // Reads the card's settings. full also sets the value from them (a new
+    // widget); otherwise the value the user set is kept, so a rebuild of the
+    // dashboard over unchanged or rewritten settings leaves the widget's face
+    // and what WIDGET reads as they were.
     virtual void SyncFromWDATA(bool full) {}
     virtual void DrawObj(const ImRect& rect, float scale) {}
     virtual void DrawOverlay() {}
@@ -69,7 +73,14 @@ public:
     WidgetCard(const WidgetCard&) = delete;
     WidgetCard& operator=(const WidgetCard&) = delete;
 
+    // The settings as stored and a new widget at their value (an edit of the
+    // settings, a new pane).
     void SyncCard(DPaneNode& node) override;
+    // The dashboard was read again (a recalculation or a data refresh of what
+    // it shows): the card takes the pane's stored settings and what they read
+    // (a combo's list) anew and keeps the value the user set. A pane whose
+    // widget kind changed gets a new widget, as SyncCard gives it.
+    void Refresh(DPaneNode& node);
     void DrawCard(const ImRect& paneRect, float scale) override;
     void DrawOverlay() override;
     bool RenameSheetRefs(DPaneNode& node, const std::string& oldName, const std::string& newName) override;
@@ -110,6 +121,7 @@ private:
     double m_notedReal = 0.0;
     std::string m_notedText;
 
+    void LogErrors(const DPaneNode& node) const;
     // Rewrites the references of the stored settings; rename when newName is given.
     bool UpdateSheetRefs(DPaneNode& node, const std::string& name, const std::string* newName);
 };

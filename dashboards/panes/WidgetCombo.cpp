@@ -1,6 +1,9 @@
 // Combo box widget: its list sources, its value and the box.
 #include "dashboards/panes/WidgetCombo.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "data/frames/ComboList.h"
 #include "data/frames/MiniFrad.h"
 #include "formula/parse/Coordinate.h"
@@ -24,28 +27,51 @@ void WidgetCombo::SetSelected(int32_t index)
         Box->selected = index;
 }
 
-void WidgetCombo::SyncFromWDATA(bool)
+void WidgetCombo::SyncFromWDATA(bool full)
 {
+    // What the user picked, by its text: a list read again (the bound
+    // column's values after a data refresh) may hold it elsewhere or not at all.
+    const std::vector<std::string> before = std::move(Items);
+    const std::vector<int32_t> checksBefore = std::move(Checks);
+    const int32_t picked = Box ? Box->selected : Selected;
     ComboList list = MakeComboList(Data->Type, Data->Column, Data->Grid, [this](std::vector<std::string>& items) {
         return ReadAutoColumn(items);
     });
     Items = std::move(list.Items);
     ColumnSwitcher = list.ColumnSwitcher;
-    if (ColumnSwitcher) {
-        Selected = list.Selected;
-        Card.Ready = true;
-        return;
-    }
     NoColumn = list.NoColumn;
     AutoList = list.AutoList;
     Checkboxes = list.Checkboxes;
+    Checks = std::move(list.Checks);
+    if (!full && Checkboxes)
+        KeepChecks(before, checksBefore);
     if (Checkboxes) {
-        Checks = std::move(list.Checks);
         if (Box)
             Box->checkSummary = ComboCheckSummary(Checks);
-    } else
-        SetSelected(list.Selected);
+    } else {
+        const int32_t kept = full ? -1 : ItemIndex(before, picked);
+        SetSelected(kept >= 0 ? kept : list.Selected);
+    }
     Card.Ready = true;
+}
+
+int32_t WidgetCombo::ItemIndex(const std::vector<std::string>& before, int32_t picked) const
+{
+    if (picked < 0 || picked >= static_cast<int32_t>(before.size()))
+        return -1;
+    const auto found = std::find(Items.begin(), Items.end(), before[static_cast<size_t>(picked)]);
+    return found == Items.end() ? -1 : static_cast<int32_t>(found - Items.begin());
+}
+
+void WidgetCombo::KeepChecks(const std::vector<std::string>& before, const std::vector<int32_t>& checksBefore)
+{
+    std::unordered_map<std::string, int32_t> marks;
+    for (size_t i = 0; i < before.size() && i < checksBefore.size(); ++i)
+        marks.emplace(before[i], checksBefore[i]);
+    Checks.resize(Items.size(), 1);
+    for (size_t i = 0; i < Items.size(); ++i)
+        if (const auto mark = marks.find(Items[i]); mark != marks.end())
+            Checks[i] = mark->second;
 }
 
 bool WidgetCombo::ReadAutoColumn(std::vector<std::string>& items) const

@@ -42,6 +42,11 @@ public:
 
 private:
     void SetSelected(int32_t index);
+    // Where the item picked among the earlier items stands now; -1 when it
+    // is gone or nothing was picked.
+    int32_t ItemIndex(const std::vector<std::string>& before, int32_t picked) const;
+    // Items still listed keep their check marks; new ones are checked.
+    void KeepChecks(const std::vector<std::string>& before, const std::vector<int32_t>& checksBefore);
     // The bound column's distinct values; false when the settings bind no
     // whole column of a live data sheet that can be read.
     bool ReadAutoColumn(std::vector<std::string>& items) const;

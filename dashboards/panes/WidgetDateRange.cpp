@@ -24,7 +24,7 @@ WidgetDateRange::WidgetDateRange(WidgetCard& card)
 
 WidgetDateRange::~WidgetDateRange() = default;
 
-void WidgetDateRange::SyncFromWDATA(bool)
+void WidgetDateRange::SyncFromWDATA(bool full)
 {
     NoColumn = Data->Column.empty();
     const bool withTime = Data->Type == "Date & Time Range";
@@ -34,8 +34,11 @@ void WidgetDateRange::SyncFromWDATA(bool)
         std::vector<std::string>& row = Data->Grid[k];
         if (row.empty() || row[0].empty())
             row.assign(1, withTime ? "=NOW()" : "=TODAY()");
-        Texts[k] = Texts[k + 2] = EvalDateString(row[0]);
-        if (Texts[k].empty())
+        // The dates the user chose stay; the stored ones are only checked.
+        const std::string stored = EvalDateString(row[0]);
+        if (full)
+            Texts[k] = Texts[k + 2] = stored;
+        if (stored.empty())
             Card.Errors.push_back("date range \"" + Data->Label + "\": the saved " + (k == 0 ? "start" : "end") +
                                   " \"" + row[0] + "\" gives no date; the field stays empty and the text is kept");
     }

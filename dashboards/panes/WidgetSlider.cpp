@@ -53,8 +53,10 @@ WidgetSlider::WidgetSlider(WidgetCard& card)
 
 WidgetSlider::~WidgetSlider() = default;
 
-void WidgetSlider::SyncFromWDATA(bool)
+void WidgetSlider::SyncFromWDATA(bool full)
 {
+    const float position = Values[0];
+    const float edited = EditValue;
     NoColumn = Data->Column.empty();
     WidgetRows::AtLeastRows(*Data, 3);
     FilterMode = 0;
@@ -75,7 +77,14 @@ void WidgetSlider::SyncFromWDATA(bool)
     if (Values[1] >= Values[2])
         std::swap(Values[1], Values[2]);
     IsInteger = Data->Type == "Slider - Integer";
-    EditValue = IsInteger ? std::round(Values[0]) : Values[0];
+    if (full) {
+        EditValue = IsInteger ? std::round(Values[0]) : Values[0];
+    } else {
+        // A drag under way goes on (DragState is kept too); a range that
+        // changed draws the knob at its nearer end, as a stored position.
+        Values[0] = position;
+        EditValue = edited;
+    }
     Card.Ready = true;
 }
 

@@ -11,7 +11,10 @@ namespace ImplDF {
 
 namespace {
 
-// A string literal's text without its quotes.
+thread_local const RunWidgetFunction* t_runWidgets = nullptr;
+
+} // namespace
+
 std::string LiteralText(const std::string& token)
 {
     if (token.size() >= 2 && token.front() == '"' && token.back() == '"')
@@ -29,10 +32,6 @@ bool IsWidgetCall(const std::string& token)
             return false;
     return true;
 }
-
-thread_local const RunWidgetFunction* t_runWidgets = nullptr;
-
-} // namespace
 
 ScopedRunWidgets::ScopedRunWidgets(const RunWidgetFunction* widgets) : m_previous(t_runWidgets)
 {

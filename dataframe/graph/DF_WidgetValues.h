@@ -16,6 +16,11 @@
 
 namespace ImplDF {
 
+// A string literal's text without its quotes (other tokens as they are).
+std::string LiteralText(const std::string& token);
+// Whether a call token is WIDGET, whatever its case.
+bool IsWidgetCall(const std::string& token);
+
 // The value of the widget WIDGET's two texts name as a text, as a run's
 // caller gives it (such as a published page's session); false for none.
 using RunWidgetFunction = std::function<bool(const std::string& first, const std::string& second, std::string& text)>;

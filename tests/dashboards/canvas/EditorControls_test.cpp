@@ -2,6 +2,8 @@
 // pane and their commands, the resize handles of the outer frame and between
 // sibling panes, the space warnings, the drop-target labels, the keys, the
 // clipboard reference and how the editor follows the canvas size.
+#include "tests/dashboards/panes/HarnessFonts.h"
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -42,12 +44,7 @@ protected:
         setenv("HOME", home.c_str(), 1);
         harness = std::make_unique<tarvo::test::UiHarness>(glm::vec2{1280.0f, 800.0f});
         // The program's font slots: pane labels use the 20 and 30 pixel ones.
-        ImGuiIO& io = ImGui::GetIO();
-        while (io.Fonts->Fonts.Size < 33)
-            io.Fonts->AddFontDefault();
-        unsigned char* pixels = nullptr;
-        int atlasW = 0, atlasH = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &atlasW, &atlasH);
+        dashtest::LoadWidgetFonts();
         // Images come after the font atlas and the button-bar sheet, as the renderer binds them.
         harness->Context()->imageIndexBase = 2;
         {

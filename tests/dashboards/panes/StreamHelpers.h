@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "dashboards/panes/WidgetData.h"
 #include "data/values/ByteStream.h"
 
 namespace dashtest {
@@ -23,6 +25,19 @@ inline std::string Bytes(const ByteStream& stream)
     std::string bytes(stream.GetStreamSize(), '\0');
     stream.GetStream(bytes.data());
     return bytes;
+}
+
+// The settings of a widget of the dashboard "Dash" labelled "Pick".
+inline WidgetData WidgetSettings(const std::string& type, std::vector<std::vector<std::string>> grid = {},
+                                 const std::string& column = "")
+{
+    WidgetData data;
+    data.SheetName = "Dash";
+    data.Type = type;
+    data.Label = "Pick";
+    data.Column = column;
+    data.Grid = std::move(grid);
+    return data;
 }
 
 } // namespace dashtest

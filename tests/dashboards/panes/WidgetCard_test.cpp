@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/dashboards/panes/StreamHelpers.h"
 #include "core/system/FileLib.h"
 #include "core/basics/StringLib.h"
 #include "dashboards/panes/DPaneNode.h"
@@ -45,13 +46,7 @@ DPaneNode WidgetPane(const WidgetData& data, const std::string& name = "Widget_1
 
 WidgetData Settings(const std::string& type, Grid grid = {}, const std::string& column = "")
 {
-    WidgetData data;
-    data.SheetName = "Dash";
-    data.Type = type;
-    data.Label = "Pick";
-    data.Column = column;
-    data.Grid = std::move(grid);
-    return data;
+    return dashtest::WidgetSettings(type, std::move(grid), column);
 }
 
 WidgetCard& CardOf(DPaneNode& pane) { return dynamic_cast<WidgetCard&>(*pane.Card); }

@@ -2,6 +2,8 @@
 // corner (a dashboard pane lies below the menu tabs and the toolbar): its
 // label and texts stay in the widget's row, and the slider's printed value is
 // where a press opens its edit box.
+#include "tests/dashboards/panes/HarnessFonts.h"
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -57,12 +59,7 @@ protected:
     void SetUp() override
     {
         harness = std::make_unique<UiHarness>(glm::vec2{1280.0f, 800.0f});
-        ImGuiIO& io = ImGui::GetIO();
-        while (io.Fonts->Fonts.Size < 33)
-            io.Fonts->AddFontDefault();
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+        dashtest::LoadWidgetFonts();
         // The workspace's panes start below the tabs and the toolbar.
         harness->SetWindowPos({0.0f, 61.0f});
     }

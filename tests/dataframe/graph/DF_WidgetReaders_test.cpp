@@ -1,0 +1,165 @@
+// The data sheets that read a dashboard's widgets: which step arguments read
+// one, which sheets of the graph run again when a widget moves (the top ones
+// only: a run runs the sheets below it), and the runs themselves, which read
+// the widget's new value and wait while a live sheet holds the graph.
+#include "DF_PipelineFixture.h"
+
+#include <string>
+#include <vector>
+
+#include "dataframe/graph/DF_Graph.h"
+#include "dataframe/graph/DF_WidgetReaders.h"
+
+namespace pipeline_test {
+namespace {
+
+// A sheet name as a step argument quotes it.
+std::string QuotedSheet(const std::string& name) { return "\"" + name + "\""; }
+
+TEST(WidgetReaderArguments, AStepReadsTheDashboardItsWidgetCallNames)
+{
+    const struct {
+        const char* argument;
+        const char* dashboard;
+        bool reads;
+    } cases[] = {
+        {"B1<WIDGET(\"Dash1\",\"HighPane_22\")", "Dash1", true},
+        {"B1<WIDGET(\"Dash1\",\"HighPane_22\")", "DASH1", true},
+        {"=B1<widget(\"dash1\",\"x\")", "Dash1", true},
+        {"IF(B1>3,WIDGET(\"Dash1\",\"x\"),0)", "Dash1", true},
+        {"B1<WIDGET(\"Dash2\",\"x\")", "Dash1", false},
+        {"B1<WIDGET(\"Dash2\",\"x\")+WIDGET(\"Dash1\",\"y\")", "Dash1", true},
+        // A name that is computed may be any dashboard's.
+        {"B1<WIDGET(A1,\"x\")", "Dash1", true},
+        // The word alone, in a text or in another function's name, reads nothing.
+        {"B1=\"WIDGET(\"\"Dash1\"\",\"\"x\"\")\"", "Dash1", false},
+        {"MYWIDGET(\"Dash1\",\"x\")>1", "Dash1", false},
+        {"B1>3", "Dash1", false},
+        {"", "Dash1", false},
+        {"WIDGET(", "Dash1", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ImplDF::ArgumentReadsDashboard(c.argument, c.dashboard), c.reads) << c.argument << " / "
+                                                                                    << c.dashboard;
+}
+
+// Src (a stored table) under the root; X, a cross-link of Src filtered by a
+// Dash slider; Y below X; Z from Src reading another dashboard; W reading none.
+class WidgetReaderGraph : public PipelineTest {
+protected:
+    class SliderLinks : public RecordingLinks {
+    public:
+        bool WidgetValue(const std::string& first, const std::string& second, long& outInt, double&,
+                         std::string&, int& outKind) override
+        {
+            Add("Widget " + first + "/" + second);
+            outInt = slider;
+            outKind = 20;
+            return first == "Dash" && second == "Slider";
+        }
+        long slider = 3;
+    };
+
+    void SetUp() override
+    {
+        PipelineTest::SetUp();
+        ImplDF::InstallPipelineLinks(&sliderLinks);
+        MakeSheet("Src", "", {"Name", "Qty"}, {TypeText, TypeInt}, {{"a", "1"}, {"b", "4"}, {"c", "6"}, {"d", "9"}});
+        for (const char* sheet : {"X", "Y", "Z", "W"})
+            MakeTarget(sheet);
+        graph.Reset();
+        AddSheet("Src", 0, GGNode::Dataframe, {});
+        AddSheet("X", 1, GGNode::CrossLink, {"B1<WIDGET(\"Dash\",\"Slider\")"});
+        AddSheet("Y", IndexOf("X"), GGNode::CrossLink, {"B1<WIDGET(\"Dash\",\"Slider\")+1"});
+        AddSheet("Z", 1, GGNode::CrossLink, {"B1<WIDGET(\"Other\",\"Slider\")"});
+        AddSheet("W", 1, GGNode::CrossLink, {"B1<5"});
+        Drain();
+    }
+    void TearDown() override
+    {
+        ImplDF::InstallPipelineLinks(&links);
+        PipelineTest::TearDown();
+    }
+    // A sheet with its CROSSLINK step from its parent and one FILTERIF step.
+    void AddSheet(const std::string& name, int32_t parent, int32_t type, const std::vector<std::string>& filter)
+    {
+        graph.AddNode(name, parent, type, "");
+        if (type != GGNode::CrossLink)
+            return;
+        const int32_t sheet = IndexOf(name);
+        graph.AddNode(">Op", sheet, GGNode::Operation, "CROSSLINK");
+        const int32_t link = static_cast<int32_t>(graph.Nodes.size()) - 1;
+        graph.Nodes[static_cast<size_t>(link)].Args = {QuotedSheet(graph.Nodes[static_cast<size_t>(parent)].Name)};
+        graph.AddNode(">Op", link, GGNode::Operation, "FILTERIF");
+        graph.Nodes.back().Args = filter;
+    }
+    int32_t IndexOf(const std::string& name) const { return graph.IndexFromDFName(name); }
+    std::vector<std::string> Names(const std::string& sheet)
+    {
+        std::vector<std::string> names;
+        for (const std::vector<std::string>& row : Texts(Stored(sheet)))
+            names.push_back(row.at(0));
+        return names;
+    }
+
+    SliderLinks sliderLinks;
+    GlobalGraph graph;
+};
+
+TEST_F(WidgetReaderGraph, TheTopSheetsReadingTheDashboardAreFound)
+{
+    EXPECT_EQ(ImplDF::WidgetReaderSheets(graph, "Dash"), (std::vector<std::string>{"X"}))
+        << "Y runs with X, so it is not run twice";
+    EXPECT_EQ(ImplDF::WidgetReaderSheets(graph, "Other"), (std::vector<std::string>{"Z"}));
+    EXPECT_TRUE(ImplDF::WidgetReaderSheets(graph, "Nobody").empty());
+    // Once X reads no widget, Y is a top reader of its own.
+    graph.Nodes[static_cast<size_t>(IndexOf("X") + 2)].Args = {"B1<100"};
+    EXPECT_EQ(ImplDF::WidgetReaderSheets(graph, "Dash"), (std::vector<std::string>{"Y"}));
+}
+
+TEST_F(WidgetReaderGraph, AMovedWidgetRunsItsReadersWithTheNewValueOnce)
+{
+    ImplDF::WidgetReaderRuns runs;
+    EXPECT_FALSE(runs.Due());
+    runs.Moved("Dash");
+    runs.Moved("DASH");
+    runs.Moved("Other");
+    EXPECT_TRUE(runs.Due());
+    EXPECT_EQ(runs.DueSheets(graph), (std::vector<std::string>{"X", "Z"})) << "each sheet once";
+    ASSERT_TRUE(runs.RunDue(graph));
+    Drain();
+    EXPECT_FALSE(runs.Due());
+    EXPECT_EQ(graph.Nodes[static_cast<size_t>(IndexOf("X"))].EvalRes, 0)
+        << graph.Nodes[static_cast<size_t>(IndexOf("X"))].EvalMsg;
+    EXPECT_EQ(Names("X"), (std::vector<std::string>{"a"})) << "Qty below the slider's 3";
+    EXPECT_EQ(Names("Y"), (std::vector<std::string>{"a"})) << "Y ran below X";
+    EXPECT_EQ(graph.Nodes[static_cast<size_t>(IndexOf("W"))].EvalRes, -1) << "W reads no widget";
+
+    // The slider moves: the same sheets follow it.
+    sliderLinks.slider = 7;
+    runs.Moved("Dash");
+    ASSERT_TRUE(runs.RunDue(graph));
+    Drain();
+    EXPECT_EQ(Names("X"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(Names("Y"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(WidgetReaderGraph, ABusyGraphKeepsTheMovesUntilItIsFree)
+{
+    ImplDF::WidgetReaderRuns runs;
+    runs.Moved("Dash");
+    graph.Evaluating = true;
+    EXPECT_FALSE(runs.RunDue(graph)) << "a live sheet's evaluation holds the graph";
+    EXPECT_TRUE(runs.Due());
+    EXPECT_EQ(graph.Nodes[static_cast<size_t>(IndexOf("X"))].EvalRes, -1);
+    graph.Evaluating = false;
+    EXPECT_TRUE(runs.RunDue(graph));
+    Drain();
+    EXPECT_EQ(Names("X"), (std::vector<std::string>{"a"}));
+    runs.Moved("Dash");
+    runs.Drop();
+    EXPECT_FALSE(runs.Due());
+}
+
+} // namespace
+} // namespace pipeline_test
