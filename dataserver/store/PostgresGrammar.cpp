@@ -188,8 +188,8 @@ constexpr ReaderCall kReaderFunctions[] = {
 constexpr ReaderCall kReaderOperators[] = {
     {"+"}, {"-"}, {"*"}, {"/"}, {"%"}, {"^"}, {"@"}, {"|/"}, {"||/"}, {"&"}, {"|"}, {"#"}, {"~"}, {"<<"},
     {">>"}, {"="}, {"<>"}, {"!="}, {"<"}, {">"}, {"<="}, {">="}, {"||"}, {"~~"}, {"!~~"}, {"~~*"}, {"!~~*"},
-    {"~*"}, {"!~"}, {"!~*"}, {"^@"}, {"->"}, {"->>"}, {"#>"}, {"#>>"}, {"?"}, {"BETWEEN"}, {"NOT BETWEEN"},
-    {"BETWEEN SYMMETRIC"}, {"NOT BETWEEN SYMMETRIC"},
+    {"~*"}, {"!~"}, {"!~*"}, {"^@"}, {"->"}, {"->>"}, {"#>"}, {"#>>"}, {"?"}, {"between"}, {"not between"},
+    {"between symmetric"}, {"not between symmetric"},
     {"@>", Cost::ShortEither}, {"<@", Cost::ShortEither}, {"&&", Cost::ShortEither}, {"?|", Cost::ShortEither},
     {"?&", Cost::ShortEither},
 };
