@@ -312,10 +312,13 @@ void CheckCall(const std::string& name, const Node& call, Walk& walk)
     }
 }
 
-void CheckOperator(const Node& expression, Walk& walk)
+// An operator by its list of names (key) in the node: listed, taken
+// unqualified where its types' shadow asks it, and where its cost
+// multiplies only with a short constant on a side (bounded).
+void CheckOperator(const Node& node, std::string_view key, bool bounded, Walk& walk)
 {
-    const std::string name = LastName(expression, "name");
-    const std::string qualified = QualifiedName(expression, "name");
+    const std::string name = LastName(node, key);
+    const std::string qualified = QualifiedName(node, key);
     const ReaderCall* listed = Listed(std::begin(kReaderOperators), std::end(kReaderOperators), name);
     const bool shadowed = std::find(std::begin(kShadowedOperators), std::end(kShadowedOperators), name) !=
                           std::end(kShadowedOperators);
@@ -323,13 +326,26 @@ void CheckOperator(const Node& expression, Walk& walk)
         Refuse(walk, NotAllowed(qualified == name ? name : "OPERATOR(" + qualified + ")"));
         return;
     }
-    if (listed->cost == Cost::Linear)
-        return;
+    if (listed->cost != Cost::Linear && !bounded)
+        Refuse(walk, ProductRefusal("use the operator " + name + " unless one of its sides is"));
+}
+
+void CheckExpression(const Node& expression, Walk& walk)
+{
     Node left, right;
     const bool bounded = (Member(expression, "lexpr", left) && ShortConstant(left)) ||
                          (Member(expression, "rexpr", right) && ShortConstant(right));
-    if (!bounded)
-        Refuse(walk, ProductRefusal("use the operator " + name + " unless one of its sides is"));
+    CheckOperator(expression, "name", bounded, walk);
+}
+
+// `x op ANY (SELECT ...)` and its ALL and row forms: the operator over every
+// row of the subquery, whose side is never a constant.
+void CheckSubLink(const Node& link, Walk& walk)
+{
+    Node names, tested;
+    if (!Member(link, "operName", names))
+        return; // IN, EXISTS, a scalar or an ARRAY subquery: no operator of the reader's
+    CheckOperator(link, "operName", Member(link, "testexpr", tested) && ShortConstant(tested), walk);
 }
 
 // XML: a document's parse and its XPath searches (xpath, XMLEXISTS,
@@ -391,7 +407,9 @@ void Visit(const Node& node, Walk& walk)
             walk.functions.push_back(LastName(value, "funcname"));
             CheckCall(walk.functions.back(), value, walk);
         } else if (key == "A_Expr") {
-            CheckOperator(value, walk);
+            CheckExpression(value, walk);
+        } else if (key == "SubLink") {
+            CheckSubLink(value, walk);
         } else if (key == "ColumnRef") {
             AddSelectedFields(value, "fields", 1, walk);
         } else if (key == "A_Indirection") {

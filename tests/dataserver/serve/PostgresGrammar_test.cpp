@@ -53,7 +53,8 @@ TEST(PostgresGrammar, WhatReadersPlainlyWriteIsAllowed)
         "string_agg(region, ', ' ORDER BY region), array_agg(amount) FILTER (WHERE amount > 0), "
         "stddev(amount), bool_or(amount > 1) FROM sales",
         "SELECT * FROM sales WHERE EXISTS (SELECT 1 FROM sales t WHERE t.amount > sales.amount) AND "
-        "amount = ANY(ARRAY[1, 2]) AND region <> ALL(ARRAY['x'])",
+        "amount = ANY(ARRAY[1, 2]) AND region <> ALL(ARRAY['x']) AND amount IN (SELECT amount FROM sales) AND "
+        "amount > ANY (SELECT amount FROM sales) AND ARRAY[1] @> ANY (SELECT ARRAY[amount] FROM sales)",
         "SELECT j -> 'a', j ->> 'b', j #>> '{a,b}', j ? 'k', j - 'k', jsonb_array_length(j -> 'l'), "
         "jsonb_build_object('a', 1), to_jsonb(s) FROM (SELECT '{\"a\": 1}'::jsonb AS j) s",
         "SELECT x, cardinality(ARRAY[x]), array_length(ARRAY[1, 2], 1) FROM generate_series(1, 10) x",
@@ -101,6 +102,8 @@ TEST(PostgresGrammar, WhatIsNotListedIsRefusedByName)
         {"SELECT p ?# q FROM t", "?#"},
         {"SELECT p OPERATOR(pg_catalog.?#) q FROM t", "OPERATOR(pg_catalog.?#)"},
         {"SELECT path_inter(p, q) FROM t", "path_inter"},
+        {"SELECT p ?# ANY (SELECT q FROM u) FROM t", "?#"},
+        {"SELECT p <-> ALL (SELECT q FROM u) FROM t", "<->"},
         {"SELECT poly_distance(p, q) FROM t", "poly_distance"},
         {"SELECT poly_overlap(p, q) FROM t", "poly_overlap"},
         {"SELECT poly_contain(p, q) FROM t", "poly_contain"},
@@ -123,8 +126,11 @@ TEST(PostgresGrammar, WhatIsNotListedIsRefusedByName)
     std::string error;
     EXPECT_FALSE(CheckReaderStatement("SELECT pg_advisory_lock(1)", error));
     EXPECT_EQ(error, "The statement may not call the function pg_advisory_lock");
-    EXPECT_FALSE(CheckReaderStatement("SELECT translate(a, b, 'x') FROM t", error));
-    EXPECT_NE(error.find("PostgreSQL could not stop it at the time limit"), std::string::npos) << error;
+    for (const char* multiplying : {"SELECT translate(a, b, 'x') FROM t", "SELECT a @> b FROM t",
+                                    "SELECT a @> ANY (SELECT b FROM u) FROM t", "SELECT a && ALL (SELECT b FROM u) FROM t"}) {
+        EXPECT_FALSE(CheckReaderStatement(multiplying, error)) << multiplying;
+        EXPECT_NE(error.find("PostgreSQL could not stop it at the time limit"), std::string::npos) << error;
+    }
 }
 
 } // namespace
