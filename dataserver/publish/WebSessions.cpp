@@ -104,15 +104,16 @@ void KeepEnded(const Store& store, const std::string& digest, const std::string&
 
 // Removes from the store the sign-outs it could not take before (now, or
 // only once kRetrySeconds have passed since the last try unless `now` is
-// forced); expired ones need no removal any more.
-void RecordEnded(Store& store, int64_t now, bool force)
+// forced); expired ones need no removal any more. Why the store took no
+// write, when it did not.
+std::string RecordEnded(Store& store, int64_t now, bool force)
 {
     EndedSessions& ended = Ended();
     std::vector<std::pair<std::string, std::string>> waiting; // digest, user name
     {
         std::lock_guard<std::mutex> lock(ended.mutex);
         if (!force && now - ended.lastTry < EndedSessions::kRetrySeconds)
-            return;
+            return {};
         ended.lastTry = now;
         for (auto it = ended.byDigest.begin(); it != ended.byDigest.end();) {
             if (it->first.first != &store) {
@@ -135,10 +136,11 @@ void RecordEnded(Store& store, int64_t now, bool force)
         ended.byDigest.erase({&store, digest});
         ++recorded;
     }
-    store.TakeUnavailable();
+    const std::string why = store.TakeUnavailable();
     if (recorded > 0)
         Report::Info("the store has recorded " + std::to_string(recorded) +
                      " sign-outs it could not take before; those sessions stay ended after a restart");
+    return why;
 }
 
 bool FindUnrecorded(const std::string& digest, int64_t now, SessionRecord& session)
@@ -157,8 +159,14 @@ bool FindUnrecorded(const std::string& digest, int64_t now, SessionRecord& sessi
 std::string OpenSession(Store& store, const UserRecord& user, char kind, std::string& error)
 {
     const std::string token = RandomText(40);
-    if (!store.AddSession(NewSession(user, kind, token), error))
+    size_t pushedOut = 0;
+    if (!store.AddSession(NewSession(user, kind, token), error, &pushedOut))
         return {};
+    if (pushedOut > 0)
+        Report::Info("the sign-in of " + Log::Quoted(user.name) + " ended " +
+                     (pushedOut == 1 ? std::string("its oldest ") : std::to_string(pushedOut) + " of its oldest ") +
+                     (kind == 'P' ? "program" : "browser") + " session" + (pushedOut == 1 ? "" : "s") +
+                     ": an account keeps at most " + std::to_string(kMaxSessionsOfKind) + " of a kind");
     // The store takes writes: sign-outs it could not take before go now.
     RecordEnded(store, int64_t(std::time(nullptr)), true);
     return token;
@@ -177,6 +185,14 @@ std::string OpenUnrecordedSession(const UserRecord& user, char kind)
     kept.order.push_back(session.digest);
     kept.byDigest[session.digest] = std::move(session);
     return token;
+}
+
+std::string PushedOutText(Store& store, const std::string& token)
+{
+    if (token.empty() || token.size() > 256 || !store.PushedOutSession(TokenDigest(token), int64_t(std::time(nullptr))))
+        return {};
+    return "Signed out: this account has signed in elsewhere " + std::to_string(kMaxSessionsOfKind) +
+           " times since, and a sign-in past that many ends its oldest session. Sign in again to go on.";
 }
 
 bool SessionUser(Store& store, const std::string& token, char kind, UserRecord& user)
@@ -229,6 +245,36 @@ void CloseSession(Store& store, const std::string& token)
                     " not recorded by the store" + (why.empty() ? std::string() : " (" + why + ")") +
                     ": this server refuses the session until the store takes it, but another server on the "
                     "same store, or this one after a restart, would still let it in");
+}
+
+void RecordSignOutsAtStop(Store& store)
+{
+    const int64_t now = int64_t(std::time(nullptr));
+    const std::string why = RecordEnded(store, now, true);
+    std::vector<std::string> lost; // the accounts, "" where the store could not be read
+    {
+        EndedSessions& ended = Ended();
+        std::lock_guard<std::mutex> lock(ended.mutex);
+        for (auto it = ended.byDigest.begin(); it != ended.byDigest.end();) {
+            if (it->first.first != &store) {
+                ++it;
+                continue;
+            }
+            if (it->second.expires > now)
+                lost.push_back(it->second.userName);
+            it = ended.byDigest.erase(it);
+        }
+    }
+    if (lost.empty())
+        return;
+    std::string whose;
+    for (const std::string& name : lost)
+        if (!name.empty() && whose.find(Log::Quoted(name)) == std::string::npos)
+            whose += (whose.empty() ? " of " : ", ") + Log::Quoted(name);
+    Report::Warning(std::to_string(lost.size()) + (lost.size() == 1 ? " sign-out" : " sign-outs") + whose +
+                    " not recorded by the store " + (lost.size() == 1 ? "is" : "are") + " lost at this stop" +
+                    (why.empty() ? std::string() : " (" + why + ")") +
+                    ": those sessions sign in again after a restart until they expire");
 }
 
 bool ProgramCookieUser(Store& store, const std::string& email, const std::string& cookie, UserRecord& user)

@@ -15,8 +15,12 @@ inline constexpr int64_t kBrowserSessionSeconds = int64_t(7) * 24 * 3600;
 inline constexpr int64_t kProgramSessionSeconds = int64_t(30) * 24 * 3600;
 
 // A new session of that kind ('B' browser, 'P' program) for the account: its
-// token, or "" with a reason.
+// token, or "" with a reason. Where it ends the account's oldest session of
+// the kind (kMaxSessionsOfKind), the log says so.
 std::string OpenSession(Store& store, const UserRecord& user, char kind, std::string& error);
+// What a page tells the browser whose session a later sign-in of its
+// account ended; "" for any other token.
+std::string PushedOutText(Store& store, const std::string& token);
 // A session the store could not record (a full disk): kept in this
 // server's memory until it stops (at most a few thousand, the oldest
 // leaving first), so the account signs in all the same. Its token.
@@ -25,6 +29,10 @@ std::string OpenUnrecordedSession(const UserRecord& user, char kind);
 // the account still there under the same id.
 bool SessionUser(Store& store, const std::string& token, char kind, UserRecord& user);
 void CloseSession(Store& store, const std::string& token);
+// At a clean stop: the sign-outs the store could not take while the server
+// ran (a full disk) written now that it may have room, and those it still
+// cannot take logged as lost (after a restart they would sign in again).
+void RecordSignOutsAtStop(Store& store);
 // The program's stored cookie for an e-mail address: one of its sessions, or
 // the single cookie an older server kept in the account, which stays valid.
 bool ProgramCookieUser(Store& store, const std::string& email, const std::string& cookie, UserRecord& user);

@@ -3,6 +3,7 @@
 
 #include "core/basics/StringLib.h"
 #include "core/basics/Version.h"
+#include "dataserver/publish/WebSessions.h"
 #include "dataserver/store/Accounts.h"
 #include "dataserver/store/PostgresStore.h"
 #include "dataserver/store/ServerLog.h"
@@ -300,6 +301,7 @@ int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ost
     if (const std::string missing = MissingWebFiles(ServedWebFolders(options.listener.webFolders)); !missing.empty())
         SayMissingWebFiles(missing);
     const bool finished = listener.Run(true);
+    RecordSignOutsAtStop(store);
     out << Report::TimeStamp() << "tarvo-server stopped" << std::endl;
     if (!finished) {
         // Requests still running hold the store and the listener's threads:

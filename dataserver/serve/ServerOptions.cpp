@@ -6,7 +6,7 @@
 #include "core/basics/Report.h"
 #include "core/basics/StringLib.h"
 #include "core/basics/Version.h"
-#include "dataserver/store/PostgresStore.h"
+#include "dataserver/store/DataStore.h"
 
 #include <boost/program_options.hpp>
 #include <arpa/inet.h>

@@ -162,6 +162,14 @@ std::string WebReadFile(const fs::path& file, bool& ok)
     return bytes.str();
 }
 
+// What a browser without a session is told: why its session ended where a
+// later sign-in of its account ended it, else `otherwise`.
+std::string SignInFirst(Store& store, const HttpRequest& request, const std::string& otherwise)
+{
+    const std::string why = PushedOutText(store, CookieValue(request.cookie, kSessionCookie));
+    return why.empty() ? otherwise : why;
+}
+
 } // namespace
 
 bool WebSegments(const std::string& path, std::vector<std::string>& out)
@@ -498,7 +506,7 @@ HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& 
         return WebJsonError(403, "Widgets are moved on this server's own page");
     UserRecord user;
     if (!Viewer(request, user))
-        return WebJsonError(401, "Sign in first");
+        return WebJsonError(401, SignInFirst(m_core.store(), request, "Sign in first"));
     if (!MayRead(user, group))
         return WebJsonError(403, "You may not view the dashboards of " + group);
     std::string bytes;
@@ -584,7 +592,7 @@ HttpResponse WebSite::Route(const HttpRequest& request)
                                       "You are signed in. The Tarvo program that asked is no longer waiting: connect again.");
                 return SignedInPage(user);
             }
-            return SignInPage(request, stamp, {}, {}, 200);
+            return SignInPage(request, stamp, {}, SignInFirst(m_core.store(), request, {}), 200);
         }
         if (parts[0] == "ds" && parts.size() == 2 && parts[1] == "signin") {
             if (request.method != "POST")
@@ -759,7 +767,7 @@ HttpResponse WebSite::Dashboard(const HttpRequest& request, const std::string& g
     if (!Viewer(request, user))
         return SignInPage(request, {}, "/" + std::string(request.target.rfind("/ds/", 0) == 0 ? "ds" : "dash") + "/" +
                                            WebDashboardPath(group, name),
-                          {}, 401);
+                          SignInFirst(m_core.store(), request, {}), 401);
     if (!MayRead(user, group))
         return WebMessage(403, "Not allowed", "You may not view the dashboards of " + group + ".");
     std::string document;
@@ -1085,7 +1093,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     const std::string &group = parts[3], &name = parts[4];
     UserRecord user;
     if (!Viewer(request, user))
-        return WebJsonError(401, "Sign in first");
+        return WebJsonError(401, SignInFirst(m_core.store(), request, "Sign in first"));
     if (!MayRead(user, group))
         return WebJsonError(403, "You may not view the dashboards of " + group);
     Store& store = m_core.store();

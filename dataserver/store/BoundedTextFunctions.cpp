@@ -197,7 +197,11 @@ int CompareFrom(const unsigned char* zPattern, const unsigned char* zString, con
                         seen = true;
                     c2 = ReadUtf8(zPattern);
                 }
+                // A set may be as long as the pattern: each of its
+                // characters is a step, for every character of the text.
                 while (c2 && c2 != ']') {
+                    if (budget.Over())
+                        return StoppedMatch;
                     if (c2 == '-' && zPattern[0] != ']' && zPattern[0] != 0 && prior > 0) {
                         c2 = ReadUtf8(zPattern);
                         if (c >= prior && c <= c2)
@@ -544,6 +548,136 @@ struct FormatPart {
     bool last = false; // the output ends with this part
 };
 
+// One conversion of a format: the work its width and precision ask for,
+// its letter, and whether the output ends at it.
+struct Conversion {
+    uint64_t cost = 0, width = 0, precision = 0;
+    char letter = 0;
+    bool stops = false;
+};
+
+// The least bytes a conversion writes: its width, and for a number or a
+// character its precision (a float's as SQLite bounds it).
+uint64_t LeastBytes(const Conversion& conversion)
+{
+    const char c = conversion.letter;
+    return std::max(conversion.width, std::strchr("cdiouxXpr", c) ? conversion.precision
+                                      : std::strchr("feE", c)     ? std::min<uint64_t>(conversion.precision, 100'000'000)
+                                                                  : 0);
+}
+
+// A format's conversions read as SQLite's printf reads them, with the
+// arguments each '*' and each conversion takes, in order.
+class FormatReader {
+public:
+    FormatReader(const std::string& format, int argc, sqlite3_value** argv) : m_format(format), m_argc(argc), m_argv(argv)
+    {
+    }
+    // The argument the next '*' or conversion takes.
+    int Next() const { return m_next; }
+
+    // The conversion whose '%' stands at i; i ends past its letter.
+    Conversion Read(size_t& i)
+    {
+        Conversion conversion;
+        char c = At(++i);
+        if (c == 0) {
+            conversion.stops = true; // a '%' at the end is written as it is
+            return conversion;
+        }
+        c = ReadSpecification(i, c, conversion);
+        conversion.letter = c;
+        if (c == 0 || !std::strchr("dsgzqQwcouxXfeEGinpr%", c))
+            conversion.stops = true;
+        else if (c != '%' && c != 'n')
+            ++m_next;
+        if (c != 0)
+            ++i; // past the letter
+        return conversion;
+    }
+
+private:
+    char At(size_t i) const { return i < m_format.size() ? m_format[i] : '\0'; }
+
+    // The next argument as a width or a precision.
+    uint64_t Number()
+    {
+        const int64_t n = m_next < m_argc ? int64_t(int32_t(sqlite3_value_int64(m_argv[m_next]))) : 0;
+        ++m_next;
+        return n == INT32_MIN ? 0 : uint64_t(n < 0 ? -n : n);
+    }
+
+    // Digits from c on, as SQLite reads them: 32 bits that wrap, the top
+    // one dropped. c ends at the first character that is no digit.
+    uint32_t Digits(size_t& i, char& c) const
+    {
+        uint32_t digits = 0;
+        while (c >= '0' && c <= '9') {
+            digits = digits * 10 + uint32_t(c - '0');
+            c = At(++i);
+        }
+        return digits & 0x7fffffff;
+    }
+
+    // The flags, width and precision from c (just past the '%') on: the
+    // letter after them, or 0 where the format ends first.
+    char ReadSpecification(size_t& i, char c, Conversion& conversion)
+    {
+        bool done = false;
+        do {
+            switch (c) {
+            case '-': case '+': case ' ': case '#': case '!': case '0': case ',':
+                break;
+            case 'l':
+                c = At(++i);
+                if (c == 'l')
+                    c = At(++i);
+                done = true;
+                break;
+            case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+                conversion.width = Digits(i, c);
+                conversion.cost += conversion.width;
+                if (c != '.' && c != 'l')
+                    done = true;
+                else
+                    --i;
+                break;
+            case '*':
+                conversion.width = Number();
+                conversion.cost += conversion.width;
+                if ((c = At(i + 1)) != '.' && c != 'l') {
+                    c = At(++i);
+                    done = true;
+                }
+                break;
+            case '.':
+                c = At(++i);
+                if (c == '*') {
+                    conversion.precision = Number();
+                    c = At(++i);
+                } else {
+                    conversion.precision = Digits(i, c);
+                }
+                conversion.cost += conversion.precision;
+                if (c == 'l')
+                    --i;
+                else
+                    done = true;
+                break;
+            default:
+                done = true;
+                break;
+            }
+        } while (!done && (c = At(++i)) != 0);
+        return c;
+    }
+
+    const std::string& m_format;
+    const int m_argc;
+    sqlite3_value** const m_argv;
+    int m_next = 1;
+};
+
 std::vector<FormatPart> FormatParts(const std::string& format, int argc, sqlite3_value** argv, uint64_t limit,
                                     bool& null)
 {
@@ -553,96 +687,21 @@ std::vector<FormatPart> FormatParts(const std::string& format, int argc, sqlite3
     std::vector<FormatPart> parts;
     FormatPart part;
     uint64_t work = 0;
-    int next = 1;
-    const auto at = [&](size_t i) { return i < format.size() ? format[i] : '\0'; };
-    const auto number = [&]() -> uint64_t {
-        const int64_t n = next < argc ? int64_t(int32_t(sqlite3_value_int64(argv[next]))) : 0;
-        ++next;
-        return n == INT32_MIN ? 0 : uint64_t(n < 0 ? -n : n);
-    };
+    FormatReader reader(format, argc, argv);
     size_t i = 0;
     while (i < format.size()) {
         const size_t start = i;
-        while (i < format.size() && format[i] != '%')
-            ++i;
+        i = std::min(format.find('%', i), format.size());
         uint64_t cost = i - start;
         bool stops = false;
-        uint64_t precision = 0, width = 0;
-        const int argumentsBefore = next;
+        const int argumentsBefore = reader.Next();
         if (i < format.size()) {
-            char c = at(++i);
-            if (c == 0) {
-                stops = true; // a '%' at the end is written as it is
-            } else {
-                bool done = false;
-                do {
-                    switch (c) {
-                    case '-': case '+': case ' ': case '#': case '!': case '0': case ',':
-                        break;
-                    case 'l':
-                        c = at(++i);
-                        if (c == 'l')
-                            c = at(++i);
-                        done = true;
-                        break;
-                    case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9': {
-                        // As SQLite reads them: 32 bits that wrap, the top one dropped.
-                        uint32_t digits = uint32_t(c - '0');
-                        while ((c = at(++i)) >= '0' && c <= '9')
-                            digits = digits * 10 + uint32_t(c - '0');
-                        width = digits & 0x7fffffff;
-                        cost += width;
-                        if (c != '.' && c != 'l')
-                            done = true;
-                        else
-                            --i;
-                        break;
-                    }
-                    case '*':
-                        width = number();
-                        cost += width;
-                        if ((c = at(i + 1)) != '.' && c != 'l') {
-                            c = at(++i);
-                            done = true;
-                        }
-                        break;
-                    case '.':
-                        c = at(++i);
-                        if (c == '*') {
-                            precision = number();
-                            cost += precision;
-                            c = at(++i);
-                        } else {
-                            uint32_t digits = 0;
-                            while (c >= '0' && c <= '9') {
-                                digits = digits * 10 + uint32_t(c - '0');
-                                c = at(++i);
-                            }
-                            precision = digits & 0x7fffffff;
-                            cost += precision;
-                        }
-                        if (c == 'l')
-                            --i;
-                        else
-                            done = true;
-                        break;
-                    default:
-                        done = true;
-                        break;
-                    }
-                } while (!done && (c = at(++i)) != 0);
-                if (c == 0 || !std::strchr("dsgzqQwcouxXfeEGinpr%", c))
-                    stops = true;
-                else if (c != '%' && c != 'n')
-                    ++next;
-                if (!stops && c != 'n') {
-                    least += std::max(width, std::strchr("cdiouxXpr", c) ? precision
-                                             : std::strchr("feE", c)     ? std::min<uint64_t>(precision, 100'000'000)
-                                                                         : 0);
-                    null = least >= limit;
-                }
-                if (c != 0)
-                    ++i; // past the letter
+            const Conversion conversion = reader.Read(i);
+            cost += conversion.cost;
+            stops = conversion.stops;
+            if (!stops && conversion.letter != 'n') {
+                least += LeastBytes(conversion);
+                null = least >= limit;
             }
         }
         // A part of its own for a conversion of much work, and a new one
@@ -655,7 +714,7 @@ std::vector<FormatPart> FormatParts(const std::string& format, int argc, sqlite3
         }
         work += cost;
         part.end = std::min(i, format.size());
-        part.arguments = std::max(0, std::min(next, argc) - part.firstArgument);
+        part.arguments = std::max(0, std::min(reader.Next(), argc) - part.firstArgument);
         if (stops || null) {
             part.last = true;
             break;

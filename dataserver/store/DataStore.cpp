@@ -131,6 +131,11 @@ std::string JoinGroupList(const std::vector<std::string>& names)
     return out;
 }
 
+bool IsPostgresLocation(const std::string& location)
+{
+    return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
+}
+
 std::string LowerAscii(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });

@@ -96,7 +96,8 @@ struct SessionRecord {
 
 // The sessions of one kind an account holds at most: a sign-in past them
 // ends the account's oldest of that kind, so sessions grow with users, not
-// with sign-ins.
+// with sign-ins. The store keeps as many of those it ended, until they
+// expire, so that their browsers are told why.
 inline constexpr size_t kMaxSessionsOfKind = 32;
 
 class Store {
@@ -152,12 +153,15 @@ public:
                                   const std::string& file, std::string& bytes) = 0;
 
     // ---- Sessions ----
-    // Adds a session and drops every one that has expired, and the account's
-    // oldest of the session's kind past kMaxSessionsOfKind (with the widget
-    // values they set).
-    virtual bool AddSession(const SessionRecord& session, std::string& error) = 0;
+    // Adds a session and drops every one that has expired, and ends the
+    // account's oldest of the session's kind past kMaxSessionsOfKind (with
+    // the widget values they set); *pushedOut counts those it ended.
+    virtual bool AddSession(const SessionRecord& session, std::string& error, size_t* pushedOut = nullptr) = 0;
     // The session of that digest while it has not expired at now.
     virtual bool FindSession(const std::string& digest, int64_t now, SessionRecord& session) = 0;
+    // True for a session that a later sign-in of its account ended, until it
+    // would have expired at now.
+    virtual bool PushedOutSession(const std::string& digest, int64_t now) = 0;
     // Removes the session and the widget values it set.
     virtual bool RemoveSession(const std::string& digest) = 0;
 
@@ -272,6 +276,9 @@ std::vector<std::string> SplitNames(const std::string& text);
 std::string JoinGroupList(const std::vector<std::string>& names);
 // Text in ASCII lower case.
 std::string LowerAscii(std::string text);
+// True for a --store value naming a PostgreSQL database by its URI: the
+// one place a store's kind is read from its location.
+bool IsPostgresLocation(const std::string& location);
 // The columns of an SQL store's accounts table, in the order the stores read an account.
 inline constexpr const char* kUserColumns =
     "id, name, email, display_name, access, password_hash, groups_list, roles, created, last_sign_in, cookie_hash";

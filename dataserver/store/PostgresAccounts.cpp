@@ -92,39 +92,65 @@ constexpr const char* kOldestSessions = "SELECT digest FROM tarvo.sessions WHERE
 
 } // namespace
 
-bool PostgresStore::AddSession(const SessionRecord& session, std::string& error)
+bool PostgresStore::AddSession(const SessionRecord& session, std::string& error, size_t* pushedOut)
 {
     const std::vector<Param> oldest{Number(session.userId), Text(std::string(1, session.kind)), Text(session.digest),
                                     Number(int64_t(kMaxSessionsOfKind) - 1)};
-    return WithConnection(
+    size_t ends = 0;
+    const bool added = WithConnection(
         [&](PGconn* db, std::string& why) {
-            return Do(db, "BEGIN", why) &&
-                   Do(db,
-                      "DELETE FROM tarvo.session_widgets WHERE digest IN "
-                      "(SELECT digest FROM tarvo.sessions WHERE expires <= $1)",
-                      why, {Number(session.created)}) &&
-                   Do(db, "DELETE FROM tarvo.sessions WHERE expires <= $1", why, {Number(session.created)}) &&
-                   Do(db,
-                      "INSERT INTO tarvo.sessions(digest, user_id, user_name, kind, created, expires) "
-                      "VALUES($1, $2, $3, $4, $5, $6) ON CONFLICT (digest) DO NOTHING",
-                      why,
-                      {Text(session.digest), Number(session.userId), Text(session.userName),
-                       Text(std::string(1, session.kind)), Number(session.created), Number(session.expires)}) &&
-                   // The account's sessions of the kind past the bound, the
-                   // oldest first (this one stays whatever the clock says).
-                   Do(db, std::string("DELETE FROM tarvo.session_widgets WHERE digest IN (") + kOldestSessions + ")",
+            if (!Do(db, "BEGIN", why) ||
+                !Do(db,
+                    "DELETE FROM tarvo.session_widgets WHERE digest IN "
+                    "(SELECT digest FROM tarvo.sessions WHERE expires <= $1)",
+                    why, {Number(session.created)}) ||
+                !Do(db, "DELETE FROM tarvo.sessions WHERE expires <= $1", why, {Number(session.created)}) ||
+                !Do(db,
+                    "INSERT INTO tarvo.sessions(digest, user_id, user_name, kind, created, expires) "
+                    "VALUES($1, $2, $3, $4, $5, $6) ON CONFLICT (digest) DO NOTHING",
+                    why,
+                    {Text(session.digest), Number(session.userId), Text(session.userName),
+                     Text(std::string(1, session.kind)), Number(session.created), Number(session.expires)}) ||
+                // The account's sessions of the kind past the bound, the
+                // oldest first (this one stays whatever the clock says):
+                // ended, kept under the kind's lower case letter, as many at
+                // most as the kind's live ones.
+                !Do(db, std::string("DELETE FROM tarvo.session_widgets WHERE digest IN (") + kOldestSessions + ")",
+                    why, oldest))
+                return false;
+            const Result ended =
+                Run(db, std::string("UPDATE tarvo.sessions SET kind = lower(kind) WHERE digest IN (") +
+                            kOldestSessions + ") RETURNING digest",
+                    oldest);
+            if (!ended.Ok()) {
+                why = ended.Error();
+                return false;
+            }
+            ends = size_t(ended.Rows());
+            return Do(db,
+                      "DELETE FROM tarvo.sessions WHERE digest IN (SELECT digest FROM tarvo.sessions WHERE "
+                      "user_id = $1 AND kind = lower($2) AND digest <> $3 ORDER BY created DESC, digest DESC "
+                      "OFFSET $4 + 1)",
                       why, oldest) &&
-                   Do(db, std::string("DELETE FROM tarvo.sessions WHERE digest IN (") + kOldestSessions + ")", why,
-                      oldest) &&
                    Do(db, "COMMIT", why);
         },
         error);
+    if (added && pushedOut)
+        *pushedOut = ends;
+    return added;
+}
+
+bool PostgresStore::PushedOutSession(const std::string& digest, int64_t now)
+{
+    return !Select("SELECT 1 FROM tarvo.sessions WHERE digest = $1 AND expires > $2 AND kind IN ('b', 'p')",
+                   {digest, std::to_string(now)}, false)
+                .empty();
 }
 
 bool PostgresStore::FindSession(const std::string& digest, int64_t now, SessionRecord& session)
 {
     const auto rows = Select("SELECT digest, user_id, user_name, kind, created, expires FROM tarvo.sessions "
-                             "WHERE digest = $1 AND expires > $2",
+                             "WHERE digest = $1 AND expires > $2 AND kind NOT IN ('b', 'p')",
                              {digest, std::to_string(now)}, false);
     if (rows.size() != 1 || rows[0].size() != 6)
         return false;

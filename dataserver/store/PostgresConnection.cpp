@@ -204,11 +204,6 @@ bool Settle(PGconn* connection, Unfinished& left, Clock::time_point until, bool&
 
 } // namespace Postgres
 
-bool IsPostgresLocation(const std::string& location)
-{
-    return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
-}
-
 namespace {
 
 // Read statements see no other schema through the search path, and the

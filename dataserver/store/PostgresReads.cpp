@@ -358,9 +358,11 @@ bool ReaderRead::Begin(const std::string& group, const std::string& schema,
         return false;
     }
     const long long timeout = std::max<long long>(1, static_cast<long long>(m_limits.maxTime.count()));
+    // The guard schema first: its operators stand for pg_catalog's where a
+    // pair of types would compute without end (see the store's migrations).
     if (!Do(m_db, "BEGIN TRANSACTION READ ONLY", m_why) ||
         !Do(m_db, "SET LOCAL statement_timeout = " + std::to_string(timeout), m_why) ||
-        !Do(m_db, "SET LOCAL search_path = " + QuoteIdentifier(schema) + ", pg_catalog", m_why))
+        !Do(m_db, "SET LOCAL search_path = tarvo_guard, " + QuoteIdentifier(schema) + ", pg_catalog", m_why))
         return false;
     for (size_t n = 1; n <= parameters.size(); ++n) {
         const Result set = Run(m_db, "SELECT pg_catalog.set_config($1, $2, true)",

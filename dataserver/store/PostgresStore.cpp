@@ -75,6 +75,20 @@ CREATE TABLE tarvo.session_widgets(
   PRIMARY KEY(digest, dashboard, widget));
 CREATE INDEX session_widgets_used ON tarvo.session_widgets(used);
 )",
+    // The pairs of types for which a listed operator computes the product of
+    // its sides' sizes, where no cancel reaches it: a reader's search_path
+    // has this schema before pg_catalog, so such a pair finds this
+    // operator, which refuses at once.
+    R"(
+CREATE SCHEMA tarvo_guard;
+GRANT USAGE ON SCHEMA tarvo_guard TO PUBLIC;
+CREATE FUNCTION tarvo_guard.refused_jsonb_minus_keys(jsonb, text[]) RETURNS jsonb
+  LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+BEGIN
+  RAISE EXCEPTION 'The statement is refused: a reader may not call jsonb - text[] on PostgreSQL';
+END $$;
+CREATE OPERATOR tarvo_guard.- (LEFTARG = jsonb, RIGHTARG = text[], FUNCTION = tarvo_guard.refused_jsonb_minus_keys);
+)",
 };
 
 } // namespace

@@ -30,9 +30,6 @@ typedef struct pg_cancel PGcancel;
 
 namespace DataServer {
 
-// True for a --store value naming a PostgreSQL database.
-bool IsPostgresLocation(const std::string& location);
-
 class PostgresStore final : public Store {
 public:
     // Connects to the database of the connection string (a postgresql://
@@ -73,8 +70,9 @@ public:
     bool GetDashboardFile(const std::string& group, const std::string& name, const std::string& kind,
                           const std::string& file, std::string& bytes) override;
 
-    bool AddSession(const SessionRecord& session, std::string& error) override;
+    bool AddSession(const SessionRecord& session, std::string& error, size_t* pushedOut = nullptr) override;
     bool FindSession(const std::string& digest, int64_t now, SessionRecord& session) override;
+    bool PushedOutSession(const std::string& digest, int64_t now) override;
     bool RemoveSession(const std::string& digest) override;
 
     WidgetKept SetSessionWidget(const std::string& digest, const std::string& dashboard, const std::string& widget,

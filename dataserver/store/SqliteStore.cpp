@@ -578,7 +578,7 @@ bool SqliteStore::GetDashboardFile(const std::string& group, const std::string& 
 
 // ---- Sessions -------------------------------------------------------------------------
 
-bool SqliteStore::AddSession(const SessionRecord& session, std::string& error)
+bool SqliteStore::AddSession(const SessionRecord& session, std::string& error, size_t* pushedOut)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
     Statement expiredWidgets(m_meta, "DELETE FROM session_widgets WHERE digest IN "
@@ -595,12 +595,16 @@ bool SqliteStore::AddSession(const SessionRecord& session, std::string& error)
     add.Bind(5, session.created);
     add.Bind(6, session.expires);
     // The account's sessions of the kind past the bound, the oldest first
-    // (this one stays whatever the clock says).
+    // (this one stays whatever the clock says): ended, kept under the kind's
+    // lower case letter, as many at most as the kind's live ones.
     const char* oldest = "SELECT digest FROM sessions WHERE user_id = ?1 AND kind = ?2 AND digest <> ?3 "
                          "ORDER BY created DESC, rowid DESC LIMIT -1 OFFSET ?4";
     Statement oldWidgets(m_meta, std::string("DELETE FROM session_widgets WHERE digest IN (") + oldest + ")");
-    Statement old(m_meta, std::string("DELETE FROM sessions WHERE digest IN (") + oldest + ")");
-    for (Statement* past : {&oldWidgets, &old}) {
+    Statement old(m_meta, std::string("UPDATE sessions SET kind = lower(kind) WHERE digest IN (") + oldest + ")");
+    Statement ended(m_meta, "DELETE FROM sessions WHERE digest IN (SELECT digest FROM sessions WHERE user_id = ?1 "
+                            "AND kind = lower(?2) AND digest <> ?3 ORDER BY created DESC, rowid DESC LIMIT -1 "
+                            "OFFSET ?4 + 1)");
+    for (Statement* past : {&oldWidgets, &old, &ended}) {
         past->Bind(1, session.userId);
         past->Bind(2, std::string(1, session.kind));
         past->Bind(3, session.digest);
@@ -610,14 +614,30 @@ bool SqliteStore::AddSession(const SessionRecord& session, std::string& error)
         error = sqlite3_errmsg(m_meta);
         return false;
     }
+    const size_t ends = size_t(sqlite3_changes(m_meta));
+    if (!ended.Run()) {
+        error = sqlite3_errmsg(m_meta);
+        return false;
+    }
+    if (pushedOut)
+        *pushedOut = ends;
     return true;
+}
+
+bool SqliteStore::PushedOutSession(const std::string& digest, int64_t now)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement select(m_meta, "SELECT 1 FROM sessions WHERE digest = ? AND expires > ? AND kind IN ('b', 'p')");
+    select.Bind(1, digest);
+    select.Bind(2, now);
+    return LookedUp(m_meta, select);
 }
 
 bool SqliteStore::FindSession(const std::string& digest, int64_t now, SessionRecord& session)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
     Statement select(m_meta, "SELECT digest, user_id, user_name, kind, created, expires FROM sessions "
-                             "WHERE digest = ? AND expires > ?");
+                             "WHERE digest = ? AND expires > ? AND kind NOT IN ('b', 'p')");
     select.Bind(1, digest);
     select.Bind(2, now);
     if (!LookedUp(m_meta, select))

@@ -191,3 +191,40 @@ TEST(BoundedTextFunctions, PrintfStopsAtTheDeadlineBetweenItsParts)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     sqlite3_close(db);
 }
+
+// A GLOB set is read again at each character it is tried on, and may be as
+// long as the pattern: the stop is asked within it too, so one long set (a
+// single step of the pattern) cannot run past the deadline. Without a stop
+// the answer is SQLite's.
+TEST(BoundedTextFunctions, GlobAsksTheStopWithinALongSet)
+{
+    std::string set;
+    for (int i = 0; i < 200'000; ++i)
+        set += char('a' + i % 25); // every letter but z
+    const struct {
+        std::string pattern, text;
+        bool matches;
+    } cases[] = {
+        {"[" + set + "z]", "z", true},
+        {"[" + set + "]", "z", false},
+        {"[^" + set + "]", "z", true},
+        {"*[" + set.substr(0, 50'000) + "z]", std::string(30, 'z'), true},
+    };
+    for (const auto& c : cases) {
+        bool stopped = true;
+        EXPECT_EQ(DataServer::GlobMatch(c.text.data(), c.text.size(), c.pattern.data(), c.pattern.size(), nullptr,
+                                        nullptr, stopped),
+                  c.matches)
+            << c.pattern.substr(0, 12);
+        EXPECT_FALSE(stopped);
+        const auto always = [](void* asked) {
+            ++*static_cast<int*>(asked);
+            return true;
+        };
+        int asked = 0;
+        EXPECT_FALSE(DataServer::GlobMatch(c.text.data(), c.text.size(), c.pattern.data(), c.pattern.size(), always,
+                                           &asked, stopped));
+        EXPECT_TRUE(stopped) << c.pattern.substr(0, 12) << ": the stop was never asked within the set";
+        EXPECT_EQ(asked, 1);
+    }
+}

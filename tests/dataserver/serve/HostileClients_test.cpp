@@ -1228,6 +1228,52 @@ TEST(FullDisk, ASignOutEndsTheSessionAndTheStoreTakesItOnceItHasRoom)
     EXPECT_FALSE(signedIn(restarted.Port(), session)) << "the sign-out holds after a restart";
 }
 
+// A sign-out kept in the server's memory while the disk was full, with no
+// write after it: at a clean stop the store takes it where the disk has
+// room again, so it holds after the restart; where the disk is still full
+// the log says it is lost (and after the restart that session signs in).
+TEST(FullDisk, ASignOutTheStoreCouldNotTakeIsWrittenAtACleanStopOrSaidLost)
+{
+    const struct {
+        bool room; // at the stop
+        const char* says; // nullptr: no loss is said
+    } cases[] = {
+        {true, nullptr},
+        {false, "1 sign-out of \"ann\" not recorded by the store is lost at this stop"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room ? "room at the stop" : "still full at the stop");
+        const std::filesystem::path folder = tarvo::test::ScratchDir(c.room ? "sign-out-at-stop" : "sign-out-lost");
+        const SmallDisk disk(folder);
+        if (!disk.mounted)
+            GTEST_SKIP() << "no right to mount a small file system here";
+        const auto signedIn = [](uint16_t port, const std::string& session) {
+            return dstest::web::Http(port, "GET", "/web/api/dash/main/Missing", session).status == 404;
+        };
+        std::string session;
+        {
+            RealDataServer server({{"ann", "ann-password", "ann@example.org", "viewer", "main"}}, folder);
+            ASSERT_TRUE(server.Started()) << server.Output();
+            session = dstest::web::SessionCookie(dstest::web::Http(
+                server.Port(), "POST", "/ds/signin", {},
+                dstest::web::Form({{"user", "ann"}, {"password", "ann-password"}})));
+            ASSERT_TRUE(signedIn(server.Port(), session));
+            disk.Fill();
+            EXPECT_EQ(dstest::web::Http(server.Port(), "GET", "/ds/?plindo=logout", session).status, 200);
+            EXPECT_FALSE(signedIn(server.Port(), session));
+            if (c.room)
+                disk.Empty();
+            server.Stop();
+            const size_t said = server.Output().find(c.says ? c.says : "lost at this stop");
+            EXPECT_EQ(said != std::string::npos, c.says != nullptr) << server.Output();
+            disk.Empty();
+        }
+        RealDataServer restarted({}, folder);
+        ASSERT_TRUE(restarted.Started()) << restarted.Output();
+        EXPECT_EQ(signedIn(restarted.Port(), session), !c.room) << "the sign-out holds after a restart where written";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, HostileClients,
                          ::testing::Values(dstest::StoreKind::Sqlite, dstest::StoreKind::Postgres),
                          dstest::StoreKindName);

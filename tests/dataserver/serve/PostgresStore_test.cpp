@@ -724,8 +724,9 @@ int64_t BusyBackends(const std::string& location)
 // PostgreSQL's loops whose cost grows with the product of two lengths and
 // which never look for a cancel: each would keep its backend computing for
 // hours, past the time limit, a cancel, pg_terminate_backend and the
-// client's leaving. They are refused unless the argument that multiplies
-// the cost is a short constant; with one they answer as PostgreSQL does.
+// client's leaving. The listed ones are refused unless the argument that
+// multiplies the cost is a short constant (with one they answer as
+// PostgreSQL does); the others are not listed, and refused by name.
 TEST_F(PostgresStoreTest, CallsPostgresCannotStopAreRefusedAndLeaveNoBackendBusy)
 {
     const std::string longText = "repeat('a', 300000)";
@@ -794,9 +795,122 @@ TEST_F(PostgresStoreTest, CallsPostgresCannotStopAreRefusedAndLeaveNoBackendBusy
         ASSERT_TRUE(store.Query("main", c.statement, QueryLimits{}, result, error)) << c.statement << ": " << error;
         EXPECT_EQ(Cells(result), c.rows) << c.statement;
     }
+
+    // What a reader may call is listed; anything else is refused by its
+    // name, before it reaches the database, wherever the statement calls it.
+    // Each of these computes the product of two sizes where no cancel
+    // reaches it (two 20,000-point paths, two 8,000-point polygons, a
+    // document searched by a path that compares every node with every
+    // other), so that run it would keep its backend for minutes.
+    const std::string path = "(SELECT ('[' || string_agg(i || ',' || (i % 7), ',') || ']')::path "
+                             "FROM generate_series(1, 20000) i)";
+    const std::string polygon = "(SELECT ('(' || string_agg(i || ',' || (i % 7), ',') || ')')::polygon "
+                                "FROM generate_series(1, 8000) i)";
+    const std::string document = "(SELECT ('<r>' || string_agg('<a>' || i || '</a><b>' || i || '</b>', '') || "
+                                 "'</r>')::xml FROM generate_series(1, 20000) i)";
+    const std::string object = "(SELECT jsonb_object_agg(i, i) FROM generate_series(1, 200000) i)";
+    const std::string list = "(SELECT array_agg(i::text) FROM generate_series(1, 200000) i)";
+    const struct {
+        std::string statement;
+        const char* name;
+    } named[] = {
+        {"SELECT " + object + " OPERATOR(pg_catalog.-) " + list, "OPERATOR(pg_catalog.-)"},
+        {"SELECT jsonb_delete(" + object + ", " + list + ")", "jsonb_delete"},
+        {"SELECT xpath('//a[. = //b]', " + document + ")", "xpath"},
+        {"SELECT xpath_exists('//a[. = //b]', " + document + ")", "xpath_exists"},
+        {"SELECT XMLEXISTS('//a[. = //b]' PASSING BY REF " + document + ")", "xmlexists"},
+        {"SELECT count(*) FROM XMLTABLE('//a[. = //b]' PASSING " + document + " COLUMNS v text PATH '.')",
+         "XMLTABLE"},
+        {"SELECT XMLPARSE(DOCUMENT '<a/>')", "XMLPARSE"},
+        {"SELECT '<a/>'::xml", "xml"},
+        {"SELECT " + path + " <-> " + path, "<->"},
+        {"SELECT path_distance(" + path + ", " + path + ")", "path_distance"},
+        {"SELECT " + path + " ?# " + path, "?#"},
+        {"SELECT path_inter(" + path + ", " + path + ")", "path_inter"},
+        {"SELECT " + polygon + " <-> " + polygon, "<->"},
+        {"SELECT poly_distance(" + polygon + ", " + polygon + ")", "poly_distance"},
+        {"SELECT poly_overlap(" + polygon + ", " + polygon + ")", "poly_overlap"},
+        {"SELECT poly_contain(" + polygon + ", " + polygon + ")", "poly_contain"},
+        {"SELECT pg_catalog.poly_contain(" + polygon + ", " + polygon + ")", "poly_contain"},
+        {"SELECT region FROM sales WHERE length(region) > (SELECT count(*) FROM (SELECT poly_overlap(" + polygon +
+             ", " + polygon + ")) p)",
+         "poly_overlap"},
+        {"SELECT public.abs(-1)", "public.abs"},
+    };
+    for (const auto& r : named) {
+        MiniFrad result;
+        std::string error;
+        EXPECT_FALSE(store.Query("main", r.statement, limits, result, error)) << r.statement;
+        EXPECT_EQ(error, "The statement is refused: a reader may not call " + std::string(r.name) + " on PostgreSQL")
+            << r.statement;
+    }
+    // `-` of a jsonb and a list of keys is the one pair of `-` that
+    // multiplies: PostgreSQL itself finds the guard's operator for it,
+    // however the types come (a list built in the statement, a cast of a
+    // text); `-` of every other pair answers as PostgreSQL's.
+    for (const std::string& statement :
+         {"SELECT " + object + " - " + list, std::string("SELECT '{\"a\": 1}'::jsonb - '{a}'::varchar[]"),
+          "SELECT j - k FROM (SELECT " + object + " AS j, " + list + " AS k) s"}) {
+        MiniFrad result;
+        std::string error;
+        EXPECT_FALSE(store.Query("main", statement, limits, result, error)) << statement;
+        EXPECT_NE(error.find("a reader may not call jsonb - text[] on PostgreSQL"), std::string::npos)
+            << statement << ": " << error;
+    }
+    MiniFrad result;
+    std::string error;
+    ASSERT_TRUE(store.Query("main",
+                            "SELECT ('{\"a\": 1, \"b\": 2}'::jsonb - 'a')::text, ('[1, 2]'::jsonb - 0)::text, "
+                            "amount - 1, DATE '2027-01-03' - DATE '2027-01-01', -amount FROM sales ORDER BY 3",
+                            QueryLimits{}, result, error))
+        << error;
+    EXPECT_EQ(Cells(result), (Rows{{"{\"b\": 2}", "[2]", "1.5", "2", "-2.5"}, {"{\"b\": 2}", "[2]", "9", "2", "-10"}}));
     // A few seconds after the answers nothing of these statements computes on.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_EQ(BusyBackends(database.Location()), 0);
+}
+
+// What a reader may call that takes a size (a count, a width, a length,
+// the bounds of a series) or works over a long value is stopped at the
+// time limit or ends within a value's bound of 1 GB: a few seconds after
+// each answer no backend computes on.
+TEST_F(PostgresStoreTest, ListedCallsOverLargeSizesLeaveNoBackendBusy)
+{
+    const std::string sized[] = {
+        "SELECT length(repeat('abc', 100000000))",
+        "SELECT length(repeat(repeat('abc', 100000), 1000))",
+        "SELECT length(lpad('x', 200000000, 'ab')), length(rpad('x', 200000000, 'abc'))",
+        "SELECT length(format('%300000000s', 'x'))",
+        "SELECT length(format('%-300000000s|%300000000s', 'x', 'y'))",
+        "SELECT cardinality(array_fill(1, ARRAY[100000000]))",
+        "SELECT count(*) FROM generate_series(1, 1000000000)",
+        "SELECT count(*) FROM generate_series(now(), now() + interval '100 years', interval '1 second')",
+        "SELECT count(*) FROM generate_subscripts(array_fill(1, ARRAY[100000000]), 1)",
+        "SELECT count(*) FROM unnest(array_fill(1, ARRAY[100000000]))",
+        "SELECT length(to_char(now(), repeat('YYYY', 50000000)))",
+        "SELECT length(overlay(repeat('a', 300000000) placing repeat('b', 300000000) from 2))",
+        "SELECT length(array_to_string(array_fill('abc'::text, ARRAY[10000000]), repeat('x', 30)))",
+        "SELECT length(string_agg(repeat('x', 1000), ',')) FROM generate_series(1, 1000000)",
+        "SELECT length(concat_ws(repeat('a', 100000000), 'b', 'c', 'd'))",
+        "SELECT length(regexp_replace(repeat('a', 100000000), '(a|aa)*b', 'x'))",
+        "SELECT repeat('a', 300000000) LIKE '%a%a%a%a%a%a%a%a%a%a%b'",
+        "SELECT length(md5(repeat('ab', 150000000))), length(left(repeat('ab', 150000000), -1))",
+        "SELECT length((repeat('7', 130000)::numeric / ('3.' || repeat('3', 16000))::numeric)::text)",
+        "SELECT length(mod(repeat('7', 130000)::numeric, repeat('3', 65000)::numeric)::text)",
+    };
+    QueryLimits limits;
+    limits.maxTime = std::chrono::milliseconds(1000);
+    for (const std::string& statement : sized) {
+        MiniFrad result;
+        std::string error;
+        const bool ran = store.Query("main", statement, limits, result, error);
+        EXPECT_TRUE(ran || error.find("a reader may not call") == std::string::npos) << statement << ": " << error;
+        // Asked until the 3 s have passed: nothing else runs meanwhile.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (BusyBackends(database.Location()) != 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(BusyBackends(database.Location()), 0) << statement;
+    }
 }
 
 // What slips past the grammar and still cannot be stopped (a short set over

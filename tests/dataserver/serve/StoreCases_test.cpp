@@ -387,7 +387,8 @@ TEST_P(StoreCases, SessionsAreFoundByDigestUntilTheyExpire)
 }
 
 // However often an account signs in, it holds at most kMaxSessionsOfKind
-// sessions of a kind: the oldest leaves first, with the widget values it
+// sessions of a kind: the oldest leaves first (known as ended by a later
+// sign-in, so that its browser is told why), with the widget values it
 // set, and neither another kind nor another account loses one.
 TEST_P(StoreCases, AnAccountsSessionsOfAKindAreBoundedTheOldestLeavingFirst)
 {
@@ -401,14 +402,31 @@ TEST_P(StoreCases, AnAccountsSessionsOfAKindAreBoundedTheOldestLeavingFirst)
         const std::string digest = "ann-" + std::to_string(i);
         // The clock may run back: the newest session always stays.
         const int64_t created = i == kinds + 2 ? 500 : 1000 + i;
-        ASSERT_TRUE(store->AddSession({digest, 7, "ann", 'B', created, 99000}, error)) << error;
+        size_t pushedOut = 99;
+        ASSERT_TRUE(store->AddSession({digest, 7, "ann", 'B', created, 99000}, error, &pushedOut)) << error;
+        EXPECT_EQ(pushedOut, i < kinds ? 0u : 1u) << "each sign-in past the bound ends one: " << i;
     }
     DataServer::SessionRecord found;
     EXPECT_TRUE(store->FindSession("ann-" + std::to_string(kinds + 2), 2000, found)) << "the newest stays";
-    for (int64_t i = 0; i < 3; ++i)
+    for (int64_t i = 0; i < 3; ++i) {
         EXPECT_FALSE(store->FindSession("ann-" + std::to_string(i), 2000, found)) << "the oldest leave first: " << i;
-    for (int64_t i = 3; i < kinds + 2; ++i)
+        EXPECT_TRUE(store->PushedOutSession("ann-" + std::to_string(i), 2000)) << "known as ended: " << i;
+        EXPECT_FALSE(store->PushedOutSession("ann-" + std::to_string(i), 99000)) << "until it would have expired";
+    }
+    for (int64_t i = 3; i < kinds + 2; ++i) {
         EXPECT_TRUE(store->FindSession("ann-" + std::to_string(i), 2000, found)) << i;
+        EXPECT_FALSE(store->PushedOutSession("ann-" + std::to_string(i), 2000)) << i;
+    }
+    EXPECT_FALSE(store->PushedOutSession("bob-1", 2000));
+    EXPECT_FALSE(store->PushedOutSession("never-signed-in", 2000));
+    // The ended ones are bounded too: as many as the live ones, the oldest
+    // forgotten first; a sign-out of one leaves nothing.
+    for (int64_t i = 0; i < kinds; ++i)
+        ASSERT_TRUE(store->AddSession({"ann-late-" + std::to_string(i), 7, "ann", 'B', 1100 + i, 99000}, error));
+    EXPECT_FALSE(store->PushedOutSession("ann-0", 2000)) << "the oldest ended is forgotten";
+    EXPECT_TRUE(store->PushedOutSession("ann-" + std::to_string(kinds + 1), 2000));
+    EXPECT_TRUE(store->RemoveSession("ann-" + std::to_string(kinds + 1)));
+    EXPECT_FALSE(store->PushedOutSession("ann-" + std::to_string(kinds + 1), 2000));
     EXPECT_TRUE(store->FindSession("ann-program", 2000, found)) << "another kind keeps its own";
     EXPECT_TRUE(store->FindSession("bob-1", 2000, found)) << "another account keeps its own";
     // A session pushed out takes its widget values with it.

@@ -755,6 +755,40 @@ TEST_F(WebRoutes, AnAccountHasManySessionsAndOldCookiesStayValid)
     EXPECT_FALSE(cookieSignIn(browser.substr(browser.find('=') + 1)));
 }
 
+// A sign-in past an account's bound of browser sessions ends its oldest:
+// that browser's next page says why it must sign in again, and the log says
+// which account's sign-in ended one. The other sessions stay signed in.
+TEST_F(WebRoutes, ABrowserSessionALaterSignInEndedIsToldWhy)
+{
+    ServeSourcePage();
+    const std::string oldest = SignInCookie("viewer");
+    const std::string next = SignInCookie("viewer");
+    ASSERT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", oldest).status, 200);
+    tarvo::test::ReportCapture said(Report::Level::Info);
+    for (size_t i = 2; i < DataServer::kMaxSessionsOfKind; ++i)
+        ASSERT_FALSE(SignInCookie("viewer").empty());
+    EXPECT_EQ(said.Texts(Report::Level::Info).find("ended its oldest"), std::string::npos) << "none past the bound yet";
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", oldest).status, 200);
+    ASSERT_FALSE(SignInCookie("viewer").empty());
+    const std::string info = said.Texts(Report::Level::Info);
+    EXPECT_NE(info.find("the sign-in of \"viewer\" ended its oldest browser session: an account keeps at most 32"),
+              std::string::npos)
+        << info;
+    const std::string why = "Signed out: this account has signed in elsewhere 32 times since";
+    for (const char* target : {"/web/api/dash/main/Q3", "/dash/main/Q3", "/ds/"}) {
+        const HttpAnswer answer = Http(Port(), "GET", target, oldest);
+        EXPECT_EQ(answer.status, std::string(target) == "/ds/" ? 200 : 401) << target;
+        EXPECT_NE(answer.body.find(why), std::string::npos) << target << ": " << answer.body;
+    }
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", next).status, 200) << "the next oldest stays";
+    // A browser that never signed in, or signed out itself, is asked as before.
+    for (const std::string& cookie : {std::string(), std::string("tarvo_session=made-up")}) {
+        const HttpAnswer answer = Http(Port(), "GET", "/web/api/dash/main/Q3", cookie);
+        EXPECT_EQ(answer.status, 401);
+        EXPECT_EQ(answer.body.find("Signed out"), std::string::npos) << answer.body;
+    }
+}
+
 TEST_F(WebRoutes, TheBrowserSignInSignsInTheProgramWaitingWithItsStamp)
 {
     StopListener();
