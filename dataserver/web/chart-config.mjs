@@ -170,14 +170,14 @@ export function foldBars(m, data, category, horizontal, options) {
   const at = (v, x) => (horizontal ? { x: v, y: x } : { x: x, y: v });
   data.datasets.forEach((ds, i) => {
     const e = (m.series[i] || {}).envelope || [];
-    const bars = [], points = [];
+    const bars = [], tops = [];
     for (let j = 0; j + 4 < e.length; j += 5) {
       bars.push(at([e[j + 1], e[j + 2]], (e[j] + 0.5) / f.pixels));
-      points.push(e[j + 4]);
+      tops.push(e[j + 4]);
     }
     ds.data = bars;
-    ds.$points = points;
-    ds.backgroundColor = points.map((k) => rgba(barStops(m.series[i], k)[0], m.series[i].alpha));
+    ds.$points = tops;
+    ds.backgroundColor = tops.map((k) => rgba(barStops(m.series[i], k)[0], m.series[i].alpha));
     // A pixel column of the plot the server folded for, however wide the
     // page's plot is until it is sent the fold of its own.
     ds.barThickness = (ctx) => {

@@ -88,7 +88,7 @@ export const barColours = {
         else {
           const p = bar.getProps(["x", "y", "base"], true);
           const gradient = horizontal ? g.createLinearGradient(p.base, 0, p.x, 0) : g.createLinearGradient(0, p.base, 0, p.y);
-          stops.forEach((c, j) => gradient.addColorStop(j / (stops.length - 1), rgba(c, s.alpha)));
+          stops.forEach((c, n) => gradient.addColorStop(n / (stops.length - 1), rgba(c, s.alpha)));
           paint = gradient;
         }
         bar.options.backgroundColor = paint;

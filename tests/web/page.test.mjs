@@ -1,4 +1,5 @@
 // The page's own workings around the panes, each alone: node --test.
+/* global globalThis */
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
@@ -25,8 +26,8 @@ test("the panes a resize draws again are given the answers that do not depend on
   const saved = globalThis.fetch;
   globalThis.fetch = (url) => {
     asked.push(url);
-    const [status, j] = answers[url];
-    return Promise.resolve(new Response(JSON.stringify(j), { status: status }));
+    const [code, j] = answers[url];
+    return Promise.resolve(new Response(JSON.stringify(j), { status: code }));
   };
   try {
     const page = asker();
@@ -54,6 +55,7 @@ test("the panes a resize draws again are given the answers that do not depend on
     await page.ask("/card", "card/0");
     assert.deepEqual(asked, ["/card"]);
   } finally {
+    // eslint-disable-next-line require-atomic-updates
     globalThis.fetch = saved;
   }
 });
