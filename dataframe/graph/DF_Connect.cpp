@@ -161,7 +161,7 @@ void ConnectInstallTable(const std::string& sheetName, ConnectStagedTable& stage
     }
     // After the close job the disconnect queued.
     ImplDF::PostMain([sheetName, args] {
-        ConnectSendMessage(args);
+        ConnectSendMessage(ImplDF::TableReplacedReconnect(sheetName, args));
         Blocks::Engine().SaveProject();
         ImplDF::Links().SetEvalDirtyByName(sheetName, false);
     });
