@@ -78,7 +78,8 @@ Readers ReadReaders(const std::string& live)
         seen.liveRows = int64_t(config->NbRows);
     if (const Blocks::DataSConfig* config = sheets.GetDSheetP("Node"))
         seen.nodeRows = int64_t(config->NbRows);
-    seen.cell = Blocks::CellParser::ParseCell(sheets.Tiles().GetCell("Totals", 0, 0).c_str())[Blocks::CellParser::ValuePart];
+    const std::string cell = sheets.Tiles().GetCell("Totals", 0, 0);
+    seen.cell = Blocks::CellParser::ParseCell(cell.c_str())[Blocks::CellParser::ValuePart];
     if (CLO_Dashboard* dash = CLO_Dashboard::GetPtr("Dash"))
         for (DPaneNode& pane : dash->PaneNodes)
             if (auto* card = dynamic_cast<SummaryCard*>(pane.Card.get()))
@@ -219,8 +220,8 @@ TEST_P(UploadReadersWindow, AnUploadReachesTheLiveSheetItsNodeTheWorksheetAndThe
     ASSERT_TRUE(away) << "another tab is shown: " << before.selected;
     EXPECT_EQ(before.cell, "55");
     EXPECT_EQ(before.card, "55.00");
-    EXPECT_TRUE(uploaded) << graphBefore << "\nafter the upload: live " << after.liveRows << " rows, node " << after.nodeRows
-                          << " rows, cell " << after.cell << ", card " << after.card << "\n"
+    EXPECT_TRUE(uploaded) << graphBefore << "\nafter the upload: live " << after.liveRows << " rows, node "
+                          << after.nodeRows << " rows, cell " << after.cell << ", card " << after.card << "\n"
                           << server->Output();
     EXPECT_EQ(after.liveRows, kUploadRows);
     EXPECT_EQ(after.nodeRows, kUploadRows);

@@ -1,7 +1,8 @@
 // The real data server for window tests that are not about the sign-in
-// pages, on each store, with the account "tester"; and the sign-in: once the window's start-up is over, the program connects to
-// 127.0.0.1:port and answers the Login page the server's request opens with
-// the user and password, as the page's "LOG IN" sends them.
+// pages, on each store, with the account "tester"; and the sign-in: once the
+// window's start-up is over, the program connects to 127.0.0.1:port and
+// answers the Login page the server's request opens with the user and
+// password, as the page's "LOG IN" sends them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,8 +46,8 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs the virtual display";
-        server = std::make_unique<RealDataServer>(GetParam(),
-                                                  std::vector<RealDataServer::Account>{{kUser, kPassword, "tester@example.org"}});
+        const std::vector<RealDataServer::Account> accounts{{kUser, kPassword, "tester@example.org"}};
+        server = std::make_unique<RealDataServer>(GetParam(), accounts);
         if (!server->SkipReason().empty())
             GTEST_SKIP() << server->SkipReason();
         ASSERT_TRUE(server->Started()) << server->Output();
