@@ -291,7 +291,7 @@ void DF_CrossLink(const std::string& target, const std::string& source, std::vec
     }
     ImplDF::UpdateEditor(target, code, 'w', 0);
 
-    ConnectSendMessage({target, "SyncFromConfig", "LoadDFE"});
+    ConnectSendMessage(ImplDF::TableReplacedReconnect(target, {target, "SyncFromConfig", "LoadDFE"}));
     ImplDF::PostMain([] {
         Blocks::Engine().SaveProject();
     });

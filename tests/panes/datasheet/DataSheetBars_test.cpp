@@ -148,8 +148,9 @@ TEST_F(DataSheetBarsTest, AStepFileLargerThanTheGraphReadsOpensReadOnlyAndIsNeve
         const Blocks::SheetCodeFile code = Blocks::ReadSheetCodeFile(path);
         EXPECT_EQ(code.refused.empty(), test.opened) << test.size;
         EXPECT_EQ(code.text.size(), test.opened ? test.size : 0u) << test.size;
-        if (!test.opened)
+        if (!test.opened) {
             EXPECT_NE(code.refused.find("left as it is"), std::string::npos) << code.refused;
+        }
     }
 
     Bind("");
