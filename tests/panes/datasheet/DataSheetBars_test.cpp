@@ -20,6 +20,7 @@
 #include "panes/chrome/ChromeFixture.h"
 #include "panes/datasheet/DataSheet.h"
 #include "sheets/tiles/DataSConfig.h"
+#include "support/LiveGraphNode.h"
 #include "support/Patience.h"
 #include "support/TestEnv.h"
 #include "ui/context/InputStateData.h"
@@ -414,12 +415,7 @@ public:
 // second press keeps the one waiting Run, and it runs once the read ends.
 TEST_F(DataSheetBarsTest, ARunPressedWhileTheGraphReadsSaysSoAndRunsOnceTheReadEnds)
 {
-    const int32_t live = graph.NodeCount();
-    graph.AddNode("Orders", 0, GGNode::Live, "");
-    graph.AddNode(">Op", live, GGNode::Operation, "CONNECT");
-    graph.Nodes[size_t(live) + 1].Args = {"sales", "main"};
-    graph.AddNode(">Op", live + 1, GGNode::Operation, "SQL");
-    graph.Nodes[size_t(live) + 2].Args = {"SELECT", "*", "FROM", "orders", ";"};
+    tarvo::test::AddLiveGraphNode(graph, "Orders", {"sales", "main"}, {"SELECT", "*", "FROM", "orders", ";"});
     graph.AddNode("Sales", 0, GGNode::CrossLink, "");
     graph.UpdateChildren();
     HeldLiveQueries server;
