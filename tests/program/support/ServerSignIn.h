@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
