@@ -298,6 +298,8 @@ void DataSheet::ExecuteScript()
         });
         return;
     }
+    // This run is the waiting one, if one waited: it does not run twice.
+    RunWaiting = false;
     // The run, and every step it writes back into the code, starts from what
     // the editor shows: the file is written only once the user pauses.
     if (DFEditors.CodeModified)
