@@ -363,6 +363,8 @@ public:
         if (AppCore::DataSheet* pane = AppCore::DataSheet::GetDataSheetPtr(sheet, false))
             pane->CloseTable();
     }
+    // Its readers follow a replaced table, shown or not.
+    void TableReplaced(const std::string& sheet) override { AppCore::DataSheet::AnnounceTableChange(sheet); }
     // The run log reaches the data sheet's output pane.
     void ClearOutputMessage(const std::string& sheet) override { Blocks::DataframeEditors::ClearOutputMessage(sheet); }
     void AppendOutputMessage(const std::string& sheet, const std::string& text) override

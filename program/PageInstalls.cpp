@@ -47,10 +47,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace Tarvo {
@@ -79,34 +77,14 @@ std::vector<std::string> LiveSheetsReading(const GlobalGraph& graph, const std::
     return names;
 }
 
-// The sheets still to read and how long the graph may stay busy with the
-// run before them. The graph runs one live query at a time: each sheet
-// waits for the run before it to end.
+// The sheets still to read. The graph runs one live query at a time: each
+// sheet waits for the run before it (a Run the user pressed meanwhile
+// included) to end, which every run does (its reply, its failure or the
+// reply's time-out), so the frames go on and none is polled for.
 struct LiveRereads {
     std::vector<std::string> names;
     size_t next = 0;
-    std::chrono::steady_clock::time_point deadline;
 };
-
-void StepRereads(const std::shared_ptr<LiveRereads>& rereads);
-
-// Looks again shortly, from a worker, so the frame goes on meanwhile.
-void StepRereadsSoon(const std::shared_ptr<LiveRereads>& rereads)
-{
-    if (!TPOOL)
-        return;
-    try {
-        (void)TPOOL->PushJob([rereads] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (!TPOOL)
-                return;
-            TPOOL->PushMainJob([rereads] { StepRereads(rereads); });
-            AppCore::WakeMainLoop();
-        });
-    } catch (const std::exception&) {
-        // A stopping pool: nothing more is read.
-    }
-}
 
 // Main thread.
 void StepRereads(const std::shared_ptr<LiveRereads>& rereads)
@@ -114,20 +92,10 @@ void StepRereads(const std::shared_ptr<LiveRereads>& rereads)
     GlobalGraph* graph = DataGraph();
     if (!graph || rereads->next >= rereads->names.size())
         return;
-    if (graph->Evaluating.load()) {
-        if (std::chrono::steady_clock::now() < rereads->deadline)
-            return StepRereadsSoon(rereads);
-        std::string left;
-        for (size_t i = rereads->next; i < rereads->names.size(); ++i)
-            left += (left.empty() ? "" : ", ") + rereads->names[i];
-        Report::Warning("Not read again after the upload, the data graph stayed busy: " + left +
-                        "; run these sheets again to see the uploaded rows");
-        return;
-    }
-    graph->EvalNodeByName(rereads->names[rereads->next++]);
-    rereads->deadline = std::chrono::steady_clock::now() + graph->ReplyTimeout + std::chrono::seconds(5);
+    if (!graph->Evaluating.load())
+        graph->EvalNodeByName(rereads->names[rereads->next++]);
     if (rereads->next < rereads->names.size())
-        StepRereadsSoon(rereads);
+        graph->WhenIdle([rereads] { StepRereads(rereads); });
 }
 
 // Main thread: the live sheets reading the uploaded table run their query
@@ -146,7 +114,6 @@ void ReadLiveSheetsAgain(const std::string& alias, const std::string& database, 
         names += (names.empty() ? "" : ", ") + name;
     Report::Info("Uploaded " + alias + "/" + database + "/" + table + ": the live sheets reading it are read again: " +
                  names);
-    rereads->deadline = std::chrono::steady_clock::now() + graph->ReplyTimeout + std::chrono::seconds(5);
     StepRereads(rereads);
 }
 

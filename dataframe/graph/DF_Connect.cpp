@@ -161,7 +161,7 @@ void ConnectInstallTable(const std::string& sheetName, ConnectStagedTable& stage
     }
     // After the close job the disconnect queued.
     ImplDF::PostMain([sheetName, args] {
-        ConnectSendMessage(args);
+        ConnectSendMessage(ImplDF::TableReplacedReconnect(sheetName, args));
         Blocks::Engine().SaveProject();
         ImplDF::Links().SetEvalDirtyByName(sheetName, false);
     });
@@ -291,7 +291,7 @@ void DF_CrossLink(const std::string& target, const std::string& source, std::vec
     }
     ImplDF::UpdateEditor(target, code, 'w', 0);
 
-    ConnectSendMessage({target, "SyncFromConfig", "LoadDFE"});
+    ConnectSendMessage(ImplDF::TableReplacedReconnect(target, {target, "SyncFromConfig", "LoadDFE"}));
     ImplDF::PostMain([] {
         Blocks::Engine().SaveProject();
     });

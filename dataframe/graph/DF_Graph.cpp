@@ -648,6 +648,7 @@ void GlobalGraph::EvalNode(int32_t index)
         Evaluating.exchange(false);
         Changed = true;
         ImplDF::PostMain([] { Blocks::Engine().SaveProject(); });
+        RunWhenIdle();
     } else if (Nodes[index].Type == GGNode::Live) {
         Evaluating.exchange(true);
         ProcessLiveNode(index);
@@ -830,6 +831,30 @@ void GlobalGraph::EndEvaluation()
     Evaluating.exchange(false);
     Changed = true;
     ImplDF::PostMain([] { Blocks::Engine().SaveProject(); });
+    RunWhenIdle();
+}
+
+void GlobalGraph::WhenIdle(std::function<void()> then)
+{
+    if (!then)
+        return;
+    m_whenIdle.push_back(std::move(then));
+    if (!Evaluating.load())
+        RunWhenIdle();
+}
+
+void GlobalGraph::RunWhenIdle()
+{
+    // Posted, not called: an evaluation ends inside the handler of its
+    // reply, and a waiting Run may start the next one.
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(m_whenIdle);
+    for (std::function<void()>& job : waiting) {
+        if (TPOOL)
+            ImplDF::PostMain(std::move(job));
+        else
+            job();
+    }
 }
 
 void GlobalGraph::StartWatch(uint64_t ticket, std::string name)

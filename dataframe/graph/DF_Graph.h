@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -125,6 +126,13 @@ public:
     // one table; false (outputs untouched) otherwise.
     bool GetDBInfo(int32_t index, std::string& alias, std::string& dbName, std::string& table) const;
 
+    // Main thread. What has to wait for the running evaluation (a Run
+    // pressed meanwhile) is done once it ends, in the order asked, each as a
+    // main-thread job of its own; at once when nothing runs. A job finding
+    // the graph busy again (another run started first) asks again.
+    void WhenIdle(std::function<void()> then);
+    size_t WaitingForIdle() const { return m_whenIdle.size(); }
+
     // Ends the watch of a live query still waiting for its reply, and waits
     // for its thread: after it, no timeout of this graph posts anything.
     void EndWatch();
@@ -136,6 +144,7 @@ private:
                           std::vector<std::string>& parts) const;
     void FinishLiveError(const std::string& name, const std::string& message);
     void EndEvaluation();
+    void RunWhenIdle();
     void StartWatch(uint64_t ticket, std::string name);
     void StopWatch();
 
@@ -151,6 +160,7 @@ private:
     uint64_t m_watchEnded = 0;
     bool m_stopping = false;
     std::thread m_watch;
+    std::vector<std::function<void()>> m_whenIdle;
 };
 
 // The calling thread's data graph: the one a ScopedDataGraph set on it, else

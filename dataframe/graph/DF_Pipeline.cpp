@@ -339,11 +339,20 @@ void ReconnectDF(const std::string& sheetName, MiniFrad* table, const std::strin
     // Posted as one job so that the pane's reader is closed (the job of
     // DisconnectAndDeleteDF, queued before) before it reconnects.
     PostMain([sheetName, message] {
-        PipelineSendMessage("TUI", "DF_Reconnect", {sheetName, "SyncFromConfig"});
+        PipelineSendMessage("TUI", "DF_Reconnect", TableReplacedReconnect(sheetName, {sheetName, "SyncFromConfig"}));
         Blocks::Engine().SaveProject();
         if (!message.empty())
             PipelineSendMessage("TUI", "DF_UpdateOutput", {sheetName, message});
     });
+}
+
+std::vector<std::string> TableReplacedReconnect(const std::string& sheetName, std::vector<std::string> reconnect)
+{
+    if (PipelineLinksAreStandIn())
+        return reconnect;
+    Links().TableReplaced(sheetName);
+    reconnect.push_back("Announced");
+    return reconnect;
 }
 
 void ClearDFTempFiles(std::vector<std::string>& files)

@@ -162,6 +162,10 @@ void DisconnectAndDeleteDF(const std::string& sheetName);
 // side files and tells the pane to reload; table may be null, message empty.
 void ReconnectDF(const std::string& sheetName, MiniFrad* table, const std::string& message);
 void ClearDFTempFiles(std::vector<std::string>& files);
+// Main thread, once a sheet's new table is in place: its readers are told
+// (PipelineLinks::TableReplaced) and the panes' reconnect arguments given
+// back with "Announced" added; unchanged while the links are the stand-in.
+std::vector<std::string> TableReplacedReconnect(const std::string& sheetName, std::vector<std::string> reconnect);
 
 // The text of one step call: name(arg,arg,...) and a line feed.
 std::string MakeFunctionString(const std::string& name, const std::vector<std::string>& args);

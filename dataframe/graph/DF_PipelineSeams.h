@@ -33,6 +33,12 @@ public:
     // a node's evaluation is started.
     virtual void SetEvalDirtyByName(const std::string& sheet, bool dirty) = 0;
     virtual void EvalNodeByName(const std::string& sheet) = 0;
+    // The sheet's stored table was replaced (a run's result, a server's
+    // reply) and its record describes the new one: everything that reads it
+    // is brought up to date now, whether or not a pane shows it or the
+    // sheet. The panes' reconnect that follows is told so (its option
+    // "Announced") and does not announce it again. Nothing by default.
+    virtual void TableReplaced(const std::string& sheet) { (void)sheet; }
     // The value of the dashboard widget the two texts name. Called from the
     // pipeline's worker threads while per-row formulas run, so a real side
     // must answer from a snapshot or under its own lock.

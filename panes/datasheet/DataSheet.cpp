@@ -21,11 +21,11 @@
 #include "dataframe/graph/DF_Graph.h"
 #include "formula/parse/Coordinate.h"
 #include "formula/eval/DashEval.h"
+#include "formula/loop/DashEvalLoop.h"
 #include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/Block_NFD.h"
 #include "import/convert/IO_Export.h"
 #include "panes/chrome/ChartSheet.h"
-#include "panes/worksheet/WorkSheet.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
 #include "ui/context/UILibContext.h"
@@ -82,6 +82,12 @@ void DataSheet::InitPane(int slot)
     if (Blocks::SheetManager* sheets = Blocks::SMGR())
         sheets->SetVisibleTab(slot, 1, this);
     visibleSlot = slot;
+}
+
+void DataSheet::ExitPane()
+{
+    TUI_PaneBase::ExitPane();
+    IsCurrentPane = false;
 }
 
 void DataSheet::UpdateDimensions(float x, float y, float width, float height)
@@ -253,11 +259,24 @@ void DataSheet::ProcessReconnect(bool announce)
     InitTiles();
     // The whole dataframe may have changed: the worksheets and charts reading
     // any part of it evaluate again.
-    if (announce) {
-        const std::vector<Blocks::Coordinate> sheet{Blocks::Coordinate(Config->Name, -1, -1, -1, -1)};
-        WorkSheet::BroadcastEvalUpdate(sheet);
-        ChartSheet::BroadcastEvalUpdate(sheet);
-    }
+    if (announce)
+        AnnounceTableChange(Config->Name);
+}
+
+void DataSheet::AnnounceTableChange(const std::string& sheet)
+{
+    if (sheet.empty())
+        return;
+    // The cells computed now, in the store, not when a worksheet pane is
+    // next drawn: a sheet whose tab is closed, a dashboard's worksheet area
+    // or card and a publish read them there. The run hands what it wrote to
+    // the worksheet and chart panes (the loop's announcement).
+    DASHEVAL::DashEvalLoop& loop = DASHEVAL::DashEvalLoop::ELoop();
+    loop.SetupEval(sheet, true);
+    loop.AddDepToEval(sheet, -1, -1, -1, -1);
+    loop.RunEval();
+    // Charts and dashboard panes over the data sheet itself.
+    ChartSheet::BroadcastEvalUpdate({Blocks::Coordinate(sheet, -1, -1, -1, -1)});
 }
 
 void DataSheet::CloseTable()
@@ -459,6 +478,10 @@ int DataSheet::ListenForMessage(std::string message, std::vector<std::string> ar
     }
     if (!Linked || !Config)
         return 0;
+    // Worked out afresh for every message: a pane that was drawn in the
+    // user's slot and then hidden must not keep taking the toolbar's
+    // commands (Run) from the pane now shown there.
+    IsCurrentPane = IsSelectedPane();
     if (message == "DF_FilterUICanDraw") {
         if (args.empty() || args[0] != name)
             return 1;
@@ -471,7 +494,7 @@ int DataSheet::ListenForMessage(std::string message, std::vector<std::string> ar
         return 0;
     }
     if (message == "DF_SortColumn" || message == "DF_FilterColumn" || message == "DF_RClickColumnOptions") {
-        if (!IsSelectedPane())
+        if (!IsCurrentPane)
             return 0;
         if (message == "DF_SortColumn") {
             int direction = 0;
@@ -492,7 +515,8 @@ int DataSheet::ListenForMessage(std::string message, std::vector<std::string> ar
     if (message == "DF_Reconnect") {
         if (args.empty() || args[0] != Config->Name)
             return 1;
-        ProcessReconnect(true);
+        // The pipeline that replaced the table told its readers already.
+        ProcessReconnect(std::find(args.begin() + 1, args.end(), "Announced") == args.end());
         for (size_t i = 1; i < args.size(); ++i) {
             if (args[i] == "ScrollToZero")
                 ScrollFracY = 0;

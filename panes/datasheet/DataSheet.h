@@ -85,6 +85,8 @@ public:
 
     // ---- Pane slots ----
     void InitPane(int slot) override;
+    // A hidden pane is neither active nor the current one any more.
+    void ExitPane() override;
     void DrawPane() override;
     // The ghost of the columns being dragged to a new place, above all panes.
     void DrawOverlay() override;
@@ -103,6 +105,12 @@ public:
     void SyncFromConfig();
     void SyncToConfig();
     void ProcessReconnect(bool announce);
+    // The sheet's whole table changed (a run, a server's reply, a column
+    // job): what reads it is brought up to date now, shown or not. The
+    // worksheet cells reading it are computed again at once (with the cells
+    // that read those), and the worksheet, chart and dashboard panes are
+    // told what changed. Main thread.
+    static void AnnounceTableChange(const std::string& sheet);
     // Lets go of the stored table's files before they are deleted; the
     // reconnect that follows opens the new ones.
     void CloseTable();
@@ -214,7 +222,12 @@ public:
     // as modified so the edit is not lost.
     bool SaveDFE();
     bool SaveOutput();
+    // Runs the sheet's code. While the data graph evaluates (a re-read after
+    // an upload, another node's run) the Run waits for it, and the status
+    // line says so; it is carried out once the graph is free.
     void ExecuteScript();
+    // A Run waits for the data graph.
+    bool RunWaiting = false;
     // True, with the reason on the status bar, while the editor refused the
     // sheet's step file: nothing may run or replace the code then.
     bool CodeRefused() const;
@@ -401,6 +414,10 @@ void DataSheetRadixSortEntries(uint32_t* entries, uint64_t n, uint64_t rows);
 // The summary page's six texts from a column statistics buffer of that base
 // type; "n/a" for columns without statistics.
 std::array<std::string, 6> DataSheetSummaryTexts(const unsigned char* values, int32_t base);
+
+// The status line in the program's colours (black text on background),
+// timed when seconds > 0 (then back to "Ready"); nothing without a UI.
+void DataSheetStatus(const std::string& text, int background, double seconds = 0);
 
 // The name a deletion's undo files get in folder: sheet, "_", the local time
 // as "%y%m%d%H%M%S", and "_2", "_3"... when that name is taken.

@@ -63,6 +63,13 @@ bool BarsWrite(const std::string& fileName, const std::string& text)
     return false;
 }
 
+// The status line and the day's log.
+void BarsStatus(const std::string& text, int background, double seconds = 0)
+{
+    Report::Info(text);
+    DataSheetStatus(text, background, seconds);
+}
+
 // The bars' messages go to the pane the user works in: the current pane, or
 // the sheet of the selected tab (a bar's own focus is not the table's).
 bool BarsIsCurrent(const DataSheet& pane)
@@ -273,9 +280,26 @@ void DataSheet::ExecuteScript()
     if (!Config)
         return;
     GlobalGraph* graph = DataGraph();
-    if (graph && graph->Evaluating.load())
-        return;
     const std::string name = Config->Name;
+    if (graph && graph->Evaluating.load()) {
+        // One waiting Run a sheet: pressed again, it is still the one.
+        BarsStatus(name + ": Run waits for the data graph's run under way and starts once it ends", 0x7FCDBB);
+        if (RunWaiting)
+            return;
+        RunWaiting = true;
+        graph->WhenIdle([name] {
+            // Looked up again: the pane may have gone meanwhile.
+            DataSheet* pane = DataSheetPaneOf(name);
+            if (!pane || !pane->RunWaiting)
+                return;
+            pane->RunWaiting = false;
+            BarsStatus(name + ": the waiting Run starts", 0x7FCDBB, 3.0);
+            pane->ExecuteScript();
+        });
+        return;
+    }
+    // This run is the waiting one, if one waited: it does not run twice.
+    RunWaiting = false;
     // The run, and every step it writes back into the code, starts from what
     // the editor shows: the file is written only once the user pauses.
     if (DFEditors.CodeModified)

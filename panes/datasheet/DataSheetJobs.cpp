@@ -61,12 +61,7 @@ void JobWakeFrameLoop()
 
 void JobStatusText(const std::string& text, int background, double seconds)
 {
-    if (!UILib::UILibCTX)
-        return;
-    if (seconds > 0)
-        UILib::UISetFormattedTimedStatusMessage(text, 0, background, 0, seconds, "");
-    else
-        UILib::UISetFormattedStatusMessage(text, 0, background, 0);
+    DataSheetStatus(text, background, seconds);
 }
 
 void JobSaveProject()
@@ -179,6 +174,16 @@ bool JobFilterToRowOrder(IO_Frad& frad, bool onWorker, std::string& error)
 }
 
 } // namespace
+
+void DataSheetStatus(const std::string& text, int background, double seconds)
+{
+    if (!UILib::UILibCTX)
+        return;
+    if (seconds > 0)
+        UILib::UISetFormattedTimedStatusMessage(text, 0, background, 0, seconds, "");
+    else
+        UILib::UISetFormattedStatusMessage(text, 0, background, 0);
+}
 
 // ---- The job frame ----
 

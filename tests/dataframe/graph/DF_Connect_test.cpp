@@ -3,6 +3,7 @@
 // sheets made from another sheet's columns.
 #include "DF_PipelineFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <future>
@@ -131,8 +132,10 @@ TEST_F(ConnectTest, ATableFromTheTestServerBecomesTheSheetsFiles)
     EXPECT_EQ(config->ColumnWidths.size(), 3u);
     EXPECT_EQ(Texts(Stored("Live")), (Rows{{"pear", "3", "1.5"}, {"fig", "NULL", "2.25"}, {"plum", "7", "NULL"}}));
     Drain();
-    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Live | SyncFromConfig | LoadDFE"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Live | SyncFromConfig | LoadDFE | Announced"}));
     EXPECT_EQ(links.events.back(), "SetEvalDirty Live false");
+    // The readers of the new table were told once, with the table in place.
+    EXPECT_EQ(std::count(links.events.begin(), links.events.end(), "TableReplaced Live"), 1);
     EXPECT_GE(frames.asked, 1) << "the frame that hands the table to the pane comes without input";
 }
 
@@ -241,7 +244,7 @@ TEST_F(ConnectTest, WithoutStepTextTheFormulaStaysAndAnEmptyTableGetsOneByteFile
     EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live.formula"), "CONNECT(\"x\",\"y\")\n");
     EXPECT_EQ(std::filesystem::file_size(Data() / "Live.cSort"), 1u);
     Drain();
-    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Live | SyncFromConfig"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Live | SyncFromConfig | Announced"}));
 }
 
 // A table of no columns and no rows reads, so it is taken: the sheet is
@@ -288,7 +291,7 @@ TEST_F(ConnectTest, AReplyReachesTheSheetOnlyOnTheMainThreadAfterItsReadersClose
     EXPECT_EQ(links.events.front(), "Close Live");
     EXPECT_EQ(Texts(Stored("Live")), (Rows{{"pear", "3", "1.5"}, {"fig", "NULL", "2.25"}, {"plum", "7", "NULL"}}));
     EXPECT_EQ(tarvo::test::ReadFile(Data() / "Live_2s.png"), thumb2);
-    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Live | SyncFromConfig | LoadDFE"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Live | SyncFromConfig | LoadDFE | Announced"}));
     for (const auto& entry : std::filesystem::directory_iterator(ImplDF::EvalGraph::TempFolder()))
         EXPECT_EQ(entry.path().filename().string().find("~reply"), std::string::npos) << entry.path();
 }
@@ -413,8 +416,10 @@ TEST_F(ConnectTest, CrossLinkCopiesTheChosenColumnsAndWritesItsSteps)
     EXPECT_EQ(tarvo::test::ReadFile(Data() / "Node.formula"), "CROSSLINK(\"Sales\",A:A,C:C)\nGROUPSUM(B:B)");
     EXPECT_EQ(Texts(Stored("Node")), (Rows{{"n", "1"}, {"s", "2"}}));
     Drain();
-    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Node | SyncFromConfig | LoadDFE"}));
-    EXPECT_EQ(links.events, (std::vector<std::string>{"EvalNode Node", "SetEvalDirty Node false"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Node | SyncFromConfig | LoadDFE | Announced"}));
+    // The node's readers are told of its copied table at once, before its run.
+    EXPECT_EQ(links.events,
+              (std::vector<std::string>{"TableReplaced Node", "EvalNode Node", "SetEvalDirty Node false"}));
 
     // All columns in display order; no group step, so no evaluation.
     sheets->GetDSheetP("Sales")->ColOrder = {3, 2, 1, 0};
@@ -423,7 +428,7 @@ TEST_F(ConnectTest, CrossLinkCopiesTheChosenColumnsAndWritesItsSteps)
     EXPECT_EQ(tarvo::test::ReadFile(Data() / "Node.formula"), "CROSSLINK(\"Sales\",A:A,B:B,C:C,D:D)\n");
     EXPECT_EQ(Stored("Node").ColNames, (std::vector<std::string>{"Note", "Units", "Kind", "Region"}));
     Drain();
-    EXPECT_EQ(links.events, (std::vector<std::string>{"SetEvalDirty Node false"}));
+    EXPECT_EQ(links.events, (std::vector<std::string>{"TableReplaced Node", "SetEvalDirty Node false"}));
 
     // Onto itself: nothing at all.
     messages.clear();

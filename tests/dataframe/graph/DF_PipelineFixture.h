@@ -47,6 +47,7 @@ public:
         Add("SetEvalDirty " + sheet + (dirty ? " true" : " false"));
     }
     void EvalNodeByName(const std::string& sheet) override { Add("EvalNode " + sheet); }
+    void TableReplaced(const std::string& sheet) override { Add("TableReplaced " + sheet); }
     bool WidgetValue(const std::string& first, const std::string& second, long& outInt, double&, std::string&,
                      int& outKind) override
     {

@@ -112,9 +112,11 @@ TEST_F(PipelineRunTest, FullPipelineGivesTheCrossTableWithExactLogAndStatus)
     EXPECT_EQ(links.output, run.log);
     ASSERT_GE(links.events.size(), 3u);
     EXPECT_EQ(links.events.front(), "Clear Out");
-    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Out | SyncFromConfig",
+    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Out | SyncFromConfig | Announced",
                                                   "TUI DF_UpdateOutput | Out | <log>"}));
     EXPECT_EQ(shownLog, run.log);
+    // The readers of the new table were told once, before the panes reconnect.
+    EXPECT_EQ(std::count(links.events.begin(), links.events.end(), "TableReplaced Out"), 1);
 }
 
 TEST_F(PipelineRunTest, FailedRunsKeepThePreviousTableAndReportTheStep)
@@ -472,7 +474,7 @@ TEST_F(PipelineRunTest, DisconnectDeletesTheSheetsFilesButKeepsItsStepText)
     messages.clear();
     ImplDF::ReconnectDF("Out", nullptr, "");
     Drain();
-    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Out | SyncFromConfig"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Out | SyncFromConfig | Announced"}));
 }
 
 } // namespace

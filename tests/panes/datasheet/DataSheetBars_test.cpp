@@ -13,14 +13,18 @@
 #include <sstream>
 
 #include "dataframe/graph/DF_Graph.h"
+#include "dataframe/graph/DF_GraphSeams.h"
 #include "interaction/editors/DataframeEditors.h"
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/FocusManager.h"
 #include "panes/chrome/ChromeFixture.h"
 #include "panes/datasheet/DataSheet.h"
 #include "sheets/tiles/DataSConfig.h"
+#include "support/LiveGraphNode.h"
+#include "support/Patience.h"
 #include "support/TestEnv.h"
 #include "ui/context/InputStateData.h"
+#include "ui/context/UIStatus.h"
 #include "ui/context/UIContextMenu.h"
 #include "ui/widgets/UIWidgets.h"
 
@@ -145,8 +149,9 @@ TEST_F(DataSheetBarsTest, AStepFileLargerThanTheGraphReadsOpensReadOnlyAndIsNeve
         const Blocks::SheetCodeFile code = Blocks::ReadSheetCodeFile(path);
         EXPECT_EQ(code.refused.empty(), test.opened) << test.size;
         EXPECT_EQ(code.text.size(), test.opened ? test.size : 0u) << test.size;
-        if (!test.opened)
+        if (!test.opened) {
             EXPECT_NE(code.refused.find("left as it is"), std::string::npos) << code.refused;
+        }
     }
 
     Bind("");
@@ -191,7 +196,9 @@ TEST_F(DataSheetBarsTest, NewOutputGrowsTheBarAndIsSaved)
     EXPECT_EQ(pane->ListenForMessage("DF_UpdateOutput", {"Other", "x"}), 1);
     EXPECT_EQ(pane->ListenForMessage("DF_UpdateOutput", {"Sales", ""}), 1);
 
-    pane->IsCurrentPane = true;
+    // Shown in the user's slot: the pane the bars' commands act on.
+    pane->visibleSlot = 0;
+    hub->SavedSettings.SelectedSheet = 0;
     EXPECT_EQ(pane->ListenForMessage("DF_SetFormula", {"SORT(2)", ""}), 2);
     EXPECT_EQ(Code(), "SORT(2)");
     EXPECT_EQ(pane->ListenForMessage("DF_OutputContextMenu", {"Clear Output"}), 2);
@@ -335,6 +342,109 @@ ImRect BarsOutlineBounds(const ImDrawData* data)
             if ((v.col & 0x00FFFFFF) == blue && (v.col >> 24) != 0)
                 box.Add(v.pos);
     return box;
+}
+
+// The toolbar's Run goes to the panes in turn until one takes it: a node
+// pane that was drawn in the user's slot and has been hidden since (or moved
+// to the other half) lets it pass to the node the user now sees.
+TEST_F(DataSheetBarsTest, RunReachesTheNodeShownNotOneHiddenSinceItLastDrew)
+{
+    graph.AddNode("Data3", 0, GGNode::CrossLink, "");
+    graph.AddNode("Data15", 0, GGNode::CrossLink, "");
+    hub->SavedSettings.SelectedSheet = 0;
+    const struct {
+        const char* what;
+        bool exited; // hidden through the registry's ExitPane
+        int slot;    // the slot the earlier pane is left in
+    } cases[] = {
+        {"hidden by a tab switch", true, -1},
+        {"left in the other half of a split", false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Blocks::DataSConfig earlier("Data3", ""), shown("Data15", "");
+        earlier.SourcePath = shown.SourcePath = "|Crosslink";
+        AppCore::DataSheet hiddenPane(pm.get()), shownPane(pm.get());
+        hiddenPane.name = "DataSheet3";
+        shownPane.name = "DataSheet15";
+        {
+            tarvo::test::StdoutCapture quiet;
+            hiddenPane.ConfigDS(&earlier);
+            shownPane.ConfigDS(&shown);
+        }
+        // The earlier node was drawn as the current pane, then left the slot.
+        hiddenPane.visibleSlot = 0;
+        hiddenPane.IsCurrentPane = true;
+        if (c.exited)
+            hiddenPane.ExitPane();
+        else
+            hiddenPane.visibleSlot = c.slot;
+        EXPECT_FALSE(hiddenPane.IsSelectedPane());
+        // The shown node has not drawn yet since the switch.
+        shownPane.visibleSlot = 0;
+        for (GGNode& node : graph.Nodes)
+            node.EvalMsg.clear();
+        // As the message routing hands it on: in pane order, until a 2.
+        int answer = hiddenPane.ListenForMessage("DF_ExecuteScript", {"Crosslink"});
+        EXPECT_EQ(answer, 1) << "the hidden node passes the Run on";
+        if (answer != 2)
+            answer = shownPane.ListenForMessage("DF_ExecuteScript", {"Crosslink"});
+        EXPECT_EQ(answer, 2);
+        EXPECT_TRUE(shownPane.IsCurrentPane) << "worked out by the message, not by a frame";
+        EXPECT_EQ(graph.Nodes[size_t(graph.IndexFromDFName("Data3"))].EvalMsg, "") << "the hidden node did not run";
+        EXPECT_NE(graph.Nodes[size_t(graph.IndexFromDFName("Data15"))].EvalMsg, "") << "the shown node ran";
+    }
+}
+
+// The server as a live sheet's re-read reaches it: the query is kept and
+// answered when the test says so.
+class HeldLiveQueries : public ImplDF::LiveQuerySender {
+public:
+    bool Connected() override { return true; }
+    bool Send(const ImplDF::LiveQuery&, std::function<void(ByteStream&)>,
+              std::function<void(const std::string&)> onFailure) override
+    {
+        fail = std::move(onFailure);
+        return true;
+    }
+    std::function<void(const std::string&)> fail;
+};
+
+// A Run pressed while the data graph re-reads a live sheet (after an upload)
+// is neither lost nor run over the read: the status line says it waits, a
+// second press keeps the one waiting Run, and it runs once the read ends.
+TEST_F(DataSheetBarsTest, ARunPressedWhileTheGraphReadsSaysSoAndRunsOnceTheReadEnds)
+{
+    tarvo::test::AddLiveGraphNode(graph, "Orders", {"sales", "main"}, {"SELECT", "*", "FROM", "orders", ";"});
+    graph.AddNode("Sales", 0, GGNode::CrossLink, "");
+    graph.UpdateChildren();
+    HeldLiveQueries server;
+    ImplDF::InstallLiveQuerySender(&server);
+    Bind("|Crosslink");
+    const size_t node = size_t(graph.IndexFromDFName("Sales"));
+    UILib::UIResetStatusMessage();
+
+    graph.EvalNodeByName("Orders");
+    ASSERT_TRUE(graph.Evaluating.load());
+    ASSERT_TRUE(server.fail) << "the read is under way";
+    pane->ExecuteScript();
+    pane->ExecuteScript();
+    EXPECT_EQ(UILib::UIGetStatusMessage().text,
+              "Sales: Run waits for the data graph's run under way and starts once it ends");
+    EXPECT_EQ(graph.WaitingForIdle(), 1u) << "pressed twice, one Run waits";
+    EXPECT_TRUE(pane->RunWaiting);
+    EXPECT_EQ(graph.Nodes[node].EvalMsg, "") << "nothing ran over the read";
+
+    server.fail("E1 - the test server answers so");
+    const bool ran = tarvo::test::PollUntil([&] { return !graph.Nodes[node].EvalMsg.empty(); },
+                                            [this] { pool->ExecMainQueue(); });
+    ImplDF::InstallLiveQuerySender(nullptr);
+    ASSERT_TRUE(ran) << "the waiting Run ran once the read ended; evaluating " << graph.Evaluating.load() << " waiting "
+                     << graph.WaitingForIdle() << " run waiting " << pane->RunWaiting;
+    EXPECT_FALSE(graph.Evaluating.load());
+    EXPECT_FALSE(pane->RunWaiting);
+    EXPECT_EQ(graph.WaitingForIdle(), 0u);
+    EXPECT_EQ(UILib::UIGetStatusMessage().text, "Sales: the waiting Run starts");
 }
 
 TEST_F(DataSheetBarsTest, TheFocusOutlineFollowsThePartThatHasTheKeyboard)

@@ -23,12 +23,12 @@
 #include "pages/app/CrossLinkPage.h"
 #include "pages/server/GetServerDataPage.h"
 #include "pages/app/InspectGraphPage.h"
-#include "pages/server/LoginRequests.h"
 #include "pages/server/ServerRecipePage.h"
 #include "panes/chrome/ChromeSeams.h"
 #include "panes/datasheet/DataSheet.h"
 #include "client/ServerConnect.h"
 #include "sheets/project/SheetManager.h"
+#include "program/support/ServerSignIn.h"
 #include "support/ProgramFrames.h"
 #include "support/ProgramPages.h"
 #include "support/Screenshot.h"
@@ -146,13 +146,7 @@ TEST_P(GetServerDataWindow, OkMakesALiveSheetFilledFromTheServersTableAndADataNo
     glm::vec2 origin{0, 0};
     std::thread watcher([&] {
         const auto quit = [&] { program.RequestQuit(); };
-        frames::WaitFor(*pipelines, [] { return AppCore::ADIO->SplashState == 2; });
-        frames::OnMain(*pipelines, [&] { SERVER->Connect("127.0.0.1", server.Port(), false); });
-        // The server asks for a password: the Login page sends it.
-        if (!frames::WaitFor(*pipelines, [] { return ShownPage("Login") != nullptr; }))
-            return quit();
-        frames::OnMain(*pipelines, [] { Blocks::SendCredentials("tester", "s3cret-pw"); });
-        signedIn = frames::WaitFor(*pipelines, [] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn; });
+        signedIn = tarvo::test::SignInAt(*pipelines, server.Port(), "tester", "s3cret-pw");
         if (!signedIn)
             return quit();
         frames::OnMain(*pipelines, [] { Blocks::DataPopUps().OpenConnectServerPage("", -1); });

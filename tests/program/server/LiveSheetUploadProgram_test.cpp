@@ -19,6 +19,7 @@
 #include "dataframe/graph/DF_Graph.h"
 #include "dataframe/graph/DF_GraphSeams.h"
 #include "server/GGNode.h"
+#include "support/LiveGraphNode.h"
 #include "support/Patience.h"
 #include "support/TestEnv.h"
 
@@ -58,17 +59,6 @@ private:
     std::vector<std::thread> answers;
 };
 
-void AddLive(GlobalGraph& graph, const std::string& name, const std::vector<std::string>& connect,
-             const std::vector<std::string>& select)
-{
-    const int32_t live = graph.NodeCount();
-    graph.AddNode(name, 0, GGNode::Live, "");
-    graph.AddNode(">Op", live, GGNode::Operation, "CONNECT");
-    graph.Nodes[size_t(live) + 1].Args = connect;
-    graph.AddNode(">Op", live + 1, GGNode::Operation, "SQL");
-    graph.Nodes[size_t(live) + 2].Args = select;
-}
-
 TEST(LiveSheetUpload, TheLiveSheetsReadingAnUploadedTableRunTheirQueriesAgain)
 {
     Tarvo::Program program;
@@ -80,10 +70,10 @@ TEST(LiveSheetUpload, TheLiveSheetsReadingAnUploadedTableRunTheirQueriesAgain)
     GlobalGraph* graph = DataGraph();
     ASSERT_NE(graph, nullptr);
     graph->Reset();
-    AddLive(*graph, "Orders", {"sales", "main"}, {"SELECT", "*", "FROM", "orders", ";"});
-    AddLive(*graph, "Stock", {"sales", "main"}, {"SELECT", "*", "FROM", "stock", ";"});
-    AddLive(*graph, "Elsewhere", {"other", "main"}, {"SELECT", "*", "FROM", "orders", ";"});
-    AddLive(*graph, "OrdersAgain", {"Sales", "Main"}, {"SELECT", "*", "FROM", "ORDERS", ";"});
+    tarvo::test::AddLiveGraphNode(*graph, "Orders", {"sales", "main"}, {"SELECT", "*", "FROM", "orders", ";"});
+    tarvo::test::AddLiveGraphNode(*graph, "Stock", {"sales", "main"}, {"SELECT", "*", "FROM", "stock", ";"});
+    tarvo::test::AddLiveGraphNode(*graph, "Elsewhere", {"other", "main"}, {"SELECT", "*", "FROM", "orders", ";"});
+    tarvo::test::AddLiveGraphNode(*graph, "OrdersAgain", {"Sales", "Main"}, {"SELECT", "*", "FROM", "ORDERS", ";"});
     graph->UpdateChildren();
     RecordingSender sender;
     ImplDF::InstallLiveQuerySender(&sender);
