@@ -712,6 +712,7 @@ Reply Session::Table(const std::string& func, const std::string& msid, ByteStrea
     if (std::optional<Reply> refused = CheckTarget(msid, request, false, group))
         return *refused;
     QueryLimits limits = m_core.settings().limits;
+    limits.account = AccountId();
     int64_t limit = -1;
     if (request.GetInt64("Limit", limit) && limit > 0)
         limits.takeRows = limit;

@@ -1233,6 +1233,7 @@ HttpResponse WebSite::RowsPage(ApiCall& call, const std::string& paneText)
     if (statement.empty())
         return WebJsonError(409, why);
     QueryLimits limits = m_core.settings().limits;
+    limits.account = call.user.id;
     limits.takeRows = offset + count + 1;
     MiniFrad rows;
     std::string error;
