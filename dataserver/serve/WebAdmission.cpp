@@ -21,6 +21,87 @@ HttpResponse Busy() { return Refusal(503, "The server is busy: try again in a mo
 
 } // namespace
 
+HeldBytes::HeldBytes(uint64_t bound, uint64_t share)
+    : m_bound(std::max<uint64_t>(bound, 1)), m_share(std::clamp<uint64_t>(share > 0 ? share : bound / 4, 1, m_bound))
+{
+}
+
+namespace {
+
+std::string Mebibytes(uint64_t bytes) { return std::to_string((bytes + (uint64_t(1) << 20) - 1) >> 20) + " MiB"; }
+
+} // namespace
+
+uint64_t HeldBytes::Take(int64_t account, uint64_t want, uint64_t least, std::string& why)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Account& mine = m_accounts[account];
+    const uint64_t ownFree = m_share - std::min(mine.held, m_share), allFree = m_bound - std::min(m_held, m_bound);
+    const uint64_t free = std::min(ownFree, allFree), taken = std::min(want, free);
+    if (taken == 0 || taken < least) {
+        why = ownFree <= allFree ? "this account holds " + Mebibytes(mine.held) + " of its share of " +
+                                       Mebibytes(m_share) + " of the server's memory"
+                                 : "the server holds " + Mebibytes(m_held) + " of its " + Mebibytes(m_bound) +
+                                       " for the requests of all accounts";
+        if (mine.held == 0)
+            m_accounts.erase(account);
+        return 0;
+    }
+    Count(mine, taken);
+    return taken;
+}
+
+void HeldBytes::Count(Account& account, uint64_t n)
+{
+    account.held += n;
+    account.peak = std::max(account.peak, account.held);
+    m_held += n;
+    m_peak = std::max(m_peak, m_held);
+}
+
+void HeldBytes::Add(int64_t account, uint64_t n)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Count(m_accounts[account], n);
+}
+
+void HeldBytes::Give(int64_t account, uint64_t n)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_accounts.find(account);
+    if (found == m_accounts.end())
+        return;
+    const uint64_t back = std::min(n, found->second.held);
+    found->second.held -= back;
+    m_held -= std::min(back, m_held);
+}
+
+uint64_t HeldBytes::Held(int64_t account)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_accounts.find(account);
+    return found == m_accounts.end() ? 0 : found->second.held;
+}
+
+uint64_t HeldBytes::HeldAll()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_held;
+}
+
+uint64_t HeldBytes::Peak()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_peak;
+}
+
+uint64_t HeldBytes::PeakOf(int64_t account)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_accounts.find(account);
+    return found == m_accounts.end() ? 0 : found->second.peak;
+}
+
 bool AccountShares::Take(int64_t account, std::function<void()> whenTurn)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
