@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -705,7 +706,7 @@ private:
             connection->waitingBytes = 0;
             // Its replies will never be read now.
             connection->unsent = 0;
-            ReadBack(*connection);
+            ReadBack(*connection, true);
         }
         if (connection->inflate)
             connection->inflate->Release();
@@ -1068,12 +1069,22 @@ private:
 
     // Network thread: what a connection's peer has read of the replies
     // charged to its account goes back to the account (under its mutex).
-    void ReadBack(Connection& connection)
+    // The layer counts a message as sent once it hands it to the socket,
+    // whose write of it may still wait for the peer: while the socket takes
+    // no more, nothing is taken as read.
+    void ReadBack(Connection& connection, bool writable)
     {
-        if (connection.charged > connection.unsent) {
+        if (writable && connection.charged > connection.unsent) {
             m_held->Give(connection.account, connection.charged - connection.unsent);
             connection.charged = connection.unsent;
         }
+    }
+
+    // Whether the connection's socket takes more bytes now.
+    template <class Con> static bool Writable(Con& con)
+    {
+        pollfd out{con.get_raw_socket().native_handle(), POLLOUT, 0};
+        return ::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0;
     }
 
     // Network thread: the bytes the connection has not sent yet, and those of
@@ -1093,7 +1104,7 @@ private:
                 websocketpp::lib::error_code ec;
                 auto con = m_server.get_con_from_hdl(other, ec);
                 connection->unsent = ec || !con ? 0 : con->get_buffered_amount();
-                ReadBack(*connection);
+                ReadBack(*connection, !con || Writable(*con));
             }
             total += connection->unsent;
             if (mine)

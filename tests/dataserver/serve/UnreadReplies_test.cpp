@@ -10,12 +10,12 @@
 #include "core/basics/Report.h"
 #include "data/values/ColumnTypes.h"
 #include "dataserver/serve/WebAdmission.h"
-#include "dataserver/store/Accounts.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -39,30 +39,25 @@ class UnreadReplies : public dstest::ServerFixture {
 protected:
     void SetUp() override
     {
-        // An account's share is 16 MiB of a bound of 64 MiB; a statement
-        // may read 8 MiB, and each reply here is about 3 MiB.
+        // An account's share is 64 MiB of a bound of 256 MiB; a statement
+        // may read 32 MiB, and each reply here is about 12 MiB, well past
+        // what the system's socket buffers take of it.
         listenerSettings.held = held;
         listenerSettings.workers = 8;
         listenerSettings.workersPerAccount = 2;
-        serverSettings.limits.maxBytes = 8 * kMiB;
+        serverSettings.limits.maxBytes = 32 * kMiB;
         dstest::ServerFixture::SetUp();
         if (HasFatalFailure())
             return;
         std::string error;
-        for (const char* name : {"viewer", "other"}) {
-            DataServer::UserRecord user;
-            user.name = name;
-            user.email = std::string(name) + "@example.org";
-            user.access = DataServer::Access::Viewer;
-            user.passwordHash = DataServer::HashPassword(std::string(name) + "-password");
-            user.groups = {"main"};
-            ASSERT_TRUE(store.SaveUser(user, error)) << error;
-            if (user.name == "viewer")
-                viewer = user.id;
-        }
+        for (const char* name : {"viewer", "other"})
+            ASSERT_TRUE(dstest::SaveReader(store, name, "main", error)) << error;
+        DataServer::UserRecord user;
+        ASSERT_TRUE(store.FindUser("viewer", user));
+        viewer = user.id;
         std::vector<std::vector<std::string>> rows;
         for (int i = 0; i < 10000; ++i)
-            rows.push_back({std::to_string(i), std::string(300, char('a' + i % 26))});
+            rows.push_back({std::to_string(i), std::string(1200, char('a' + i % 26))});
         ASSERT_TRUE(store.WriteTable("main", "wide",
                                      dstest::MakeTable({"n", "t"}, {TypeBigInt, TypeText}, rows), true, error))
             << error;
@@ -90,7 +85,7 @@ protected:
         },
         Report::Level::Warning);
 
-    std::shared_ptr<DataServer::HeldBytes> held = std::make_shared<DataServer::HeldBytes>(64 * kMiB);
+    std::shared_ptr<DataServer::HeldBytes> held = std::make_shared<DataServer::HeldBytes>(256 * kMiB);
     int64_t viewer = -1;
 };
 
@@ -99,20 +94,25 @@ TEST_F(UnreadReplies, ManyUnreadConnectionsOfOneViewerHoldAtMostItsShare)
     constexpr int kConnections = 20;
     std::vector<std::unique_ptr<dstest::BareReader>> readers;
     for (int i = 0; i < kConnections; ++i) {
-        readers.push_back(std::make_unique<dstest::BareReader>(listener->Port(), "viewer", "viewer-password"));
+        readers.push_back(std::make_unique<dstest::BareReader>(listener->Port(), "viewer", "viewer-pw"));
         ASSERT_TRUE(readers.back()->signedIn) << "connection " << i;
     }
     // One large result asked on each, none read.
     for (int i = 0; i < kConnections; ++i)
         readers[size_t(i)]->Send(Statement("SELECT n, t FROM wide", "GTS_" + std::to_string(i)));
-    const std::string said = "replies unread: user \"viewer\"";
+    // The excess waits or is refused, and the log says which.
+    const auto said = [&] {
+        return Logged("replies unread: user \"viewer\"") ||
+               Logged("what this account's replies not yet read leave of its share");
+    };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!Logged(said) && std::chrono::steady_clock::now() < until)
+    while (!said() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(Logged(said)) << "the log never said the viewer's requests wait";
+    ASSERT_TRUE(said()) << "the log never said the viewer's requests wait or were refused; held " << held->Held(viewer)
+                        << ", at most " << held->PeakOf(viewer);
     // Another account of the group is served meanwhile.
     ASSERT_TRUE(Connect());
-    const dstest::Answer signedIn = SignIn("other", "other-password");
+    const dstest::Answer signedIn = SignIn("other", "other-pw");
     ASSERT_TRUE(signedIn.ok) << signedIn.detail;
     ByteStream parts;
     parts.AddString("DBAlias", "tarvo");
@@ -120,11 +120,18 @@ TEST_F(UnreadReplies, ManyUnreadConnectionsOfOneViewerHoldAtMostItsShare)
     parts.AddStringVector("Parts", {"SELECT n FROM wide WHERE n < 3"});
     const dstest::Answer other = Ask("GTS", std::move(parts));
     EXPECT_TRUE(other.ok) << other.detail;
-    // Every reply comes once read: the table whole, or a refusal that says
-    // the account's share was taken.
+    // Every reply comes once its peers read, all of them at once (a request
+    // waiting for its account's share waits for the others' peers too): the
+    // table whole, or a refusal that says the account's share was taken.
+    std::vector<std::optional<ByteStream>> replies(kConnections);
+    std::vector<std::thread> reading;
+    for (int i = 0; i < kConnections; ++i)
+        reading.emplace_back([&, i] { replies[size_t(i)] = readers[size_t(i)]->Next(); });
+    for (std::thread& thread : reading)
+        thread.join();
     int tables = 0;
     for (int i = 0; i < kConnections; ++i) {
-        std::optional<ByteStream> reply = readers[size_t(i)]->Next();
+        std::optional<ByteStream>& reply = replies[size_t(i)];
         ASSERT_TRUE(reply) << "connection " << i;
         std::string func, detail;
         reply->GetString("Func", func);
@@ -141,8 +148,8 @@ TEST_F(UnreadReplies, ManyUnreadConnectionsOfOneViewerHoldAtMostItsShare)
     EXPECT_GE(tables, 4);
     // What the viewer held unread, its replies being made among it, stayed
     // within its share (a reply's envelope past its statement's bound aside),
-    // where twenty replies made at once would be 60 MiB.
-    EXPECT_GT(held->PeakOf(viewer), 6 * kMiB);
+    // where twenty replies made at once would be 240 MiB.
+    EXPECT_GT(held->PeakOf(viewer), 24 * kMiB);
     EXPECT_LE(held->PeakOf(viewer), held->Share() + kMiB);
     EXPECT_LE(held->Peak(), held->Bound());
     readers.clear();
