@@ -93,8 +93,8 @@ std::string CrowdDocument(int version)
 
 // A dashboard the server evaluates: a combo widget and a worksheet area
 // beside a scatter of every row of the table and a bar chart of a part of
-// it, each over a live sheet of its own.
-std::string WidgetAreaDocument()
+// it, each over a live sheet of its own; version names the scatter.
+std::string WidgetAreaDocument(int version)
 {
     std::vector<ByteStream> nodes;
     nodes.push_back(web::GraphNode("Root", -1, 0, "", {}));
@@ -114,7 +114,7 @@ std::string WidgetAreaDocument()
     points.YValues = "=Points!B:B";
     points.Marker.Shape = 1;
     points.Marker.Size = 6.0f;
-    sheets.emplace_back("Scatter", web::ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Every row"),
+    sheets.emplace_back("Scatter", web::ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Every row " + std::to_string(version)),
                                                    std::vector<ScatterPlotData>{points}, ScatterPlotFormat()));
     panes.push_back(web::Pane("Pane_Scatter", "*", "*", "", charts, "Bar", "Scatter"));
     BarChartData bar;
@@ -359,20 +359,22 @@ void BM_WebCrowd_WarmWidgetDashboard(benchmark::State& state)
     }
     AreaEvaluator evaluator;
     DataServer::InstallDocumentEvaluator(&evaluator);
-    std::string error;
-    if (!world.store.PutDashboard("main", "Widgets", WidgetAreaDocument(), {}, error)) {
-        DataServer::InstallDocumentEvaluator(nullptr);
-        state.SkipWithError(error.c_str());
-        return;
-    }
     // The combo's items, the area and the two charts.
     constexpr size_t kAsks = 4;
-    std::vector<double> alone, crowd;
+    std::vector<double> alone, crowd, first;
     std::atomic<int> refused{0};
-    // Every session has loaded it once: the crowd is warm.
-    for (int s = 0; s < kSessions; ++s)
-        world.Page(s, refused, "Widgets", kAsks);
+    int version = 0;
     for (auto _ : state) {
+        // A version just published, opened by one session first; then
+        // every session has loaded it once: the crowd is warm.
+        std::string error;
+        if (!world.store.PutDashboard("main", "Widgets", WidgetAreaDocument(++version), {}, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        first.push_back(world.Page(0, refused, "Widgets", kAsks));
+        for (int s = 0; s < kSessions; ++s)
+            world.Page(s, refused, "Widgets", kAsks);
         for (int i = 0; i < 3; ++i)
             alone.push_back(world.Page(0, refused, "Widgets", kAsks));
         std::vector<double> pages(kSessions);
@@ -384,7 +386,14 @@ void BM_WebCrowd_WarmWidgetDashboard(benchmark::State& state)
         crowd.insert(crowd.end(), pages.begin(), pages.end());
     }
     DataServer::InstallDocumentEvaluator(nullptr);
+    if (crowd.empty())
+        return;
     CrowdCounters(state, alone, crowd, refused.load());
+    // Beside one session's first look at the version, what the crowd's
+    // waited for before the charts were kept.
+    std::sort(first.begin(), first.end());
+    state.counters["first_ms"] = first[first.size() / 2];
+    state.counters["p99_per_first"] = state.counters["crowd_p99_ms"] / first[first.size() / 2];
 }
 BENCHMARK(BM_WebCrowd_WarmWidgetDashboard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -347,7 +347,7 @@ bool LiveSheets::ReadLive(const std::string& sheet, Loaded& loaded, std::set<int
     }
     const auto failed = [&](const std::string& why) {
         if (charged > 0)
-            m_charge.give(charged);
+            m_charge.settle(charged, 0);
         // Fewer bytes than a statement may read were free: the page says why.
         Note("The rows of " + sheet + " could not be read: " + why +
              (charged > 0 && charged < m_limits.maxBytes
@@ -411,10 +411,8 @@ bool LiveSheets::ReadLive(const std::string& sheet, Loaded& loaded, std::set<int
         m_cache->Keep(m_group, loaded.statement, m_version, read);
     // What the rows hold, charged in place of what was taken for them.
     const uint64_t bytes = read->Bytes();
-    if (charged > bytes)
-        m_charge.give(charged - bytes);
-    else if (m_charge.add && bytes > charged)
-        m_charge.add(bytes - charged);
+    if (m_charge.take)
+        m_charge.settle(charged, bytes);
     Replace(loaded, std::move(read), m_charge.take ? bytes : 0);
     return true;
 }

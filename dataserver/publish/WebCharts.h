@@ -103,11 +103,12 @@ private:
 
 // Where a page load's sheet rows are charged before they are read: take
 // gives the bytes a reading may hold (at most want; 0 with the reason when
-// none are free), add charges what a reading turned out to hold past that,
-// give hands bytes back once the charts reading them are made.
+// none are free), settle charges what it holds once read in place of what
+// was taken, give hands bytes back once the charts reading them are made.
 struct RowsCharge {
     std::function<uint64_t(uint64_t want, std::string& why)> take;
-    std::function<void(uint64_t bytes)> add, give;
+    std::function<void(uint64_t taken, uint64_t held)> settle;
+    std::function<void(uint64_t bytes)> give;
 };
 
 // The sheets of a published dashboard as its charts read them: live sheets

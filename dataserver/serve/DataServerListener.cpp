@@ -949,7 +949,7 @@ private:
             std::string payload;
             if (!TakeRequest(*connection, payload)) {
                 if (signedIn) {
-                    m_held->Give(connection->account, room);
+                    m_held->Settle(connection->account, room, 0);
                     m_shares.Release(connection->account);
                 }
                 return;
@@ -1051,10 +1051,7 @@ private:
     // the peer has read them.
     void Charged(Connection& connection, uint64_t room, uint64_t bytes)
     {
-        if (bytes < room)
-            m_held->Give(connection.account, room - bytes);
-        else
-            m_held->Add(connection.account, bytes - room);
+        m_held->Settle(connection.account, room, bytes);
         std::lock_guard<std::mutex> lock(connection.mutex);
         connection.charged += bytes;
     }

@@ -36,33 +36,43 @@ uint64_t HeldBytes::Take(int64_t account, uint64_t want, uint64_t least, std::st
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Account& mine = m_accounts[account];
-    const uint64_t ownFree = m_share - std::min(mine.held, m_share), allFree = m_bound - std::min(m_held, m_bound);
-    const uint64_t free = std::min(ownFree, allFree), taken = std::min(want, free);
-    if (taken == 0 || taken < least) {
-        why = ownFree <= allFree ? "this account holds " + Mebibytes(mine.held) + " of its share of " +
-                                       Mebibytes(m_share) + " of the server's memory"
-                                 : "the server holds " + Mebibytes(m_held) + " of its " + Mebibytes(m_bound) +
-                                       " for the requests of all accounts";
-        if (mine.held == 0)
+    const uint64_t own = mine.held + mine.making, free = m_share - std::min(own, m_share);
+    const uint64_t taken = std::min(want, free);
+    const bool allFull = mine.held > 0 && m_held >= m_bound;
+    if (taken == 0 || taken < least || allFull) {
+        why = allFull ? "the server holds " + Mebibytes(m_held) + " of its " + Mebibytes(m_bound) +
+                            " for the requests of all accounts"
+                      : "this account holds " + Mebibytes(own) + " of its share of " + Mebibytes(m_share) +
+                            " of the server's memory";
+        if (own == 0 && mine.peak == 0)
             m_accounts.erase(account);
         return 0;
     }
-    Count(mine, taken);
+    Count(mine, 0, taken);
     return taken;
 }
 
-void HeldBytes::Count(Account& account, uint64_t n)
+void HeldBytes::Count(Account& account, uint64_t held, uint64_t making)
 {
-    account.held += n;
-    account.peak = std::max(account.peak, account.held);
-    m_held += n;
+    account.held += held;
+    account.making += making;
+    account.peak = std::max(account.peak, account.held + account.making);
+    m_held += held;
     m_peak = std::max(m_peak, m_held);
+}
+
+void HeldBytes::Settle(int64_t account, uint64_t taken, uint64_t made)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Account& mine = m_accounts[account];
+    mine.making -= std::min(taken, mine.making);
+    Count(mine, made, 0);
 }
 
 void HeldBytes::Add(int64_t account, uint64_t n)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Count(m_accounts[account], n);
+    Count(m_accounts[account], n, 0);
 }
 
 void HeldBytes::Give(int64_t account, uint64_t n)
@@ -80,7 +90,7 @@ uint64_t HeldBytes::Held(int64_t account)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_accounts.find(account);
-    return found == m_accounts.end() ? 0 : found->second.held;
+    return found == m_accounts.end() ? 0 : found->second.held + found->second.making;
 }
 
 uint64_t HeldBytes::HeldAll()

@@ -61,12 +61,14 @@ private:
 };
 
 // The bytes a request holds past its own answer being made, charged to the
-// account that asked and to the server's one bound before they are taken:
-// the rows of a page load's sheets (one sheet at a time beyond what the
-// chart cache keeps) and the replies made and not yet read by their peer.
-// One account holds at most its share, all accounts together at most the
-// bound, so one user's unread replies or wide sheets never take another's
-// room. Safe from any thread.
+// account that asked before they are taken: the rows of a page load's
+// sheets (one sheet at a time beyond what the chart cache keeps) and the
+// replies made and not yet read by their peer. Room is taken before a thing
+// is made, as much as it may grow to, and settled to what it holds once
+// made. One account holds at most its share, what it is making counted;
+// what all accounts hold passes the server's bound only by what accounts
+// holding nothing make, since one user's unread replies never hold back
+// another who holds none. Safe from any thread.
 class HeldBytes {
 public:
     // The server's bound, and one account's share of it (a quarter, as of
@@ -76,25 +78,29 @@ public:
 
     uint64_t Bound() const { return m_bound; }
     uint64_t Share() const { return m_share; }
-    // Takes up to want bytes for the account: the bytes now held for it, as
-    // many as are free of its share and of the bound; 0, nothing taken,
-    // when fewer than least are (why then says which bound is full).
+    // Room for a thing the account makes: up to want bytes, as many as are
+    // free of its share; 0, nothing taken, when fewer than least are, or
+    // when the account holds some and all accounts hold the bound (why then
+    // says which bound is full).
     uint64_t Take(int64_t account, uint64_t want, uint64_t least, std::string& why);
-    // Takes n whatever is free: what a thing made turned out to hold past
-    // what was taken for it.
+    // The thing the room was taken for is made and holds made bytes.
+    void Settle(int64_t account, uint64_t taken, uint64_t made);
+    // Held bytes: taken whatever is free, and given back.
     void Add(int64_t account, uint64_t n);
     void Give(int64_t account, uint64_t n);
+    // The account's bytes held and being made; those all accounts hold.
     uint64_t Held(int64_t account);
     uint64_t HeldAll();
-    // The most held at once, by all and by the account, since the start.
+    // The most held at once, by all and by the account (its room being made
+    // in counted), since the start.
     uint64_t Peak();
     uint64_t PeakOf(int64_t account);
 
 private:
     struct Account {
-        uint64_t held = 0, peak = 0;
+        uint64_t held = 0, making = 0, peak = 0;
     };
-    void Count(Account& account, uint64_t n);
+    void Count(Account& account, uint64_t held, uint64_t making);
     const uint64_t m_bound, m_share;
     std::mutex m_mutex;
     uint64_t m_held = 0, m_peak = 0;

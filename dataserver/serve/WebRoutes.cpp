@@ -792,7 +792,7 @@ RowsCharge WebSite::ChargeOf(int64_t account) const
     std::shared_ptr<HeldBytes> held = m_held;
     RowsCharge charge;
     charge.take = [held, account](uint64_t want, std::string& why) { return held->Take(account, want, 1, why); };
-    charge.add = [held, account](uint64_t bytes) { held->Add(account, bytes); };
+    charge.settle = [held, account](uint64_t taken, uint64_t bytes) { held->Settle(account, taken, bytes); };
     charge.give = [held, account](uint64_t bytes) { held->Give(account, bytes); };
     return charge;
 }

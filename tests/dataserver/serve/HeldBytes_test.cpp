@@ -22,7 +22,7 @@ namespace {
 
 using DataServer::HeldBytes;
 
-TEST(HeldBytes, AnAccountHoldsAtMostItsShareAndAllAtMostTheBound)
+TEST(HeldBytes, AnAccountHoldsAtMostItsShareWhatItMakesCounted)
 {
     HeldBytes held(100, 40);
     struct Step {
@@ -34,10 +34,8 @@ TEST(HeldBytes, AnAccountHoldsAtMostItsShareAndAllAtMostTheBound)
         {1, 30, 1, 30, ""},
         {1, 30, 1, 10, ""},                 // the rest of its share
         {1, 5, 1, 0, "this account holds"}, // its share is taken
+        {2, 40, 41, 0, "this account holds"}, // fewer than least free
         {2, 40, 40, 40, ""},
-        {3, 40, 25, 0, "the server holds"}, // 20 left of the bound, fewer than least
-        {3, 40, 1, 20, ""},
-        {4, 1, 1, 0, "the server holds"},
     };
     for (const Step& step : steps) {
         std::string why;
@@ -45,20 +43,43 @@ TEST(HeldBytes, AnAccountHoldsAtMostItsShareAndAllAtMostTheBound)
         if (*step.full)
             EXPECT_NE(why.find(step.full), std::string::npos) << why;
     }
-    EXPECT_EQ(held.HeldAll(), 100u);
+    // Room being made in counts against the account's share, not yet as held.
     EXPECT_EQ(held.Held(1), 40u);
-    // Given back, it is free again for its own account, and no account
-    // gives back more than it holds.
+    EXPECT_EQ(held.HeldAll(), 0u);
+    // Made, the things hold what they hold; the room not used is free again.
+    held.Settle(1, 30, 12);
+    held.Settle(1, 10, 0);
+    held.Settle(2, 40, 40);
+    EXPECT_EQ(held.Held(1), 12u);
+    EXPECT_EQ(held.HeldAll(), 52u);
+    std::string why;
+    EXPECT_EQ(held.Take(1, 30, 1, why), 28u);
+    held.Settle(1, 28, 28);
+    // Given back, it is free again, and no account gives back more than it holds.
     held.Give(1, 25);
     held.Give(4, 50);
-    EXPECT_EQ(held.HeldAll(), 75u);
-    std::string why;
-    EXPECT_EQ(held.Take(1, 30, 1, why), 25u);
-    held.Add(2, 7); // past its share: counted all the same
-    EXPECT_EQ(held.Held(2), 47u);
-    EXPECT_EQ(held.Peak(), 107u);
-    EXPECT_EQ(held.PeakOf(2), 47u);
+    EXPECT_EQ(held.Held(1), 15u);
+    EXPECT_EQ(held.HeldAll(), 55u);
+    EXPECT_EQ(held.Peak(), 80u);
     EXPECT_EQ(held.PeakOf(1), 40u);
+    EXPECT_EQ(held.PeakOf(2), 40u);
+}
+
+TEST(HeldBytes, PastTheBoundOnlyAnAccountThatHoldsNoneIsServed)
+{
+    HeldBytes held(100, 60);
+    held.Add(1, 55);
+    held.Add(2, 50); // past the bound in all
+    std::string why;
+    EXPECT_EQ(held.Take(1, 5, 1, why), 0u);
+    EXPECT_NE(why.find("the server holds 1 MiB of its 1 MiB"), std::string::npos) << why;
+    // Another's unread replies never hold back one who holds nothing.
+    EXPECT_EQ(held.Take(3, 30, 30, why), 30u);
+    held.Settle(3, 30, 30);
+    EXPECT_EQ(held.Take(3, 1, 1, why), 0u);
+    // Once the others read, the server takes more again.
+    held.Give(2, 50);
+    EXPECT_EQ(held.Take(1, 5, 1, why), 5u);
 }
 
 TEST(HeldBytes, AnAccountsShareIsAQuarterOfTheBoundUnlessGiven)
@@ -127,7 +148,7 @@ protected:
         DataServer::LiveSheets sheets(*store, document, "tarvo", "main", DataServer::QueryLimits(), nullptr, &cache);
         DataServer::RowsCharge charge;
         charge.take = [&](uint64_t want, std::string& why) { return held.Take(7, want, 1, why); };
-        charge.add = [&](uint64_t bytes) { held.Add(7, bytes); };
+        charge.settle = [&](uint64_t taken, uint64_t bytes) { held.Settle(7, taken, bytes); };
         charge.give = [&](uint64_t bytes) { held.Give(7, bytes); };
         sheets.ChargeTo(charge);
         return DataServer::ChartPanesJson(document, sheets);
@@ -151,8 +172,12 @@ TEST_P(PageLoadHeld, APageLoadHoldsOneChartsSheetAtATimeBeyondTheCache)
     for (const auto& [pane, model] : models)
         EXPECT_NE(model.find("\"show\":\"chart\""), std::string::npos) << pane << ": " << model.substr(0, 300);
     // Each sheet was charged while its chart was made and let go after it,
-    // though the ten together are four times the cache.
-    EXPECT_LE(held.Peak(), sheet * 3 / 2);
+    // though the ten together are four times the cache: the rows held
+    // were never more than one sheet's.
+    EXPECT_LE(held.PeakOf(7), sheet * 3 / 2);
+    EXPECT_GE(held.Peak(), sheet / 2);
+    EXPECT_LE(held.Peak(), sheet + sheet / 20);
+    EXPECT_EQ(held.Held(7), 0u);
     EXPECT_EQ(held.HeldAll(), 0u);
     EXPECT_LE(cache.Bytes(), sheet * 5 / 2);
     EXPECT_EQ(cache.Reads(), uint64_t(kCharts));
@@ -182,8 +207,8 @@ TEST_P(PageLoadHeld, ASheetPastWhatTheAccountMayHoldIsRefusedSayingWhy)
             EXPECT_NE(model.find(c.says), std::string::npos) << c.what << ": " << model.substr(0, 400);
         }
         // Nothing of the refused readings stays charged.
-        EXPECT_EQ(held.HeldAll(), c.heldBefore) << c.what;
-        EXPECT_LE(held.Peak(), std::max(c.bound, c.heldBefore)) << c.what;
+        EXPECT_EQ(held.Held(7), c.heldBefore) << c.what;
+        EXPECT_LE(held.PeakOf(7), std::max(held.Share(), c.heldBefore)) << c.what;
     }
 }
 
