@@ -349,9 +349,10 @@ bool LiveSheets::ReadLive(const std::string& sheet, Loaded& loaded, std::set<int
         if (charged > 0)
             m_charge.settle(charged, 0);
         // Fewer bytes than a statement may read were free: the page says why.
+        const uint64_t mebibytes = (charged + (uint64_t(1) << 20) - 1) >> 20;
         Note("The rows of " + sheet + " could not be read: " + why +
-             (charged > 0 && charged < m_limits.maxBytes
-                  ? " (this page load could hold " + std::to_string(charged >> 20) + " MiB of them now: " + full + ")"
+             (charged > 0 && charged < m_limits.maxBytes && why == ByteLimitText(charged)
+                  ? " (this page load could hold " + std::to_string(mebibytes) + " MiB of them now: " + full + ")"
                   : std::string()));
         return false;
     };

@@ -431,7 +431,8 @@ constexpr int64_t kMaxComboRows = 1000000;
 
 } // namespace
 
-HttpResponse WebSite::ComboItems(const HttpRequest& request, int64_t account, const std::string& owner, const std::string& group,
+HttpResponse WebSite::ComboItems(const HttpRequest& request, int64_t account, const std::string& owner,
+                                 const std::string& group,
                                  const std::string& name, std::string bytes, DashboardDocument document, size_t pane)
 {
     const DocumentPane& combo = document.panes[pane];
@@ -476,6 +477,7 @@ HttpResponse WebSite::ComboItems(const HttpRequest& request, int64_t account, co
                             std::to_string(m_core.store().DataVersion(group)) + "\n" + std::to_string(pane);
     return m_answers->Get(key, [&] {
         QueryLimits limits = m_core.settings().limits;
+        limits.account = account;
         // One row more than it reads tells a column of exactly that many
         // rows, which is whole, from a longer one.
         limits.takeRows = kMaxComboRows + 1;
@@ -931,7 +933,8 @@ std::string WebSite::EvaluationOwner(const HttpRequest& request, const UserRecor
     return session.empty() ? "account " + user.name : "session " + session;
 }
 
-HttpResponse WebSite::EvaluatedPane(int64_t account, const std::string& owner, const std::string& group, const std::string& name,
+HttpResponse WebSite::EvaluatedPane(int64_t account, const std::string& owner, const std::string& group,
+                                    const std::string& name,
                                     std::string bytes,
                                     std::shared_ptr<const DashboardDocument> document, size_t pane,
                                     const WidgetValues& widgets, FromEvaluation made)
@@ -1161,8 +1164,8 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         if (!widget || widget->type != "Widget" ||
             (widget->widgetType != "Combo - Auto Filter" && widget->widgetType != "Checkbox Combo - Auto Filter"))
             return WebJsonError(404, "No such auto-filter combo");
-        return ComboItems(request, user.id, EvaluationOwner(request, user), group, name, std::move(call.bytes), *call.parsed,
-                          pane);
+        return ComboItems(request, user.id, EvaluationOwner(request, user), group, name, std::move(call.bytes),
+                          *call.parsed, pane);
     }
     if ((kind == "chart" || kind == "area" || kind == "card") && parts.size() == 6)
         return PaneModel(call, kind, parts[5]);

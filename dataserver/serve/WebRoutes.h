@@ -132,7 +132,8 @@ private:
     using FromEvaluation = std::function<HttpResponse(const EvaluationQueue::Answer&)>;
     // owner: whose share of the evaluation threads the evaluation takes
     // (EvaluationOwner).
-    HttpResponse EvaluatedPane(int64_t account, const std::string& owner, const std::string& group, const std::string& name,
+    HttpResponse EvaluatedPane(int64_t account, const std::string& owner, const std::string& group,
+                               const std::string& name,
                                std::string bytes, std::shared_ptr<const DashboardDocument> document, size_t pane,
                                const WidgetValues& widgets, FromEvaluation made = nullptr);
     // A chart's model laid out for the room the page draws it in (width by
@@ -156,7 +157,8 @@ private:
     // The list of an auto-filter combo: the distinct values of its bound
     // column as the program lists them, from the live sheet's rows read
     // through the statement guard or the evaluation's rows of a pipeline.
-    HttpResponse ComboItems(const HttpRequest& request, int64_t account, const std::string& owner, const std::string& group,
+    HttpResponse ComboItems(const HttpRequest& request, int64_t account, const std::string& owner,
+                            const std::string& group,
                             const std::string& name, std::string bytes, DashboardDocument document, size_t pane);
     // A form or request another site's page sent: its Origin is not this server.
     static bool ForeignOrigin(const HttpRequest& request);

@@ -40,8 +40,9 @@ TEST(HeldBytes, AnAccountHoldsAtMostItsShareWhatItMakesCounted)
     for (const Step& step : steps) {
         std::string why;
         EXPECT_EQ(held.Take(step.account, step.want, step.least, why), step.taken) << step.account << " " << step.want;
-        if (*step.full)
+        if (*step.full) {
             EXPECT_NE(why.find(step.full), std::string::npos) << why;
+        }
     }
     // Room being made in counts against the account's share, not yet as held.
     EXPECT_EQ(held.Held(1), 40u);

@@ -100,10 +100,11 @@ TEST_F(WebEvaluatedCharts, AChartThatReadsNoWidgetIsKeptAsWithoutAnEvaluation)
             ASSERT_EQ(chart.status, 200) << chart.body;
             EXPECT_NE(chart.body.find("\"show\":\"chart\""), std::string::npos) << chart.body.substr(0, 300);
             EXPECT_NE(chart.body.find("North"), std::string::npos) << chart.body.substr(0, 300);
-            if (session == 0 && *room)
+            if (session == 0 && *room) {
                 first = chart.body;
-            else if (*room)
+            } else if (*room) {
                 EXPECT_EQ(chart.body, first);
+            }
         }
     }
     EXPECT_EQ(evaluator.calls.load(), 0);
@@ -120,10 +121,11 @@ TEST_F(WebEvaluatedCharts, AChartOverWorksheetCellsIsMadeFromTheEvaluationOfTheW
             ASSERT_EQ(chart.status, 200) << chart.body;
             EXPECT_NE(chart.body.find("\"show\":\"chart\""), std::string::npos) << chart.body.substr(0, 300);
             EXPECT_NE(chart.body.find("seven"), std::string::npos) << chart.body.substr(0, 300);
-            if (*room && laidOut.empty())
+            if (*room && laidOut.empty()) {
                 laidOut = chart.body;
-            else if (*room)
+            } else if (*room) {
                 EXPECT_EQ(chart.body, laidOut);
+            }
         }
     // The two sessions set no widget: one evaluation serves them both, and
     // the live chart beside it asks for none.
