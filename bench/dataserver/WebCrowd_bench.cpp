@@ -10,7 +10,13 @@
 // rows (default 1,000,000); the combo lists its regions and the check list
 // its parts, each from the live sheet of all its rows, and each chart pane's
 // sheet sums a twelfth of them by region.
+// A warm crowd on a dashboard with a widget and a worksheet area, which the
+// server evaluates for the widget's values: 50 sessions that have loaded it
+// once load it again at once, beside one session alone loading it warm; its
+// charts (a scatter of every row, a bar chart) read no widget and are kept
+// as on a dashboard without an evaluation, so the aim is the same 2x.
 #include "dataserver/publish/DashboardDocument.h"
+#include "dataserver/publish/WebEvaluation.h"
 #include "dataserver/serve/DataServerListener.h"
 #include "dataserver/serve/WebTestSupport.h"
 #include "dataserver/store/Accounts.h"
@@ -84,6 +90,64 @@ std::string CrowdDocument(int version)
     sheets.emplace_back("Sales", std::move(frame));
     return web::DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets));
 }
+
+// A dashboard the server evaluates: a combo widget and a worksheet area
+// beside a scatter of every row of the table and a bar chart of a part of
+// it, each over a live sheet of its own; version names the scatter.
+std::string WidgetAreaDocument(int version)
+{
+    std::vector<ByteStream> nodes;
+    nodes.push_back(web::GraphNode("Root", -1, 0, "", {}));
+    web::AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Big");
+    web::AddLiveSheet(nodes, "Points", "main", "SELECT Part, Amount FROM Big");
+    web::AddLiveSheet(nodes, "Part0", "main", "SELECT Region, SUM(Amount) AS Amount FROM Big WHERE Part = 0 GROUP BY Region");
+    std::vector<ByteStream> panes;
+    panes.push_back(web::Pane("Dashboard", "1200", "800", "y", -1));
+    panes.push_back(web::Pane("Top", "*", "200", "x", 0));
+    panes.push_back(web::WidgetPane("Pane_Region", "Combo - Auto Filter", "Sales!A:A", {}, 1));
+    panes.push_back(web::Pane("Pane_Area", "*", "*", "", 1, "SpreadSheet", "Work"));
+    panes.push_back(web::Pane("Charts", "*", "*", "x", 0));
+    const int32_t charts = int32_t(panes.size()) - 1;
+    std::vector<std::pair<std::string, ByteStream>> sheets;
+    ScatterPlotData points;
+    points.XValues = "=Points!A:A";
+    points.YValues = "=Points!B:B";
+    points.Marker.Shape = 1;
+    points.Marker.Size = 6.0f;
+    sheets.emplace_back("Scatter", web::ChartEntry("ScatterPlot", ChartBase("ScatterPlot", "Every row " + std::to_string(version)),
+                                                   std::vector<ScatterPlotData>{points}, ScatterPlotFormat()));
+    panes.push_back(web::Pane("Pane_Scatter", "*", "*", "", charts, "Bar", "Scatter"));
+    BarChartData bar;
+    bar.Values = "=Part0!B:B";
+    bar.Labels = "=Part0!A:A";
+    sheets.emplace_back("Bars", web::ChartEntry("Bar", ChartBase("Bar", "A part"), std::vector<BarChartData>{bar},
+                                                BarChartFormat()));
+    panes.push_back(web::Pane("Pane_Bars", "*", "*", "", charts, "Bar", "Bars"));
+    sheets.emplace_back("Work", web::AreaEntry());
+    ByteStream frame, plain;
+    plain.AddString("Code", "");
+    frame.AddStreamVector("ColFormat", web::Streams(std::move(plain)));
+    sheets.emplace_back("Sales", std::move(frame));
+    return web::DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets));
+}
+
+// The bench's own evaluator, in place of the engine this library lies
+// below: the worksheet area's cells show the widget's value, as cells that
+// read WIDGET would; the charts read only live sheets.
+class AreaEvaluator final : public DataServer::DocumentEvaluator {
+public:
+    bool Evaluate(const DataServer::EvaluationInput& input, DataServer::EvaluatedDocument& out, std::string&) override
+    {
+        std::string chosen = "all";
+        for (const auto& [widget, value] : input.widgets)
+            chosen = value;
+        DataServer::EvaluatedSheet& sheet = out.worksheets["Work"];
+        for (int64_t row = 1; row <= 2; ++row)
+            for (int64_t column = 0; column <= 1; ++column)
+                sheet.cells[{column, row}] = DataServer::EvaluatedCell{chosen, {}, {}, {}};
+        return true;
+    }
+};
 
 struct CrowdWorld {
     std::filesystem::path folder =
@@ -180,13 +244,14 @@ struct CrowdWorld {
     // model laid out for the room of its pane's box; the time to the last.
     // Each session comes from an address of its own (127.0.1.N), as a crowd
     // of browsers does.
-    double Page(int session, std::atomic<int>& refused)
+    double Page(int session, std::atomic<int>& refused, const std::string& dashboard = "Crowd",
+                size_t expected = size_t(kPanes) + 2)
     {
         const std::string& cookie = cookies[size_t(session)];
         const std::string from = "127.0.1." + std::to_string(1 + session);
         const auto start = Clock::now();
         const web::HttpAnswer dash =
-            web::Http(listener->Port(), "GET", "/web/api/dash/main/Crowd?w=1280&h=800", cookie, {}, {}, from);
+            web::Http(listener->Port(), "GET", "/web/api/dash/main/" + dashboard + "?w=1280&h=800", cookie, {}, {}, from);
         std::vector<std::string> asks;
         simdjson::dom::parser parser;
         simdjson::dom::element model;
@@ -201,16 +266,18 @@ struct CrowdWorld {
             const std::string index = std::to_string(pane["index"].get_int64().value());
             simdjson::dom::element combo;
             if (show == "widget" && pane["widget"]["combo"].get(combo) == simdjson::SUCCESS)
-                asks.push_back("/web/api/items/main/Crowd/" + index);
+                asks.push_back("/web/api/items/main/" + dashboard + "/" + index);
+            if (show == "area")
+                asks.push_back("/web/api/area/main/" + dashboard + "/" + index);
             if (show == "chart") {
                 simdjson::dom::array box = pane["box"].get_array().value();
                 // The room the pane's box leaves its chart inside its border.
                 const int w = int(box.at(2).get_double().value()) - 2, h = int(box.at(3).get_double().value()) - 2;
-                asks.push_back("/web/api/chart/main/Crowd/" + index + "?w=" + std::to_string(w) +
+                asks.push_back("/web/api/chart/main/" + dashboard + "/" + index + "?w=" + std::to_string(w) +
                                "&h=" + std::to_string(h));
             }
         }
-        if (asks.size() != size_t(kPanes) + 2)
+        if (asks.size() != expected)
             ++refused;
         std::vector<std::thread> connections;
         for (int c = 0; c < kConnections; ++c)
@@ -225,9 +292,34 @@ struct CrowdWorld {
     }
 };
 
-void BM_WebCrowd_FreshDashboard(benchmark::State& state)
+// The crowd's pages beside one session's alone, and the refusals.
+void CrowdCounters(benchmark::State& state, std::vector<double> alone, std::vector<double> crowd, int refused)
+{
+    std::sort(alone.begin(), alone.end());
+    std::sort(crowd.begin(), crowd.end());
+    const auto at = [](const std::vector<double>& sorted, double q) {
+        return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))];
+    };
+    const double oneSession = at(alone, 0.5);
+    state.counters["rows"] = double(CrowdRows());
+    state.counters["alone_ms"] = oneSession;
+    state.counters["crowd_p50_ms"] = at(crowd, 0.5);
+    state.counters["crowd_p99_ms"] = at(crowd, 0.99);
+    state.counters["p99_per_alone"] = at(crowd, 0.99) / oneSession;
+    state.counters["p99_per_alone_limit"] = 2.0;
+    state.counters["refused"] = double(refused);
+}
+
+// The table and sessions of the crowd benchmarks, made once.
+CrowdWorld& Crowd()
 {
     static CrowdWorld world;
+    return world;
+}
+
+void BM_WebCrowd_FreshDashboard(benchmark::State& state)
+{
+    CrowdWorld& world = Crowd();
     if (!world.failure.empty()) {
         state.SkipWithError(world.failure.c_str());
         return;
@@ -253,22 +345,57 @@ void BM_WebCrowd_FreshDashboard(benchmark::State& state)
         state.SkipWithError(world.failure.empty() ? "no page was loaded" : world.failure.c_str());
         return;
     }
-    std::sort(alone.begin(), alone.end());
-    std::sort(crowd.begin(), crowd.end());
-    const auto at = [](const std::vector<double>& sorted, double q) {
-        return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))];
-    };
-    const double oneSession = at(alone, 0.5);
-    state.counters["rows"] = double(CrowdRows());
-    state.counters["alone_ms"] = oneSession;
-    state.counters["crowd_p50_ms"] = at(crowd, 0.5);
-    state.counters["crowd_p99_ms"] = at(crowd, 0.99);
-    state.counters["p99_per_alone"] = at(crowd, 0.99) / oneSession;
-    state.counters["p99_per_alone_limit"] = 2.0;
-    state.counters["refused"] = double(refused.load());
+    CrowdCounters(state, alone, crowd, refused.load());
     state.counters["pages"] = double(crowd.size() + alone.size());
 }
 BENCHMARK(BM_WebCrowd_FreshDashboard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_WebCrowd_WarmWidgetDashboard(benchmark::State& state)
+{
+    CrowdWorld& world = Crowd();
+    if (!world.failure.empty()) {
+        state.SkipWithError(world.failure.c_str());
+        return;
+    }
+    AreaEvaluator evaluator;
+    DataServer::InstallDocumentEvaluator(&evaluator);
+    // The combo's items, the area and the two charts.
+    constexpr size_t kAsks = 4;
+    std::vector<double> alone, crowd, first;
+    std::atomic<int> refused{0};
+    int version = 0;
+    for (auto _ : state) {
+        // A version just published, opened by one session first; then
+        // every session has loaded it once: the crowd is warm.
+        std::string error;
+        if (!world.store.PutDashboard("main", "Widgets", WidgetAreaDocument(++version), {}, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        first.push_back(world.Page(0, refused, "Widgets", kAsks));
+        for (int s = 0; s < kSessions; ++s)
+            world.Page(s, refused, "Widgets", kAsks);
+        for (int i = 0; i < 3; ++i)
+            alone.push_back(world.Page(0, refused, "Widgets", kAsks));
+        std::vector<double> pages(kSessions);
+        std::vector<std::thread> sessions;
+        for (int s = 0; s < kSessions; ++s)
+            sessions.emplace_back([&, s] { pages[size_t(s)] = world.Page(s, refused, "Widgets", kAsks); });
+        for (std::thread& t : sessions)
+            t.join();
+        crowd.insert(crowd.end(), pages.begin(), pages.end());
+    }
+    DataServer::InstallDocumentEvaluator(nullptr);
+    if (crowd.empty())
+        return;
+    CrowdCounters(state, alone, crowd, refused.load());
+    // Beside one session's first look at the version, what the crowd's
+    // waited for before the charts were kept.
+    std::sort(first.begin(), first.end());
+    state.counters["first_ms"] = first[first.size() / 2];
+    state.counters["p99_per_first"] = state.counters["crowd_p99_ms"] / first[first.size() / 2];
+}
+BENCHMARK(BM_WebCrowd_WarmWidgetDashboard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A dashboard of many text panes side by side under its root, read as the
 // server reads a published one.

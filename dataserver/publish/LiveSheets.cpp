@@ -328,18 +328,41 @@ bool LiveSheets::ReadLive(const std::string& sheet, Loaded& loaded, std::set<int
         m_version = m_store.DataVersion(m_group);
     if (m_cache && !wanted.empty())
         if (std::shared_ptr<const SheetRows> kept = m_cache->Find(m_group, loaded.statement, m_version, wanted)) {
-            loaded.live = std::move(kept);
+            // Counted in the cache's own bound.
+            Replace(loaded, std::move(kept), 0);
             return true;
         }
+    // Charged before it is read: the reading holds no more than is free of
+    // the account's share and of the server's bound, and fails past it.
+    QueryLimits limits = m_limits;
+    uint64_t charged = 0;
+    std::string full;
+    if (m_charge.take) {
+        charged = m_charge.take(m_limits.maxBytes, full);
+        if (charged == 0) {
+            Note("The rows of " + sheet + " are not read now: " + full);
+            return false;
+        }
+        limits.maxBytes = charged;
+    }
+    const auto failed = [&](const std::string& why) {
+        if (charged > 0)
+            m_charge.settle(charged, 0);
+        // Fewer bytes than a statement may read were free: the page says why.
+        const uint64_t mebibytes = (charged + (uint64_t(1) << 20) - 1) >> 20;
+        Note("The rows of " + sheet + " could not be read: " + why +
+             (charged > 0 && charged < m_limits.maxBytes && why == ByteLimitText(charged)
+                  ? " (this page load could hold " + std::to_string(mebibytes) + " MiB of them now: " + full + ")"
+                  : std::string()));
+        return false;
+    };
     // The sheet's columns, their names and types, from its first row.
     std::string why;
     QueryLimits first = m_limits;
     first.takeRows = 1;
     MiniFrad probe;
-    if (!m_store.Query(m_group, loaded.statement, first, probe, why)) {
-        Note("The rows of " + sheet + " could not be read: " + why);
-        return false;
-    }
+    if (!m_store.Query(m_group, loaded.statement, first, probe, why))
+        return failed(why);
     auto read = std::make_shared<SheetRows>();
     read->types = probe.ColTypes;
     for (auto it = wanted.begin(); it != wanted.end();)
@@ -350,7 +373,7 @@ bool LiveSheets::ReadLive(const std::string& sheet, Loaded& loaded, std::set<int
     bool narrow = !wanted.empty() && !wanted.count(-1) && int64_t(wanted.size()) < probe.NbCols;
     if (narrow) {
         const std::string statement = ColumnsStatement(loaded.statement, probe, wanted);
-        narrow = !statement.empty() && m_store.Query(m_group, statement, m_limits, read->rows, why) &&
+        narrow = !statement.empty() && m_store.Query(m_group, statement, limits, read->rows, why) &&
                  read->rows.NbCols == int64_t(wanted.size());
         if (narrow) {
             read->columns.assign(size_t(probe.NbCols), -1);
@@ -364,10 +387,8 @@ bool LiveSheets::ReadLive(const std::string& sheet, Loaded& loaded, std::set<int
     }
     if (!narrow) {
         read->rows = MiniFrad();
-        if (!m_store.Query(m_group, loaded.statement, m_limits, read->rows, why)) {
-            Note("The rows of " + sheet + " could not be read: " + why);
-            return false;
-        }
+        if (!m_store.Query(m_group, loaded.statement, limits, read->rows, why))
+            return failed(why);
         read->types = read->rows.ColTypes;
         read->columns.resize(size_t(read->rows.NbCols));
         for (size_t i = 0; i < read->columns.size(); ++i)
@@ -389,8 +410,51 @@ bool LiveSheets::ReadLive(const std::string& sheet, Loaded& loaded, std::set<int
     }
     if (m_cache)
         m_cache->Keep(m_group, loaded.statement, m_version, read);
-    loaded.live = std::move(read);
+    // What the rows hold, charged in place of what was taken for them.
+    const uint64_t bytes = read->Bytes();
+    if (m_charge.take)
+        m_charge.settle(charged, bytes);
+    Replace(loaded, std::move(read), m_charge.take ? bytes : 0);
     return true;
+}
+
+void LiveSheets::Replace(Loaded& loaded, std::shared_ptr<const SheetRows> rows, uint64_t charged)
+{
+    if (loaded.charged > 0 && m_charge.give)
+        m_charge.give(loaded.charged);
+    loaded.live = std::move(rows);
+    loaded.charged = charged;
+}
+
+LiveSheets::~LiveSheets()
+{
+    for (auto& [sheet, loaded] : m_loaded)
+        Replace(loaded, nullptr, 0);
+}
+
+void LiveSheets::ExpectCharts(const std::vector<std::string>& charts)
+{
+    for (const std::string& chart : charts)
+        for (const std::string& sheet : ChartSheets(m_document, chart))
+            ++m_readersLeft[sheet];
+}
+
+void LiveSheets::ChartMade(const std::string& chart)
+{
+    for (const std::string& sheet : ChartSheets(m_document, chart)) {
+        const auto left = m_readersLeft.find(sheet);
+        if (left == m_readersLeft.end() || --left->second > 0)
+            continue;
+        m_readersLeft.erase(left);
+        // A sheet that could not be read stays known as such; one read goes,
+        // and is read again (from the cache, if it keeps it) should another
+        // chart ask after all.
+        const auto loaded = m_loaded.find(sheet);
+        if (loaded != m_loaded.end() && loaded->second.ok && loaded->second.live) {
+            Replace(loaded->second, nullptr, 0);
+            m_loaded.erase(loaded);
+        }
+    }
 }
 
 void LiveSheets::TableOfLive(const std::string& sheet, Loaded& loaded)
@@ -450,6 +514,40 @@ const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
     TableOfLive(sheet, loaded);
     loaded.ok = true;
     return loaded.table.get();
+}
+
+std::set<std::string> ChartSheets(const DashboardDocument& document, const std::string& chart)
+{
+    std::set<std::string> out;
+    const auto found = document.chartRecords.find(chart);
+    if (found == document.chartRecords.end())
+        return out;
+    for (const std::string& text : ChartTexts(found->second))
+        if (ChartSeries::TextKind(text) == 2)
+            for (const ChartSeries::LinkReference& r : ChartSeries::LinkReferences(text))
+                out.insert(r.sheet);
+    return out;
+}
+
+std::map<size_t, std::string> ChartPanesJson(const DashboardDocument& document, LiveSheets& sheets,
+                                             const std::function<bool(const std::string& chart)>& skip)
+{
+    std::vector<size_t> panes;
+    std::vector<std::string> charts;
+    for (size_t i = 0; i < document.panes.size(); ++i) {
+        const std::string& chart = document.panes[i].sheet;
+        if (document.charts.count(chart) && !(skip && skip(chart))) {
+            panes.push_back(i);
+            charts.push_back(chart);
+        }
+    }
+    sheets.ExpectCharts(charts);
+    std::map<size_t, std::string> out;
+    for (size_t k = 0; k < panes.size(); ++k) {
+        out[panes[k]] = ChartPaneJson(document, charts[k], sheets);
+        sheets.ChartMade(charts[k]);
+    }
+    return out;
 }
 
 bool LiveSheets::MapCache(const std::string& name, std::string& bytes)

@@ -11,12 +11,14 @@
 #include "dataserver/store/DataStore.h"
 #include "dataserver/publish/WebEvaluation.h"
 
+#include <cstdint>
 #include <map>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace DataServer {
 
@@ -101,6 +103,16 @@ private:
     uint64_t m_maxBytes, m_bytes = 0, m_clock = 0, m_reads = 0;
 };
 
+// Where a page load's sheet rows are charged before they are read: take
+// gives the bytes a reading may hold (at most want; 0 with the reason when
+// none are free), settle charges what it holds once read in place of what
+// was taken, give hands bytes back once the charts reading them are made.
+struct RowsCharge {
+    std::function<uint64_t(uint64_t want, std::string& why)> take;
+    std::function<void(uint64_t taken, uint64_t held)> settle;
+    std::function<void(uint64_t bytes)> give;
+};
+
 // The sheets of a published dashboard as its charts read them: live sheets
 // of this server's alias and the dashboard's group without a pipeline, each
 // read once through the statement guard, and, given an evaluation of the
@@ -134,10 +146,22 @@ public:
     void SetDashboard(const std::string& name) { m_dashboard = name; }
     // A map cache published beside the dashboard, by its name without ".geo".
     bool MapCache(const std::string& name, std::string& bytes);
+    // The rows read from the store are charged there before they are read,
+    // and given back once let go.
+    void ChargeTo(RowsCharge charge) { m_charge = std::move(charge); }
+    // The charts the pass makes, in any order: a sheet's rows are let go
+    // once the last of them reading it is made (ChartMade).
+    void ExpectCharts(const std::vector<std::string>& charts);
+    void ChartMade(const std::string& chart);
+
+    ~LiveSheets() override;
+    LiveSheets(const LiveSheets&) = delete;
+    LiveSheets& operator=(const LiveSheets&) = delete;
 
 private:
     struct Loaded {
         bool ok = false;
+        uint64_t charged = 0; // of the rows in live, read for this pass
         std::string statement;
         std::shared_ptr<const SheetRows> live;     // a live sheet's rows
         std::shared_ptr<const MiniFrad> evaluated; // a pipeline's rows, read in place of them
@@ -158,6 +182,11 @@ private:
     int64_t m_version = -1;
     std::map<std::string, Loaded> m_loaded;
     std::map<std::string, std::set<int64_t>> m_linked; // per sheet, the columns the document's charts link to
+    RowsCharge m_charge;
+    std::map<std::string, size_t> m_readersLeft; // per sheet, the expected charts reading it not made yet
+    // The rows a sheet's charts read from now on, what is charged for them
+    // (the earlier given back).
+    void Replace(Loaded& loaded, std::shared_ptr<const SheetRows> rows, uint64_t charged);
     std::string m_why;
     std::set<std::string> m_read; // the sheets read since StartChart
 };
@@ -192,6 +221,13 @@ inline constexpr float kMaxChartRoom = 8192.0f;
 // kind, definition and series, or "unavailable" with the reason.
 std::string ChartPaneJson(const DashboardDocument& document, const std::string& sheet, LiveSheets& sheets,
                           ChartRoom room = {});
+// The models of the document's chart panes, by pane index, made in one pass
+// over sheets that holds one chart's sheets at a time beyond what the cache
+// keeps; those of charts skip says are left out.
+std::map<size_t, std::string> ChartPanesJson(const DashboardDocument& document, LiveSheets& sheets,
+                                             const std::function<bool(const std::string& chart)>& skip = nullptr);
+// The sheets a chart of the document links to.
+std::set<std::string> ChartSheets(const DashboardDocument& document, const std::string& chart);
 
 // The most cells of a worksheet area the web shows, and of a chart's range.
 inline constexpr int64_t kMaxAreaCells = 100000;

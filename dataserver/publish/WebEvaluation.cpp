@@ -3,6 +3,7 @@
 
 #include "dataserver/publish/DashboardDocument.h"
 #include "dataserver/publish/ModelWriter.h"
+#include "dataserver/publish/WebCharts.h"
 
 #include "core/system/UsableCpus.h"
 #include "data/frames/MiniFrad.h"
@@ -50,6 +51,17 @@ bool NeedsEvaluation(const DashboardDocument& document)
     for (const DocumentPane& pane : document.panes) {
         std::string line, code;
         if (CardValueLine(pane, line, code) && line[0] == '=')
+            return true;
+    }
+    return false;
+}
+
+bool ChartReadsEvaluation(const DashboardDocument& document, const std::string& chart)
+{
+    for (const std::string& sheet : ChartSheets(document, chart)) {
+        const auto source = document.sources.find(sheet);
+        if (document.worksheets.count(sheet) || source == document.sources.end() || source->second.pipeline ||
+            (source->second.type != 3 && source->second.type != 4))
             return true;
     }
     return false;

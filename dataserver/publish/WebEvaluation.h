@@ -107,6 +107,10 @@ DocumentEvaluator* InstalledDocumentEvaluator();
 // worksheet cells, a live sheet with a pipeline, or a card whose value line
 // is a formula.
 bool NeedsEvaluation(const DashboardDocument& document);
+// The chart reads what an evaluation makes: a worksheet's cells, a live
+// sheet's rows after its pipeline (or a sheet that is neither a worksheet
+// nor a live sheet). One that does not is the same whatever the widgets.
+bool ChartReadsEvaluation(const DashboardDocument& document, const std::string& chart);
 
 // The page's model of a card pane whose value line is a formula: the shown
 // text the evaluation gave it, and why the formula failed ("" when it did

@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -132,7 +133,11 @@ struct Connection {
     // checked: the connection stays for that check and closes unless it signs in.
     bool lateSignIn = false; // under mutex
     bool unsentSaid = false;  // the log said its replies wait unread (worker only)
+    bool heldSaid = false;    // the log said its account's share is taken (worker only)
     uint64_t unsent = 0;      // its bytes not sent yet when last read (under mutex)
+    // Of its replies made and not yet read, the bytes charged to its account
+    // (under mutex): given back as the peer reads them.
+    uint64_t charged = 0;
     // Its inflater's, when the peer compresses: what a message may inflate to.
     std::shared_ptr<ServerWire::InflateAccount> inflate;
 };
@@ -151,9 +156,11 @@ public:
                       [](const std::string& address, const std::string& why) { Log::TurnedAway(address, why); }),
           m_shares(m_settings.workersPerAccount > 0 ? m_settings.workersPerAccount
                                                     : std::max(1, m_settings.workers / 4)),
+          m_held(m_settings.held ? m_settings.held : std::make_shared<HeldBytes>(m_settings.maxHeldBytes)),
           m_web(core, ServedWebFolders(m_settings.webFolders)),
           m_webAdmission(m_web, m_shares, WebLimits(m_settings), WebHooks())
     {
+        m_web.ChargeTo(m_held);
     }
 
     ~Engine() override
@@ -697,6 +704,9 @@ private:
             connection->waiting.clear();
             Free(*connection, connection->waitingBytes);
             connection->waitingBytes = 0;
+            // Its replies will never be read now.
+            connection->unsent = 0;
+            ReadBack(*connection, true);
         }
         if (connection->inflate)
             connection->inflate->Release();
@@ -929,19 +939,31 @@ private:
                 }))
                 return;
             turn = false; // held until the request below is answered
+            // What its reply may hold, charged to the account before it is made.
+            uint64_t room = 0;
+            if (signedIn && !ChargeReply(*connection, room)) {
+                m_shares.Release(connection->account);
+                ScheduleLater(hdl, connection, std::chrono::milliseconds(50));
+                return;
+            }
             std::string payload;
             if (!TakeRequest(*connection, payload)) {
-                if (signedIn)
+                if (signedIn) {
+                    m_held->Settle(connection->account, room, 0);
                     m_shares.Release(connection->account);
+                }
                 return;
             }
             const bool binary = payload.empty() || payload[0] != '\x01';
             const std::string_view body = binary ? std::string_view(payload) : std::string_view(payload).substr(1);
+            connection->session.SetReplyRoom(room);
             Reply reply = connection->session.Handle(body, binary);
             payload.clear();
             payload.shrink_to_fit();
-            if (signedIn)
+            if (signedIn) {
+                Charged(*connection, room, ReplyBytes(reply));
                 m_shares.Release(connection->account);
+            }
             const bool promoted = !signedIn && connection->session.SignedIn();
             if (promoted)
                 Promote(hdl, *connection);
@@ -1008,6 +1030,60 @@ private:
         return over;
     }
 
+    // The room of the connection's next reply, taken of its account's share
+    // of the held bytes: as much as a statement may read, at least a quarter
+    // of that; false, nothing taken, while the share (or the server's bound)
+    // is held by its replies not yet read and those being made, which the
+    // log says once.
+    bool ChargeReply(Connection& connection, uint64_t& room)
+    {
+        std::string why;
+        const uint64_t want = std::min(m_core.settings().limits.maxBytes, m_held->Share());
+        room = m_held->Take(connection.account, want, std::max<uint64_t>(want / 4, 1), why);
+        if (room == 0 && !connection.heldSaid)
+            Report::Warning("replies unread: user \"" + connection.session.UserName() + "\" at " + connection.address +
+                            ": its next request waits until its peers read, as " + why);
+        connection.heldSaid = room == 0;
+        return room > 0;
+    }
+
+    // The reply made holds bytes in place of the room taken for it, until
+    // the peer has read them.
+    void Charged(Connection& connection, uint64_t room, uint64_t bytes)
+    {
+        m_held->Settle(connection.account, room, bytes);
+        std::lock_guard<std::mutex> lock(connection.mutex);
+        connection.charged += bytes;
+    }
+
+    static uint64_t ReplyBytes(const Reply& reply)
+    {
+        uint64_t bytes = reply.payload.size();
+        for (const std::string& fragment : reply.fragments)
+            bytes += fragment.size();
+        return bytes;
+    }
+
+    // Network thread: what a connection's peer has read of the replies
+    // charged to its account goes back to the account (under its mutex).
+    // The layer counts a message as sent once it hands it to the socket,
+    // whose write of it may still wait for the peer: while the socket takes
+    // no more, nothing is taken as read.
+    void ReadBack(Connection& connection, bool writable)
+    {
+        if (writable && connection.charged > connection.unsent) {
+            m_held->Give(connection.account, connection.charged - connection.unsent);
+            connection.charged = connection.unsent;
+        }
+    }
+
+    // Whether the connection's socket takes more bytes now.
+    template <class Con> static bool Writable(Con& con)
+    {
+        pollfd out{con.get_raw_socket().native_handle(), POLLOUT, 0};
+        return ::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0;
+    }
+
     // Network thread: the bytes the connection has not sent yet, and those of
     // all connections (see Unread).
     std::pair<uint64_t, uint64_t> UnsentNow(Handle hdl)
@@ -1025,6 +1101,7 @@ private:
                 websocketpp::lib::error_code ec;
                 auto con = m_server.get_con_from_hdl(other, ec);
                 connection->unsent = ec || !con ? 0 : con->get_buffered_amount();
+                ReadBack(*connection, !con || Writable(*con));
             }
             total += connection->unsent;
             if (mine)
@@ -1180,6 +1257,9 @@ private:
     // One share of the workers per account, for its program's requests
     // and its browser's alike.
     AccountShares m_shares;
+    // Beside the share of the workers, each account's share of what its
+    // requests hold: its unread replies and its page loads' rows.
+    std::shared_ptr<HeldBytes> m_held;
     std::map<std::string, Handle> m_stamps; // greeting stamps of connections not signed in
     WebSite m_web;
     WebAdmission m_webAdmission;

@@ -53,6 +53,8 @@ std::string HttpsAddress(const std::string& requestHead, uint16_t port)
         reached.find_first_not_of("0123456789") != std::string::npos || std::stoul(reached) == 0 ||
         std::stoul(reached) > 65535)
         return {};
+    // The port as a number says it ("0443" is 443, which goes unsaid).
+    reached = std::to_string(std::stoul(reached));
     const bool websocket = LowerAscii(HeadValue(requestHead, "upgrade")).find("websocket") != std::string::npos;
     return std::string(websocket ? "wss://" : "https://") + host + (reached == "443" ? "" : ":" + reached) + "/";
 }

@@ -712,6 +712,12 @@ Reply Session::Table(const std::string& func, const std::string& msid, ByteStrea
     if (std::optional<Reply> refused = CheckTarget(msid, request, false, group))
         return *refused;
     QueryLimits limits = m_core.settings().limits;
+    limits.account = AccountId();
+    // Less than a statement may read is free of the account's share: the
+    // result is bounded by what is.
+    const bool roomy = m_replyRoom == 0 || m_replyRoom >= limits.maxBytes;
+    if (!roomy)
+        limits.maxBytes = m_replyRoom;
     int64_t limit = -1;
     if (request.GetInt64("Limit", limit) && limit > 0)
         limits.takeRows = limit;
@@ -734,8 +740,12 @@ Reply Session::Table(const std::string& func, const std::string& msid, ByteStrea
     }
     auto rows = std::make_shared<ResultRows>();
     std::string error;
-    if (!m_core.store().QueryRows(group, statement, limits, *rows, error))
+    if (!m_core.store().QueryRows(group, statement, limits, *rows, error)) {
+        if (!roomy && error == ByteLimitText(limits.maxBytes))
+            error += ", what this account's replies not yet read leave of its share of the server's memory: read "
+                     "them, or try again once they are";
         return Reply{ErrorReply(msid, Log::FailedStatement(m_user.name, group, error, statement))};
+    }
     const TextRecords before = {{"Func", func}, {"MSID", msid}};
     const TextRecords after = {{"DBAlias", m_core.settings().alias}, {"DBName", group}, {"TableName", table}};
     std::vector<int32_t> types;

@@ -117,6 +117,11 @@ public:
 
     static std::string Envelope(const ByteStream& stream);
 
+    // The most bytes the next requests' results may hold (0: the server's
+    // limit alone): what its account may still hold of its share of the
+    // server's memory, charged before the request runs.
+    void SetReplyRoom(uint64_t bytes) { m_replyRoom = bytes; }
+
 private:
     Reply Dispatch(const std::string& func, const std::string& msid, ByteStream& request);
     Reply SignIn(const std::string& msid, ByteStream& request);
@@ -158,6 +163,7 @@ private:
     bool m_signedIn = false;
     UserRecord m_user;
     std::map<std::string, Staged> m_staged; // by group + "/" + table
+    uint64_t m_replyRoom = 0;
 };
 
 // String records (key, value) in their order.

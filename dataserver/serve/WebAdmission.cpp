@@ -21,6 +21,97 @@ HttpResponse Busy() { return Refusal(503, "The server is busy: try again in a mo
 
 } // namespace
 
+HeldBytes::HeldBytes(uint64_t bound, uint64_t share)
+    : m_bound(std::max<uint64_t>(bound, 1)), m_share(std::clamp<uint64_t>(share > 0 ? share : bound / 4, 1, m_bound))
+{
+}
+
+namespace {
+
+std::string Mebibytes(uint64_t bytes) { return std::to_string((bytes + (uint64_t(1) << 20) - 1) >> 20) + " MiB"; }
+
+} // namespace
+
+uint64_t HeldBytes::Take(int64_t account, uint64_t want, uint64_t least, std::string& why)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Account& mine = m_accounts[account];
+    const uint64_t own = mine.held + mine.making, free = m_share - std::min(own, m_share);
+    const uint64_t taken = std::min(want, free);
+    const bool allFull = mine.held > 0 && m_held >= m_bound;
+    if (taken == 0 || taken < least || allFull) {
+        why = allFull ? "the server holds " + Mebibytes(m_held) + " of its " + Mebibytes(m_bound) +
+                            " for the requests of all accounts"
+                      : "this account holds " + Mebibytes(own) + " of its share of " + Mebibytes(m_share) +
+                            " of the server's memory";
+        if (own == 0 && mine.peak == 0)
+            m_accounts.erase(account);
+        return 0;
+    }
+    Count(mine, 0, taken);
+    return taken;
+}
+
+void HeldBytes::Count(Account& account, uint64_t held, uint64_t making)
+{
+    account.held += held;
+    account.making += making;
+    account.peak = std::max(account.peak, account.held + account.making);
+    m_held += held;
+    m_peak = std::max(m_peak, m_held);
+}
+
+void HeldBytes::Settle(int64_t account, uint64_t taken, uint64_t made)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Account& mine = m_accounts[account];
+    mine.making -= std::min(taken, mine.making);
+    Count(mine, made, 0);
+}
+
+void HeldBytes::Add(int64_t account, uint64_t n)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Count(m_accounts[account], n, 0);
+}
+
+void HeldBytes::Give(int64_t account, uint64_t n)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_accounts.find(account);
+    if (found == m_accounts.end())
+        return;
+    const uint64_t back = std::min(n, found->second.held);
+    found->second.held -= back;
+    m_held -= std::min(back, m_held);
+}
+
+uint64_t HeldBytes::Held(int64_t account)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_accounts.find(account);
+    return found == m_accounts.end() ? 0 : found->second.held + found->second.making;
+}
+
+uint64_t HeldBytes::HeldAll()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_held;
+}
+
+uint64_t HeldBytes::Peak()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_peak;
+}
+
+uint64_t HeldBytes::PeakOf(int64_t account)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto found = m_accounts.find(account);
+    return found == m_accounts.end() ? 0 : found->second.peak;
+}
+
 bool AccountShares::Take(int64_t account, std::function<void()> whenTurn)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

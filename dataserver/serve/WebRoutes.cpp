@@ -1,5 +1,6 @@
 // The routes of the server's web side.
 #include "dataserver/serve/WebRoutes.h"
+#include "dataserver/serve/WebAdmission.h"
 #include "dataserver/serve/WebSiteAnswers.h"
 
 #include "dataserver/publish/DashboardDocument.h"
@@ -347,7 +348,7 @@ constexpr size_t kKeptAnswerBytes = size_t(64) << 20;
 
 WebSite::WebSite(ServerCore& core, WebFolders folders)
     : m_core(core), m_folders(std::move(folders)), m_chartRows(std::make_shared<ChartRowsCache>()),
-      m_answers(std::make_unique<KeptAnswers>(kKeptAnswerBytes))
+      m_held(std::make_shared<HeldBytes>()), m_answers(std::make_unique<KeptAnswers>(kKeptAnswerBytes))
 {
     // The only files served from the disk, by the names the page asks for.
     if (!m_folders.page.empty())
@@ -438,7 +439,8 @@ constexpr int64_t kMaxComboRows = 1000000;
 
 } // namespace
 
-HttpResponse WebSite::ComboItems(const HttpRequest& request, const std::string& owner, const std::string& group,
+HttpResponse WebSite::ComboItems(const HttpRequest& request, int64_t account, const std::string& owner,
+                                 const std::string& group,
                                  const std::string& name, std::string bytes, DashboardDocument document, size_t pane)
 {
     const DocumentPane& combo = document.panes[pane];
@@ -465,7 +467,7 @@ HttpResponse WebSite::ComboItems(const HttpRequest& request, const std::string& 
             return answer(nullptr, column, false);
         WidgetValues widgets = SessionValues(request, group, name, document);
         auto shared = std::make_shared<const DashboardDocument>(std::move(document));
-        return EvaluatedPane(owner, group, name, std::move(bytes), shared, pane, widgets,
+        return EvaluatedPane(account, owner, group, name, std::move(bytes), shared, pane, widgets,
                              [answer, sheet, column](const EvaluationQueue::Answer& evaluation) mutable {
                                  const auto table = evaluation.evaluated->tables.find(sheet);
                                  const bool read = table != evaluation.evaluated->tables.end() && table->second;
@@ -483,6 +485,7 @@ HttpResponse WebSite::ComboItems(const HttpRequest& request, const std::string& 
                             std::to_string(m_core.store().DataVersion(group)) + "\n" + std::to_string(pane);
     return m_answers->Get(key, [&] {
         QueryLimits limits = m_core.settings().limits;
+        limits.account = account;
         // One row more than it reads tells a column of exactly that many
         // rows, which is whole, from a longer one.
         limits.takeRows = kMaxComboRows + 1;
@@ -788,8 +791,24 @@ constexpr size_t kMaxCachedDashboards = 256;
 
 } // namespace
 
-HttpResponse WebSite::ChartPane(const std::string& group, const std::string& name, const DashboardDocument& document,
-                                size_t pane)
+void WebSite::ChargeTo(std::shared_ptr<HeldBytes> held)
+{
+    if (held)
+        m_held = std::move(held);
+}
+
+RowsCharge WebSite::ChargeOf(int64_t account) const
+{
+    std::shared_ptr<HeldBytes> held = m_held;
+    RowsCharge charge;
+    charge.take = [held, account](uint64_t want, std::string& why) { return held->Take(account, want, 1, why); };
+    charge.settle = [held, account](uint64_t taken, uint64_t bytes) { held->Settle(account, taken, bytes); };
+    charge.give = [held, account](uint64_t bytes) { held->Give(account, bytes); };
+    return charge;
+}
+
+HttpResponse WebSite::ChartPane(int64_t account, const std::string& group, const std::string& name,
+                                const DashboardDocument& document, size_t pane)
 {
     const std::string key = group + "/" + name;
     // The version of the published bytes the document was read from.
@@ -856,9 +875,13 @@ HttpResponse WebSite::ChartPane(const std::string& group, const std::string& nam
         LiveSheets sheets(m_core.store(), document, m_core.settings().alias, group, m_core.settings().limits, nullptr,
                           m_chartRows.get());
         sheets.SetDashboard(name);
-        for (size_t i = 0; i < document.panes.size(); ++i)
-            if (document.charts.count(document.panes[i].sheet))
-                made.panes[i] = ChartPaneJson(document, document.panes[i].sheet, sheets);
+        sheets.ChargeTo(ChargeOf(account));
+        // The charts that read what an evaluation makes are made by it, per
+        // widget values; the others here, the same for every viewer.
+        const bool evaluates = NeedsEvaluation(document) && InstalledDocumentEvaluator();
+        made.panes = ChartPanesJson(document, sheets, [&](const std::string& chart) {
+            return evaluates && ChartReadsEvaluation(document, chart);
+        });
         if (!sheets.Why().empty())
             Log::RequestFailed("", "web charts of " + key, sheets.Why());
     } catch (...) {
@@ -918,7 +941,8 @@ std::string WebSite::EvaluationOwner(const HttpRequest& request, const UserRecor
     return session.empty() ? "account " + user.name : "session " + session;
 }
 
-HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string& group, const std::string& name,
+HttpResponse WebSite::EvaluatedPane(int64_t account, const std::string& owner, const std::string& group,
+                                    const std::string& name,
                                     std::string bytes,
                                     std::shared_ptr<const DashboardDocument> document, size_t pane,
                                     const WidgetValues& widgets, FromEvaluation made)
@@ -935,8 +959,8 @@ HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string&
         key += "\n" + std::to_string(widget.size()) + ":" + widget + std::to_string(value.size()) + ":" + value;
     auto shared = std::make_shared<const std::string>(std::move(bytes));
     HttpResponse r;
-    r.later = [this, owner, key, group, name, shared, document, pane, widgets, made](HttpResponse::Send send) {
-        auto job = [this, group, name, shared, document, widgets] {
+    r.later = [this, account, owner, key, group, name, shared, document, pane, widgets, made](HttpResponse::Send send) {
+        auto job = [this, account, group, name, shared, document, widgets] {
             EvaluationQueue::Answer answer;
             DocumentEvaluator* evaluator = InstalledDocumentEvaluator();
             if (!evaluator) {
@@ -948,21 +972,29 @@ HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string&
             EvaluatedDocument& evaluated = *result;
             answer.evaluated = result;
             const WidgetValues formulas = FormulaValues(*document, widgets);
-            const EvaluationInput input{*document, *shared, m_core.store(), settings.alias, group, settings.limits, formulas};
+            QueryLimits limits = settings.limits;
+            limits.account = account;
+            const EvaluationInput input{*document, *shared, m_core.store(), settings.alias, group, limits, formulas};
             if (!evaluator->Evaluate(input, evaluated, answer.text)) {
                 Log::RequestFailed("", "web evaluation of " + group + "/" + name, answer.text);
                 return answer;
             }
             // Every pane of the dashboard that needs the evaluation, at once.
-            LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, &evaluated,
+            LiveSheets sheets(m_core.store(), *document, settings.alias, group, limits, &evaluated,
                               m_chartRows.get());
             // A map reads its shapes from the published dashboard's files.
             sheets.SetDashboard(name);
+            sheets.ChargeTo(ChargeOf(account));
+            // A chart that reads nothing the evaluation makes is made apart
+            // from it, once for every viewer whatever their widgets.
+            answer.panes = ChartPanesJson(*document, sheets, [&](const std::string& chart) {
+                return !ChartReadsEvaluation(*document, chart);
+            });
             for (size_t i = 0; i < document->panes.size(); ++i) {
                 const DocumentPane& entry = document->panes[i];
                 if (document->charts.count(entry.sheet))
-                    answer.panes[i] = ChartPaneJson(*document, entry.sheet, sheets);
-                else if (entry.type == "SpreadSheet" && document->areas.count(entry.sheet))
+                    continue;
+                if (entry.type == "SpreadSheet" && document->areas.count(entry.sheet))
                     answer.panes[i] = AreaPaneJson(*document, entry.sheet, evaluated);
                 else if (evaluated.cards.count(i))
                     answer.panes[i] = CardPaneJson(*document, i, evaluated);
@@ -978,7 +1010,13 @@ HttpResponse WebSite::EvaluatedPane(const std::string& owner, const std::string&
                 return;
             }
             if (made) {
-                send(made(answer));
+                // Made once for all who ask the same (a kept answer) may
+                // come later.
+                HttpResponse response = made(answer);
+                if (response.later)
+                    response.later(send);
+                else
+                    send(std::move(response));
                 return;
             }
             const auto made = answer.panes.find(pane);
@@ -995,26 +1033,33 @@ HttpResponse WebSite::CloudPane(const HttpRequest& request, const UserRecord& us
     const ChartRoom room{width, height, document->panes[pane].pad, document->paneStretch};
     // A chart laid out for its room is made for that room.
     const std::string sheet = document->panes[pane].sheet;
-    const auto make = [this, document, group, name, sheet, room](const EvaluatedDocument* evaluated) {
+    const int64_t account = user.id;
+    const auto make = [this, account, document, group, name, sheet, room](const EvaluatedDocument* evaluated) {
         const ServerSettings& settings = m_core.settings();
-        LiveSheets sheets(m_core.store(), *document, settings.alias, group, settings.limits, evaluated,
-                          m_chartRows.get());
+        QueryLimits limits = settings.limits;
+        limits.account = account;
+        LiveSheets sheets(m_core.store(), *document, settings.alias, group, limits, evaluated, m_chartRows.get());
         sheets.SetDashboard(name);
+        sheets.ChargeTo(ChargeOf(account));
         return WebReply(200, kJson, ChartPaneJson(*document, sheet, sheets, room));
     };
-    if (!NeedsEvaluation(*document) || !InstalledDocumentEvaluator()) {
-        // Over live sheets alone the model is the same for every viewer of
-        // this room: made once for each version of the dashboard and of its
-        // group's tables (read before the rows).
-        std::ostringstream key;
-        key.precision(9);
-        key << "room\n" << group << "/" << name << "\n" << document->version << "\n"
-            << m_core.store().DataVersion(group) << "\n" << pane << "\n" << width << " " << height;
+    // The model is the same for every viewer of this room: made once for
+    // each version of the dashboard and of its group's tables (read before
+    // the rows), and, when it reads what an evaluation makes, for each set
+    // of widget values.
+    std::ostringstream key;
+    key.precision(9);
+    key << "room\n" << group << "/" << name << "\n" << document->version << "\n" << m_core.store().DataVersion(group)
+        << "\n" << pane << "\n" << width << " " << height;
+    if (!NeedsEvaluation(*document) || !InstalledDocumentEvaluator() || !ChartReadsEvaluation(*document, sheet))
         return m_answers->Get(key.str(), [&] { return make(nullptr); });
-    }
     const WidgetValues widgets = SessionValues(request, group, name, *document);
-    return EvaluatedPane(EvaluationOwner(request, user), group, name, std::move(bytes), document, pane, widgets,
-                         [make](const EvaluationQueue::Answer& answer) { return make(answer.evaluated.get()); });
+    for (const auto& [widget, value] : widgets)
+        key << "\n" << widget.size() << ":" << widget << value.size() << ":" << value;
+    return EvaluatedPane(account, EvaluationOwner(request, user), group, name, std::move(bytes), document, pane,
+                         widgets, [this, make, kept = key.str()](const EvaluationQueue::Answer& answer) {
+                             return m_answers->Get(kept, [&] { return make(answer.evaluated.get()); });
+                         });
 }
 
 namespace {
@@ -1127,8 +1172,8 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
         if (!widget || widget->type != "Widget" ||
             (widget->widgetType != "Combo - Auto Filter" && widget->widgetType != "Checkbox Combo - Auto Filter"))
             return WebJsonError(404, "No such auto-filter combo");
-        return ComboItems(request, EvaluationOwner(request, user), group, name, std::move(call.bytes), *call.parsed,
-                          pane);
+        return ComboItems(request, user.id, EvaluationOwner(request, user), group, name, std::move(call.bytes),
+                          *call.parsed, pane);
     }
     if ((kind == "chart" || kind == "area" || kind == "card") && parts.size() == 6)
         return PaneModel(call, kind, parts[5]);
@@ -1199,12 +1244,15 @@ HttpResponse WebSite::PaneModel(ApiCall& call, const std::string& kind, const st
     std::string line, code;
     if (kind == "card" && (!shown || !CardValueLine(*shown, line, code) || line[0] != '='))
         return WebJsonError(404, "No card pane with a formula");
-    if (kind != "chart" || (NeedsEvaluation(document) && InstalledDocumentEvaluator())) {
+    // A chart that reads nothing an evaluation makes is kept as on a
+    // dashboard without one, whatever the viewer's widgets.
+    if (kind != "chart" ||
+        (NeedsEvaluation(document) && InstalledDocumentEvaluator() && ChartReadsEvaluation(document, shown->sheet))) {
         WidgetValues widgets = SessionValues(call.request, call.group, call.name, document);
-        return EvaluatedPane(EvaluationOwner(call.request, call.user), call.group, call.name, std::move(call.bytes),
-                             call.parsed, pane, widgets);
+        return EvaluatedPane(call.user.id, EvaluationOwner(call.request, call.user), call.group, call.name,
+                             std::move(call.bytes), call.parsed, pane, widgets);
     }
-    return ChartPane(call.group, call.name, document, pane);
+    return ChartPane(call.user.id, call.group, call.name, document, pane);
 }
 
 HttpResponse WebSite::RowsPage(ApiCall& call, const std::string& paneText)
@@ -1223,8 +1271,8 @@ HttpResponse WebSite::RowsPage(ApiCall& call, const std::string& paneText)
         // A pipeline's rows: paged from the evaluation's table.
         WidgetValues widgets = SessionValues(call.request, call.group, call.name, document);
         const std::shared_ptr<const DashboardDocument> shared = call.parsed;
-        return EvaluatedPane(EvaluationOwner(call.request, call.user), call.group, call.name, std::move(call.bytes),
-                             shared, pane, widgets, [shared, sheet, offset, count](const EvaluationQueue::Answer& answer) {
+        return EvaluatedPane(call.user.id, EvaluationOwner(call.request, call.user), call.group, call.name,
+                             std::move(call.bytes), shared, pane, widgets, [shared, sheet, offset, count](const EvaluationQueue::Answer& answer) {
                                  const EvaluatedDocument& evaluated = *answer.evaluated;
                                  const auto rows = evaluated.tables.find(sheet);
                                  if (rows == evaluated.tables.end() || !rows->second) {
@@ -1241,6 +1289,7 @@ HttpResponse WebSite::RowsPage(ApiCall& call, const std::string& paneText)
     if (statement.empty())
         return WebJsonError(409, why);
     QueryLimits limits = m_core.settings().limits;
+    limits.account = call.user.id;
     limits.takeRows = offset + count + 1;
     MiniFrad rows;
     std::string error;

@@ -26,6 +26,8 @@ namespace DataServer {
 
 struct DashboardDocument;
 class ChartRowsCache;
+class HeldBytes;
+struct RowsCharge;
 
 struct HttpRequest {
     std::string method;  // "GET", "POST", ...
@@ -89,6 +91,12 @@ public:
 
     // One request; never throws.
     HttpResponse Serve(const HttpRequest& request);
+    // Where the rows a page load reads are charged (by default a bound of
+    // the site's own): the listener's, beside its connections' unread replies.
+    void ChargeTo(std::shared_ptr<HeldBytes> held);
+    HeldBytes& Held() { return *m_held; }
+    // The sheet rows kept for the charts, for tests.
+    ChartRowsCache& ChartRows() { return *m_chartRows; }
 
 private:
     HttpResponse Route(const HttpRequest& request);
@@ -111,8 +119,11 @@ private:
     // The chart panes' models of a dashboard, made again when its document
     // or a table of its group changed since they were made, once for all
     // the requests that ask meanwhile (those wait as answers made later).
-    HttpResponse ChartPane(const std::string& group, const std::string& name, const DashboardDocument& document,
-                           size_t pane);
+    // account: whose share of the held bytes the rows read take.
+    HttpResponse ChartPane(int64_t account, const std::string& group, const std::string& name,
+                           const DashboardDocument& document, size_t pane);
+    // What the sheets of a page load read for the account are charged to.
+    RowsCharge ChargeOf(int64_t account) const;
     // A pane whose model needs the evaluator (a worksheet area, a chart over
     // worksheet cells or a pipeline's rows): answered once the evaluation of
     // the dashboard for these widget values is done, on an evaluation
@@ -121,7 +132,8 @@ private:
     using FromEvaluation = std::function<HttpResponse(const EvaluationQueue::Answer&)>;
     // owner: whose share of the evaluation threads the evaluation takes
     // (EvaluationOwner).
-    HttpResponse EvaluatedPane(const std::string& owner, const std::string& group, const std::string& name,
+    HttpResponse EvaluatedPane(int64_t account, const std::string& owner, const std::string& group,
+                               const std::string& name,
                                std::string bytes, std::shared_ptr<const DashboardDocument> document, size_t pane,
                                const WidgetValues& widgets, FromEvaluation made = nullptr);
     // A chart's model laid out for the room the page draws it in (width by
@@ -145,7 +157,8 @@ private:
     // The list of an auto-filter combo: the distinct values of its bound
     // column as the program lists them, from the live sheet's rows read
     // through the statement guard or the evaluation's rows of a pipeline.
-    HttpResponse ComboItems(const HttpRequest& request, const std::string& owner, const std::string& group,
+    HttpResponse ComboItems(const HttpRequest& request, int64_t account, const std::string& owner,
+                            const std::string& group,
                             const std::string& name, std::string bytes, DashboardDocument document, size_t pane);
     // A form or request another site's page sent: its Origin is not this server.
     static bool ForeignOrigin(const HttpRequest& request);
@@ -181,6 +194,7 @@ private:
     std::map<std::string, std::shared_ptr<ChartMaking>> m_chartMaking; // by group, name, digest and version
     // The sheet rows the charts read, kept for their group's data version.
     std::shared_ptr<ChartRowsCache> m_chartRows;
+    std::shared_ptr<HeldBytes> m_held;
     std::mutex m_documentLock;
     struct ParsedDashboard {
         std::string digest; // of the bytes

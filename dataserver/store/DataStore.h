@@ -56,6 +56,9 @@ struct QueryLimits {
     uint64_t maxBytes = uint64_t(1) << 30; // cells and texts of the result
     std::chrono::milliseconds maxTime{30'000};
     int64_t takeRows = -1; // the client's own row limit: rows past it are left out, no error
+    // The account that asks (below 0: none): what a store cannot stop of its
+    // statements counts against it alone.
+    int64_t account = -1;
 };
 
 struct Asset {

@@ -245,10 +245,10 @@ bool Reusable(PGconn* connection, bool reader)
 // How long a cancelled statement has to end before its connection is closed.
 constexpr std::chrono::seconds kSettleTime{2};
 
-// Statements of one reader login that no cancel stopped and that still run
-// in the database, past which its next ones are refused until one ends: the
-// group's next statement is served beside one such, but its readers cannot
-// pile them up.
+// Statements of one account that no cancel stopped and that still run in
+// the database, past which its next ones are refused until one ends: its
+// next statement is served beside one such, but it cannot pile them up, and
+// the other readers of its group (who share its login) are not held by them.
 constexpr int kMaxStillRunning = 2;
 
 } // namespace
@@ -262,23 +262,24 @@ PostgresStore::Lease::~Lease()
     if (t_abandoned) {
         t_abandoned = false;
         t_cancelled.reset();
-        m_store.Abandon(m_login, m_connection);
+        m_store.Abandon(m_login, m_account, m_connection);
         return;
     }
     if (t_cancelled) {
         const Unfinished left = *t_cancelled;
         t_cancelled.reset();
-        m_store.SettleApart(m_login, m_connection, left.copying, left.inFlight);
+        m_store.SettleApart(m_login, m_account, m_connection, left.copying, left.inFlight);
         return;
     }
     m_store.Release(m_login, m_connection, !Reusable(m_connection, !m_login.empty()));
 }
 
-void PostgresStore::SettleApart(const std::string& login, PGconn* connection, bool copying, bool inFlight)
+void PostgresStore::SettleApart(const std::string& login, int64_t account, PGconn* connection, bool copying,
+                                bool inFlight)
 {
     std::lock_guard<std::mutex> lock(m_poolMutex);
-    m_cancelled.push_back({login, connection, copying, inFlight, Clock::now() + kSettleTime});
-    ++m_settling[login];
+    m_cancelled.push_back({login, account, connection, copying, inFlight, Clock::now() + kSettleTime});
+    ++m_settling[{login, account}];
     if (!m_settler.joinable())
         m_settler = std::thread([this] { SettleCancelled(); });
     m_cancelledAdded.notify_one();
@@ -302,12 +303,13 @@ void PostgresStore::SettleCancelled()
         Unfinished left{next.copying, next.inFlight};
         bool cancelled = false;
         if (!Settle(next.connection, left, next.until, cancelled) && !Lost(next.connection))
-            Abandon(next.login, next.connection); // still running
+            Abandon(next.login, next.account, next.connection); // still running
         else
             Release(next.login, next.connection, !cancelled || !Reusable(next.connection, !next.login.empty()));
         lock.lock();
-        if (--m_settling[next.login] == 0)
-            m_settling.erase(next.login);
+        const std::pair<std::string, int64_t> whose{next.login, next.account};
+        if (--m_settling[whose] == 0)
+            m_settling.erase(whose);
         m_settled.notify_all();
     }
 }
@@ -374,7 +376,7 @@ PGconn* PostgresStore::Acquire(const std::string& login, std::string& error)
     return connection;
 }
 
-void PostgresStore::Abandon(const std::string& login, PGconn* connection)
+void PostgresStore::Abandon(const std::string& login, int64_t account, PGconn* connection)
 {
     const int pid = PQbackendPID(connection);
     PGcancel* cancel = PQgetCancel(connection);
@@ -382,22 +384,24 @@ void PostgresStore::Abandon(const std::string& login, PGconn* connection)
     std::lock_guard<std::mutex> lock(m_poolMutex);
     --m_open;
     if (pid > 0 && cancel)
-        m_running.push_back({login, pid, cancel});
+        m_running.push_back({login, account, pid, cancel});
     else if (cancel)
         PQfreeCancel(cancel);
     m_poolChanged.notify_one();
 }
 
-bool PostgresStore::NoneStillRunning(const std::string& login, std::string& error)
+bool PostgresStore::NoneStillRunning(const std::string& login, int64_t account, std::string& error)
 {
     std::string pids;
     {
-        // A statement of the login cancelled just now is seen ending, or
+        // A statement of the account cancelled just now is seen ending, or
         // left running, within its settling time.
         std::unique_lock<std::mutex> lock(m_poolMutex);
-        m_settled.wait_for(lock, 2 * kSettleTime, [&] { return m_closing || !m_settling.count(login); });
+        m_settled.wait_for(lock, 2 * kSettleTime,
+                           [&] { return m_closing || !m_settling.count({login, account}); });
         for (const Running& running : m_running)
-            pids += (pids.empty() ? "" : ",") + std::to_string(running.pid);
+            if (running.login == login && running.account == account)
+                pids += (pids.empty() ? "" : ",") + std::to_string(running.pid);
     }
     if (pids.empty())
         return true;
@@ -424,10 +428,12 @@ bool PostgresStore::NoneStillRunning(const std::string& login, std::string& erro
     int mine = 0;
     for (size_t i = m_running.size(); i-- > 0;) {
         Running& running = m_running[i];
+        if (running.login != login || running.account != account)
+            continue; // others' were not looked at
         if (!alive.count(running.pid)) {
             PQfreeCancel(running.cancel);
             m_running.erase(m_running.begin() + std::ptrdiff_t(i));
-        } else if (running.login == login) {
+        } else {
             ++mine;
         }
     }

@@ -139,8 +139,8 @@ extern thread_local std::string t_unavailable;
 // instead when it was lost or left inside a transaction it cannot end.
 class PostgresStore::Lease {
 public:
-    Lease(PostgresStore& store, const std::string& login, PGconn* connection)
-        : m_store(store), m_login(login), m_connection(connection)
+    Lease(PostgresStore& store, const std::string& login, int64_t account, PGconn* connection)
+        : m_store(store), m_login(login), m_account(account), m_connection(connection)
     {
     }
     ~Lease();
@@ -151,6 +151,7 @@ public:
 private:
     PostgresStore& m_store;
     const std::string m_login;
+    const int64_t m_account; // whose statement a connection left running counts
     PGconn* m_connection;
 };
 
@@ -159,7 +160,8 @@ template <class Op> bool PostgresStore::WithConnection(Op op, std::string& error
     return WithLogin(std::string(), op, error);
 }
 
-template <class Op> bool PostgresStore::WithLogin(const std::string& login, Op op, std::string& error)
+template <class Op>
+bool PostgresStore::WithLogin(const std::string& login, Op op, std::string& error, int64_t account)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         error.clear();
@@ -168,7 +170,7 @@ template <class Op> bool PostgresStore::WithLogin(const std::string& login, Op o
             Postgres::t_unavailable = error;
             return false;
         }
-        Lease lease(*this, login, raw);
+        Lease lease(*this, login, account, raw);
         if (op(raw, error))
             return true;
         // A connection lost under the request: once more on a fresh one

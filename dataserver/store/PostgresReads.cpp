@@ -592,7 +592,7 @@ bool PostgresStore::QueryRows(const std::string& group, const std::string& state
         return false;
     const std::string schema = GroupSchema(group);
     std::string reader;
-    if (!ReaderLogin(group, reader, error) || !NoneStillRunning(reader, error))
+    if (!ReaderLogin(group, reader, error) || !NoneStillRunning(reader, limits.account, error))
         return false;
     // The statement's own time starts once it may run.
     const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
@@ -606,7 +606,7 @@ bool PostgresStore::QueryRows(const std::string& group, const std::string& state
             return read.Begin(group, schema, parameters) && read.Describe(text, typeOf) && read.OpenCopy(text) &&
                    read.ReadRows() && read.Finish(result);
         },
-        error);
+        error, limits.account);
 }
 
 } // namespace DataServer

@@ -107,24 +107,25 @@ private:
     // Runs op on a pooled connection; a connection that was lost is replaced
     // and op run once more. False with the reason op or the pool gave.
     template <class Op> bool WithConnection(Op op, std::string& error);
-    // The same on a connection of the reader login (empty: the server's own).
-    template <class Op> bool WithLogin(const std::string& login, Op op, std::string& error);
+    // The same on a connection of the reader login (empty: the server's own),
+    // for the account that asked (below 0: none).
+    template <class Op> bool WithLogin(const std::string& login, Op op, std::string& error, int64_t account = -1);
     PGconn* Acquire(const std::string& login, std::string& error);
     void Release(const std::string& login, PGconn* connection, bool broken);
     // Takes a connection whose statement was cancelled while it still sent:
     // what comes is read to its end apart from any request, and the
     // connection goes back to the pool, or is closed when the statement does
     // not end in time or not by the cancel. It holds its slot meanwhile.
-    void SettleApart(const std::string& login, PGconn* connection, bool copying, bool inFlight);
+    void SettleApart(const std::string& login, int64_t account, PGconn* connection, bool copying, bool inFlight);
     void SettleCancelled();
     // Closes a connection whose statement may still run in the database (no
     // cancel stopped it): its backend is kept in mind, with a cancel for
-    // it, until it is seen gone.
-    void Abandon(const std::string& login, PGconn* connection);
-    // False with the reason while statements of the login that could not be
-    // stopped still run (two, say): one group's readers pile up no busy
-    // backends.
-    bool NoneStillRunning(const std::string& login, std::string& error);
+    // it, until it is seen gone, as the account's.
+    void Abandon(const std::string& login, int64_t account, PGconn* connection);
+    // False with the reason while statements of the account that could not
+    // be stopped still run (two, say): one reader piles up no busy backends,
+    // and the other readers of the group are served meanwhile.
+    bool NoneStillRunning(const std::string& login, int64_t account, std::string& error);
     // The group's reader login and its password (read once from the store,
     // made for a group an older server left without one); false with a
     // reason, "No such database" for a group that is not there.
@@ -151,6 +152,7 @@ private:
     int m_open = 0;
     struct Cancelled {
         std::string login;
+        int64_t account;
         PGconn* connection;
         bool copying, inFlight;
         std::chrono::steady_clock::time_point until;
@@ -161,12 +163,14 @@ private:
     bool m_closing = false;
     struct Running {
         std::string login;
+        int64_t account;
         int pid;
         PGcancel* cancel;
     };
     std::vector<Running> m_running; // backends of abandoned connections, maybe still busy
-    std::map<std::string, int> m_settling; // connections of a login with the settler, queued or at hand
-    std::condition_variable m_settled;     // a login's settling connections are done
+    // Connections of a login and account with the settler, queued or at hand.
+    std::map<std::pair<std::string, int64_t>, int> m_settling;
+    std::condition_variable m_settled; // an account's settling connections are done
     std::map<std::string, std::string> m_readerPasswords; // of reader logins, by role
     std::map<uint32_t, int32_t> m_domains; // type oid -> Tarvo type, of tarvo's own domains
 };

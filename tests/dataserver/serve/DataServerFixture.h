@@ -8,6 +8,7 @@
 #include "data/values/ByteStream.h"
 #include "data/frames/MiniFrad.h"
 #include "dataserver/serve/DataServerListener.h"
+#include "dataserver/store/Accounts.h"
 #include "dataserver/store/SqliteStore.h"
 #include "client/ServerConnect.h"
 #include "wire/ServerSecrets.h"
@@ -90,6 +91,17 @@ protected:
     std::filesystem::path folder;
     DataServer::SqliteStore store;
 };
+
+// A viewer of the group who signs in with the password NAME-pw.
+inline bool SaveReader(DataServer::Store& store, const std::string& name, const std::string& group, std::string& error)
+{
+    DataServer::UserRecord user;
+    user.name = name;
+    user.email = name + "@example.org";
+    user.passwordHash = DataServer::HashPassword(name + "-pw");
+    user.groups = {group};
+    return store.SaveUser(user, error);
+}
 
 // A reply as the client received it: a copy of the stream, or the "ERR" detail.
 struct Answer {

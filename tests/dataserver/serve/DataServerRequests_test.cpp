@@ -657,6 +657,8 @@ TEST(ListenerHttpsAddress, NamesOnlyAValidHostOfThePlainRequest)
         {"host and port", head("Host: example.org:9002\r\n"), 8443, "https://example.org:9002/"},
         {"no port: the listener's", head("Accept: */*\r\nhost: \t example.org  \r\n"), 8443, "https://example.org:8443/"},
         {"https's own port goes unsaid", head("Host: example.org:443\r\n"), 9002, "https://example.org/"},
+        {"a port written with zeros first is its number", head("Host: a:0443\r\n"), 9002, "https://a/"},
+        {"zeros first before another port", head("Host: a:09002\r\n"), 8443, "https://a:9002/"},
         {"an address", head("Host: 192.168.1.20:9002\r\n"), 9002, "https://192.168.1.20:9002/"},
         {"an IPv6 address", head("Host: [2001:db8::1]:9002\r\n"), 9002, "https://[2001:db8::1]:9002/"},
         {"an IPv6 address, no port", head("Host: [::1]\r\n"), 9002, "https://[::1]:9002/"},

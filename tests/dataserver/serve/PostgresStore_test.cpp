@@ -918,16 +918,35 @@ TEST_F(PostgresStoreTest, ListedCallsOverLargeSizesLeaveNoBackendBusy)
 // holds at most two backends of its group: while they compute, the group's
 // next statements are refused, saying why, rather than each leaving one more
 // backend busy; once they have ended the group's statements run again.
-TEST_F(PostgresStoreTest, StatementsPostgresCannotStopHoldTwoBackendsOfTheirGroupAtMost)
+namespace {
+
+// A long text of the group "main", and a statement of about ten seconds of
+// translating it that PostgreSQL never interrupts: nearly all of it past a
+// time limit of one second.
+std::string UnstoppableStatement(const std::string& location, PostgresStore& store)
 {
-    // A long text of the group's, and about ten seconds of translating it,
-    // nearly all of it past the time limit.
-    Direct direct(database.Location());
-    ASSERT_EQ(direct.Run("CREATE TABLE " + PostgresStore::GroupSchema("main") +
+    Direct direct(location);
+    EXPECT_EQ(direct.Run("CREATE TABLE " + PostgresStore::GroupSchema("main") +
                          ".long_text AS SELECT repeat('a', 100000000) AS t; GRANT SELECT ON " +
                          PostgresStore::GroupSchema("main") + ".long_text TO " + store.ReaderRole("main")),
               Rows{});
-    const std::string slow = "SELECT length(translate(t, 'bbbbbbbbbbbbbbbbbbbbbbbbbbbbbba', 'x')) FROM long_text";
+    return "SELECT length(translate(t, 'bbbbbbbbbbbbbbbbbbbbbbbbbbbbbba', 'x')) FROM long_text";
+}
+
+// Until no statement of the server's is active any more (a minute at most).
+void WaitForIdleBackends(const std::string& location)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (BusyBackends(location) > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+} // namespace
+
+TEST_F(PostgresStoreTest, StatementsPostgresCannotStopHoldTwoBackendsOfTheirGroupAtMost)
+{
+    const std::string slow = UnstoppableStatement(database.Location(), store);
+    ASSERT_FALSE(HasFailure());
     QueryLimits limits;
     limits.maxTime = std::chrono::milliseconds(1000);
     int refusals = 0;
@@ -943,11 +962,44 @@ TEST_F(PostgresStoreTest, StatementsPostgresCannotStopHoldTwoBackendsOfTheirGrou
     MiniFrad result;
     std::string error;
     EXPECT_TRUE(store.Query("other", "SELECT s FROM secrets", QueryLimits{}, result, error)) << error;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (BusyBackends(database.Location()) > 0 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    WaitForIdleBackends(database.Location());
     ASSERT_TRUE(store.Query("main", "SELECT region FROM sales ORDER BY 1", QueryLimits{}, result, error)) << error;
     EXPECT_EQ(Cells(result), (Rows{{"north"}, {"south"}}));
+}
+
+// The statements PostgreSQL cannot stop count against the account that sent
+// them, not against its group's reader login: while one viewer's two still
+// compute, that viewer's next is refused, and the group's other readers
+// (who read through the same login) are served at once.
+TEST_F(PostgresStoreTest, UnstoppableStatementsOfOneAccountHoldNoOtherAccountOfTheGroup)
+{
+    const std::string slow = UnstoppableStatement(database.Location(), store);
+    ASSERT_FALSE(HasFailure());
+    QueryLimits viewer;
+    viewer.account = 7;
+    viewer.maxTime = std::chrono::milliseconds(1000);
+    std::string error;
+    for (int i = 0; i < 2; ++i) {
+        MiniFrad result;
+        EXPECT_FALSE(store.Query("main", slow, viewer, result, error));
+        EXPECT_EQ(error.find("still run in PostgreSQL"), std::string::npos) << "statement " << i << ": " << error;
+    }
+    MiniFrad refused;
+    EXPECT_FALSE(store.Query("main", "SELECT region FROM sales ORDER BY 1", viewer, refused, error));
+    EXPECT_NE(error.find("still run in PostgreSQL"), std::string::npos) << error;
+    for (const int64_t other : {int64_t(8), int64_t(-1)}) {
+        QueryLimits limits;
+        limits.account = other;
+        MiniFrad result;
+        ASSERT_TRUE(store.Query("main", "SELECT region FROM sales ORDER BY 1", limits, result, error))
+            << "account " << other << ": " << error;
+        EXPECT_EQ(Cells(result), (Rows{{"north"}, {"south"}}));
+    }
+    EXPECT_LE(BusyBackends(database.Location()), 2);
+    WaitForIdleBackends(database.Location());
+    MiniFrad again;
+    ASSERT_TRUE(store.Query("main", "SELECT region FROM sales ORDER BY 1", viewer, again, error)) << error;
+    EXPECT_EQ(Cells(again), (Rows{{"north"}, {"south"}}));
 }
 
 // A stop of the server (SIGTERM) leaves nothing of its readers' statements

@@ -112,15 +112,7 @@ std::string OlderDocument()
 }
 
 // An account that reads the group, its password its name and "-pw".
-bool SaveReader(DataServer::Store& store, const std::string& name, const std::string& group, std::string& error)
-{
-    DataServer::UserRecord user;
-    user.name = name;
-    user.email = name + "@example.org";
-    user.passwordHash = DataServer::HashPassword(name + "-pw");
-    user.groups = {group};
-    return store.SaveUser(user, error);
-}
+using dstest::SaveReader;
 
 class WebRoutes : public dstest::ServerFixture {
 protected:
