@@ -26,7 +26,7 @@ namespace {
 
 constexpr uint64_t kMiB = uint64_t(1) << 20;
 
-ByteStream Statement(const std::string& sql, const std::string& msid)
+ByteStream ReadRequest(const std::string& sql, const std::string& msid)
 {
     ByteStream query = ServerConnect::InitBStream("GTS", msid);
     query.AddString("DBAlias", "tarvo");
@@ -99,7 +99,7 @@ TEST_F(UnreadReplies, ManyUnreadConnectionsOfOneViewerHoldAtMostItsShare)
     }
     // One large result asked on each, none read.
     for (int i = 0; i < kConnections; ++i)
-        readers[size_t(i)]->Send(Statement("SELECT n, t FROM wide", "GTS_" + std::to_string(i)));
+        readers[size_t(i)]->Send(ReadRequest("SELECT n, t FROM wide", "GTS_" + std::to_string(i)));
     // The excess waits or is refused, and the log says which.
     const auto said = [&] {
         return Logged("replies unread: user \"viewer\"") ||

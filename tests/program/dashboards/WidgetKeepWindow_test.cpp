@@ -48,7 +48,7 @@ namespace widget_keep_window {
 
 namespace frames = tarvo::test::frames;
 
-constexpr int kRows = 12; // Qty 10, 20, ... 120
+constexpr int kWidgetRows = 12; // Qty 10, 20, ... 120
 
 // What the test reads of the window at one moment (main thread).
 struct Seen {
@@ -100,7 +100,7 @@ Seen Look(const std::string& sliderPane, const std::string& comboPane)
 int64_t RowsBelow(float position)
 {
     int64_t rows = 0;
-    for (int i = 1; i <= kRows; ++i)
+    for (int i = 1; i <= kWidgetRows; ++i)
         rows += 10.0f * static_cast<float>(i) < position ? 1 : 0;
     return rows;
 }
@@ -131,7 +131,7 @@ TEST(WidgetKeepWindow, ADraggedSliderAndAPickedComboKeepTheirFacesAndTheNodeFoll
     tarvo::test::FradTestTable table;
     table.Columns = {{"Qty", TypeInt, {}, "", 0}, {"Region", TypeText, {}, "", 0}};
     const char* regions[] = {"North", "South", "East"};
-    for (int i = 1; i <= kRows; ++i) {
+    for (int i = 1; i <= kWidgetRows; ++i) {
         table.Columns[0].Cells.push_back(std::to_string(10 * i));
         table.Columns[1].Cells.push_back(regions[i % 3]);
     }

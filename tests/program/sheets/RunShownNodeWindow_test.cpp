@@ -36,9 +36,9 @@ namespace {
 
 namespace frames = tarvo::test::frames;
 
-constexpr int kRows = 12;
+constexpr int kNodeRows = 12;
 
-// A new project holding the source "Src" of kRows amounts and two nodes over
+// A new project holding the source "Src" of kNodeRows amounts and two nodes over
 // it, "Node" and "Earlier", whose tab the window opens on (made last), with
 // the window open. False when a sheet could not be made.
 bool StartWithTwoNodes(Tarvo::Program& program)
@@ -47,7 +47,7 @@ bool StartWithTwoNodes(Tarvo::Program& program)
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     tarvo::test::FradTestTable table;
     table.Columns = {{"Amount", TypeInt, {}, "", 0}};
-    for (int r = 1; r <= kRows; ++r)
+    for (int r = 1; r <= kNodeRows; ++r)
         table.Columns[0].Cells.push_back(std::to_string(r * 10));
     if (tarvo::test::MakeCrossLinkNode(table) != "Node" ||
         sheets.NewSheet(Blocks::SheetManager::DataSheet, 0, {"", "|Crosslink", ""}, "Earlier", -1) != "Earlier")
@@ -111,7 +111,7 @@ TEST(RunShownNodeWindow, TheToolbarsRunRunsTheNodeShownNotTheOneShownBeforeIt)
             pointer.Click(button.GetCenter().x, button.GetCenter().y);
             ran = frames::WaitFor(*pipelines, [&] {
                 return pane->DFEditors.OutputMap.GetText().find("[COMPLETE]") != std::string::npos &&
-                       pane->RowCount == kRows;
+                       pane->RowCount == kNodeRows;
             });
         }
         frames::OnMain(*pipelines, [&] {
@@ -135,7 +135,7 @@ TEST(RunShownNodeWindow, TheToolbarsRunRunsTheNodeShownNotTheOneShownBeforeIt)
     ASSERT_TRUE(nodeShown) << "then the other node, with the toolbar's DATA NODE buttons";
     EXPECT_TRUE(ran) << "Run ran the node shown; it has " << nodeRows << " rows; " << state << "; buttons " << placed
                      << "; pressed at " << button.GetCenter().x << "," << button.GetCenter().y;
-    EXPECT_EQ(nodeRows, kRows);
+    EXPECT_EQ(nodeRows, kNodeRows);
     EXPECT_EQ(earlierRows, 0) << "the hidden node did not run: " << earlierOutput;
     EXPECT_EQ(earlierOutput, "");
 }
@@ -216,7 +216,7 @@ TEST(RunShownNodeWindow, ARunPressedWhileTheGraphReadsSaysSoAndRunsOnceTheReadEn
         std::system(("import -window root '" + shot + "' 2>/dev/null").c_str());
         server.Answer("E1 - the read ended");
         ran = frames::WaitFor(*pipelines, [&] {
-            return !pane->RunWaiting && pane->RowCount == kRows &&
+            return !pane->RunWaiting && pane->RowCount == kNodeRows &&
                    pane->DFEditors.OutputMap.GetText().find("[COMPLETE]") != std::string::npos;
         });
         frames::OnMain(*pipelines, [&] { ImplDF::InstallLiveQuerySender(before); });
