@@ -31,6 +31,22 @@ inline ImGuiIO& BenchUiWindowContext(UILib::UILibContext* ctx, int width, int he
     return io;
 }
 
+// A bare ImGui context with its default font's atlas built, for benchmarks
+// that only measure and lay out text (font 0).
+struct BenchFontContext {
+    BenchFontContext()
+    {
+        ctx = ImGui::CreateContext();
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
+    ~BenchFontContext() { ImGui::DestroyContext(ctx); }
+    BenchFontContext(const BenchFontContext&) = delete;
+    BenchFontContext& operator=(const BenchFontContext&) = delete;
+    ImGuiContext* ctx;
+};
+
 struct BenchUiContext {
     BenchUiContext()
     {

@@ -14,20 +14,9 @@
 #include "ui/text/UIShownText.h"
 #include "ui/text/UITextMap.h"
 
-namespace {
+#include "bench/support/BenchUi.h"
 
-// An ImGui context with a built font atlas: the text maps measure with font 0.
-struct FontContext {
-    ImGuiContext* ctx;
-    FontContext()
-    {
-        ctx = ImGui::CreateContext();
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    ~FontContext() { ImGui::DestroyContext(ctx); }
-};
+namespace {
 
 const ImRect kBox(0, 0, 150, 60);
 
@@ -50,7 +39,7 @@ std::string Long(size_t n, char first)
 
 void BM_LayOutWholeText(benchmark::State& state)
 {
-    FontContext fonts;
+    BenchFontContext fonts;
     UILib::UITextMap map(UILib::UITextMap::ModeReadOnly, "", Wrapped(), kBox);
     const std::string text = Long(size_t(state.range(0)), 'a');
     for (auto _ : state) {
@@ -63,7 +52,7 @@ BENCHMARK(BM_LayOutWholeText)->Arg(1 << 16)->Arg(1 << 20)->Arg(10 << 20)->Unit(b
 
 void BM_LayOutShownPart(benchmark::State& state)
 {
-    FontContext fonts;
+    BenchFontContext fonts;
     UILib::UIShownText shown;
     const std::string a = Long(size_t(state.range(0)), 'a'), b = Long(size_t(state.range(0)), 'b');
     bool flip = false;
@@ -78,7 +67,7 @@ BENCHMARK(BM_LayOutShownPart)->Arg(1 << 16)->Arg(1 << 20)->Arg(10 << 20)->Unit(b
 // A frame that draws the same text: the layout is kept.
 void BM_FitKeptText(benchmark::State& state)
 {
-    FontContext fonts;
+    BenchFontContext fonts;
     UILib::UIShownText shown;
     const std::string text = Long(size_t(state.range(0)), 'a');
     for (auto _ : state) {
@@ -92,7 +81,7 @@ BENCHMARK(BM_FitKeptText)->Arg(1 << 16)->Arg(10 << 20)->Unit(benchmark::kMicrose
 // The limit: a text of just the bytes the box can show, laid out alone.
 void BM_LayOutBoxWorthOfText(benchmark::State& state)
 {
-    FontContext fonts;
+    BenchFontContext fonts;
     const std::string whole = Long(1 << 20, 'a');
     const std::string text = whole.substr(0, UILib::UIShownTextBytes(whole, kBox.GetWidth(), kBox.GetHeight(), Wrapped()));
     UILib::UITextMap map(UILib::UITextMap::ModeReadOnly, "", Wrapped(), kBox);

@@ -16,20 +16,9 @@
 #include "ui/text/TextMap.h"
 #include "ui/text/UITextMap.h"
 
-namespace {
+#include "bench/support/BenchUi.h"
 
-// An ImGui context with a built font atlas: the text map measures with font 0.
-struct FontContext {
-    ImGuiContext* ctx;
-    FontContext()
-    {
-        ctx = ImGui::CreateContext();
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    }
-    ~FontContext() { ImGui::DestroyContext(ctx); }
-};
+namespace {
 
 // Python-like source of about n bytes in lines of 40.
 std::string Source(size_t n)
@@ -47,7 +36,7 @@ std::string Source(size_t n)
 
 void BM_TypeIntoCodeMap(benchmark::State& state)
 {
-    FontContext fonts;
+    BenchFontContext fonts;
     UILib::UITextFormat format;
     UILib::UITextMap map(UILib::UITextMap::ModeCode, Source(size_t(state.range(0))), format,
                          ImRect(0, 0, 1200, 800));
@@ -97,7 +86,7 @@ BENCHMARK(BM_ShiftHalfOfChars)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benc
 
 void BM_SetWrappedText1MB(benchmark::State& state)
 {
-    FontContext fonts;
+    BenchFontContext fonts;
     UILib::UITextFormat format;
     format.wrap = UILib::UITextWrapWord;
     UILib::UITextMap map(UILib::UITextMap::ModeReadOnly, "", format, ImRect(0, 0, 800, 600));
@@ -130,7 +119,7 @@ BENCHMARK(BM_CopyText1MB)->Unit(benchmark::kMillisecond);
 template <typename Keystroke>
 void TypeIntoCellMap(benchmark::State& state, Keystroke keystroke)
 {
-    FontContext fonts;
+    BenchFontContext fonts;
     std::string text = Source(size_t(state.range(0)));
     const ImRect rect(0, 0, 400, 200);
     UILib::TextFormat format;
