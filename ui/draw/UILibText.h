@@ -98,10 +98,11 @@ void UIAddAlphaTextUnderlineAngled(ImRect rect, const std::string& text, int col
 
 // Each line aligned on its own inside rect, without clipping and without the
 // clamp to Min. A trailing line without width is not a line here, so "ab\n"
-// is one centred line although UIGetTextNbLines counts two.
-void UIMultiLineTextBB(ImRect rect, const std::string& text, int color, float alpha, int font, glm::vec2 align,
+// is one centred line although UIGetTextNbLines counts two. Only what the
+// current clip rectangle can show of a long text is drawn, from its start.
+void UIMultiLineTextBB(ImRect rect, std::string_view text, int color, float alpha, int font, glm::vec2 align,
                        bool underline, float scale);
-void UIMultiLineTextBBAngled(ImRect rect, const std::string& text, int color, float alpha, int font,
+void UIMultiLineTextBBAngled(ImRect rect, std::string_view text, int color, float alpha, int font,
                              glm::vec2 align, bool underline, float scale, glm::vec2 pivot, float angle);
 // The first four characters of the value printed with six decimals, in the
 // current font and text colour.
