@@ -172,12 +172,17 @@ float UIGetFontHeight(int font) { return FontAt(font)->FontSize; }
 
 float UIGetFontHeight(int font, float scale) { return FontAt(font)->FontSize * scale; }
 
-float UIGetTextWidth(const std::string& text, int font)
+float UIGetTextWidth(const std::string& text, int font) { return UIGetTextWidthUpTo(text, font, 1.0f, FLT_MAX); }
+
+float UIGetTextWidth(const std::string& text, int font, float scale) { return UIGetTextWidth(text, font) * scale; }
+
+float UIGetTextWidthUpTo(std::string_view text, int font, float scale, float most)
 {
     const ImFont* f = FontAt(font);
+    const float limit = scale > 0.0f ? most / scale : FLT_MAX;
     float widest = 0.0f, line = 0.0f;
     const size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && line <= limit; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '\n' || c == '\r') {
             widest = std::max(widest, line);
@@ -188,10 +193,8 @@ float UIGetTextWidth(const std::string& text, int font)
             line += Advance(f, c);
         }
     }
-    return std::max(widest, line);
+    return std::min(std::max(widest, line) * scale, most);
 }
-
-float UIGetTextWidth(const std::string& text, int font, float scale) { return UIGetTextWidth(text, font) * scale; }
 
 int UIGetTextNbLines(const std::string& text)
 {

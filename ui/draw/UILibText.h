@@ -31,6 +31,10 @@ float UIGetFontHeight(int font, float scale);
 // Width of the widest line; 0 for an empty text.
 float UIGetTextWidth(const std::string& text, int font);
 float UIGetTextWidth(const std::string& text, int font, float scale);
+// min(UIGetTextWidth(text, font, scale), most), reading the text no further
+// than the first line that passes most: what a box of width most shows of
+// a text of megabytes costs no more than the box.
+float UIGetTextWidthUpTo(std::string_view text, int font, float scale, float most);
 // 1 plus the number of line breaks; a trailing break counts the empty line after it.
 int UIGetTextNbLines(const std::string& text);
 float UIGetTextHeight(const std::string& text, int font);
