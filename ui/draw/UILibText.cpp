@@ -151,7 +151,11 @@ glm::vec2 AlignedOrigin(const ImRect& r, glm::vec2 size, glm::vec2 align)
 void DrawUnderline(const ImRect& r, const std::string& text, int color, float alpha, int font, glm::vec2 align,
                    float thickness, float scale, bool rotate, glm::vec2 pivot, float angle)
 {
-    const glm::vec2 size = UIGetTextDim(text, font, scale);
+    // Under what the text call draws: a text longer than r shows is measured
+    // as far as it shows, which is already wider or higher than r.
+    const size_t shown = ShownBytesIn(r, text, FontAt(font), scale);
+    const glm::vec2 size =
+        shown < text.size() ? UIGetTextDim(text.substr(0, shown), font, scale) : UIGetTextDim(text, font, scale);
     const glm::vec2 p = AlignedOrigin(r, size, align);
     const float x0 = p.x - 1.0f, x1 = p.x - 1.0f + size.x, y = p.y + size.y;
     if (rotate && alpha < 0.0f)

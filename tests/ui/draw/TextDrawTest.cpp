@@ -207,6 +207,22 @@ TEST_F(TextDraw, UnderlineRunsUnderTheAlignedBlock)
     EXPECT_LT(line.y1 - line.y0, 3.01f);
 }
 
+// Under a name of megabytes the line starts where the text does and runs
+// past the box by no more than what the box shows is long.
+TEST_F(TextDraw, UnderlineOfATextOfMegabytesIsMeasuredAsFarAsItShows)
+{
+    const ImRect r(100, 100, 300, 160);
+    const std::string huge(size_t(10) << 20, 'W');
+    for (const glm::vec2 align : {glm::vec2(0, 0.5f), glm::vec2(1, 0.5f)}) {
+        const Box line = Bounds(Drawn([&] { UIAddTextUnderline(r, huge, 0x000000, 0, align, 1.0f, 1.0f); }));
+        EXPECT_NEAR(line.x0, 100 - 1.0f, 1.5f) << "a text wider than its box starts at its left";
+        EXPECT_GT(line.x1, 300.0f);
+        const size_t shows = UIShownTextBytes(huge, 200, 60, UINarrowestAdvance(Font()), UIGetFontHeight(0));
+        ASSERT_LT(shows, huge.size());
+        EXPECT_LE(line.x1, 100.0f + float(shows) * UIGetTextWidth("W", 0) + 2.0f) << "not 10 MB of W long";
+    }
+}
+
 TEST_F(TextDraw, MultiLineAlignsEachLineAndDropsAnEmptyLastLine)
 {
     const ImRect r(100, 100, 400, 300);
