@@ -23,6 +23,7 @@
 #include "ui/context/UILibContext.h"
 #include "ui/draw/UILibText.h"
 #include "ui/draw/UIShapes.h"
+#include "ui/text/UIShownText.h"
 #include "ui/text/UITextKeys.h"
 
 namespace Blocks {
@@ -320,6 +321,7 @@ void CellInput::ResetMaps()
     m_cellMap.reset();
     m_barMap.reset();
     m_laidOut.clear();
+    m_cellMirror = m_barMirror = MirrorLayout{};
 }
 
 void CellInput::ExitFocus(bool clearActive)
@@ -527,18 +529,28 @@ void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, con
     UILib::UITextFormat format = MapFormat(map);
     if (!placed)
         format.wrap = UILib::UITextWrapNone;
-    if (map.GetText() != text || LayoutRebuilt) {
-        map.Set(text, placed ? rect : ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX), format);
-        if (cell)
-            ActiveCellDirty() = 0;
+    // Laid out again only when the text, its box or its format changed since
+    // the map was: the cell's text of megabytes costs a frame no layout.
+    const ImRect box = placed ? rect : ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    MirrorLayout& laid = cell ? m_cellMirror : m_barMirror;
+    const bool same = laid.revision == map.revision && laid.rect.Min.x == box.Min.x && laid.rect.Min.y == box.Min.y &&
+                      laid.rect.Max.x == box.Max.x && laid.rect.Max.y == box.Max.y &&
+                      UILib::UISameTextFormat(laid.format, format) && laid.text == text;
+    if (!same) {
+        map.Set(text, box, format);
+        laid = {map.revision, box, format, text};
     }
+    if (cell && (!same || LayoutRebuilt))
+        ActiveCellDirty() = 0;
     map.UpdateFormat(format);
     // The mirror shows no caret and no selection.
     map.selections.clear();
     map.focused = false;
     map.mouseLocked = true;
-    // The mirror draws the reference boxes, once a frame.
-    ColourMap(map, true);
+    // The mirror draws the reference boxes, once a frame; a plain text keeps
+    // the colours it was given while it stays.
+    if (!same || Formula)
+        ColourMap(map, true);
     if (placed) {
         ImRect at = rect;
         if (cell && SourceState) {
@@ -578,8 +590,10 @@ void CellInput::Draw(bool zoomChanged)
         auto* pane = visible ? dynamic_cast<AppCore::WorkSheet*>(visible->GetSelf()) : nullptr;
         if (!pane || !pane->State.HasActiveCell())
             return;
-        const std::string shown = ActiveFormula().empty() ? ActiveValue() : "=" + ActiveFormula();
-        Mirror(BarMap(), BarEditRect(pane->State), true, shown);
+        // The value is mirrored where it stands: a copy would cost every
+        // frame its whole length.
+        const std::string formula = ActiveFormula().empty() ? std::string() : "=" + ActiveFormula();
+        Mirror(BarMap(), BarEditRect(pane->State), true, ActiveFormula().empty() ? ActiveValue() : formula);
         return;
     }
     if (!SourceState || !SourceState->HasActiveCell())

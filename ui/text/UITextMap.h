@@ -123,6 +123,10 @@ public:
     ImRect rect;
     bool focused = false;
     uint8_t changed = 0; // 1 edited, 2 set, 3 focus changed; Draw resets it
+    // Counts the changes of the characters: every Set and every edit. An owner
+    // that mirrors a text tells by it, without reading the text back, that
+    // the map still holds what it laid out.
+    uint64_t revision = 0;
     const UIFormatScroller* scrollerFormat = nullptr; // borrowed; null: the library default
     double scrollX = 0.0;
     double scrollY = 0.0;

@@ -564,6 +564,27 @@ TEST_F(CellInputTest, TheFormulaBarHasItsOwnFormatAndZoom)
     EXPECT_NEAR(input.BarMap().GetTextBoundingBox().Min.y, input.BarMap().rect.Min.y, 0.01f);
 }
 
+// A selected cell of a megabyte: the idle formula bar lays its value out
+// once, and again only when what it shows changes, where every frame laid
+// the whole value out again until an edit cleared the cell's mark.
+TEST_F(CellInputTest, TheIdleFormulaBarLaysALongValueOutOnce)
+{
+    const std::string big(size_t(1) << 20, 'v');
+    tiles->SetCell("Sheet1", 0, 0, Cell(big));
+    pane->SelectCell({0, 1});
+    Frame();
+    Frame();
+    ASSERT_FALSE(input.CellIsFocused());
+    EXPECT_EQ(input.BarMap().GetText(), big);
+    const uint64_t laidOut = input.BarMap().revision;
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_EQ(input.BarMap().revision, laidOut) << "no layout while the value stays";
+    Blocks::ActiveValue() = "short";
+    Frame();
+    EXPECT_EQ(input.BarMap().GetText(), "short") << "a new value is shown";
+}
+
 // While the edited sheet is hidden behind another worksheet, the formula bar
 // of its pane slot keeps showing the text as it changes (a reference written
 // by a click on the shown sheet); the cell's own text is not drawn.
