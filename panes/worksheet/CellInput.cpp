@@ -322,6 +322,7 @@ void CellInput::ResetMaps()
     m_barMap.reset();
     m_laidOut.clear();
     m_cellMirror = m_barMirror = MirrorLayout{};
+    m_cellRead = m_barRead = UINT64_MAX;
 }
 
 void CellInput::ExitFocus(bool clearActive)
@@ -449,7 +450,9 @@ ImRect CellInput::CellEditRect(SheetStateDataWS& state)
             rect.Max.y = WS_ImRectFromCord({state.ActiveCell[0], row}, state).Max.y;
         }
     } else {
-        const float needed = UILib::UIGetTextWidth(ActiveValue(), font, zoom.SheetFontScale) + 2.0f * p;
+        // Measured no further than the sheet's right edge, where the growing stops.
+        const float most = std::max(0.0f, state.CellRect.Max.x - rect.Min.x) + 1.0f;
+        const float needed = UILib::UIGetTextWidthUpTo(ActiveValue(), font, zoom.SheetFontScale, most) + 2.0f * p;
         // Whole cells to the right take a text wider than its cell.
         long column = std::max(state.ActiveMerge[2], state.ActiveCell[0]);
         while (rect.GetWidth() < needed && column + 1 < state.ColCount && rect.Max.x < state.CellRect.Max.x) {
@@ -505,19 +508,29 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
     }
     // Between the map's input and its drawing: the frame's text and caret,
     // then the token colours of the text as it now stands.
-    map.useCustomDrawBelow = true;
-    map.CustomDrawBelow = [this, &map](UILib::UITextMap::CharStore&) {
+    // The text is read back only when the map changed since it was last
+    // read: a value of megabytes costs a frame without an edit no copy.
+    uint64_t& read = cell ? m_cellRead : m_barRead;
+    const auto readBack = [&map, &read] {
+        if (map.revision == read)
+            return;
         ActiveValue() = map.GetText();
+        read = map.revision;
+    };
+    map.useCustomDrawBelow = true;
+    map.CustomDrawBelow = [this, &map, &readBack](UILib::UITextMap::CharStore&) {
+        readBack();
         TrackCaret(map);
         ColourMap(map, false);
     };
     ImRect drawn = placed;
     map.Draw(drawn, placed);
     map.useCustomDrawBelow = false;
-    ActiveValue() = map.GetText();
-    if (ActiveValue() != m_laidOut)
+    readBack();
+    if (ActiveValue() != m_laidOut) {
         LayoutRebuilt = true;
-    m_laidOut = ActiveValue();
+        m_laidOut = ActiveValue();
+    }
 }
 
 void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, const std::string& text)

@@ -208,6 +208,8 @@ private:
         std::string text;
     };
     MirrorLayout m_cellMirror, m_barMirror;
+    // The revision of each map whose text the edit last read back.
+    uint64_t m_cellRead = UINT64_MAX, m_barRead = UINT64_MAX;
 };
 
 // The cell editor's text styles: each colour in the four faces of a font

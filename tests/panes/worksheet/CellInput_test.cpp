@@ -585,6 +585,33 @@ TEST_F(CellInputTest, TheIdleFormulaBarLaysALongValueOutOnce)
     EXPECT_EQ(input.BarMap().GetText(), "short") << "a new value is shown";
 }
 
+// An edit of a cell of a megabyte reads the text back from its map only
+// when a key changed it: frames without a key keep the value as it stands,
+// where every frame copied the whole text out of the map twice.
+TEST_F(CellInputTest, AnEditOfALongValueReadsItBackOnlyWhenAKeyChangesIt)
+{
+    const std::string big(size_t(1) << 20, 'v');
+    tiles->SetCell("Sheet1", 0, 0, Cell(big));
+    pane->SelectCell({0, 1});
+    input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+    Frame();
+    Frame();
+    ASSERT_TRUE(input.CellIsFocused());
+    ASSERT_EQ(Blocks::ActiveValue(), big);
+    const char* stored = Blocks::ActiveValue().data();
+    const uint64_t cellLaid = input.CellMap().revision, barLaid = input.BarMap().revision;
+    for (int i = 0; i < 5; ++i) {
+        Frame();
+        EXPECT_EQ(Blocks::ActiveValue().data(), stored) << "not read back without a key, frame " << i;
+    }
+    EXPECT_EQ(input.CellMap().revision, cellLaid) << "nor laid out again";
+    EXPECT_EQ(input.BarMap().revision, barLaid);
+    Type(GLFW_KEY_4, '4');
+    EXPECT_EQ(Blocks::ActiveValue(), big + "4") << "a key's edit is read back whole";
+    Press(GLFW_KEY_ESCAPE);
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 0, 0), big);
+}
+
 // While the edited sheet is hidden behind another worksheet, the formula bar
 // of its pane slot keeps showing the text as it changes (a reference written
 // by a click on the shown sheet); the cell's own text is not drawn.

@@ -1,14 +1,15 @@
 // A worksheet cell of 10 MB in the real window: the sheet shows it, frames
 // go on while it shows (one cell running on to the right, one aligned right
-// running on to the left) and while it is the active cell that the formula
-// bar mirrors, and the window closes when asked. A frame draws only what
-// the window shows of the cells, and the formula bar lays the value out
-// once, not every frame.
+// running on to the left), while it is the active cell that the formula bar
+// mirrors and while it is edited, a typed key reaches it, and the window
+// closes when asked. A frame draws only what the window shows of the cells,
+// and the formula bar lays the value out once, not every frame.
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
 #include "panes/worksheet/CellInput.h"
 #include "panes/worksheet/WorkSheet.h"
+#include "sheets/state/CellParts.h"
 #include "sheets/project/SheetManager.h"
 #include "sheets/state/SheetStateDataWS.h"
 #include "sheets/tiles/TileCache.h"
@@ -44,7 +45,8 @@ TEST(LongCellWindow, ACellOfMegabytesCostsTheWorksheetNoFrame)
     frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
-    bool shown = false, drawing = false, selected = false, drawingSelected = false;
+    bool shown = false, drawing = false, selected = false, drawingSelected = false, editing = false,
+         drawingEditing = false, typed = false;
     int vertices = -1;
     uint64_t barBefore = 0, barAfter = 0;
     size_t barText = 0;
@@ -71,6 +73,12 @@ TEST(LongCellWindow, ACellOfMegabytesCostsTheWorksheetNoFrame)
                 barAfter = Blocks::CI()->BarMap().revision;
                 barText = Blocks::CI()->BarMap().chars.size();
             });
+            // A double click opens the edit on the whole value; a key typed
+            // at its end arrives.
+            editing = pointer.DoubleClick([] { return Blocks::CI()->CellIsFocused(); });
+            drawingEditing = editing && frames::WaitFrames(*pipelines, 20);
+            frames::Xdo("type x");
+            typed = editing && frames::WaitFor(*pipelines, [&] { return Blocks::ActiveValue().size() == huge.size() + 1; });
         }
         program.RequestQuit();
     });
@@ -84,6 +92,9 @@ TEST(LongCellWindow, ACellOfMegabytesCostsTheWorksheetNoFrame)
     EXPECT_TRUE(drawingSelected) << "frames went on while the formula bar mirrored it";
     EXPECT_GE(barText, huge.size()) << "the formula bar holds the whole value";
     EXPECT_EQ(barAfter, barBefore) << "and lays it out once, not every frame";
+    EXPECT_TRUE(editing) << "a double click opened the edit";
+    EXPECT_TRUE(drawingEditing) << "frames went on while the edit was open";
+    EXPECT_TRUE(typed) << "a typed key reached the value";
 }
 
 } // namespace
