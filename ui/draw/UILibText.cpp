@@ -517,6 +517,8 @@ ImRect CurrentClip()
 void UIMultiLineTextBB(ImRect rect, std::string_view text, int color, float alpha, int font, glm::vec2 align,
                        bool underline, float scale)
 {
+    if (text.empty())
+        return;
     // The text is not clipped to rect, but nothing shows past the clip.
     const ImRect clip = CurrentClip();
     DrawLines(rect, text, color, alpha, font, align, underline, scale,
@@ -526,6 +528,8 @@ void UIMultiLineTextBB(ImRect rect, std::string_view text, int color, float alph
 void UIMultiLineTextBBAngled(ImRect rect, std::string_view text, int color, float alpha, int font,
                              glm::vec2 align, bool underline, float scale, glm::vec2 pivot, float angle)
 {
+    if (text.empty())
+        return;
     // Turned, the text still starts at rect's corner turned about pivot: what
     // shows lies no farther from that corner than the clip's far corner.
     const ImRect clip = CurrentClip();
