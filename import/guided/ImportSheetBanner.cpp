@@ -47,12 +47,19 @@ std::pair<int, float> BannerFont(float pixels)
 // the slack allows for.
 float NoteScale(const std::string& note, int font, float scale, float width, float height)
 {
-    const float lineHeight = UILib::UIGetFontHeight(font, scale), noteWidth = UILib::UIGetTextWidth(note, font, scale);
-    if (width <= 0 || lineHeight <= 0 || noteWidth <= 0)
+    constexpr float kWrapSlack = 0.8f, kSmallest = 0.4f;
+    const float lineHeight = UILib::UIGetFontHeight(font, scale);
+    if (width <= 0 || lineHeight <= 0)
         return scale;
-    constexpr float kWrapSlack = 0.8f;
+    // Past the width whose lines overflow the banner at the smallest scale,
+    // every note takes the smallest: a longer one (a reason of megabytes from
+    // the server) is measured no further.
+    const float widest = height * kWrapSlack * width / (kSmallest * kSmallest * lineHeight) + width;
+    const float noteWidth = UILib::UIGetTextWidthUpTo(note, font, scale, widest);
+    if (noteWidth <= 0)
+        return scale;
     float fit = 1.0f;
-    while (fit > 0.4f && std::ceil(fit * noteWidth / (kWrapSlack * width)) * fit * lineHeight > height)
+    while (fit > kSmallest && std::ceil(fit * noteWidth / (kWrapSlack * width)) * fit * lineHeight > height)
         fit *= 0.9f;
     return scale * fit;
 }

@@ -1,7 +1,11 @@
 // The error and question boxes, the spinners over the window, the progress box
 // of long work, and the crash-recovery question.
+#include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <filesystem>
+
+#include <imgui.h>
 
 #include "app/c_Window.h"
 #include "app/user_AppDataIO.h"
@@ -25,6 +29,9 @@ namespace Blocks {
 namespace {
 
 constexpr float kPopUpOkX = 321, kPopUpSecondX = 242;
+// The height of the tallest message box without its message's extra lines,
+// and room above and below it.
+constexpr float kPopUpTallestFrame = 165 + 20;
 
 double PopUpSecondsSince(std::chrono::system_clock::time_point start)
 {
@@ -100,7 +107,11 @@ float WrappedMessageOverflow(const std::string& message)
     float scale = 1.0f;
     GetFontIndAndScale(0, 17, 1, font, scale);
     const float t = UILib::UIGetWrappedTextHeight(message, font, scale, 370, UILib::UITextWrapWord);
-    return t <= 48 ? 0.0f : t - 48;
+    // The box grows no taller than the window, which keeps its buttons in
+    // reach: a reason of megabytes from outside shows as far as the box does.
+    const float display = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplaySize.y : 0.0f;
+    const float most = display > 0.0f ? std::max(0.0f, display - kPopUpTallestFrame) : FLT_MAX;
+    return t <= 48 ? 0.0f : std::min(t - 48, most);
 }
 
 float ProceedBoxHeight(const std::string& message) { return 145.0f + WrappedMessageOverflow(message); }

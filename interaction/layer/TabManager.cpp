@@ -147,6 +147,12 @@ std::string TabManager::TabUnderRename() const
     return focus && focus->HasFocus(71) ? GetActiveTabName() : std::string();
 }
 
+float TabManager::LabelWidth(const std::string& name, int font)
+{
+    const float window = ImGui::GetCurrentContext() ? ImGui::GetIO().DisplaySize.x : 0.0f;
+    return UILib::UIGetTextWidthUpTo(name, font, 1.0f, std::max(window, 200.0f));
+}
+
 float TabManager::GetTabSpan(const std::vector<std::string>& names, const std::vector<int>& types,
                              std::vector<float>& edges, std::vector<float>& labelWidths, const int* selected)
 {
@@ -156,10 +162,10 @@ float TabManager::GetTabSpan(const std::vector<std::string>& names, const std::v
     float sum = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         const int font = selected && *selected == static_cast<int>(i) ? 10 : 0;
-        float label = UILib::UIGetTextWidth(names[i], font);
+        float label = LabelWidth(names[i], font);
         // The tab under rename grows with the typed text.
         if (!edited.empty() && names[i] == edited)
-            label = std::max(label, UILib::UIGetTextWidth(renameTypedText, font));
+            label = std::max(label, LabelWidth(renameTypedText, font));
         float tab = label + 2 * tabMargin;
         if (i < types.size() && types[i] > 0)
             tab += iconWidth;
@@ -186,7 +192,7 @@ void TabManager::DrawTabsInTabSet(float x, float y, float h, const std::vector<s
 
     for (size_t i = 0; i < names.size() && i < labelWidths.size(); ++i) {
         const int n = static_cast<int>(i);
-        const std::string name = names[i];
+        const std::string& name = names[i];
         const int type = i < types.size() ? types[i] : 0;
         const unsigned id = ImGui::GetCurrentWindow()->GetID(UILib::UIPositionKey("##tab", x, y).c_str());
         const float label = labelWidths[i];

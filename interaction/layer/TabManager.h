@@ -63,6 +63,10 @@ public:
                           const std::vector<float>& labelWidths, int set);
     float GetTabSpan(const std::vector<std::string>& names, const std::vector<int>& types, std::vector<float>& edges,
                      std::vector<float>& labelWidths, const int* selected);
+    // A tab's label is measured no wider than the window: no tab shows more
+    // of its name, and a sheet name of megabytes read from a project costs a
+    // frame no more than the window's width of it.
+    static float LabelWidth(const std::string& name, int font);
     void DrawCollapser();
 
     // The multi-selection ("active" tabs), oldest first.

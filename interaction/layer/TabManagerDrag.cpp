@@ -138,7 +138,7 @@ int TabManager::DrawDragMark(int set, glm::vec2 anchor)
 
 void TabManager::DrawDragTab()
 {
-    const float label = UILib::UIGetTextWidth(dragTabName, 10);
+    const float label = LabelWidth(dragTabName, 10);
     const float w = 24 + label + (dragTabType > 0 ? 12 : 0);
     const glm::vec2 at = UILib::GetLocalMousePos() + dragOffset;
     float x = at.x;

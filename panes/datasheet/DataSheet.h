@@ -19,6 +19,7 @@
 #include "interaction/editors/DataframeEditors.h"
 #include "interaction/grid/SheetStateBase.h"
 #include "media/MediaCodes.h"
+#include "ui/text/UIShownText.h"
 #include "ui/text/UITextMap.h"
 
 namespace Blocks {
@@ -372,10 +373,11 @@ public:
     // Reconnects that arrived while an export read the dataframe.
     bool ReconnectPending = false;
     bool MediaHover = false;
-    // A cell value wider than its cell is wrapped in this map, one cell at a
-    // time; CellFormat holds the cell font and its colour.
+    // A cell value wider than its cell is wrapped in this layout, one cell at
+    // a time and only as far as the cell shows it; CellFormat holds the cell
+    // font and its colour.
     UILib::UITextFormat CellFormat;
-    std::optional<UILib::UITextMap> CellText;
+    std::optional<UILib::UIShownText> CellText;
     // A tip was set by this pane this frame, and the id of the last one.
     bool TipShown = false;
     std::string TipId;

@@ -551,26 +551,22 @@ void DataSheet::DrawCellText(const ImRect& cell, const std::string& text, int co
         return;
     }
     // Too wide for its column: wrapped from the top left, centred upright when
-    // the wrapped lines leave room, and cut at the cell's edges.
+    // the wrapped lines leave room, and cut at the cell's edges. Only what
+    // the cell shows of a long value is laid out.
     const ImRect rect(cell.Min.x + 2, cell.Min.y, cell.Max.x, cell.Max.y);
     CellFormat.fonts = {UILib::UIFontData{font, FontScale, uint32_t(colour)}};
     CellFormat.wrap = UILib::UITextWrapChar;
     CellFormat.alignX = 0.0f;
     CellFormat.alignY = 0.0f;
-    if (!CellText) {
-        CellText.emplace(UILib::UITextMap::ModeReadOnly, std::string(), CellFormat, rect);
-        CellText->mouseLocked = true;
-        CellText->noScroll = true;
-        CellText->autoFocus = false;
-    }
-    CellText->Set(text, rect, CellFormat);
-    if (rect.GetHeight() > CellText->textHeight) {
+    if (!CellText)
+        CellText.emplace();
+    CellText->Fit(text, rect, CellFormat);
+    if (!CellText->Cut() && rect.GetHeight() > CellText->Map().textHeight) {
         CellFormat.alignY = 0.5f;
-        CellText->UpdateFormat(CellFormat);
+        CellText->Fit(text, rect, CellFormat);
     }
     ImGui::PushClipRect(rect.Min, rect.Max, true);
-    ImRect drawRect = rect;
-    CellText->Draw(drawRect, rect);
+    CellText->Draw(rect);
     ImGui::PopClipRect();
 }
 

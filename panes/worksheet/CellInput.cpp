@@ -23,6 +23,7 @@
 #include "ui/context/UILibContext.h"
 #include "ui/draw/UILibText.h"
 #include "ui/draw/UIShapes.h"
+#include "ui/text/UIShownText.h"
 #include "ui/text/UITextKeys.h"
 
 namespace Blocks {
@@ -320,6 +321,8 @@ void CellInput::ResetMaps()
     m_cellMap.reset();
     m_barMap.reset();
     m_laidOut.clear();
+    m_cellMirror = m_barMirror = MirrorLayout{};
+    m_cellRead = m_barRead = UINT64_MAX;
 }
 
 void CellInput::ExitFocus(bool clearActive)
@@ -447,7 +450,9 @@ ImRect CellInput::CellEditRect(SheetStateDataWS& state)
             rect.Max.y = WS_ImRectFromCord({state.ActiveCell[0], row}, state).Max.y;
         }
     } else {
-        const float needed = UILib::UIGetTextWidth(ActiveValue(), font, zoom.SheetFontScale) + 2.0f * p;
+        // Measured no further than the sheet's right edge, where the growing stops.
+        const float most = std::max(0.0f, state.CellRect.Max.x - rect.Min.x) + 1.0f;
+        const float needed = UILib::UIGetTextWidthUpTo(ActiveValue(), font, zoom.SheetFontScale, most) + 2.0f * p;
         // Whole cells to the right take a text wider than its cell.
         long column = std::max(state.ActiveMerge[2], state.ActiveCell[0]);
         while (rect.GetWidth() < needed && column + 1 < state.ColCount && rect.Max.x < state.CellRect.Max.x) {
@@ -503,19 +508,29 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
     }
     // Between the map's input and its drawing: the frame's text and caret,
     // then the token colours of the text as it now stands.
-    map.useCustomDrawBelow = true;
-    map.CustomDrawBelow = [this, &map](UILib::UITextMap::CharStore&) {
+    // The text is read back only when the map changed since it was last
+    // read: a value of megabytes costs a frame without an edit no copy.
+    uint64_t& read = cell ? m_cellRead : m_barRead;
+    const auto readBack = [&map, &read] {
+        if (map.revision == read)
+            return;
         ActiveValue() = map.GetText();
+        read = map.revision;
+    };
+    map.useCustomDrawBelow = true;
+    map.CustomDrawBelow = [this, &map, &readBack](UILib::UITextMap::CharStore&) {
+        readBack();
         TrackCaret(map);
         ColourMap(map, false);
     };
     ImRect drawn = placed;
     map.Draw(drawn, placed);
     map.useCustomDrawBelow = false;
-    ActiveValue() = map.GetText();
-    if (ActiveValue() != m_laidOut)
+    readBack();
+    if (ActiveValue() != m_laidOut) {
         LayoutRebuilt = true;
-    m_laidOut = ActiveValue();
+        m_laidOut = ActiveValue();
+    }
 }
 
 void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, const std::string& text)
@@ -527,18 +542,28 @@ void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, con
     UILib::UITextFormat format = MapFormat(map);
     if (!placed)
         format.wrap = UILib::UITextWrapNone;
-    if (map.GetText() != text || LayoutRebuilt) {
-        map.Set(text, placed ? rect : ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX), format);
-        if (cell)
-            ActiveCellDirty() = 0;
+    // Laid out again only when the text, its box or its format changed since
+    // the map was: the cell's text of megabytes costs a frame no layout.
+    const ImRect box = placed ? rect : ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
+    MirrorLayout& laid = cell ? m_cellMirror : m_barMirror;
+    const bool same = laid.revision == map.revision && laid.rect.Min.x == box.Min.x && laid.rect.Min.y == box.Min.y &&
+                      laid.rect.Max.x == box.Max.x && laid.rect.Max.y == box.Max.y &&
+                      UILib::UISameTextFormat(laid.format, format) && laid.text == text;
+    if (!same) {
+        map.Set(text, box, format);
+        laid = {map.revision, box, format, text};
     }
+    if (cell && (!same || LayoutRebuilt))
+        ActiveCellDirty() = 0;
     map.UpdateFormat(format);
     // The mirror shows no caret and no selection.
     map.selections.clear();
     map.focused = false;
     map.mouseLocked = true;
-    // The mirror draws the reference boxes, once a frame.
-    ColourMap(map, true);
+    // The mirror draws the reference boxes, once a frame; a plain text keeps
+    // the colours it was given while it stays.
+    if (!same || Formula)
+        ColourMap(map, true);
     if (placed) {
         ImRect at = rect;
         if (cell && SourceState) {
@@ -578,8 +603,10 @@ void CellInput::Draw(bool zoomChanged)
         auto* pane = visible ? dynamic_cast<AppCore::WorkSheet*>(visible->GetSelf()) : nullptr;
         if (!pane || !pane->State.HasActiveCell())
             return;
-        const std::string shown = ActiveFormula().empty() ? ActiveValue() : "=" + ActiveFormula();
-        Mirror(BarMap(), BarEditRect(pane->State), true, shown);
+        // The value is mirrored where it stands: a copy would cost every
+        // frame its whole length.
+        const std::string formula = ActiveFormula().empty() ? std::string() : "=" + ActiveFormula();
+        Mirror(BarMap(), BarEditRect(pane->State), true, ActiveFormula().empty() ? ActiveValue() : formula);
         return;
     }
     if (!SourceState || !SourceState->HasActiveCell())

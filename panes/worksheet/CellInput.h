@@ -181,8 +181,9 @@ private:
     void InsertAcceptedSuggestion(UILib::UITextMap& map, int wordStart, int caret);
     void WriteLinkText(const std::string& reference, const std::string& sheet);
     void TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomChanged);
-    // Lays the text out again when it changed or LayoutRebuilt is set, and
-    // draws it without carets when shown.
+    // Lays the text out again when the map, the text, its box or its format
+    // changed since this mirror laid it out, and draws it without carets when
+    // shown.
     void Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, const std::string& text);
     // The format of a map: the cell's, or the formula bar's BarFormat.
     UILib::UITextFormat MapFormat(const UILib::UITextMap& map);
@@ -198,6 +199,17 @@ private:
     void ShowReplacedText();
     std::unique_ptr<UILib::UITextMap> m_cellMap;
     std::unique_ptr<UILib::UITextMap> m_barMap;
+    // What a mirror was last laid out with: while its map, text, box and
+    // format stay so, a frame lays nothing out again.
+    struct MirrorLayout {
+        uint64_t revision = UINT64_MAX;
+        ImRect rect;
+        UILib::UITextFormat format;
+        std::string text;
+    };
+    MirrorLayout m_cellMirror, m_barMirror;
+    // The revision of each map whose text the edit last read back.
+    uint64_t m_cellRead = UINT64_MAX, m_barRead = UINT64_MAX;
 };
 
 // The cell editor's text styles: each colour in the four faces of a font

@@ -126,9 +126,6 @@ private:
     void DrawCellText(float x, float y, float w, float h, const WorksheetCellLook& look);
     // Row labels' width and header height of this frame.
     double m_zoom = 1.0;
-    // Scratch texts reused every frame.
-    std::string m_text;
-    std::string m_mergeText;
     long m_spanRowCount = -1;
 };
 

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/user_AppDataIO.h"
 #include "core/basics/StringLib.h"
@@ -576,15 +577,17 @@ void WorkSheet::DrawCellText(float x, float y, float w, float h, const Worksheet
     const Blocks::ZoomState& z = Blocks::Zoom();
     const float zoom = static_cast<float>(m_zoom);
     const int font = WorkSheetFont(z.SheetFontIndex + (look.bold ? 1 : 0) + (look.italic ? 2 : 0));
-    m_text.assign(look.Text());
+    // The cell's text is drawn where it stands: the drawing takes only what
+    // the box shows of it, and a copy would cost every frame its whole length.
+    const std::string_view text = look.Text();
     const float ix = x + 2.4f * zoom, iy = y + zoom, iw = w - 4.8f * zoom, ih = h - 2 * zoom;
     if (look.wrap) {
-        UILib::UITextAligned(ix, iy, iw, ih, m_text, look.DrawColour(), font, {look.alignX, look.alignY},
+        UILib::UITextAligned(ix, iy, iw, ih, text, look.DrawColour(), font, {look.alignX, look.alignY},
                              UILib::UITextWrapWord, look.underline, z.SheetFontScale);
         return;
     }
     // Unwrapped text is placed without a box clip so it can overflow.
-    UILib::UIMultiLineTextBB(UILib::GetGlobalBB(ix, iy, iw, ih), m_text, look.DrawColour(), 1.0f, font,
+    UILib::UIMultiLineTextBB(UILib::GetGlobalBB(ix, iy, iw, ih), text, look.DrawColour(), 1.0f, font,
                              {look.alignX, look.alignY}, look.underline, z.SheetFontScale);
 }
 
@@ -614,18 +617,16 @@ void WorkSheet::DrawMergedCells()
         const char* master = tiles->GetCellChars(State.SheetName, m[0], m[1]);
         if (!master || !*master)
             continue;
-        m_mergeText.assign(master);
-        const WorksheetCellLook look = ReadWorksheetCell(m_mergeText, true);
+        const WorksheetCellLook look = ReadWorksheetCell(master, true);
         UILib::UIDrawBB(ImRect(box.Min.x + 1, box.Min.y + 1, box.Max.x, box.Max.y),
                         look.hasBackground ? look.background : 0xFFFFFF);
         const std::array<long, 2> edited = EditedCell();
         if (look.Text().empty() || (edited[0] == m[0] && edited[1] == m[1] + 1))
             continue;
         const int font = WorkSheetFont(z.SheetFontIndex + (look.bold ? 1 : 0) + (look.italic ? 2 : 0));
-        m_text.assign(look.Text());
         const float x = box.Min.x + 1 + 2.4f * zoom, y = box.Min.y + 1 + zoom;
         const float w = box.Max.x - box.Min.x - 1 - 4.8f * zoom, h = box.Max.y - box.Min.y - 1 - 2 * zoom;
-        UILib::UITextAlignedG(x, y, w, h, m_text, look.DrawColour(), font, {look.alignX, look.alignY},
+        UILib::UITextAlignedG(x, y, w, h, look.Text(), look.DrawColour(), font, {look.alignX, look.alignY},
                               look.wrap ? UILib::UITextWrapWord : UILib::UITextWrapNone, look.underline,
                               z.SheetFontScale);
     }

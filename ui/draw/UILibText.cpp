@@ -2,8 +2,11 @@
 #include "ui/draw/UILibText.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -36,7 +39,7 @@ inline float Advance(const ImFont* f, unsigned char b)
 // The glyph drawn for the character at text[i] and its unscaled advance; i
 // moves to the character's last byte. A UTF-8 sequence is one glyph; a byte
 // of 0x80 or more that starts none is the fallback, widened with its sign.
-uint16_t GlyphAt(const ImFont* f, const std::string& text, size_t& i, float& advance)
+uint16_t GlyphAt(const ImFont* f, std::string_view text, size_t& i, float& advance)
 {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     size_t length = 1;
@@ -148,7 +151,11 @@ glm::vec2 AlignedOrigin(const ImRect& r, glm::vec2 size, glm::vec2 align)
 void DrawUnderline(const ImRect& r, const std::string& text, int color, float alpha, int font, glm::vec2 align,
                    float thickness, float scale, bool rotate, glm::vec2 pivot, float angle)
 {
-    const glm::vec2 size = UIGetTextDim(text, font, scale);
+    // Under what the text call draws: a text longer than r shows is measured
+    // as far as it shows, which is already wider or higher than r.
+    const size_t shown = ShownBytesIn(r, text, FontAt(font), scale);
+    const glm::vec2 size =
+        shown < text.size() ? UIGetTextDim(text.substr(0, shown), font, scale) : UIGetTextDim(text, font, scale);
     const glm::vec2 p = AlignedOrigin(r, size, align);
     const float x0 = p.x - 1.0f, x1 = p.x - 1.0f + size.x, y = p.y + size.y;
     if (rotate && alpha < 0.0f)
@@ -169,12 +176,17 @@ float UIGetFontHeight(int font) { return FontAt(font)->FontSize; }
 
 float UIGetFontHeight(int font, float scale) { return FontAt(font)->FontSize * scale; }
 
-float UIGetTextWidth(const std::string& text, int font)
+float UIGetTextWidth(const std::string& text, int font) { return UIGetTextWidthUpTo(text, font, 1.0f, FLT_MAX); }
+
+float UIGetTextWidth(const std::string& text, int font, float scale) { return UIGetTextWidth(text, font) * scale; }
+
+float UIGetTextWidthUpTo(std::string_view text, int font, float scale, float most)
 {
     const ImFont* f = FontAt(font);
+    const float limit = scale > 0.0f ? most / scale : FLT_MAX;
     float widest = 0.0f, line = 0.0f;
     const size_t n = text.size();
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n && line <= limit; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '\n' || c == '\r') {
             widest = std::max(widest, line);
@@ -185,10 +197,8 @@ float UIGetTextWidth(const std::string& text, int font)
             line += Advance(f, c);
         }
     }
-    return std::max(widest, line);
+    return std::min(std::max(widest, line) * scale, most);
 }
-
-float UIGetTextWidth(const std::string& text, int font, float scale) { return UIGetTextWidth(text, font) * scale; }
 
 int UIGetTextNbLines(const std::string& text)
 {
@@ -410,13 +420,24 @@ void UIAddAlphaTextUnderlineAngled(ImRect rect, const std::string& text, int col
 
 // ---- Glyph by glyph ----
 
-void UIMultiLineTextBB(ImRect rect, const std::string& text, int color, float alpha, int font, glm::vec2 align,
-                       bool underline, float scale)
+namespace {
+
+// Draws the lines of text as UIMultiLineTextBB does, as far as reach (pixels
+// right of and below rect's corner) can show: a longer text is drawn from its
+// start, its cut line from rect's left and, when more than one line shows,
+// from rect's top, so a cell of megabytes costs a frame what its box shows.
+// Glyphs that start right of stop.x or below stop.y draw nothing.
+void DrawLines(ImRect rect, std::string_view whole, int color, float alpha, int font, glm::vec2 align,
+               bool underline, float scale, ImVec2 reach, ImVec2 stop)
 {
     ImFont* f = FontAt(font);
     f->Scale = std::max(scale, kMinScale);
     const float s = f->Scale;
     const float lineHeight = f->FontSize * s;
+    const std::string_view text = whole.substr(
+        0, UIShownTextBytes(whole, std::max(reach.x, rect.GetWidth()), std::max(reach.y, rect.GetHeight()),
+                            UINarrowestAdvance(f) * s, lineHeight));
+    const bool cut = text.size() < whole.size();
 
     // Line widths, kept between calls: this runs for every label of a chart.
     static std::vector<float> widths;
@@ -436,17 +457,22 @@ void UIMultiLineTextBB(ImRect rect, const std::string& text, int color, float al
             line += advance * s;
         }
     }
-    if (line > 0.0f)
+    if (line > 0.0f || cut)
         widths.push_back(line);
     if (widths.empty()) {
         f->Scale = 1.0f;
         return;
     }
+    if (cut && widths.size() > 1)
+        align.y = 0.0f;
 
     const ImU32 col = ClWithAlpha(color, alpha);
     size_t current = 0;
+    const auto lineX = [&](size_t l) {
+        return cut && l + 1 == widths.size() ? rect.Min.x : rect.Min.x + (rect.Max.x - rect.Min.x - widths[l]) * align.x;
+    };
     float y = rect.Min.y + (rect.Max.y - rect.Min.y - float(widths.size()) * lineHeight) * align.y;
-    float x = rect.Min.x + (rect.Max.x - rect.Min.x - widths[0]) * align.x;
+    float x = lineX(0);
     for (size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '\n' || c == '\r') {
@@ -454,8 +480,18 @@ void UIMultiLineTextBB(ImRect rect, const std::string& text, int color, float al
                 ++i;
             if (++current >= widths.size())
                 break;
-            x = rect.Min.x + (rect.Max.x - rect.Min.x - widths[current]) * align.x;
+            x = lineX(current);
             y += lineHeight;
+            if (y > stop.y)
+                break;
+            continue;
+        }
+        if (x > stop.x) {
+            // On to the line's break, which the next turn reads.
+            const size_t next = text.find_first_of("\r\n", i);
+            if (next == std::string_view::npos)
+                break;
+            i = next - 1;
             continue;
         }
         float advance = 0.0f;
@@ -470,11 +506,41 @@ void UIMultiLineTextBB(ImRect rect, const std::string& text, int color, float al
     f->Scale = 1.0f;
 }
 
-void UIMultiLineTextBBAngled(ImRect rect, const std::string& text, int color, float alpha, int font,
+ImRect CurrentClip()
+{
+    const ImDrawList* dl = ImGui::GetWindowDrawList();
+    return ImRect(dl->GetClipRectMin(), dl->GetClipRectMax());
+}
+
+} // namespace
+
+void UIMultiLineTextBB(ImRect rect, std::string_view text, int color, float alpha, int font, glm::vec2 align,
+                       bool underline, float scale)
+{
+    if (text.empty())
+        return;
+    // The text is not clipped to rect, but nothing shows past the clip.
+    const ImRect clip = CurrentClip();
+    DrawLines(rect, text, color, alpha, font, align, underline, scale,
+              ImVec2(clip.Max.x - rect.Min.x, clip.Max.y - rect.Min.y), clip.Max);
+}
+
+void UIMultiLineTextBBAngled(ImRect rect, std::string_view text, int color, float alpha, int font,
                              glm::vec2 align, bool underline, float scale, glm::vec2 pivot, float angle)
 {
+    if (text.empty())
+        return;
+    // Turned, the text still starts at rect's corner turned about pivot: what
+    // shows lies no farther from that corner than the clip's far corner.
+    const ImRect clip = CurrentClip();
+    const float c = std::cos(angle), sn = std::sin(angle);
+    const float dx = rect.Min.x - pivot.x, dy = rect.Min.y - pivot.y;
+    const ImVec2 corner(pivot.x + c * dx - sn * dy, pivot.y + sn * dx + c * dy);
+    float reach = 0.0f;
+    for (const ImVec2& p : {clip.Min, clip.Max, ImVec2(clip.Min.x, clip.Max.y), ImVec2(clip.Max.x, clip.Min.y)})
+        reach = std::max(reach, std::hypot(p.x - corner.x, p.y - corner.y));
     const int first = ImGui::GetWindowDrawList()->VtxBuffer.Size;
-    UIMultiLineTextBB(rect, text, color, alpha, font, align, underline, scale);
+    DrawLines(rect, text, color, alpha, font, align, underline, scale, ImVec2(reach, reach), ImVec2(FLT_MAX, FLT_MAX));
     UIRotateVerticesSince(first, pivot, angle);
 }
 

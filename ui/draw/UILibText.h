@@ -31,6 +31,10 @@ float UIGetFontHeight(int font, float scale);
 // Width of the widest line; 0 for an empty text.
 float UIGetTextWidth(const std::string& text, int font);
 float UIGetTextWidth(const std::string& text, int font, float scale);
+// min(UIGetTextWidth(text, font, scale), most), reading the text no further
+// than the first line that passes most: what a box of width most shows of
+// a text of megabytes costs no more than the box.
+float UIGetTextWidthUpTo(std::string_view text, int font, float scale, float most);
 // 1 plus the number of line breaks; a trailing break counts the empty line after it.
 int UIGetTextNbLines(const std::string& text);
 float UIGetTextHeight(const std::string& text, int font);
@@ -98,10 +102,11 @@ void UIAddAlphaTextUnderlineAngled(ImRect rect, const std::string& text, int col
 
 // Each line aligned on its own inside rect, without clipping and without the
 // clamp to Min. A trailing line without width is not a line here, so "ab\n"
-// is one centred line although UIGetTextNbLines counts two.
-void UIMultiLineTextBB(ImRect rect, const std::string& text, int color, float alpha, int font, glm::vec2 align,
+// is one centred line although UIGetTextNbLines counts two. Only what the
+// current clip rectangle can show of a long text is drawn, from its start.
+void UIMultiLineTextBB(ImRect rect, std::string_view text, int color, float alpha, int font, glm::vec2 align,
                        bool underline, float scale);
-void UIMultiLineTextBBAngled(ImRect rect, const std::string& text, int color, float alpha, int font,
+void UIMultiLineTextBBAngled(ImRect rect, std::string_view text, int color, float alpha, int font,
                              glm::vec2 align, bool underline, float scale, glm::vec2 pivot, float angle);
 // The first four characters of the value printed with six decimals, in the
 // current font and text colour.

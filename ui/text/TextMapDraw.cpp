@@ -36,6 +36,41 @@ ImRect CellRect(const TextMap& m, const CharCell& c, float width)
 
 bool NoGlyph(char c) { return c == 0 || c == 9 || c == 10 || c == 13 || c == 32; }
 
+// Calls show(k) for each cell k of [first, end) that can show in the current
+// clip rectangle. The cells stand in the order of their lines and, on a line,
+// from left to right: the lines above and below the clip and the cells left
+// and right of it are stepped over by halving, so that a frame of an editor
+// holding megabytes costs what it shows.
+template <typename Show>
+void ForShownCells(const TextMap& m, int first, int end, Show show)
+{
+    const ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 lo = dl->GetClipRectMin(), hi = dl->GetClipRectMax();
+    // In the map's coordinates, with room for a glyph that reaches past its cell.
+    const float margin = 2.0f * std::max(m.lineHeight, m.newlineWidth);
+    const float top = lo.y - m.rect.Min.y - m.lineHeight, bottom = hi.y - m.rect.Min.y;
+    const float left = lo.x - m.rect.Min.x - margin, right = hi.x - m.rect.Min.x + margin;
+    // The first cell of [from, to) that before() is false for.
+    const auto firstNot = [&m](int from, int to, auto before) {
+        while (from < to) {
+            const int mid = from + (to - from) / 2;
+            if (before(m.chars[size_t(mid)]))
+                from = mid + 1;
+            else
+                to = mid;
+        }
+        return from;
+    };
+    int k = firstNot(first, end, [top](const CharCell& c) { return c.y < top; });
+    while (k < end && m.chars[size_t(k)].y <= bottom) {
+        const float y = m.chars[size_t(k)].y;
+        k = firstNot(k, end, [y, left](const CharCell& c) { return c.y == y && c.x < left; });
+        for (; k < end && m.chars[size_t(k)].y == y && m.chars[size_t(k)].x <= right; ++k)
+            show(k);
+        k = firstNot(k, end, [y](const CharCell& c) { return c.y == y; });
+    }
+}
+
 void DrawText(TextMap& m, bool syntax)
 {
     UISettleTM(m);
@@ -46,7 +81,8 @@ void DrawText(TextMap& m, bool syntax)
         if (font) {
             font->Scale = std::max(m.scale, 0.00001f);
             ImDrawList* dl = ImGui::GetWindowDrawList();
-            for (size_t i = 0; i + 1 < m.chars.size(); ++i) {
+            ForShownCells(m, 0, int(m.chars.size()) - 1, [&](int k) {
+                const size_t i = size_t(k);
                 const CharCell& cell = m.chars[i];
                 const int colour = syntax ? cell.color : m.format.fontColor;
                 const float x = m.rect.Min.x + cell.x, y = m.rect.Min.y + cell.y;
@@ -55,7 +91,7 @@ void DrawText(TextMap& m, bool syntax)
                 unsigned shown = static_cast<unsigned char>(cell.ch);
                 bool glyph = !NoGlyph(cell.ch);
                 if (shown >= 0x80) {
-                    const auto bytes = [&](size_t k) { return static_cast<unsigned char>(m.chars[k].ch); };
+                    const auto bytes = [&](size_t at) { return static_cast<unsigned char>(m.chars[at].ch); };
                     const size_t count = m.chars.size() - 1;
                     size_t length = 0;
                     const char32_t code = SLib::Utf8DecodeAt(bytes, count, i, length);
@@ -75,7 +111,7 @@ void DrawText(TextMap& m, bool syntax)
                     const float ly = y + 0.94f * m.lineHeight;
                     UIAddGlobalLine(x, ly, x + cell.width, ly, colour, 0.059f * m.lineHeight);
                 }
-            }
+            });
             font->Scale = 1.0f;
         }
     }
@@ -110,10 +146,10 @@ void UIDrawSelection(TextMap& m)
         if (selection.start == selection.end)
             continue;
         selection.end = std::min(selection.end, endCell);
-        for (int k = std::max(0, selection.start); k < selection.end; ++k) {
+        ForShownCells(m, std::max(0, selection.start), selection.end, [&](int k) {
             const CharCell& cell = m.chars[size_t(k)];
             UIDrawAlphaBB(CellRect(m, cell, cell.width), colour, 1.0f);
-        }
+        });
     }
 }
 

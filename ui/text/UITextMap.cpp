@@ -67,6 +67,7 @@ void UITextMap::Set(const std::string& text, const ImRect& r, const UITextFormat
     // block would fault in every page again.
     std::vector<CharData> made = chars.Take();
     made.clear();
+    ++revision;
     selections.clear();
     lines.clear();
     lineCount = 0;
@@ -107,12 +108,14 @@ void UITextMap::Set(const std::string& text) { Set(text, ImRect(rect), UITextFor
 void UITextMap::Set(std::vector<CharData> c)
 {
     chars = std::move(c);
+    ++revision;
     RebuildTextMap();
 }
 
 void UITextMap::Set(std::vector<CharData> c, const ImRect& r, const UITextFormat& f)
 {
     chars = std::move(c);
+    ++revision;
     rect = r;
     format = f;
     if (format.fonts.empty())
@@ -126,6 +129,7 @@ void UITextMap::RebuildTextMap() { Layout(false); }
 
 void UITextMap::NoteEdit(int at, int erased, int inserted)
 {
+    ++revision;
     const int before = int(chars.size()) - inserted + erased;
     if (editFirst < 0) {
         editFirst = at;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -122,6 +123,10 @@ public:
     ImRect rect;
     bool focused = false;
     uint8_t changed = 0; // 1 edited, 2 set, 3 focus changed; Draw resets it
+    // Counts the changes of the characters: every Set and every edit. An owner
+    // that mirrors a text tells by it, without reading the text back, that
+    // the map still holds what it laid out.
+    uint64_t revision = 0;
     const UIFormatScroller* scrollerFormat = nullptr; // borrowed; null: the library default
     double scrollX = 0.0;
     double scrollY = 0.0;
@@ -209,6 +214,8 @@ public:
     void MouseInput();
     void DrawSelection();
     void DrawChars();
+    // The first cell of the line that ends right of x (map coordinates).
+    int FirstCellFrom(const LineData& line, float x) const;
     void DrawCaret(bool force);
     void DrawScroll();
     void SetScrollX(float fraction);
@@ -322,10 +329,10 @@ private:
 // Height of a text laid out in width with the wrap mode (one line height without wrapping).
 float UIGetWrappedTextHeight(const std::string& text, int font, float scale, float width, UITextWrap wrap);
 // Wrapped, per-line aligned text clipped to the rectangle (global).
-void UITextAlignedG(float x, float y, float w, float h, const std::string& text, int colour, int font,
+void UITextAlignedG(float x, float y, float w, float h, std::string_view text, int colour, int font,
                     glm::vec2 align, UITextWrap wrap, bool underline, float scale);
 // The same with x and y relative to the current ImGui window.
-void UITextAligned(float x, float y, float w, float h, const std::string& text, int colour, int font,
+void UITextAligned(float x, float y, float w, float h, std::string_view text, int colour, int font,
                    glm::vec2 align, UITextWrap wrap, bool underline, float scale);
 
 } // namespace UILib

@@ -92,7 +92,9 @@ void UITextMap::DrawSelection()
         const int endIndex = std::min(selectionData.end, count - 1);
         const int la = LineOf(selectionData.start);
         const int lb = LineOf(endIndex);
-        for (int l = la; l <= lb && l < int(lines.size()); ++l) {
+        // Only the lines that show: a text selected whole may hold a million.
+        const int from = std::max(la, firstVisibleLine), to = std::min(lb, lastVisibleLine - 1);
+        for (int l = from; l <= to && l < int(lines.size()); ++l) {
             const LineData& line = lines[size_t(l)];
             const float left = LineLeft(line);
             const float x0 = l == la ? chars[size_t(selectionData.start)].x : 0.0f;
@@ -103,6 +105,22 @@ void UITextMap::DrawSelection()
             UIDrawAlphaBB(ImRect(left + x0, y, left + x1, y + line.height), int(format.selectColor), 1.0f);
         }
     }
+}
+
+int UITextMap::FirstCellFrom(const LineData& line, float x) const
+{
+    // A line's cells stand from left to right: those left of x are stepped
+    // over by halving, so a line of megabytes scrolled to its end costs a
+    // frame what shows of it.
+    int from = line.first, to = line.first + line.count;
+    while (from < to) {
+        const int mid = from + (to - from) / 2;
+        if (chars[size_t(mid)].x + chars[size_t(mid)].width < x)
+            from = mid + 1;
+        else
+            to = mid;
+    }
+    return from;
 }
 
 void UITextMap::DrawChars()
@@ -117,7 +135,7 @@ void UITextMap::DrawChars()
         const LineData& line = lines[size_t(l)];
         const float left = LineLeft(line);
         const float y = top + line.y;
-        for (int i = line.first; i < line.first + line.count; ++i) {
+        for (int i = FirstCellFrom(line, rect.Min.x - margin - left); i < line.first + line.count; ++i) {
             const CharData& charData = chars[size_t(i)];
             if (charData.textIndex == -1 && charData.ch < 32)
                 continue;
@@ -898,7 +916,7 @@ float UIGetWrappedTextHeight(const std::string& text, int font, float scale, flo
     return shown.Cut() ? std::min(shown.Map().textHeight, bound) : shown.Map().textHeight;
 }
 
-void UITextAlignedG(float x, float y, float w, float h, const std::string& text, int colour, int font,
+void UITextAlignedG(float x, float y, float w, float h, std::string_view text, int colour, int font,
                     glm::vec2 align, UITextWrap wrap, bool underline, float scale)
 {
     UITextFormat format;
@@ -911,7 +929,7 @@ void UITextAlignedG(float x, float y, float w, float h, const std::string& text,
     UIShownTexts().Fit(text, r, format).Draw(r);
 }
 
-void UITextAligned(float x, float y, float w, float h, const std::string& text, int colour, int font,
+void UITextAligned(float x, float y, float w, float h, std::string_view text, int colour, int font,
                    glm::vec2 align, UITextWrap wrap, bool underline, float scale)
 {
     const glm::vec2 p = UIWindowPos();

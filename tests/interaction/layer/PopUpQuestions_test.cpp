@@ -132,6 +132,39 @@ TEST_F(PopUpQuestions, LongQuestionsGrowTheirBox)
     EXPECT_EQ(answer, 1);
 }
 
+// A reason of 200 KB from outside grows its box no taller than the window:
+// the box shows what it can of it and its buttons stay where a click reaches.
+TEST_F(PopUpQuestions, AReasonOfMegabytesGrowsItsBoxNoTallerThanTheWindow)
+{
+    std::string reason = "Failed to read the source: ";
+    while (reason.size() < 200000)
+        reason += "the field holds more than a line can show ";
+    struct Case {
+        const char* name;
+        float frame; // the box's height without the message's extra lines
+        int focus;
+        const char* pane;
+    };
+    const Case cases[] = {
+        {"a chart input error", 165.0f, 27, "PopUp_ChartInputError"},
+        {"a generic error", 145.0f, 28, "PopUp_GenericError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub->ErrorTitle = "Load Failed";
+        hub->ErrorText = reason;
+        const float h = c.frame + Blocks::WrappedMessageOverflow(reason);
+        EXPECT_GT(h, 0.5f * H) << "the box still grows for the reason";
+        EXPECT_LE(h, H - 20.0f);
+        Focus().SetFocus(c.focus, c.pane);
+        Frame();
+        const glm::vec2 ok = MessageButton(h, 321);
+        ASSERT_LT(ok.y, H);
+        ClickAt(ok);
+        EXPECT_FALSE(Focus().HasFocus(c.focus, c.pane)) << "OK closes the box";
+    }
+}
+
 // A message box of four lines (the unopened browser's, with its address)
 // grows as the questions do: its OK sits under the last line.
 TEST_F(PopUpQuestions, ALongErrorMessageGrowsItsBox)

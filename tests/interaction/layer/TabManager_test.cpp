@@ -51,6 +51,26 @@ TEST_F(TabBarTest, RowsWiderThanTheirSpaceScrollAndTheSecondRowAlignsRight)
     EXPECT_FLOAT_EQ(Bar().tabSetStartX[2] + spanB, W);
 }
 
+// A sheet name of 200 KB read from a project: its tab is no wider than the
+// window, the tabs after it stay in the row's reach, and a click still shows
+// the sheet beside it.
+TEST_F(TabBarTest, ASheetNameOfMegabytesMakesATabNoWiderThanTheWindow)
+{
+    MakeTabs({"Sheet1", "Sheet2", "Sheet3"});
+    // The tab record as a project file may hold it (a new name is refused).
+    Saved().TabNames[1] = std::string(200000, 'N');
+    Draw();
+    ASSERT_EQ(Bar().tabEdges[0].size(), 4u);
+    const float hugeTab = Bar().tabEdges[0][2] - Bar().tabEdges[0][1] - 5;
+    EXPECT_GT(hugeTab, 0.5f * W);
+    EXPECT_LE(hugeTab, W + 24);
+    Bar().scrollFractions[0] = 1.0f;
+    Draw();
+    Click(TabCentre(0, 2));
+    Draw();
+    EXPECT_EQ(sheets->GetVisibleTabName(0), "Sheet3");
+}
+
 TEST_F(TabBarTest, StackedSplitHidesTheSecondRowWhenCollapsed)
 {
     MakeTabs({"A1", "A2"});

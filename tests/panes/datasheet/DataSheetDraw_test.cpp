@@ -118,10 +118,11 @@ TEST_F(DataSheetDrawTest, ValuesWiderThanTheirCellWrapInsideIt)
     Bind(t, 60);
     DrawnColours();
     ASSERT_TRUE(pane.CellText.has_value()) << "the wide value goes through the wrapping map";
-    EXPECT_GT(pane.CellText->lineCount, 1) << "wrapped onto several lines";
-    EXPECT_EQ(pane.CellText->GetText(), longText) << "the whole value is laid out";
+    EXPECT_GT(pane.CellText->Map().lineCount, 1) << "wrapped onto several lines";
+    EXPECT_EQ(pane.CellText->Map().GetText(), longText) << "the whole value is laid out";
+    EXPECT_FALSE(pane.CellText->Cut());
     const float cellLeft = float(pane.ColumnPositions[0] - pane.ScrollX) + pane.CellRect.Min.x;
-    EXPECT_FLOAT_EQ(pane.CellText->rect.Min.x, cellLeft + 2) << "two pixels in from the cell's left edge";
+    EXPECT_FLOAT_EQ(pane.CellText->Map().rect.Min.x, cellLeft + 2) << "two pixels in from the cell's left edge";
 
     FradTestTable narrow;
     narrow.Columns = {{"T", TypeText, {"short", "tiny"}, "", 0}};
@@ -129,6 +130,29 @@ TEST_F(DataSheetDrawTest, ValuesWiderThanTheirCellWrapInsideIt)
     pane.CellText.reset();
     DrawnColours();
     EXPECT_FALSE(pane.CellText.has_value()) << "values that fit are drawn centred without the map";
+}
+
+// A text cell of 60 KB (a column holds up to 64 KB a cell): a frame lays out
+// only what its cell shows of it, once while it stays, and draws that much.
+TEST_F(DataSheetDrawTest, AValueOfKilobytesIsLaidOutAsFarAsItsCellShows)
+{
+    std::string huge;
+    while (huge.size() < 60000)
+        huge += "the field runs on ";
+    FradTestTable t;
+    t.Columns = {{"T", TypeText, {"short", huge}, "", 0}};
+    Bind(t, 60);
+    const size_t first = DrawnColours(true).size();
+    ASSERT_TRUE(pane.CellText.has_value());
+    EXPECT_TRUE(pane.CellText->Cut());
+    const size_t laidOut = pane.CellText->Map().GetText().size();
+    EXPECT_GT(laidOut, 0u);
+    EXPECT_LT(laidOut, huge.size() / 10);
+    EXPECT_EQ(huge.compare(0, laidOut, pane.CellText->Map().GetText()), 0) << "from the value's start";
+    const size_t layouts = pane.CellText->Layouts();
+    EXPECT_EQ(DrawnColours(true).size(), first);
+    EXPECT_EQ(pane.CellText->Layouts(), layouts) << "kept while the value stays";
+    EXPECT_LT(first, laidOut * 4 + 2000) << "no glyph past what is laid out";
 }
 
 TEST_F(DataSheetDrawTest, TheTableFormatsBordersFrameTheTableOrItsHeaderRow)

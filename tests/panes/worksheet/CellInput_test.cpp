@@ -564,6 +564,54 @@ TEST_F(CellInputTest, TheFormulaBarHasItsOwnFormatAndZoom)
     EXPECT_NEAR(input.BarMap().GetTextBoundingBox().Min.y, input.BarMap().rect.Min.y, 0.01f);
 }
 
+// A selected cell of a megabyte: the idle formula bar lays its value out
+// once, and again only when what it shows changes, where every frame laid
+// the whole value out again until an edit cleared the cell's mark.
+TEST_F(CellInputTest, TheIdleFormulaBarLaysALongValueOutOnce)
+{
+    const std::string big(size_t(1) << 20, 'v');
+    tiles->SetCell("Sheet1", 0, 0, Cell(big));
+    pane->SelectCell({0, 1});
+    Frame();
+    Frame();
+    ASSERT_FALSE(input.CellIsFocused());
+    EXPECT_EQ(input.BarMap().GetText(), big);
+    const uint64_t laidOut = input.BarMap().revision;
+    for (int i = 0; i < 5; ++i)
+        Frame();
+    EXPECT_EQ(input.BarMap().revision, laidOut) << "no layout while the value stays";
+    Blocks::ActiveValue() = "short";
+    Frame();
+    EXPECT_EQ(input.BarMap().GetText(), "short") << "a new value is shown";
+}
+
+// An edit of a cell of a megabyte reads the text back from its map only
+// when a key changed it: frames without a key keep the value as it stands,
+// where every frame copied the whole text out of the map twice.
+TEST_F(CellInputTest, AnEditOfALongValueReadsItBackOnlyWhenAKeyChangesIt)
+{
+    const std::string big(size_t(1) << 20, 'v');
+    tiles->SetCell("Sheet1", 0, 0, Cell(big));
+    pane->SelectCell({0, 1});
+    input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+    Frame();
+    Frame();
+    ASSERT_TRUE(input.CellIsFocused());
+    ASSERT_EQ(Blocks::ActiveValue(), big);
+    const char* stored = Blocks::ActiveValue().data();
+    const uint64_t cellLaid = input.CellMap().revision, barLaid = input.BarMap().revision;
+    for (int i = 0; i < 5; ++i) {
+        Frame();
+        EXPECT_EQ(Blocks::ActiveValue().data(), stored) << "not read back without a key, frame " << i;
+    }
+    EXPECT_EQ(input.CellMap().revision, cellLaid) << "nor laid out again";
+    EXPECT_EQ(input.BarMap().revision, barLaid);
+    Type(GLFW_KEY_4, '4');
+    EXPECT_EQ(Blocks::ActiveValue(), big + "4") << "a key's edit is read back whole";
+    Press(GLFW_KEY_ESCAPE);
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 0, 0), big);
+}
+
 // While the edited sheet is hidden behind another worksheet, the formula bar
 // of its pane slot keeps showing the text as it changes (a reference written
 // by a click on the shown sheet); the cell's own text is not drawn.

@@ -207,6 +207,22 @@ TEST_F(TextDraw, UnderlineRunsUnderTheAlignedBlock)
     EXPECT_LT(line.y1 - line.y0, 3.01f);
 }
 
+// Under a name of megabytes the line starts where the text does and runs
+// past the box by no more than what the box shows is long.
+TEST_F(TextDraw, UnderlineOfATextOfMegabytesIsMeasuredAsFarAsItShows)
+{
+    const ImRect r(100, 100, 300, 160);
+    const std::string huge(size_t(10) << 20, 'W');
+    for (const glm::vec2 align : {glm::vec2(0, 0.5f), glm::vec2(1, 0.5f)}) {
+        const Box line = Bounds(Drawn([&] { UIAddTextUnderline(r, huge, 0x000000, 0, align, 1.0f, 1.0f); }));
+        EXPECT_NEAR(line.x0, 100 - 1.0f, 1.5f) << "a text wider than its box starts at its left";
+        EXPECT_GT(line.x1, 300.0f);
+        const size_t shows = UIShownTextBytes(huge, 200, 60, UINarrowestAdvance(Font()), UIGetFontHeight(0));
+        ASSERT_LT(shows, huge.size());
+        EXPECT_LE(line.x1, 100.0f + float(shows) * UIGetTextWidth("W", 0) + 2.0f) << "not 10 MB of W long";
+    }
+}
+
 TEST_F(TextDraw, MultiLineAlignsEachLineAndDropsAnEmptyLastLine)
 {
     const ImRect r(100, 100, 400, 300);
@@ -305,6 +321,60 @@ TEST_F(TextDraw, MultiLineTextDrawsAUtf8SequenceAsOneGlyph)
             x += c.glyphs[g]->AdvanceX;
         }
     }
+}
+
+// A cell's text runs on past its box without a clip of its own: of a text
+// of megabytes only what the window's clip shows is drawn, from its start.
+TEST_F(TextDraw, MultiLineTextOfMegabytesDrawsOnlyWhatTheClipShows)
+{
+    const ImRect box(100, 100, 180, 120), clip(60, 40, 460, 340);
+    const float advance = Font()->FindGlyph('x')->AdvanceX, lineHeight = UIGetFontHeight(0);
+    // Pens that start inside the clip, from the box's corner on.
+    const size_t across = size_t((clip.Max.x - box.Min.x) / advance) + 1;
+    const size_t down = size_t((clip.Max.y - box.Min.y) / lineHeight) + 1;
+    const std::string oneLine(size_t(10) << 20, 'x');
+    std::string lines;
+    for (int i = 0; i < 1 << 18; ++i)
+        lines += std::string(39, 'x') + "\n";
+    struct Case {
+        const char* name;
+        const std::string* text;
+        glm::vec2 align;
+        size_t most;
+        float firstX; // of the first pen
+    };
+    const float centred = box.Min.x + (box.GetWidth() - 39 * advance) * 0.5f;
+    const Case cases[] = {
+        {"one line from the left", &oneLine, {0, 0.5f}, across, box.Min.x},
+        {"one line aligned right is drawn from the box's left", &oneLine, {1, 0.5f}, across, box.Min.x},
+        {"lines centred are drawn from the box's top", &lines, {0.5f, 0.5f}, 39 * down, centred},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto drawn = Drawn([&] {
+            ImGui::PushClipRect(clip.Min, clip.Max, false);
+            UIMultiLineTextBB(box, *c.text, 0, 1.0f, 0, c.align, false, 1.0f);
+            ImGui::PopClipRect();
+        });
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_LE(drawn.size() / 4, c.most);
+        const ImFontGlyph* x = Font()->FindGlyph('x');
+        EXPECT_FLOAT_EQ(drawn[0].pos.x, c.firstX + x->X0);
+        const Box b = Bounds(drawn);
+        EXPECT_GE(b.y0, box.Min.y + x->Y0 - 1.0f);
+        EXPECT_LT(b.y0, box.Min.y + lineHeight);
+        EXPECT_LT(b.x1, clip.Max.x + 2 * advance);
+        EXPECT_LT(b.y1, clip.Max.y + 2 * lineHeight);
+    }
+    // Turned, what shows lies no farther from the turned corner than the clip's far corner.
+    const glm::vec2 pivot(140, 110);
+    const auto turned = Drawn([&] {
+        ImGui::PushClipRect(clip.Min, clip.Max, false);
+        UIMultiLineTextBBAngled(box, oneLine, 0, 1.0f, 0, {0, 0}, false, 1.0f, pivot, float(M_PI / 2));
+        ImGui::PopClipRect();
+    });
+    ASSERT_FALSE(turned.empty());
+    EXPECT_LT(turned.size() / 4, size_t(1) << 16) << "of " << oneLine.size();
 }
 
 // A Latin-1 text read from a file is not UTF-8: each byte that starts no

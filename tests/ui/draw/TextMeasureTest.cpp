@@ -88,6 +88,9 @@ TEST_F(TextMeasure, LinesWidthsAndHeights)
         EXPECT_EQ(UIGetTextNbLines(c.text), c.lines);
         EXPECT_FLOAT_EQ(UIGetTextWidth(c.text, kFont), Widest(c.widthLines));
         EXPECT_FLOAT_EQ(UIGetTextWidth(c.text, kFont, 2.5f), Widest(c.widthLines) * 2.5f);
+        // Up to a width: the same below it, the width itself past it.
+        EXPECT_FLOAT_EQ(UIGetTextWidthUpTo(c.text, kFont, 2.5f, 1e6f), Widest(c.widthLines) * 2.5f);
+        EXPECT_FLOAT_EQ(UIGetTextWidthUpTo(c.text, kFont, 2.5f, Widest(c.widthLines)), Widest(c.widthLines));
         EXPECT_FLOAT_EQ(UIGetTextHeight(c.text, kFont), fontSize * float(c.lines));
         EXPECT_FLOAT_EQ(UIGetTextHeight(c.text, kFont, 0.5f), fontSize * float(c.lines) * 0.5f);
         const glm::vec2 dim = UIGetTextDim(c.text, kFont);
@@ -97,6 +100,15 @@ TEST_F(TextMeasure, LinesWidthsAndHeights)
         EXPECT_FLOAT_EQ(scaled.x, dim.x * 3.0f);
         EXPECT_FLOAT_EQ(scaled.y, dim.y * 3.0f);
     }
+}
+
+// A box of 300 pixels measures what it shows of a name of megabytes.
+TEST_F(TextMeasure, WidthUpToAMostOfATextOfMegabytesIsTheMost)
+{
+    const std::string huge = "ab\n" + std::string(size_t(10) << 20, 'W') + "\ncd";
+    EXPECT_FLOAT_EQ(UIGetTextWidthUpTo(huge, kFont, 1.0f, 300.0f), 300.0f);
+    EXPECT_FLOAT_EQ(UIGetTextWidthUpTo(huge, kFont, 0.5f, 300.0f), 300.0f);
+    EXPECT_FLOAT_EQ(UIGetTextWidthUpTo("ab\ncd", kFont, 1.0f, 300.0f), UIGetTextWidth("ab\ncd", kFont));
 }
 
 TEST_F(TextMeasure, DimAddsTheBreakAdvanceWhereWidthDoesNot)

@@ -122,4 +122,53 @@ TEST_F(TextMapDraw, Occurrences)
     EXPECT_EQ(Extra([&] { UIHighlightOccurrences(lines); }), 0) << "never across a newline";
 }
 
+// A value of megabytes pasted into a field is laid out once, but a frame
+// draws only the cells its field's clip shows: from the start, scrolled to
+// the end, down a text of many lines, and selected whole.
+TEST_F(TextMapDraw, AValueOfMegabytesDrawsOnlyTheCellsItsClipShows)
+{
+    const ImRect field(50, 50, 400, 70);
+    const float advance = ImGui::GetIO().Fonts->Fonts[0]->FindGlyph('x')->AdvanceX;
+    const float lineHeight = ImGui::GetIO().Fonts->Fonts[0]->FontSize;
+    // Cells whose left edge lies within the clip or two line heights beside it.
+    const int across = int((field.GetWidth() + 4 * lineHeight) / advance) + 2;
+    std::string oneLine(size_t(4) << 20, 'x');
+    std::string lines;
+    for (int i = 0; i < 1 << 17; ++i)
+        lines += "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n";
+    struct Case {
+        const char* name;
+        std::string* text;
+        bool toTheEnd;      // scrolled as the field scrolls to a caret at the end
+        int mostCells;
+    };
+    const Case cases[] = {
+        {"one line from its start", &oneLine, false, across},
+        {"one line scrolled to its end", &oneLine, true, across},
+        {"many lines", &lines, false, 30 * (int(3 * lineHeight + field.GetHeight()) / int(lineHeight) + 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextMap m = UIBuildLinTM(field, *c.text, {0, 0, 0, 0}, 1, {}, TextFormat{}, 1.0f);
+        m.editPending = 0;
+        if (c.toTheEnd)
+            m.rect = ImRect(field.Max.x - m.maxLineWidth, field.Min.y, field.Max.x, field.Max.y);
+        const auto clipped = [&](const std::function<void()>& draw) {
+            return Extra([&] {
+                ImGui::PushClipRect(field.Min, field.Max, false);
+                draw();
+                ImGui::PopClipRect();
+            });
+        };
+        const int glyphs = clipped([&] { UIDrawFormatTM(m); }) / 4;
+        // (At tens of millions of pixels a float cell edge rounds by a pixel or two.)
+        EXPECT_GE(glyphs, int(field.GetWidth() / advance) / 2) << "what the field shows is drawn";
+        EXPECT_LE(glyphs, c.mostCells);
+        m.selections = {UITextSelection{0, int(c.text->size()), 0, int(c.text->size()), 0, true}};
+        const int selected = clipped([&] { UIDrawSelection(m); }) / 4;
+        EXPECT_GT(selected, 0);
+        EXPECT_LE(selected, c.mostCells);
+    }
+}
+
 } // namespace

@@ -617,6 +617,34 @@ TEST_F(TextMapInput, WheelScrollsOnlyWhenTheTextDoesNotFit)
     EXPECT_DOUBLE_EQ(big.scrollY, 1.0);
 }
 
+// A text of a hundred thousand lines selected whole: a frame fills the
+// selection of the lines that show, not of every line it holds.
+TEST_F(TextMapInput, ATextSelectedWholeFillsOnlyTheLinesThatShow)
+{
+    std::string tall;
+    for (int i = 0; i < 100000; ++i)
+        tall += "a\n";
+    Map big = Make(Map::ModeEdit, tall, 100, 100);
+    big.noScroll = true;
+    const auto vertices = [&] {
+        int count = 0;
+        ImDrawData* d = harness_.Frame({}, [&] {
+            ImRect r = big.rect;
+            big.Draw(r, r);
+        });
+        for (int i = 0; i < d->CmdListsCount; ++i)
+            count += d->CmdLists[i]->VtxBuffer.Size;
+        harness_.EndFrame();
+        return count;
+    };
+    const int plain = vertices();
+    big.selections = {Map::SelectionData{0, 0, int(big.chars.size()) - 1, true}};
+    const int selected = vertices();
+    const int shownLines = int(100.0f / kLine) + 2;
+    EXPECT_GT(selected, plain);
+    EXPECT_LE(selected - plain, 4 * shownLines);
+}
+
 TEST_F(TextMapInput, ScrollFractionsAndVisibility)
 {
     std::string tall;
