@@ -13,6 +13,7 @@
 #include "sheets/project/SheetManager.h"
 #include "sheets/state/SheetStateDataWS.h"
 #include "sheets/tiles/TileCache.h"
+#include "sheets/tiles/CellParser.h"
 #include "support/ProgramFrames.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,6 @@ namespace {
 
 namespace frames = tarvo::test::frames;
 
-constexpr char kWindowSep = 0x13;
 const std::string kSheet = "Sheet1";
 
 TEST(LongCellWindow, ACellOfMegabytesCostsTheWorksheetNoFrame)
@@ -40,7 +40,7 @@ TEST(LongCellWindow, ACellOfMegabytesCostsTheWorksheetNoFrame)
     ASSERT_TRUE(frames::StartNewWithWorksheet(program, kSheet));
     // B2 runs on to the right; F4 is aligned right and runs on to the left.
     Blocks::SMGR()->Tiles().SetCell(kSheet, 1, 1, huge);
-    Blocks::SMGR()->Tiles().SetCell(kSheet, 5, 3, huge + kWindowSep + kWindowSep + "H3");
+    Blocks::SMGR()->Tiles().SetCell(kSheet, 5, 3, huge + Blocks::CellParser::Separator + Blocks::CellParser::Separator + "H3");
     const std::string& sheet = kSheet;
     frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
