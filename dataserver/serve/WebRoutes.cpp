@@ -369,8 +369,11 @@ HttpResponse WebSite::Serve(const HttpRequest& request)
     try {
         m_core.store().TakeUnavailable();
         HttpResponse response = Route(request);
+        // The session is looked up again only where the route did not
+        // find its account (a sign-out's is gone by now): a crowd's page
+        // loads ask the store once a request, not twice.
         UserRecord user;
-        if (!request.cookie.empty() && Viewer(request, user))
+        if (response.account < 0 && !request.cookie.empty() && Viewer(request, user))
             response.account = user.id;
         const std::string unavailable = m_core.store().TakeUnavailable();
         if (!unavailable.empty()) {
@@ -1132,15 +1135,22 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     // may name the version of the dashboard the page draws (v=, the
     // model's "version"): another than the published one is answered with
     // WebStaleVersion.
-    const std::string& kind = parts[2];
     if (parts.size() < 5 || !ValidGroupName(parts[3]) || !ValidTableName(parts[4]))
         return WebJsonError(404, "No such dashboard");
-    const std::string &group = parts[3], &name = parts[4];
+    const std::string& group = parts[3];
     UserRecord user;
     if (!Viewer(request, user))
         return WebJsonError(401, SignInFirst(m_core.store(), request, "Sign in first"));
-    if (!MayRead(user, group))
-        return WebJsonError(403, "You may not view the dashboards of " + group);
+    HttpResponse answer = MayRead(user, group) ? ViewerApi(request, user, parts, query)
+                                               : WebJsonError(403, "You may not view the dashboards of " + group);
+    answer.account = user.id;
+    return answer;
+}
+
+HttpResponse WebSite::ViewerApi(const HttpRequest& request, const UserRecord& user, const std::vector<std::string>& parts,
+                                const std::map<std::string, std::string>& query)
+{
+    const std::string &kind = parts[2], &group = parts[3], &name = parts[4];
     Store& store = m_core.store();
     if (kind == "asset" && parts.size() == 6) {
         std::string bytes;

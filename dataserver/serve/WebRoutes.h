@@ -110,6 +110,9 @@ private:
     HttpResponse SignedInPage(const UserRecord& user);
     HttpResponse Api(const HttpRequest& request, const std::vector<std::string>& parts,
                      const std::map<std::string, std::string>& query);
+    // Api for a viewer already found and allowed to read the group.
+    HttpResponse ViewerApi(const HttpRequest& request, const UserRecord& user, const std::vector<std::string>& parts,
+                           const std::map<std::string, std::string>& query);
     // The parts of Api past the viewer's checks, each over the call's document.
     struct ApiCall;
     HttpResponse DashboardModel(ApiCall& call);
