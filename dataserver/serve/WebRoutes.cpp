@@ -444,8 +444,11 @@ constexpr int64_t kMaxComboRows = 1000000;
 
 HttpResponse WebSite::ComboItems(const HttpRequest& request, int64_t account, const std::string& owner,
                                  const std::string& group,
-                                 const std::string& name, std::string bytes, DashboardDocument document, size_t pane)
+                                 const std::string& name, std::string bytes,
+                                 std::shared_ptr<const DashboardDocument> parsed, size_t pane)
 {
+    // The document kept for its version, shared: a warm list costs no copy of it.
+    const DashboardDocument& document = *parsed;
     const DocumentPane& combo = document.panes[pane];
     std::string sheet;
     int64_t column = -1;
@@ -469,8 +472,7 @@ HttpResponse WebSite::ComboItems(const HttpRequest& request, int64_t account, co
         if (!InstalledDocumentEvaluator())
             return answer(nullptr, column, false);
         WidgetValues widgets = SessionValues(request, group, name, document);
-        auto shared = std::make_shared<const DashboardDocument>(std::move(document));
-        return EvaluatedPane(account, owner, group, name, std::move(bytes), shared, pane, widgets,
+        return EvaluatedPane(account, owner, group, name, std::move(bytes), parsed, pane, widgets,
                              [answer, sheet, column](const EvaluationQueue::Answer& evaluation) mutable {
                                  const auto table = evaluation.evaluated->tables.find(sheet);
                                  const bool read = table != evaluation.evaluated->tables.end() && table->second;
@@ -518,10 +520,11 @@ HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& 
     std::string bytes;
     if (!m_core.store().GetDashboard(group, name, bytes))
         return WebJsonError(404, "No dashboard " + name + " in " + group);
-    DashboardDocument document;
     std::string error;
-    if (!ReadDashboardDocument(bytes, document, error))
+    const std::shared_ptr<const DashboardDocument> parsed = Parsed(group, name, bytes, error);
+    if (!parsed)
         return WebJsonError(422, error);
+    const DashboardDocument& document = *parsed;
     // A value for the panes of another version is kept for none.
     if (NamesAnotherVersion(query, document.version))
         return WebStaleVersion(document.version);
@@ -1183,7 +1186,7 @@ HttpResponse WebSite::ViewerApi(const HttpRequest& request, const UserRecord& us
             (widget->widgetType != "Combo - Auto Filter" && widget->widgetType != "Checkbox Combo - Auto Filter"))
             return WebJsonError(404, "No such auto-filter combo");
         return ComboItems(request, user.id, EvaluationOwner(request, user), group, name, std::move(call.bytes),
-                          *call.parsed, pane);
+                          call.parsed, pane);
     }
     if ((kind == "chart" || kind == "area" || kind == "card") && parts.size() == 6)
         return PaneModel(call, kind, parts[5]);

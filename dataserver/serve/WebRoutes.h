@@ -162,7 +162,8 @@ private:
     // through the statement guard or the evaluation's rows of a pipeline.
     HttpResponse ComboItems(const HttpRequest& request, int64_t account, const std::string& owner,
                             const std::string& group,
-                            const std::string& name, std::string bytes, DashboardDocument document, size_t pane);
+                            const std::string& name, std::string bytes,
+                            std::shared_ptr<const DashboardDocument> parsed, size_t pane);
     // A form or request another site's page sent: its Origin is not this server.
     static bool ForeignOrigin(const HttpRequest& request);
     // The signed-in account of the browser's session cookie.
