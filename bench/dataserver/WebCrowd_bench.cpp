@@ -395,6 +395,11 @@ void WarmCrowd(benchmark::State& state, bool area)
     if (crowd.empty())
         return;
     CrowdCounters(state, alone, crowd, refused.load());
+    // What a page asks (its model, then each pane's) and the workers that
+    // answer the crowd's: the crowd waits for its pages' requests one
+    // worker's turn after another.
+    state.counters["requests_per_page"] = double(asks + 1);
+    state.counters["workers"] = double(DataServer::ListenerSettings().workers);
     // Beside one session's first look at the version, what the crowd's
     // waited for before the charts were kept.
     std::sort(first.begin(), first.end());
