@@ -93,8 +93,9 @@ std::string CrowdDocument(int version)
 
 // A dashboard the server evaluates: a combo widget and a worksheet area
 // beside a scatter of every row of the table and a bar chart of a part of
-// it, each over a live sheet of its own; version names the scatter.
-std::string WidgetAreaDocument(int version)
+// it, each over a live sheet of its own; version names the scatter. Without
+// its area (area false) the same dashboard needs no evaluation.
+std::string WidgetAreaDocument(int version, bool area = true)
 {
     std::vector<ByteStream> nodes;
     nodes.push_back(web::GraphNode("Root", -1, 0, "", {}));
@@ -105,7 +106,8 @@ std::string WidgetAreaDocument(int version)
     panes.push_back(web::Pane("Dashboard", "1200", "800", "y", -1));
     panes.push_back(web::Pane("Top", "*", "200", "x", 0));
     panes.push_back(web::WidgetPane("Pane_Region", "Combo - Auto Filter", "Sales!A:A", {}, 1));
-    panes.push_back(web::Pane("Pane_Area", "*", "*", "", 1, "SpreadSheet", "Work"));
+    if (area)
+        panes.push_back(web::Pane("Pane_Area", "*", "*", "", 1, "SpreadSheet", "Work"));
     panes.push_back(web::Pane("Charts", "*", "*", "x", 0));
     const int32_t charts = int32_t(panes.size()) - 1;
     std::vector<std::pair<std::string, ByteStream>> sheets;
@@ -123,7 +125,8 @@ std::string WidgetAreaDocument(int version)
     sheets.emplace_back("Bars", web::ChartEntry("Bar", ChartBase("Bar", "A part"), std::vector<BarChartData>{bar},
                                                 BarChartFormat()));
     panes.push_back(web::Pane("Pane_Bars", "*", "*", "", charts, "Bar", "Bars"));
-    sheets.emplace_back("Work", web::AreaEntry());
+    if (area)
+        sheets.emplace_back("Work", web::AreaEntry());
     ByteStream frame, plain;
     plain.AddString("Code", "");
     frame.AddStreamVector("ColFormat", web::Streams(std::move(plain)));
@@ -350,7 +353,9 @@ void BM_WebCrowd_FreshDashboard(benchmark::State& state)
 }
 BENCHMARK(BM_WebCrowd_FreshDashboard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_WebCrowd_WarmWidgetDashboard(benchmark::State& state)
+// 50 warm sessions on the widget dashboard (with its area when area is
+// true, evaluated), beside one session alone loading it warm.
+void WarmCrowd(benchmark::State& state, bool area)
 {
     CrowdWorld& world = Crowd();
     if (!world.failure.empty()) {
@@ -360,7 +365,8 @@ void BM_WebCrowd_WarmWidgetDashboard(benchmark::State& state)
     AreaEvaluator evaluator;
     DataServer::InstallDocumentEvaluator(&evaluator);
     // The combo's items, the area and the two charts.
-    constexpr size_t kAsks = 4;
+    const size_t asks = area ? 4 : 3;
+    const std::string dashboard = area ? "Widgets" : "NoArea";
     std::vector<double> alone, crowd, first;
     std::atomic<int> refused{0};
     int version = 0;
@@ -368,19 +374,19 @@ void BM_WebCrowd_WarmWidgetDashboard(benchmark::State& state)
         // A version just published, opened by one session first; then
         // every session has loaded it once: the crowd is warm.
         std::string error;
-        if (!world.store.PutDashboard("main", "Widgets", WidgetAreaDocument(++version), {}, error)) {
+        if (!world.store.PutDashboard("main", dashboard, WidgetAreaDocument(++version, area), {}, error)) {
             state.SkipWithError(error.c_str());
             break;
         }
-        first.push_back(world.Page(0, refused, "Widgets", kAsks));
+        first.push_back(world.Page(0, refused, dashboard, asks));
         for (int s = 0; s < kSessions; ++s)
-            world.Page(s, refused, "Widgets", kAsks);
+            world.Page(s, refused, dashboard, asks);
         for (int i = 0; i < 3; ++i)
-            alone.push_back(world.Page(0, refused, "Widgets", kAsks));
+            alone.push_back(world.Page(0, refused, dashboard, asks));
         std::vector<double> pages(kSessions);
         std::vector<std::thread> sessions;
         for (int s = 0; s < kSessions; ++s)
-            sessions.emplace_back([&, s] { pages[size_t(s)] = world.Page(s, refused, "Widgets", kAsks); });
+            sessions.emplace_back([&, s] { pages[size_t(s)] = world.Page(s, refused, dashboard, asks); });
         for (std::thread& t : sessions)
             t.join();
         crowd.insert(crowd.end(), pages.begin(), pages.end());
@@ -389,13 +395,25 @@ void BM_WebCrowd_WarmWidgetDashboard(benchmark::State& state)
     if (crowd.empty())
         return;
     CrowdCounters(state, alone, crowd, refused.load());
+    // What a page asks (its model, then each pane's) and the workers that
+    // answer the crowd's: the crowd waits for its pages' requests one
+    // worker's turn after another.
+    state.counters["requests_per_page"] = double(asks + 1);
+    state.counters["workers"] = double(DataServer::ListenerSettings().workers);
     // Beside one session's first look at the version, what the crowd's
     // waited for before the charts were kept.
     std::sort(first.begin(), first.end());
     state.counters["first_ms"] = first[first.size() / 2];
     state.counters["p99_per_first"] = state.counters["crowd_p99_ms"] / first[first.size() / 2];
 }
+
+void BM_WebCrowd_WarmWidgetDashboard(benchmark::State& state) { WarmCrowd(state, true); }
 BENCHMARK(BM_WebCrowd_WarmWidgetDashboard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same crowd on the same dashboard without its area, which needs no
+// evaluation: the ratio of the two shows what the evaluation adds.
+void BM_WebCrowd_WarmNoAreaDashboard(benchmark::State& state) { WarmCrowd(state, false); }
+BENCHMARK(BM_WebCrowd_WarmNoAreaDashboard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A dashboard of many text panes side by side under its root, read as the
 // server reads a published one.

@@ -369,8 +369,11 @@ HttpResponse WebSite::Serve(const HttpRequest& request)
     try {
         m_core.store().TakeUnavailable();
         HttpResponse response = Route(request);
+        // The session is looked up again only where the route did not
+        // find its account (a sign-out's is gone by now): a crowd's page
+        // loads ask the store once a request, not twice.
         UserRecord user;
-        if (!request.cookie.empty() && Viewer(request, user))
+        if (response.account < 0 && !request.cookie.empty() && Viewer(request, user))
             response.account = user.id;
         const std::string unavailable = m_core.store().TakeUnavailable();
         if (!unavailable.empty()) {
@@ -441,8 +444,11 @@ constexpr int64_t kMaxComboRows = 1000000;
 
 HttpResponse WebSite::ComboItems(const HttpRequest& request, int64_t account, const std::string& owner,
                                  const std::string& group,
-                                 const std::string& name, std::string bytes, DashboardDocument document, size_t pane)
+                                 const std::string& name, std::string bytes,
+                                 std::shared_ptr<const DashboardDocument> parsed, size_t pane)
 {
+    // The document kept for its version, shared: a warm list costs no copy of it.
+    const DashboardDocument& document = *parsed;
     const DocumentPane& combo = document.panes[pane];
     std::string sheet;
     int64_t column = -1;
@@ -466,8 +472,7 @@ HttpResponse WebSite::ComboItems(const HttpRequest& request, int64_t account, co
         if (!InstalledDocumentEvaluator())
             return answer(nullptr, column, false);
         WidgetValues widgets = SessionValues(request, group, name, document);
-        auto shared = std::make_shared<const DashboardDocument>(std::move(document));
-        return EvaluatedPane(account, owner, group, name, std::move(bytes), shared, pane, widgets,
+        return EvaluatedPane(account, owner, group, name, std::move(bytes), parsed, pane, widgets,
                              [answer, sheet, column](const EvaluationQueue::Answer& evaluation) mutable {
                                  const auto table = evaluation.evaluated->tables.find(sheet);
                                  const bool read = table != evaluation.evaluated->tables.end() && table->second;
@@ -515,10 +520,11 @@ HttpResponse WebSite::WidgetPost(const HttpRequest& request, const std::string& 
     std::string bytes;
     if (!m_core.store().GetDashboard(group, name, bytes))
         return WebJsonError(404, "No dashboard " + name + " in " + group);
-    DashboardDocument document;
     std::string error;
-    if (!ReadDashboardDocument(bytes, document, error))
+    const std::shared_ptr<const DashboardDocument> parsed = Parsed(group, name, bytes, error);
+    if (!parsed)
         return WebJsonError(422, error);
+    const DashboardDocument& document = *parsed;
     // A value for the panes of another version is kept for none.
     if (NamesAnotherVersion(query, document.version))
         return WebStaleVersion(document.version);
@@ -1132,15 +1138,22 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
     // may name the version of the dashboard the page draws (v=, the
     // model's "version"): another than the published one is answered with
     // WebStaleVersion.
-    const std::string& kind = parts[2];
     if (parts.size() < 5 || !ValidGroupName(parts[3]) || !ValidTableName(parts[4]))
         return WebJsonError(404, "No such dashboard");
-    const std::string &group = parts[3], &name = parts[4];
+    const std::string& group = parts[3];
     UserRecord user;
     if (!Viewer(request, user))
         return WebJsonError(401, SignInFirst(m_core.store(), request, "Sign in first"));
-    if (!MayRead(user, group))
-        return WebJsonError(403, "You may not view the dashboards of " + group);
+    HttpResponse answer = MayRead(user, group) ? ViewerApi(request, user, parts, query)
+                                               : WebJsonError(403, "You may not view the dashboards of " + group);
+    answer.account = user.id;
+    return answer;
+}
+
+HttpResponse WebSite::ViewerApi(const HttpRequest& request, const UserRecord& user, const std::vector<std::string>& parts,
+                                const std::map<std::string, std::string>& query)
+{
+    const std::string &kind = parts[2], &group = parts[3], &name = parts[4];
     Store& store = m_core.store();
     if (kind == "asset" && parts.size() == 6) {
         std::string bytes;
@@ -1173,7 +1186,7 @@ HttpResponse WebSite::Api(const HttpRequest& request, const std::vector<std::str
             (widget->widgetType != "Combo - Auto Filter" && widget->widgetType != "Checkbox Combo - Auto Filter"))
             return WebJsonError(404, "No such auto-filter combo");
         return ComboItems(request, user.id, EvaluationOwner(request, user), group, name, std::move(call.bytes),
-                          *call.parsed, pane);
+                          call.parsed, pane);
     }
     if ((kind == "chart" || kind == "area" || kind == "card") && parts.size() == 6)
         return PaneModel(call, kind, parts[5]);

@@ -110,6 +110,9 @@ private:
     HttpResponse SignedInPage(const UserRecord& user);
     HttpResponse Api(const HttpRequest& request, const std::vector<std::string>& parts,
                      const std::map<std::string, std::string>& query);
+    // Api for a viewer already found and allowed to read the group.
+    HttpResponse ViewerApi(const HttpRequest& request, const UserRecord& user, const std::vector<std::string>& parts,
+                           const std::map<std::string, std::string>& query);
     // The parts of Api past the viewer's checks, each over the call's document.
     struct ApiCall;
     HttpResponse DashboardModel(ApiCall& call);
@@ -159,7 +162,8 @@ private:
     // through the statement guard or the evaluation's rows of a pipeline.
     HttpResponse ComboItems(const HttpRequest& request, int64_t account, const std::string& owner,
                             const std::string& group,
-                            const std::string& name, std::string bytes, DashboardDocument document, size_t pane);
+                            const std::string& name, std::string bytes,
+                            std::shared_ptr<const DashboardDocument> parsed, size_t pane);
     // A form or request another site's page sent: its Origin is not this server.
     static bool ForeignOrigin(const HttpRequest& request);
     // The signed-in account of the browser's session cookie.

@@ -1920,6 +1920,72 @@ TEST_F(WebRoutes, InABrowserCardLinesStandAsTheProgramDrawsThem)
 // model's): one that names another than the published one is answered with
 // the new version and told to load the page again, and changes nothing; one
 // that names none, as an older page's, is answered as before.
+// A reader's requests are each told whose they are (the admission counts
+// them to that account) from the one look at the session the route made;
+// once the session is signed out, its next request is refused and named
+// as no one's, and a dashboard published again is what the next request
+// reads, whatever was kept of the one before.
+TEST_F(WebRoutes, EachRequestNamesItsAccountAndASignOutOrANewPublishIsSeenAtOnce)
+{
+    DataServer::UserRecord viewer;
+    ASSERT_TRUE(store.FindUser("viewer", viewer));
+    std::string error;
+    const std::string token = DataServer::OpenSession(store, viewer, 'B', error);
+    ASSERT_FALSE(token.empty()) << error;
+    DataServer::WebSite site(*core, {});
+    const auto ask = [&](const std::string& target) {
+        DataServer::HttpRequest request;
+        request.method = "GET";
+        request.target = target;
+        request.cookie = std::string(DataServer::kSessionCookie) + "=" + token;
+        request.address = "127.0.0.1";
+        return site.Serve(request);
+    };
+    const auto versionOf = [](const DataServer::HttpResponse& model) {
+        simdjson::dom::parser parser;
+        std::string_view version;
+        EXPECT_EQ(parser.parse(model.body)["version"].get(version), simdjson::SUCCESS) << model.body;
+        return std::string(version);
+    };
+    struct Case {
+        const char* name;
+        std::string target;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"the model", "/web/api/dash/main/Q3?w=800&h=400", 200},
+        {"a page of rows", "/web/api/rows/main/Q3/1?offset=0&count=2", 200},
+        {"no such pane", "/web/api/chart/main/Q3/99", 404},
+        {"another group's", "/web/api/dash/other/Secret", 403},
+        {"the signed-in page", "/ds/", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DataServer::HttpResponse answer = ask(c.target);
+        EXPECT_EQ(answer.status, c.status) << answer.body;
+        EXPECT_EQ(answer.account, viewer.id);
+    }
+    const std::string first = versionOf(ask("/web/api/dash/main/Q3?w=800&h=400"));
+    ASSERT_TRUE(store.PutDashboard("main", "Q3", Document("main", "Other"), {}, error)) << error;
+    const DataServer::HttpResponse again = ask("/web/api/dash/main/Q3?w=800&h=400");
+    EXPECT_EQ(again.status, 200);
+    EXPECT_NE(versionOf(again), first) << "the version published before";
+    EXPECT_EQ(versionOf(again), DataServer::DocumentVersion(Document("main", "Other")));
+
+    const DataServer::HttpResponse out = ask("/ds/?plindo=logout");
+    EXPECT_EQ(out.status, 200);
+    EXPECT_EQ(out.account, -1) << "a sign-out leaves its session no one's";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("signed out: ") + c.name);
+        const DataServer::HttpResponse answer = ask(c.target);
+        EXPECT_EQ(answer.account, -1);
+        if (c.target.rfind("/web/api/", 0) == 0)
+            EXPECT_EQ(answer.status, 401) << answer.body;
+        else
+            EXPECT_EQ(answer.body.find("Sign out"), std::string::npos) << "the sign-in form, not the signed-in page";
+    }
+}
+
 TEST_F(WebRoutes, ARequestForAnotherVersionIsToldToLoadThePageAgain)
 {
     std::string error;
