@@ -13,7 +13,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "ui/support/TextMapLines.h"
+#include "ui/text/TextMapLines.h"
 #include "ui/support/UiHarness.h"
 #include "ui/text/UIShownText.h"
 #include "ui/text/UITextMap.h"

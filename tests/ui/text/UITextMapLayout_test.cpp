@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ui/text/UITextMap.h"
-#include "ui/support/TextMapLines.h"
+#include "ui/text/TextMapLines.h"
 #include "ui/support/UiHarness.h"
 
 namespace ui_text_map_layout_test {
