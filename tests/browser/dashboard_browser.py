@@ -253,7 +253,10 @@ WAIT_PANES = (MESSAGE_PAGE + "const r = document.getElementById('dashboard');"
 
 
 def wait_for_panes(driver):
-    wait(driver, WAIT_PANES)
+    # A page of charts over a million rows, from a sanitized server on a
+    # machine busy with other tests, can take minutes to load every pane;
+    # the wait ends as soon as they are, and the step's own bound is longer.
+    wait(driver, WAIT_PANES, seconds=240)
 
 
 def chart_report(driver):
