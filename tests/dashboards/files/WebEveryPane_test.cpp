@@ -9,6 +9,8 @@
 #include "WebPublishFixture.h"
 
 #include "charts/records/SheetChart.h"
+#include "charts/views/CLO_DataViewer.h"
+#include "charts/views/DAdvanceOptions.h"
 #include "dashboards/panes/DPaneNode.h"
 #include "dashboards/panes/SummaryCard.h"
 #include "dashboards/panes/WidgetData.h"
@@ -17,6 +19,8 @@
 #include "data/records/ChartSeries.h"
 #include "data/records/ChartTypeRecords.h"
 #include "data/looks/BarEnvelope.h"
+#include "data/looks/FontMeasure.h"
+#include "data/looks/FrameLook.h"
 #include "data/looks/PaneLayout.h"
 #include "data/looks/PolylineThinner.h"
 #include "data/looks/VennPlacement.h"
@@ -593,13 +597,33 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
     // Fit, 1160 by 700: three charts over a card and a slider.
     constexpr double kOwnW = 1160, kOwnH = 700;
     Blocks::ChartSConfig* board = MakeChart("Board", "Canvas", "Dashboard");
-    const DashboardData model =
+    DashboardData model =
         FittedBoard({{"Bar", "BarC"}, {"Pie", "PieC"}, {"WordCloud", "WordsC"}}, "200", "Amount",
                     "=130" + std::string(1, '\x13') + "B" + std::string(1, '\x13') + "#,##0.00");
+    // The table zoomed out, its title its own, as its options in the window set them.
+    DAdvanceOptions_DF tableOptions;
+    tableOptions.Zoom = 0.8f;
+    tableOptions.Title = "Orders";
+    for (DPaneBase& pane : model.Panes)
+        if (pane.Name == "Pane_Sales")
+            pane.Stream = tableOptions.ToByteStream();
     ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
     std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
     ASSERT_TRUE(PublishWithLiveSales(*snapshot));
     ASSERT_TRUE(Until([&] { return !Opened().empty(); }));
+
+    // The table as the window's preview of its pane lays it out over the
+    // sheet's rows (which the live sheet holds on the server alone here).
+    Blocks::ChartSConfig salesView;
+    salesView.Name = "Sales";
+    CLO_DataViewer windowTable(&salesView, -1);
+    windowTable.Options = tableOptions;
+    windowTable.DSheet = sheets->GetDSheetP("Sales");
+    ASSERT_NE(windowTable.DSheet, nullptr);
+    windowTable.Frad.NbCols = 7;
+    windowTable.Frad.NbRows = int64_t(kSales.size());
+    windowTable.SyncDSConfig();
+    ASSERT_EQ(windowTable.ColumnWidths.size(), 7u);
 
     // The panes as the program lays the dashboard out at a size.
     const auto layOut = [&](double w, double h) { return LeafBoxes(model, w, h); };
@@ -666,9 +690,42 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
             EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3", "4"})) << report;
             EXPECT_EQ(std::count(aligns.begin(), aligns.end(), "center") + std::count(aligns.begin(), aligns.end(), "left"),
                       std::ptrdiff_t(aligns.size()));
-            EXPECT_EQ(std::count(aligns.begin(), aligns.end(), "center"), std::ptrdiff_t(kSales.size()) * 7)
-                << "every value that fits its column centred";
+            // Every value that fits its column as the window measures it
+            // centred, the rest from the left, cut at the cell's edge.
+            const simdjson::dom::array texts = List(t["texts"]);
+            ASSERT_EQ(texts.size(), kSales.size() * 7) << report;
+            ASSERT_EQ(aligns.size(), texts.size()) << report;
+            const float cellFont = FrameLook::CellFontSize(tableOptions.Zoom);
+            size_t wide = 0;
+            for (size_t k = 0; k < texts.size(); ++k) {
+                const std::string text = Str(Wrap(texts.at(k)));
+                float advance = 0.0f;
+                for (const unsigned char c : text)
+                    advance += FontMeasure::Default().Advance(c, cellFont);
+                const bool fits = advance <= windowTable.ColumnWidths[k % 7] - 2.0;
+                const bool clear = advance > windowTable.ColumnWidths[k % 7] + 2.0;
+                if (fits)
+                    EXPECT_EQ(aligns[k], "center") << text;
+                else if (clear)
+                    EXPECT_EQ(aligns[k], "left") << text;
+                wide += clear;
+            }
+            EXPECT_GT(wide, 0u) << "the dates are wider than the window's columns at the zoom";
             EXPECT_EQ(Num(t["shown"]), double(kSales.size())) << "every row in sight: " << report;
+            // Each column as wide, each row and the header as tall and the
+            // text as large as the window's table draws them at its zoom,
+            // drawn at the dashboard's scale.
+            std::vector<double> widths;
+            for (simdjson::dom::element width : List(t["widths"]))
+                widths.push_back(Num(Wrap(width)));
+            ASSERT_EQ(widths.size(), windowTable.ColumnWidths.size()) << report;
+            for (size_t k = 0; k < widths.size(); ++k)
+                EXPECT_NEAR(widths[k], windowTable.ColumnWidths[k] * scale, 1.0) << "column " << k;
+            EXPECT_NEAR(Num(t["rowHeight"]), windowTable.RowHeight * scale, 1.0) << report;
+            EXPECT_NEAR(Num(t["headerHeight"]), windowTable.HeaderHeight * scale, 1.0) << report;
+            EXPECT_NEAR(Num(t["fontSize"]), FontMeasure::Default().EmSize(windowTable.FontSize * 1.333333f), 0.05)
+                << "the window's twelve points at the zoom";
+            EXPECT_EQ(Str(t["title"]), "Orders") << report;
         }
         EXPECT_EQ(List(shown["tables"]).size(), 1u) << report;
         // The check list opens whole over the page below its face, drawn at
