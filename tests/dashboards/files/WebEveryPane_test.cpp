@@ -8,6 +8,7 @@
 // WIDGET follow it while no other widget narrows anything.
 #include "WebPublishFixture.h"
 
+#include "charts/pie/CLO_Pie.h"
 #include "charts/records/SheetChart.h"
 #include "charts/views/CLO_DataViewer.h"
 #include "charts/views/DAdvanceOptions.h"
@@ -746,7 +747,12 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
         std::string inFormat;
         ASSERT_TRUE(FormatCode().ApplyFormat(noisy, "#,##0", inFormat));
         EXPECT_EQ(tips["Pane_BarC"], inFormat) << report;
-        EXPECT_EQ(tips["Pane_PieC"], "North: " + noisy.substr(0, 7)) << "a slice's value as General writes it: " << report;
+        // A slice's value as the window's pie labels write it, Amount having no format of its own.
+        Blocks::ChartSConfig pieView;
+        CLO_Pie windowPie(&pieView, -1);
+        EXPECT_EQ(tips["Pane_PieC"], "North: " + windowPie.GetFormattedValue(std::stod(noisy), ""))
+            << "a slice's value as the window's labels write it: " << report;
+        EXPECT_EQ(tips["Pane_PieC"], "North: 6762.89") << report;
 
         // The charts are laid out for their whole panes in the dashboard's
         // units (the borders drawn over their edges, as in the window); at
