@@ -96,17 +96,20 @@ export function rowLabelWidth(last, frame) {
 
 // A table's title as the window draws it over the table: in a band of the
 // height the server sends, ten pixels in from either side, placed along
-// the rest by its alignment.
-function frameTitle(room, title) {
+// the rest by its alignment. The page's pager stands at the band's right,
+// so that the rows keep the room the window's table gives them.
+function frameTitle(room, title, pager) {
   const line = el("div", "frame-title");
   Object.assign(line.style, { height: title.height + "px", lineHeight: title.height + "px", fontSize: title.fontSize + "px",
                               fontWeight: title.bold ? "bold" : "normal", fontStyle: title.italic ? "italic" : "normal" });
   if (title.color) line.style.color = title.color;
   // At its share of the width the text leaves free.
+  const band = el("div", "frame-title-text");
   const text = el("span", "", title.text);
   const share = (title.align || 0) * 100;
   Object.assign(text.style, { position: "relative", left: share + "%", transform: "translateX(-" + share + "%)" });
-  line.appendChild(text);
+  band.appendChild(text);
+  line.append(band, pager);
   room.appendChild(line);
 }
 
@@ -115,14 +118,18 @@ export function table(div, pane, page) {
   const room = paneRoom(div, pane);
   const frame = pane.frame || { widths: [], format: {} };
   if (!pane.frame) titled(room, pane);
-  else if (frame.title) frameTitle(room, frame.title);
   const scroller = el("div", "table-scroll");
   const pager = el("div", "pager");
   const prev = el("button", "prev", "\u25C0");
   const next = el("button", "next", "\u25B6");
   const info = el("span", "rows-shown", "");
   pager.append(prev, info, next);
-  room.append(scroller, pager);
+  if (frame.title) {
+    frameTitle(room, frame.title, pager);
+    room.append(scroller);
+  } else {
+    room.append(scroller, pager);
+  }
   let offset = 0;
   function show(reply) {
     scroller.textContent = "";

@@ -161,6 +161,19 @@ DashboardData FittedBoard(const std::vector<std::pair<std::string, std::string>>
     return model;
 }
 
+// The Sales table of columns and rows as the window's preview of a pane of
+// these options lays it out (the live sheet's rows are the server's alone
+// here, so its sizes are taken over the sheet's counts).
+void LayOutWindowTable(CLO_DataViewer& table, const DAdvanceOptions_DF& options, Blocks::DataSConfig* sheet,
+                       int64_t columns, int64_t rows)
+{
+    table.Options = options;
+    table.DSheet = sheet;
+    table.Frad.NbCols = columns;
+    table.Frad.NbRows = rows;
+    table.SyncDSConfig();
+}
+
 // The boxes [x, y, w, h] of a dashboard's leaf panes by name, as the
 // program lays the dashboard out at a size.
 std::map<std::string, std::array<double, 4>> LeafBoxes(const DashboardData& model, double w, double h)
@@ -618,12 +631,8 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
     Blocks::ChartSConfig salesView;
     salesView.Name = "Sales";
     CLO_DataViewer windowTable(&salesView, -1);
-    windowTable.Options = tableOptions;
-    windowTable.DSheet = sheets->GetDSheetP("Sales");
-    ASSERT_NE(windowTable.DSheet, nullptr);
-    windowTable.Frad.NbCols = 7;
-    windowTable.Frad.NbRows = int64_t(kSales.size());
-    windowTable.SyncDSConfig();
+    ASSERT_NE(sheets->GetDSheetP("Sales"), nullptr);
+    LayOutWindowTable(windowTable, tableOptions, sheets->GetDSheetP("Sales"), 7, int64_t(kSales.size()));
     ASSERT_EQ(windowTable.ColumnWidths.size(), 7u);
 
     // The panes as the program lays the dashboard out at a size.
@@ -1185,6 +1194,19 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
             for (size_t k = 0; k < numbers.size() && k < 50; ++k)
                 EXPECT_EQ(Str(numbers.at(k)), std::to_string(k + 1));
             EXPECT_GT(Num(t["shown"]), 0.0) << "rows in sight: " << report;
+            // As many whole rows in sight as the window's table of the pane
+            // shows below its title and header (the page's horizontal scroll
+            // bar, which the window draws over its cells, may take one).
+            Blocks::ChartSConfig salesView;
+            salesView.Name = "Sales";
+            CLO_DataViewer windowTable(&salesView, -1);
+            LayOutWindowTable(windowTable, DAdvanceOptions_DF(), sheets->GetDSheetP("Sales"), 7, n);
+            const double title = FrameLook::TitleHeight(FrameLook::FontSize(DAdvanceOptions_DF().TitleFont.Size, 1.0f));
+            const double windowRows =
+                std::floor((Num(t["room"]) / scale - title - windowTable.HeaderHeight) / windowTable.RowHeight);
+            EXPECT_GE(Num(t["shown"]), windowRows - 1) << report;
+            EXPECT_LE(Num(t["shown"]), windowRows) << report;
+            EXPECT_NEAR(Num(t["rowHeight"]), windowTable.RowHeight * scale, 1.0) << report;
         }
         EXPECT_EQ(List(shown["tables"]).size(), 1u) << report;
     }
