@@ -94,6 +94,14 @@ export function rowLabelWidth(last, frame) {
   return (Math.max(0, String(Math.max(1, last)).length - 4) * 7 + 35) * scale;
 }
 
+// A table column's width as the server sends it; a column past the stored
+// widths is as wide as the window makes one (150 at the table's scale).
+export function columnWidth(frame, i) {
+  const w = frame.widths && frame.widths[i];
+  if (w > 0) return w;
+  return frame.scale > 0 ? 150 * frame.scale : 0;
+}
+
 // A table's title as the window draws it over the table: in a band of the
 // height the server sends, ten pixels in from either side, placed along
 // the rest by its alignment. The page's pager stands at the band's right,
@@ -147,11 +155,11 @@ export function table(div, pane, page) {
     // The table as wide as its columns, which it then keeps whatever they
     // hold: a table of no width of its own widens a column to its values.
     let total = labelWidth;
-    reply.columns.forEach((c, i) => { total += frame.widths[i] > 0 ? frame.widths[i] : 0; });
-    if (reply.columns.every((c, i) => frame.widths[i] > 0)) t.style.width = total + "px";
+    reply.columns.forEach((c, i) => { total += columnWidth(frame, i); });
+    if (reply.columns.every((c, i) => columnWidth(frame, i) > 0)) t.style.width = total + "px";
     reply.columns.forEach((c, i) => {
       const th = el("th", "", c.name);
-      const w = frame.widths[i];
+      const w = columnWidth(frame, i);
       if (w > 0) th.style.width = th.style.minWidth = th.style.maxWidth = w + "px";
       if (frame.headerHeight > 0) th.style.height = frame.headerHeight + "px";
       if (fmt.apply) {

@@ -154,3 +154,12 @@ test("a table's row numbers are as wide as the window's for their last number at
   for (const [last, f, width] of cases)
     assert.ok(Math.abs(rowLabelWidth(last, f) - width) < 1e-9, last + " at " + JSON.stringify(f) + ": " + rowLabelWidth(last, f));
 });
+
+test("a table's column past the widths the server sends is as wide as the window makes one", async () => {
+  const { columnWidth } = await import("../../dataserver/web/panes.mjs");
+  const frame = { scale: 0.8, widths: [90, 0] };
+  assert.equal(columnWidth(frame, 0), 90);
+  assert.equal(columnWidth(frame, 1), 120, "no width of its own");
+  assert.equal(columnWidth(frame, 5), 120, "past the widths");
+  assert.equal(columnWidth({ widths: [] }, 0), 0, "a frame of no scale leaves the column to its values");
+});
