@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/basics/MathLib.h"
+#include "data/looks/ChartValueText.h"
 #include "data/records/ChartScales.h"
 #include "core/basics/StringLib.h"
 #include "ui/draw/UILibText.h"
@@ -168,23 +169,8 @@ void CLO_Base::AdjustVal(double& value, char unit, double from, double to, doubl
 
 std::string CLO_Base::GetFormattedValue(const double& value, const std::string& format)
 {
-    if (std::isnan(value))
-        return {};
-    if (format.empty())
-        return SLib::STR_FromNum(value, 0, 6, 15);
-    if (format != DateSpecCode) {
-        DateSpecCode = format;
-        DateSpec.Clear();
-        DateSpec.Set(format);
-    }
-    if (DateSpec.valid) {
-        ScratchTime.FromExcelTime(value);
-        return DateSpec.DatetimeToString(ScratchTime);
-    }
-    std::string out;
-    if (NumFormat.ApplyFormat(SLib::STR_FromNum(value), format, out))
-        return out;
-    return SLib::STR_FromNum(value, 0, 6, 15);
+    // By the rule the published page writes its tips by.
+    return ChartValueText::Text(value, format, NumFormat, DateSpec, DateSpecCode, ScratchTime);
 }
 
 void CLO_Base::DEPRC_AxisBounds(const ChartBase& details, GridOptions* x, GridOptions* y, GridOptions* z)

@@ -10,10 +10,10 @@
 #include "data/values/ByteStream.h"
 #include "core/basics/StringLib.h"
 #include "data/values/ColumnTypes.h"
+#include "data/looks/FrameLook.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "formula/eval/ColorRules.h"
 #include "formula/eval/DashEval.h"
-#include "interaction/layer/Block_ZoomManager.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "sheets/project/SheetManager.h"
 #include "ui/context/UIColor.h"
@@ -88,10 +88,8 @@ void CLO_DataViewer::SetPaneBackground(int paneColor, const std::vector<int>& da
 
 void CLO_DataViewer::StoredHeights(double& header, double& row) const
 {
-    header = double(DSheet->TF.HeaderHeight * Scale);
-    row = DSheet->RowHeight * Scale;
-    if (HasImageColumn)
-        row = std::max(double(60.0f * Scale), row);
+    header = FrameLook::HeaderHeight(DSheet->TF.HeaderHeight, Scale);
+    row = FrameLook::RowHeight(DSheet->RowHeight, HasImageColumn, Scale);
 }
 
 void CLO_DataViewer::SyncDSConfig()
@@ -104,25 +102,20 @@ void CLO_DataViewer::SyncDSConfig()
     AddSourceCoord(whole);
     TitleText = Options.Title.empty() ? SheetName : Options.Title;
 
-    FontSize = 12.0f * Options.Zoom;
-    Scale = Blocks::ConvertStandardFontSize(FontSize) / 17.0f;
-    const std::string rows = std::to_string(Frad.NbRows);
-    if (Options.ShowRowLabel)
-        RowLabelWidth = double((std::max<int>(0, int(rows.size()) - 4) * 7 + 35) * Scale);
-    else
-        RowLabelWidth = 0.5 * double(DSheet->TF.BorderThickness);
+    // Laid out by the rule the published page is sent its table's sizes by.
+    const float zoom = FrameLook::Zoom(Options.Zoom);
+    FontSize = 12.0f * zoom;
+    Scale = FrameLook::Scale(zoom);
+    RowLabelWidth = FrameLook::RowLabelWidth(Frad.NbRows, Options.ShowRowLabel, DSheet->TF.BorderThickness, Scale);
 
     HasImageColumn = std::find(Frad.ColTypes.begin(), Frad.ColTypes.end(), 7) != Frad.ColTypes.end();
     StoredHeights(HeaderHeight, RowHeight);
 
     const size_t columns = size_t(std::max<int64_t>(Frad.NbCols, 0));
-    ColumnWidths.assign(DSheet->ColumnWidths.begin(), DSheet->ColumnWidths.end());
-    ColumnWidths.resize(columns, 150.0);
+    ColumnWidths = FrameLook::ColumnWidths(DSheet->ColumnWidths, columns, Scale);
     ColumnLefts.assign(1, 0.0);
-    for (double& width : ColumnWidths) {
-        width *= Scale;
+    for (const double width : ColumnWidths)
         ColumnLefts.push_back(ColumnLefts.back() + width);
-    }
 
     MediaSheetName = DSheet->Name;
     if (DSheet->IsAnyLive())
@@ -145,7 +138,7 @@ bool CLO_DataViewer::ReloadDSConfig(long firstColumn, long endColumn)
     bool changed = header != HeaderHeight || row != RowHeight || size_t(count) != ColumnWidths.size() ||
                    count == 0 || firstColumn >= long(ColumnWidths.size());
     for (long c = std::max(0L, firstColumn); !changed && c < endColumn; ++c) {
-        const double stored = size_t(c) < DSheet->ColumnWidths.size() ? DSheet->ColumnWidths[size_t(c)] : 150.0;
+        const double stored = size_t(c) < DSheet->ColumnWidths.size() ? DSheet->ColumnWidths[size_t(c)] : FrameLook::kColumnWidth;
         changed = stored * Scale != ColumnWidths[size_t(c)];
     }
     if (changed)

@@ -2,6 +2,8 @@
 #include "dataserver/publish/DashboardDocument.h"
 
 #include "data/records/CoreChartTypes.h"
+#include "data/looks/FontMeasure.h"
+#include "data/looks/FrameLook.h"
 #include "data/looks/PaneLayout.h"
 #include "data/records/TextFormatD.h"
 #include "data/looks/WidgetRow.h"
@@ -61,6 +63,17 @@ void ReadDocumentPane(const ByteStream& s, DocumentPane& p)
         return;
     if (p.type == "SpreadSheet")
         content.GetUInt8("Fit", p.areaFit);
+    if (p.type == "DataFrame") {
+        content.GetFloat("Zoom", p.frameZoom);
+        content.GetBool("ShowRowLabel", p.frameRowLabels);
+        content.GetBool("ShowTitle", p.frameShowTitle);
+        content.GetString("Title", p.frameTitle);
+        p.frameTitle.resize(std::min<size_t>(p.frameTitle.size(), 1024));
+        ByteStream font;
+        if (content.GetStream("TitleFont", font))
+            p.frameTitleFont.FromByteStream(font);
+        content.GetFloat("TitleAlignX", p.frameTitleAlignX);
+    }
     if (p.type == "Widget") {
         content.GetString("Type", p.widgetType);
         content.GetString("Label", p.widgetLabel);
@@ -671,21 +684,43 @@ void CardModel(ModelWriter& w, const DocumentPane& p)
     w.EndObject();
 }
 
-// A table pane's frame: its rows' height, its font, its columns' widths and
-// its look (the columns' shown names come with its rows).
-void FrameModel(ModelWriter& w, const DocumentFrame& f)
+// A table pane's frame: its rows' height, its font, its columns' widths, its
+// title and its look (the columns' shown names come with its rows), in the
+// dashboard's pixels as the window's preview of the pane lays them out at
+// the pane's zoom.
+void FrameModel(ModelWriter& w, const DocumentFrame& f, const DocumentPane& p)
 {
     const DocumentTableFormat& t = f.format;
+    const float zoom = FrameLook::Zoom(p.frameZoom);
+    const float scale = FrameLook::Scale(zoom);
+    const FontMeasure& font = FontMeasure::Default();
     w.Key("frame").BeginObject();
-    w.Key("rowHeight").Measure(f.rowHeight);
-    w.Key("fontSize").Measure(f.fontSize);
+    w.Key("scale").Measure(scale);
+    // The published sheet's columns are not known here: a sheet of images
+    // keeps its stored row height.
+    w.Key("rowHeight").Measure(FrameLook::RowHeight(f.rowHeight, false, scale));
+    w.Key("headerHeight").Measure(FrameLook::HeaderHeight(t.headerHeight, scale));
+    w.Key("fontSize").Measure(font.EmSize(FrameLook::CellFontSize(zoom)));
+    w.Field("rowLabels", p.frameRowLabels);
     w.Key("widths").BeginArray();
-    for (double width : f.columnWidths)
+    for (const double width : FrameLook::ColumnWidths(f.columnWidths, f.columnWidths.size(), scale))
         w.Measure(width);
     w.EndArray();
+    if (p.frameShowTitle) {
+        const FontOptions& title = p.frameTitleFont;
+        const float size = FrameLook::FontSize(title.Size, zoom);
+        w.Key("title").BeginObject();
+        w.Field("text", p.frameTitle.empty() ? p.sheet : p.frameTitle);
+        w.Key("height").Measure(FrameLook::TitleHeight(size));
+        w.Key("fontSize").Measure(font.EmSize(size));
+        w.Field("bold", title.Bold);
+        w.Field("italic", title.Italic);
+        w.ColorField("color", title.Color);
+        w.Key("align").Measure(std::clamp(std::isfinite(p.frameTitleAlignX) ? p.frameTitleAlignX : 0.0f, 0.0f, 1.0f));
+        w.EndObject();
+    }
     w.Key("format").BeginObject();
     w.Field("apply", t.applyFormat);
-    w.Key("headerHeight").Measure(t.headerHeight);
     w.ColorField("background", t.bkgdColor);
     w.ColorField("color", t.txtColor);
     w.Field("bold", t.bold);
@@ -857,7 +892,7 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
         if (show == "card")
             CardModel(w, p);
         if (show == "table")
-            FrameModel(w, d.frames.at(p.sheet));
+            FrameModel(w, d.frames.at(p.sheet), p);
         if (show == "table" || show == "area")
             ContentModel(w, d, p, box);
         w.EndObject();

@@ -6,6 +6,7 @@
 
 #include "data/records/ChartBase.h"
 #include "data/records/ChartTypeRecords.h"
+#include "data/records/CoreChartTypes.h"
 
 #include <cstdint>
 #include <map>
@@ -34,6 +35,13 @@ struct DocumentPane {
     // How a worksheet area fits its pane: 0 not (natural size, scrolled), 1
     // scaled alike both ways into it and centred, 2 stretched to it.
     uint8_t areaFit = 1;
+    // A table pane's options: its zoom, its row numbers and its title over
+    // the table (the sheet's name where it has no text of its own).
+    float frameZoom = 1.0f;
+    bool frameRowLabels = true, frameShowTitle = true;
+    std::string frameTitle;
+    FontOptions frameTitleFont{0, 16.0f, 0x000000, true, false, false, 1.0f};
+    float frameTitleAlignX = 0.0f;
 };
 
 // The widget kinds the page draws and sends the value of.

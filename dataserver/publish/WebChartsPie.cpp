@@ -2,6 +2,7 @@
 #include "dataserver/publish/WebChartsParts.h"
 
 #include "data/records/ChartScales.h"
+#include "data/looks/ChartValueText.h"
 #include "data/values/FormatCode.h"
 #include "data/looks/PiePlacement.h"
 #include "dataserver/publish/ChartModelParts.h"
@@ -216,8 +217,15 @@ void PieChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     // Each slice a share of every row's; the page is sent the first slices.
     read.cut = KeepFirstPoints(series, size_t(kMaxChartCategories), "slices");
     ShowValues(sheets, chart.pies, series);
-    // A slice's tip shows its value in the format of the cells it comes from.
-    ValueTips(series, chart.pies.empty() ? std::string() : FormatCodeOf(sheets, chart.pies.front().Values));
+    // A slice's tip shows its value as the window's slice labels write it, in
+    // the format of the cells it comes from.
+    const std::string code = chart.pies.empty() ? std::string() : FormatCodeOf(sheets, chart.pies.front().Values);
+    ChartValueText::Formats formats;
+    for (WebSeries& s : series) {
+        s.tips.clear();
+        for (const double v : s.y)
+            s.tips.push_back(ChartValueText::Text(v, code, formats));
+    }
     PieSlices(d, f, series);
     const size_t slices = series.empty() ? 0 : series.front().y.size();
     const std::vector<double> push = SlicePushes(d, slices);

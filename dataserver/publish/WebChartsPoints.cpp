@@ -5,6 +5,7 @@
 #include "data/records/ChartScales.h"
 #include "data/values/FormatCode.h"
 #include "data/looks/BubbleLegend.h"
+#include "data/looks/ChartValueText.h"
 #include "data/looks/MarkerGrid.h"
 #include "data/looks/PiePlacement.h"
 #include "data/colours/ThemeColours.h"
@@ -36,10 +37,15 @@ void PointTips(LiveSheets& sheets, std::vector<WebSeries>& series, const std::ve
         const auto text = [](const std::vector<double>& list, size_t k, const std::string& code) {
             return k < list.size() && !std::isnan(list[k]) ? TickText(list[k], code) : std::string();
         };
+        // A bubble's size as the window's bubble labels write it.
+        ChartValueText::Formats formats;
+        const auto size = [&](size_t k) {
+            return k < s.z.size() ? ChartValueText::Text(s.z[k], zCode, formats) : std::string();
+        };
         s.tips.clear();
         for (size_t k = 0; k < s.y.size(); ++k)
             s.tips.push_back(text(s.x, k, xCode) + ", " + text(s.y, k, yCode) +
-                             (sized ? " (size " + text(s.z, k, zCode) + ")" : std::string()));
+                             (sized ? " (size " + size(k) + ")" : std::string()));
     }
 }
 

@@ -20,8 +20,34 @@ export function gapped(start, end, gap) {
   return (to - from) * 180 / Math.PI < 0.5 ? null : [from, to];
 }
 
+// A doughnut's slice as the window draws it: the gap is a length, so the
+// angle it takes off each end is the server's at the outer rim and wider at
+// the inner one (the same length over the smaller radius). Where the
+// slice's two edges would cross before the inner rim, the slice is the
+// outer arc closed at the inner rim's point at its middle. { outer, inner }
+// angles, or { outer, apex } for a closed slice; null for none drawn.
+export function ringSlice(start, end, gap, outer, inner) {
+  const drawn = gapped(start, end, gap);
+  if (!drawn) return null;
+  const g = typeof gap === "number" && isFinite(gap) && gap > 0 ? gap : 0;
+  const wide = inner > 0 && outer > 0 ? g * outer / inner : 0;
+  const from = start + wide, to = end - wide;
+  if (!(inner > 0) || (g > 0 && to < from)) return { outer: drawn, apex: (start + end) / 2 };
+  return { outer: drawn, inner: [from, to] };
+}
+
+// The path of a ring slice (ringSlice) around the centre x, y.
+function ringPath(ctx, x, y, outer, inner, slice) {
+  ctx.beginPath();
+  ctx.arc(x, y, outer, slice.outer[0], slice.outer[1]);
+  if (slice.inner) ctx.arc(x, y, inner, slice.inner[1], slice.inner[0], true);
+  else ctx.lineTo(x + inner * Math.cos(slice.apex), y + inner * Math.sin(slice.apex));
+  ctx.closePath();
+}
+
 // Highlighted slices drawn pushed out, each moved whole as the program
-// moves it, and every slice short of the gap at both ends.
+// moves it, and every slice short of the gap at both ends (a doughnut's by
+// the wider angle at its inner rim).
 export const pieSlices = {
   id: "tarvoPie",
   beforeDatasetsDraw(graph) {
@@ -29,6 +55,7 @@ export const pieSlices = {
     if (!m || m.kind !== "pie") return;
     const record = drawnRecord(graph);
     record.pushed = [];
+    record.rings = [];
     const plot = graph.chartArea, fitted = pieFit(m, plot);
     record.area = { left: plot.left, right: plot.right, top: plot.top, bottom: plot.bottom };
     record.fitted = !!fitted;
@@ -49,6 +76,19 @@ export const pieSlices = {
         ctx.save();
         if (this.$push) ctx.translate(this.$push.dx, this.$push.dy);
         if (this.$shift) ctx.translate(this.$shift.dx, this.$shift.dy);
+        const ring = this.innerRadius > 0 ? ringSlice(start, end, this.$gap, this.outerRadius, this.innerRadius) : null;
+        if (ring) {
+          drawnRecord(graph).rings.push({ start: start, end: end, outer: ring.outer, inner: ring.inner || null,
+                                          radii: [this.innerRadius, this.outerRadius] });
+          // Filled and edged in its colour, as the window outlines its slices.
+          ringPath(ctx, this.x, this.y, this.outerRadius, this.innerRadius, ring);
+          ctx.fillStyle = ctx.strokeStyle = this.options.backgroundColor;
+          ctx.lineWidth = 1;
+          ctx.fill();
+          ctx.stroke();
+          ctx.restore();
+          return;
+        }
         this.startAngle = drawn[0];
         this.endAngle = drawn[1];
         try {

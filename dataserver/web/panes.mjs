@@ -86,41 +86,82 @@ function paneRoom(div, pane) {
 }
 
 // The width of a table's row numbers, as the window's table makes it for
-// its last row's number and its font's size in points (twelve without one).
-export function rowLabelWidth(last, points) {
-  const scale = (points > 0 ? points : 12) * 4 / 3 / 17;
+// its last row's number at the scale the server sends the table's sizes at
+// (data/looks/FrameLook); without row numbers, half the border's thickness.
+export function rowLabelWidth(last, frame) {
+  const scale = frame && frame.scale > 0 ? frame.scale : 16 / 17;
+  if (frame && frame.rowLabels === false) return 0.5 * ((frame.format && frame.format.borderThickness) || 0);
   return (Math.max(0, String(Math.max(1, last)).length - 4) * 7 + 35) * scale;
+}
+
+// A table column's width as the server sends it; a column past the stored
+// widths is as wide as the window makes one (150 at the table's scale).
+export function columnWidth(frame, i) {
+  const w = frame.widths && frame.widths[i];
+  if (w > 0) return w;
+  return frame.scale > 0 ? 150 * frame.scale : 0;
+}
+
+// A table's title as the window draws it over the table: in a band of the
+// height the server sends, ten pixels in from either side, placed along
+// the rest by its alignment. The page's pager stands at the band's right,
+// so that the rows keep the room the window's table gives them.
+function frameTitle(room, title, pager) {
+  const line = el("div", "frame-title");
+  Object.assign(line.style, { height: title.height + "px", lineHeight: title.height + "px", fontSize: title.fontSize + "px",
+                              fontWeight: title.bold ? "bold" : "normal", fontStyle: title.italic ? "italic" : "normal" });
+  if (title.color) line.style.color = title.color;
+  // At its share of the width the text leaves free.
+  const band = el("div", "frame-title-text");
+  const text = el("span", "", title.text);
+  const share = (title.align || 0) * 100;
+  Object.assign(text.style, { position: "relative", left: share + "%", transform: "translateX(-" + share + "%)" });
+  band.appendChild(text);
+  line.append(band, pager);
+  room.appendChild(line);
 }
 
 export function table(div, pane, page) {
   div.classList.add("table-pane");
   const room = paneRoom(div, pane);
-  titled(room, pane);
   const frame = pane.frame || { widths: [], format: {} };
+  if (!pane.frame) titled(room, pane);
   const scroller = el("div", "table-scroll");
   const pager = el("div", "pager");
   const prev = el("button", "prev", "\u25C0");
   const next = el("button", "next", "\u25B6");
   const info = el("span", "rows-shown", "");
   pager.append(prev, info, next);
-  room.append(scroller, pager);
+  if (frame.title) {
+    frameTitle(room, frame.title, pager);
+    room.append(scroller);
+  } else {
+    room.append(scroller, pager);
+  }
   let offset = 0;
   function show(reply) {
     scroller.textContent = "";
     const t = el("table", "frame");
+    if (frame.fontSize > 0) t.style.fontSize = frame.fontSize + "px";
     const fmt = frame.format || {};
     if (fmt.apply && fmt.tableBorder) t.style.border = (fmt.borderThickness || 1) + "px solid " + (fmt.borderColor || "#000");
     const head = el("tr", "head");
     // The row numbers down the left, as the window's table shows them: a
     // column as wide as its font and the last number's digits take.
-    const labelWidth = rowLabelWidth(offset + reply.rows.length, frame.fontSize);
+    const labelWidth = rowLabelWidth(offset + reply.rows.length, pane.frame);
     const corner = el("th", "row-corner");
     corner.style.width = corner.style.minWidth = corner.style.maxWidth = labelWidth + "px";
     head.appendChild(corner);
+    // The table as wide as its columns, which it then keeps whatever they
+    // hold: a table of no width of its own widens a column to its values.
+    let total = labelWidth;
+    reply.columns.forEach((c, i) => { total += columnWidth(frame, i); });
+    if (reply.columns.every((c, i) => columnWidth(frame, i) > 0)) t.style.width = total + "px";
     reply.columns.forEach((c, i) => {
       const th = el("th", "", c.name);
-      const w = frame.widths[i];
+      const w = columnWidth(frame, i);
       if (w > 0) th.style.width = th.style.minWidth = th.style.maxWidth = w + "px";
+      if (frame.headerHeight > 0) th.style.height = frame.headerHeight + "px";
       if (fmt.apply) {
         if (fmt.background) th.style.backgroundColor = fmt.background;
         if (fmt.color) th.style.color = fmt.color;
@@ -128,7 +169,6 @@ export function table(div, pane, page) {
         th.style.fontStyle = fmt.italic ? "italic" : "normal";
         if (fmt.underline) th.style.textDecoration = "underline";
         th.style.textAlign = fmt.align === 0 ? "left" : fmt.align === 2 ? "right" : "center";
-        if (fmt.headerHeight > 0) th.style.height = fmt.headerHeight + "px";
         if (fmt.headBorder) th.style.border = (fmt.borderThickness || 1) + "px solid " + (fmt.borderColor || "#000");
       }
       head.appendChild(th);
@@ -140,7 +180,7 @@ export function table(div, pane, page) {
     reply.rows.forEach((row, r) => {
       const tr = el("tr");
       if (frame.rowHeight > 0) tr.style.height = frame.rowHeight + "px";
-      tr.appendChild(el("th", "row-label", String(offset + r + 1)));
+      tr.appendChild(el("th", "row-label", frame.rowLabels === false ? "" : String(offset + r + 1)));
       row.forEach((cell, i) => {
         const td = el("td", reply.columns[i] && reply.columns[i].numeric ? "num" : "");
         if (cell && typeof cell === "object") { td.textContent = cell.t; td.style.color = cell.c; }

@@ -68,7 +68,7 @@ def lost_widget(driver, argv, out):
 
 TABLE_STATE = ("const p = " + TABLE + "; const c = p && p.querySelector('tbody tr td');"
                "return p ? {loaded: p.dataset.loaded || '', shown: p.querySelector('.rows-shown').textContent,"
-               " first: c ? c.textContent : '', title: p.querySelector('.pane-title').textContent,"
+               " first: c ? c.textContent : '', title: (p.querySelector('.frame-title-text') || p.querySelector('.pane-title')).textContent,"
                " came: performance.getEntriesByType('navigation')[0].type} : null;")
 
 

@@ -2,7 +2,7 @@
 // faces of a pie label's lines.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { drawnRecord, gapped, lineSegments, pieLineFaces, pieSlices, tickAcross } from "../../dataserver/web/chart-plugins.mjs";
+import { drawnRecord, gapped, lineSegments, pieLineFaces, pieSlices, ringSlice, tickAcross } from "../../dataserver/web/chart-plugins.mjs";
 import { chartConfig } from "../../dataserver/web/chart-config.mjs";
 
 test("a tick spans its length across the axis edge, moved by its shift of half of it", () => {
@@ -55,6 +55,45 @@ test("a slice is drawn short of the window's gap angle at both ends, and not at 
   drawnAt.length = 0;
   arcs.forEach((a) => a.draw(ctx, graph.chartArea));
   assert.equal(drawnAt.length, 2, "the small slice is left out, as the window leaves it");
+});
+
+test("a doughnut's slice takes the gap's length off each end at both rims, a wider angle at the inner one, as the window's", () => {
+  const deg = Math.PI / 180;
+  const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) < 1e-12);
+  const cases = [
+    // start, end, gap, outer, inner, the outer and inner angles (or the apex)
+    ["half a ring", 0, 180 * deg, 2 * deg, 100, 50, [2 * deg, 178 * deg], [4 * deg, 176 * deg]],
+    ["no gap", 10 * deg, 40 * deg, 0, 100, 50, [10 * deg, 40 * deg], [10 * deg, 40 * deg]],
+    ["a thin hole", 0, 90 * deg, 1 * deg, 100, 10, [1 * deg, 89 * deg], [10 * deg, 80 * deg]],
+    ["edges that cross before the inner rim", 0, 10 * deg, 2 * deg, 100, 20, [2 * deg, 8 * deg], null, 5 * deg],
+    ["no hole", 0, 90 * deg, 2 * deg, 100, 0, [2 * deg, 88 * deg], null, 45 * deg],
+  ];
+  for (const [what, start, end, gap, outer, inner, outerAngles, innerAngles, apex] of cases) {
+    const slice = ringSlice(start, end, gap, outer, inner);
+    assert.ok(slice && near(slice.outer, outerAngles), what + ": " + JSON.stringify(slice));
+    if (innerAngles) assert.ok(slice.inner && near(slice.inner, innerAngles), what + ": " + JSON.stringify(slice));
+    else assert.ok(!slice.inner && Math.abs(slice.apex - apex) < 1e-12, what + ": " + JSON.stringify(slice));
+  }
+  assert.equal(ringSlice(0, 4.4 * deg, 2 * deg, 100, 50), null, "less than half a degree at the outer rim: none");
+  // The plugin draws a ring's slice by that path, its inner arc backwards, in the slice's colour.
+  const calls = [];
+  const ctx = new Proxy({}, {
+    get: (target, key) => (key in target ? target[key] : (...args) => calls.push([key, ...args])),
+    set: (target, key, value) => { target[key] = value; calls.push(["set " + String(key), value]); return true; },
+  });
+  const arc = { x: 50, y: 60, startAngle: 0, endAngle: Math.PI, outerRadius: 40, innerRadius: 20, options: { backgroundColor: "#123456" },
+                getProps() { return { x: 50, y: 60, startAngle: 0, endAngle: Math.PI, outerRadius: 40 }; },
+                draw() { calls.push(["library draw"]); } };
+  const graph = { $model: { kind: "pie", gap: deg, series: [] }, chartArea: { left: 0, top: 0, right: 100, bottom: 100 },
+                  getDatasetMeta: () => ({ data: [arc] }) };
+  pieSlices.beforeDatasetsDraw(graph);
+  arc.draw(ctx, graph.chartArea);
+  const arcs = calls.filter(([what]) => what === "arc");
+  assert.equal(arcs.length, 2);
+  assert.ok(near(arcs[0].slice(1), [50, 60, 40, deg, Math.PI - deg]), JSON.stringify(arcs[0]));
+  assert.ok(near(arcs[1].slice(1, 6), [50, 60, 20, Math.PI - 2 * deg, 2 * deg]) && arcs[1][6] === true, JSON.stringify(arcs[1]));
+  assert.ok(calls.some(([what, v]) => what === "set fillStyle" && v === "#123456"));
+  assert.ok(!calls.some(([what]) => what === "library draw"), "not the library's arc of one angle at both rims");
 });
 
 test("a line sent as its segments is drawn by them alone, inside the plot, and not by the chart's own line", () => {

@@ -144,11 +144,24 @@ test("a page loads again once for each newer version", () => {
   assert.equal(loads, 3);
 });
 
-test("a table's row numbers are as wide as the window's for their last number and the font", async () => {
+test("a table's row numbers are as wide as the window's for their last number at the table's scale", async () => {
   const { rowLabelWidth } = await import("../../dataserver/web/panes.mjs");
-  const at12 = 12 * 4 / 3 / 17;
-  const cases = [[1, 12, 35 * at12], [9999, 12, 35 * at12], [10000, 12, 42 * at12], [1000000, 12, 56 * at12],
-                 [5, 0, 35 * at12], [5, 24, 35 * 24 * 4 / 3 / 17], [0, 12, 35 * at12]];
-  for (const [last, points, width] of cases)
-    assert.ok(Math.abs(rowLabelWidth(last, points) - width) < 1e-9, last + " at " + points + ": " + rowLabelWidth(last, points));
+  const at1 = 16 / 17, half = 1.5 * 12 * 4 / 3 / 17;
+  const frame = (scale, rowLabels, borderThickness) => ({ scale, rowLabels, format: { borderThickness } });
+  const cases = [[1, frame(at1, true, 1), 35 * at1], [9999, frame(at1, true, 1), 35 * at1],
+                 [10000, frame(at1, true, 1), 42 * at1], [1000000, frame(at1, true, 1), 56 * at1],
+                 [5, frame(half, true, 1), 35 * half], [0, frame(at1, true, 1), 35 * at1],
+                 [5, undefined, 35 * at1], [5, frame(0, true, 1), 35 * at1],
+                 [12345, frame(at1, false, 3), 1.5], [12345, frame(at1, false, undefined), 0]];
+  for (const [last, f, width] of cases)
+    assert.ok(Math.abs(rowLabelWidth(last, f) - width) < 1e-9, last + " at " + JSON.stringify(f) + ": " + rowLabelWidth(last, f));
+});
+
+test("a table's column past the widths the server sends is as wide as the window makes one", async () => {
+  const { columnWidth } = await import("../../dataserver/web/panes.mjs");
+  const frame = { scale: 0.8, widths: [90, 0] };
+  assert.equal(columnWidth(frame, 0), 90);
+  assert.equal(columnWidth(frame, 1), 120, "no width of its own");
+  assert.equal(columnWidth(frame, 5), 120, "past the widths");
+  assert.equal(columnWidth({ widths: [] }, 0), 0, "a frame of no scale leaves the column to its values");
 });

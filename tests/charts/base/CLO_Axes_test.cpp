@@ -3,6 +3,7 @@
 // and the legacy axis bounds.
 #include "charts/base/CLO_Base.h"
 #include "charts/base/FontContextFixture.h"
+#include "data/looks/ChartValueText.h"
 
 #include "support/DaySerial.h"
 
@@ -302,6 +303,19 @@ TEST_F(ChartAxisRange, ValueTextsSharesAndLegacyBounds)
     EXPECT_EQ(layout.GetFormattedValue(2.5, ""), "2.5");
     EXPECT_EQ(layout.GetFormattedValue(2.5, "0.00"), "2.50");
     EXPECT_EQ(layout.GetFormattedValue(DaySerial(2023, 3, 15), "yyyy-mm-dd"), "2023-03-15");
+    // A slice's or a bubble's value as the published page's tips write it
+    // (ChartValueText, the one rule of both).
+    const struct {
+        double value;
+        const char* code;
+        const char* text;
+    } tips[] = {{125338895.24, "", "125338895.24"}, {0.1234567, "", "0.123457"},  {8989334.0, "", "8989334"},
+                {6762.890000000001, "", "6762.89"},  {1234.5, "#,##0.00", "1,234.50"}, {8989334.0, "#,##0", "8,989,334"}};
+    ChartValueText::Formats page;
+    for (const auto& t : tips) {
+        EXPECT_EQ(layout.GetFormattedValue(t.value, t.code), t.text) << t.value << " in \"" << t.code << "\"";
+        EXPECT_EQ(ChartValueText::Text(t.value, t.code, page), t.text) << t.value << " on the page";
+    }
 
     EXPECT_EQ(CLO_Base::GetSeriesPerc({1, nan, 3}), (std::vector<float>{0.25f, 0.0f, 0.75f}));
     EXPECT_EQ(CLO_Base::GetSeriesPerc({1, nan, 3}, 10), (std::vector<float>{0.1f, 0.0f, 0.3f}));

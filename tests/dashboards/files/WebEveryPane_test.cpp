@@ -8,7 +8,10 @@
 // WIDGET follow it while no other widget narrows anything.
 #include "WebPublishFixture.h"
 
+#include "charts/pie/CLO_Pie.h"
 #include "charts/records/SheetChart.h"
+#include "charts/views/CLO_DataViewer.h"
+#include "charts/views/DAdvanceOptions.h"
 #include "dashboards/panes/DPaneNode.h"
 #include "dashboards/panes/SummaryCard.h"
 #include "dashboards/panes/WidgetData.h"
@@ -17,6 +20,8 @@
 #include "data/records/ChartSeries.h"
 #include "data/records/ChartTypeRecords.h"
 #include "data/looks/BarEnvelope.h"
+#include "data/looks/FontMeasure.h"
+#include "data/looks/FrameLook.h"
 #include "data/looks/PaneLayout.h"
 #include "data/looks/PolylineThinner.h"
 #include "data/looks/VennPlacement.h"
@@ -154,6 +159,19 @@ DashboardData FittedBoard(const std::vector<std::pair<std::string, std::string>>
     rows.Sheet = "Sales";
     model.Panes.push_back(rows);
     return model;
+}
+
+// The Sales table of columns and rows as the window's preview of a pane of
+// these options lays it out (the live sheet's rows are the server's alone
+// here, so its sizes are taken over the sheet's counts).
+void LayOutWindowTable(CLO_DataViewer& table, const DAdvanceOptions_DF& options, Blocks::DataSConfig* sheet,
+                       int64_t columns, int64_t rows)
+{
+    table.Options = options;
+    table.DSheet = sheet;
+    table.Frad.NbCols = columns;
+    table.Frad.NbRows = rows;
+    table.SyncDSConfig();
 }
 
 // The boxes [x, y, w, h] of a dashboard's leaf panes by name, as the
@@ -593,13 +611,29 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
     // Fit, 1160 by 700: three charts over a card and a slider.
     constexpr double kOwnW = 1160, kOwnH = 700;
     Blocks::ChartSConfig* board = MakeChart("Board", "Canvas", "Dashboard");
-    const DashboardData model =
+    DashboardData model =
         FittedBoard({{"Bar", "BarC"}, {"Pie", "PieC"}, {"WordCloud", "WordsC"}}, "200", "Amount",
                     "=130" + std::string(1, '\x13') + "B" + std::string(1, '\x13') + "#,##0.00");
+    // The table zoomed out, its title its own, as its options in the window set them.
+    DAdvanceOptions_DF tableOptions;
+    tableOptions.Zoom = 0.8f;
+    tableOptions.Title = "Orders";
+    for (DPaneBase& pane : model.Panes)
+        if (pane.Name == "Pane_Sales")
+            pane.Stream = tableOptions.ToByteStream();
     ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
     std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
     ASSERT_TRUE(PublishWithLiveSales(*snapshot));
     ASSERT_TRUE(Until([&] { return !Opened().empty(); }));
+
+    // The table as the window's preview of its pane lays it out over the
+    // sheet's rows (which the live sheet holds on the server alone here).
+    Blocks::ChartSConfig salesView;
+    salesView.Name = "Sales";
+    CLO_DataViewer windowTable(&salesView, -1);
+    ASSERT_NE(sheets->GetDSheetP("Sales"), nullptr);
+    LayOutWindowTable(windowTable, tableOptions, sheets->GetDSheetP("Sales"), 7, int64_t(kSales.size()));
+    ASSERT_EQ(windowTable.ColumnWidths.size(), 7u);
 
     // The panes as the program lays the dashboard out at a size.
     const auto layOut = [&](double w, double h) { return LeafBoxes(model, w, h); };
@@ -666,9 +700,42 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
             EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3", "4"})) << report;
             EXPECT_EQ(std::count(aligns.begin(), aligns.end(), "center") + std::count(aligns.begin(), aligns.end(), "left"),
                       std::ptrdiff_t(aligns.size()));
-            EXPECT_EQ(std::count(aligns.begin(), aligns.end(), "center"), std::ptrdiff_t(kSales.size()) * 7)
-                << "every value that fits its column centred";
+            // Every value that fits its column as the window measures it
+            // centred, the rest from the left, cut at the cell's edge.
+            const simdjson::dom::array texts = List(t["texts"]);
+            ASSERT_EQ(texts.size(), kSales.size() * 7) << report;
+            ASSERT_EQ(aligns.size(), texts.size()) << report;
+            const float cellFont = FrameLook::CellFontSize(tableOptions.Zoom);
+            size_t wide = 0;
+            for (size_t k = 0; k < texts.size(); ++k) {
+                const std::string text = Str(Wrap(texts.at(k)));
+                float advance = 0.0f;
+                for (const unsigned char c : text)
+                    advance += FontMeasure::Default().Advance(c, cellFont);
+                const bool fits = advance <= windowTable.ColumnWidths[k % 7] - 2.0;
+                const bool clear = advance > windowTable.ColumnWidths[k % 7] + 2.0;
+                if (fits)
+                    EXPECT_EQ(aligns[k], "center") << text;
+                else if (clear)
+                    EXPECT_EQ(aligns[k], "left") << text;
+                wide += clear;
+            }
+            EXPECT_GT(wide, 0u) << "the dates are wider than the window's columns at the zoom";
             EXPECT_EQ(Num(t["shown"]), double(kSales.size())) << "every row in sight: " << report;
+            // Each column as wide, each row and the header as tall and the
+            // text as large as the window's table draws them at its zoom,
+            // drawn at the dashboard's scale.
+            std::vector<double> widths;
+            for (simdjson::dom::element width : List(t["widths"]))
+                widths.push_back(Num(Wrap(width)));
+            ASSERT_EQ(widths.size(), windowTable.ColumnWidths.size()) << report;
+            for (size_t k = 0; k < widths.size(); ++k)
+                EXPECT_NEAR(widths[k], windowTable.ColumnWidths[k] * scale, 1.0) << "column " << k;
+            EXPECT_NEAR(Num(t["rowHeight"]), windowTable.RowHeight * scale, 1.0) << report;
+            EXPECT_NEAR(Num(t["headerHeight"]), windowTable.HeaderHeight * scale, 1.0) << report;
+            EXPECT_NEAR(Num(t["fontSize"]), FontMeasure::Default().EmSize(windowTable.FontSize * 1.333333f), 0.05)
+                << "the window's twelve points at the zoom";
+            EXPECT_EQ(Str(t["title"]), "Orders") << report;
         }
         EXPECT_EQ(List(shown["tables"]).size(), 1u) << report;
         // The check list opens whole over the page below its face, drawn at
@@ -689,7 +756,12 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
         std::string inFormat;
         ASSERT_TRUE(FormatCode().ApplyFormat(noisy, "#,##0", inFormat));
         EXPECT_EQ(tips["Pane_BarC"], inFormat) << report;
-        EXPECT_EQ(tips["Pane_PieC"], "North: " + noisy.substr(0, 7)) << "a slice's value as General writes it: " << report;
+        // A slice's value as the window's pie labels write it, Amount having no format of its own.
+        Blocks::ChartSConfig pieView;
+        CLO_Pie windowPie(&pieView, -1);
+        EXPECT_EQ(tips["Pane_PieC"], "North: " + windowPie.GetFormattedValue(std::stod(noisy), ""))
+            << "a slice's value as the window's labels write it: " << report;
+        EXPECT_EQ(tips["Pane_PieC"], "North: 6762.89") << report;
 
         // The charts are laid out for their whole panes in the dashboard's
         // units (the borders drawn over their edges, as in the window); at
@@ -1122,6 +1194,19 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
             for (size_t k = 0; k < numbers.size() && k < 50; ++k)
                 EXPECT_EQ(Str(numbers.at(k)), std::to_string(k + 1));
             EXPECT_GT(Num(t["shown"]), 0.0) << "rows in sight: " << report;
+            // As many whole rows in sight as the window's table of the pane
+            // shows below its title and header (the page's horizontal scroll
+            // bar, which the window draws over its cells, may take one).
+            Blocks::ChartSConfig salesView;
+            salesView.Name = "Sales";
+            CLO_DataViewer windowTable(&salesView, -1);
+            LayOutWindowTable(windowTable, DAdvanceOptions_DF(), sheets->GetDSheetP("Sales"), 7, n);
+            const double title = FrameLook::TitleHeight(FrameLook::FontSize(DAdvanceOptions_DF().TitleFont.Size, 1.0f));
+            const double windowRows =
+                std::floor((Num(t["room"]) / scale - title - windowTable.HeaderHeight) / windowTable.RowHeight);
+            EXPECT_GE(Num(t["shown"]), windowRows - 1) << report;
+            EXPECT_LE(Num(t["shown"]), windowRows) << report;
+            EXPECT_NEAR(Num(t["rowHeight"]), windowTable.RowHeight * scale, 1.0) << report;
         }
         EXPECT_EQ(List(shown["tables"]).size(), 1u) << report;
     }

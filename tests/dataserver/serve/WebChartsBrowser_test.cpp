@@ -189,6 +189,18 @@ protected:
         return out;
     }
 
+    // A pie of four slices A to D of these values, alone on the page, as drawn.
+    simdjson::dom::element DrawnPie(const std::string& name, const std::string& values, const ChartBase& details,
+                                    const PieChartFormat& look)
+    {
+        PieChartData slices;
+        slices.Values = values;
+        slices.Labels = "={A, B, C, D}";
+        std::vector<Published> charts;
+        charts.push_back({name, "Pie", ChartEntry("Pie", details, std::vector<PieChartData>{slices}, look)});
+        return Drawn(std::move(charts), "web_pie_" + name + ".png")["Pane_" + name];
+    }
+
     bool Skip()
     {
         const std::string missing = tarvo::test::HeadlessBrowserMissing();
@@ -1051,18 +1063,12 @@ TEST_F(WebChartsBrowser, AHighlightedSliceIsPushedOutWithItsLabel)
 {
     if (Skip())
         GTEST_SKIP() << "no headless browser";
-    PieChartData slices;
-    slices.Values = "={1, 2, 3, 4}";
-    slices.Labels = "={A, B, C, D}";
     ChartBase details("Pie", "Pushed");
     details.ColorHighlights = {0x00CC00, -1};
     details.HighlightSlices = {1.0f, 0.0f};
     details.UseHighlights = {1, 0};
     details.Gaps = {0.1f, 2.0f, 2.0f};
-    std::vector<Published> charts;
-    charts.push_back({"Pushed", "Pie", ChartEntry("Pie", details, std::vector<PieChartData>{slices}, PieChartFormat())});
-    std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_pie_pushed.png");
-    const simdjson::dom::element pie = panes["Pane_Pushed"];
+    const simdjson::dom::element pie = DrawnPie("Pushed", "={1, 2, 3, 4}", details, PieChartFormat());
     simdjson::dom::array pushed;
     ASSERT_EQ(pie["drawn"]["pushed"].get(pushed), simdjson::SUCCESS) << report;
     ASSERT_EQ(pushed.size(), 4u) << report;
@@ -1090,8 +1096,45 @@ TEST_F(WebChartsBrowser, AHighlightedSliceIsPushedOutWithItsLabel)
                     by + box["h"].get_double().value() <= height + 0.5)
             << "inside the chart: " << simdjson::minify(box);
     }
-    EXPECT_GT(tarvo::test::PixelsOfColour(tarvo::test::ShotPath("web_pie_pushed.png"), 0x00CC00, 0, 0, INT_MAX, INT_MAX, 4), 500u)
+    EXPECT_GT(tarvo::test::PixelsOfColour(tarvo::test::ShotPath("web_pie_Pushed.png"), 0x00CC00, 0, 0, INT_MAX, INT_MAX, 4), 500u)
         << "the highlighted slice in its colour";
+}
+
+// A doughnut's slices are apart by the gap's length at both rims, as the
+// window draws them: the angle off each end at the inner rim is the outer
+// one over the hole's share of the radius; a slice whose edges would cross
+// before the inner rim closes at the inner rim's point at its middle.
+TEST_F(WebChartsBrowser, ADoughnutsGapIsTheSameLengthAtItsInnerRim)
+{
+    if (Skip())
+        GTEST_SKIP() << "no headless browser";
+    ChartBase details("Pie", "Ring");
+    details.Gaps = {2.0f};
+    PieChartFormat look;
+    look.Doughnut = 0.5f;
+    const simdjson::dom::element pie = DrawnPie("Ring", "={40, 30, 29, 1}", details, look);
+    simdjson::dom::array rings;
+    ASSERT_EQ(pie["drawn"]["rings"].get(rings), simdjson::SUCCESS) << report;
+    ASSERT_EQ(rings.size(), 4u) << report;
+    size_t closed = 0;
+    for (simdjson::dom::element r : rings) {
+        const double start = r["start"].get_double().value(), end = r["end"].get_double().value();
+        const double inner = r["radii"].at(0).get_double().value(), outer = r["radii"].at(1).get_double().value();
+        ASSERT_GT(inner, 0.0) << report;
+        EXPECT_NEAR(inner / outer, 0.5, 0.01) << "the hole half the radius";
+        const double off = r["outer"].at(0).get_double().value() - start;
+        EXPECT_GT(off, 0.0) << "a gap at the outer rim";
+        EXPECT_NEAR(end - r["outer"].at(1).get_double().value(), off, 1e-9);
+        if (r["inner"].is_null()) {
+            ++closed;
+            EXPECT_LT(end - start, 2.0 * off * outer / inner) << "closed only where the edges cross";
+            continue;
+        }
+        EXPECT_NEAR(r["inner"].at(0).get_double().value() - start, off * outer / inner, 1e-9)
+            << "the same length at the inner rim: a wider angle";
+        EXPECT_NEAR(end - r["inner"].at(1).get_double().value(), off * outer / inner, 1e-9);
+    }
+    EXPECT_EQ(closed, 0u) << "every slice wide enough here: " << report;
 }
 
 // A line whose labels are a column of numbers stands each point at its

@@ -336,6 +336,49 @@ TEST_F(WebCharts, TipsWriteValuesInTheAxesNumberFormats)
         << sized;
 }
 
+// A slice's and a bubble's size tip write the value as the window's slice
+// and bubble labels do: in the format of the cells it comes from, and
+// without one, the number to at most six decimals (not the shortest text
+// of the double, nor a General cut to its width).
+TEST_F(WebCharts, PieAndBubbleSizeTipsWriteValuesAsTheWindowsLabels)
+{
+    const struct {
+        const char* what;
+        std::string values;
+        std::vector<std::string> tips;
+    } cases[] = {
+        {"no format", "={125338895.24, 0.1234567, 8989334, 6762.890000000001}",
+         {"125338895.24", "0.123457", "8989334", "6762.89"}},
+        {"the cells' format", "=Sales!B:B", {"1,234.50", "", "-20.00"}},
+    };
+    simdjson::dom::parser parser;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PieChartData pie;
+        pie.Values = c.values;
+        const std::string sliced =
+            Model(ChartEntry("Pie", Details("Pie"), std::vector<PieChartData>{pie}, PieChartFormat()));
+        Element root;
+        ASSERT_EQ(parser.parse(sliced).get(root), simdjson::SUCCESS) << sliced;
+        EXPECT_EQ(TextsOf(root["series"].at(0)["tips"]), c.tips) << sliced;
+
+        BubblePlotData bubbles;
+        bubbles.XValues = "={1, 2, 3, 4}";
+        bubbles.YValues = "={1, 2, 3, 4}";
+        bubbles.ZValues = c.values;
+        const std::string sized =
+            Model(ChartEntry("BubblePlot", Details("BubblePlot"), std::vector<BubblePlotData>{bubbles}, BubblePlotFormat()));
+        ASSERT_EQ(parser.parse(sized).get(root), simdjson::SUCCESS) << sized;
+        const std::vector<std::string> tips = TextsOf(root["series"].at(0)["tips"]);
+        ASSERT_GE(tips.size(), c.tips.size()) << sized;
+        for (size_t k = 0; k < c.tips.size(); ++k) {
+            const size_t at = tips[k].find(" (size ");
+            ASSERT_NE(at, std::string::npos) << tips[k];
+            EXPECT_EQ(tips[k].substr(at), " (size " + c.tips[k] + ")") << sized;
+        }
+    }
+}
+
 TEST_F(WebCharts, AwkwardLinksAndSheets)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include "WebTestSupport.h"
 
 #include "data/records/CoreChartTypes.h"
+#include "data/looks/FontMeasure.h"
 #include "data/looks/PaneLayout.h"
 #include "data/looks/WidgetRow.h"
 #include "dataserver/publish/DashboardDocument.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +97,91 @@ TEST(WebPaneRooms, ATablesAndAnAreasViewTakeThePanesPaddingAndTheirOwnShape)
             }
         }
         EXPECT_EQ(seen, 2u) << json;
+    }
+}
+
+// A table pane's sizes come in the dashboard's pixels at the pane's zoom,
+// as the window's preview lays the table out: the stored widths, row and
+// header heights times the zoom's scale, the cell font's em at twelve
+// points times the zoom, and the title's band of its font's height and ten
+// pixels; a stored zoom of no sense draws at 1.
+TEST(WebPaneRooms, ATablesSizesAreTheWindowsAtThePanesZoom)
+{
+    const struct {
+        const char* name;
+        bool options; // the pane has its options' stream
+        float zoom, drawn;
+        bool rowLabels, title;
+    } cases[] = {{"no options", false, 1.0f, 1.0f, true, true},
+                 {"zoom 1", true, 1.0f, 1.0f, true, true},
+                 {"zoom a half, no title", true, 0.5f, 0.5f, true, false},
+                 {"zoom 2 without row numbers", true, 2.0f, 2.0f, false, true},
+                 {"a negative zoom", true, -2.0f, 1.0f, true, true},
+                 {"no number", true, std::numeric_limits<float>::quiet_NaN(), 1.0f, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ByteStream> panes =
+            Streams(Pane("Dashboard", "1200", "500", "x", -1), Pane("Pane_Table", "*", "*", "", 0, "DataFrame", "Sales"));
+        if (c.options) {
+            ByteStream options, font;
+            options.AddFloat("Zoom", c.zoom);
+            options.AddBool("ShowTitle", c.title);
+            options.AddString("Title", "Orders");
+            font.AddFloat("Size", 20.0f);
+            font.AddBool("Bold", false);
+            font.AddBool("Italic", true);
+            options.AddStream("TitleFont", font);
+            options.AddFloat("TitleAlignX", 0.5f);
+            options.AddBool("ShowRowLabel", c.rowLabels);
+            panes[1].AddStream("Stream", options);
+        }
+        std::vector<ByteStream> nodes = Streams(GraphNode("Root", -1, 0, "", {}));
+        AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM sales");
+        std::vector<std::pair<std::string, ByteStream>> sheets;
+        ByteStream entry = FrameEntry();
+        ByteStream format;
+        format.AddFloat("HeaderHeight", 30.0f);
+        entry.AddStream("TF", format);
+        sheets.emplace_back("Sales", std::move(entry));
+        const std::string bytes = DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets));
+        DataServer::DashboardDocument document;
+        std::string error;
+        ASSERT_TRUE(DataServer::ReadDashboardDocument(bytes, document, error)) << error;
+        const std::string json = DataServer::DashboardJson(document, "main", "Board", "tarvo", {});
+        simdjson::dom::parser parser;
+        simdjson::dom::element model;
+        ASSERT_EQ(parser.parse(json).get(model), simdjson::SUCCESS) << json;
+        simdjson::dom::element frame;
+        for (simdjson::dom::element pane : model["panes"].get_array())
+            if (pane["show"].get_string().value() == "table")
+                frame = pane["frame"];
+        ASSERT_TRUE(frame.is_object()) << json;
+        const double scale = 12.0 * 1.333333 / 17.0 * c.drawn;
+        EXPECT_NEAR(frame["scale"].get_double().value(), scale, 1e-6);
+        EXPECT_NEAR(frame["rowHeight"].get_double().value(), 24.0 * scale, 1e-5);
+        EXPECT_NEAR(frame["headerHeight"].get_double().value(), 30.0 * scale, 1e-5);
+        std::vector<double> widths;
+        for (simdjson::dom::element width : frame["widths"].get_array())
+            widths.push_back(width.get_double().value());
+        ASSERT_EQ(widths.size(), 2u) << json;
+        EXPECT_NEAR(widths[0], 90.0 * scale, 1e-5);
+        EXPECT_NEAR(widths[1], 120.0 * scale, 1e-5);
+        const FontMeasure& measure = FontMeasure::Default();
+        EXPECT_NEAR(frame["fontSize"].get_double().value(), measure.EmSize(float(12.0 * 1.333333 * c.drawn)), 1e-4)
+            << "the em of twelve points at the zoom";
+        EXPECT_EQ(frame["rowLabels"].get_bool().value(), c.rowLabels);
+        const bool titled = !c.options || c.title;
+        ASSERT_EQ(frame["title"].is_object(), titled) << json;
+        if (!titled)
+            continue;
+        const simdjson::dom::element title = frame["title"];
+        const double points = c.options ? 20.0 : 16.0;
+        EXPECT_EQ(title["text"].get_string().value(), c.options ? "Orders" : "Sales") << "its own text, else the sheet's name";
+        EXPECT_NEAR(title["height"].get_double().value(), points * 1.333333 * c.drawn + 10.0, 1e-4);
+        EXPECT_NEAR(title["fontSize"].get_double().value(), measure.EmSize(float(points * 1.333333 * c.drawn)), 1e-4);
+        EXPECT_EQ(title["bold"].get_bool().value(), !c.options);
+        EXPECT_EQ(title["italic"].get_bool().value(), c.options);
+        EXPECT_NEAR(title["align"].get_double().value(), c.options ? 0.5 : 0.0, 1e-9);
     }
 }
 
