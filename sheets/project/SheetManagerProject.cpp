@@ -240,6 +240,10 @@ void SheetManager::RemoveCurrentProject()
 
 bool SheetManager::TempProjectIsBlank()
 {
+    // Before the start has made its dashboard there is nothing at all.
+    if (m_tempProject && WorkSheets.empty() && DataSheets.empty() && ChartSheets.empty() &&
+        !Services().HasUndoSteps())
+        return true;
     if (!StartsBlank())
         return false;
     if (!m_blankContent.empty())

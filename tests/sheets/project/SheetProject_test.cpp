@@ -169,6 +169,7 @@ TEST_F(SheetRegistryTest, ATemporaryProjectIsBlankBeforeItsDashboardFirstWroteIt
 {
     sheets->MakeBlankProject();
     sheets->MarkTempProject(true);
+    EXPECT_TRUE(sheets->TempProjectIsBlank()) << "before the start made its dashboard";
     Blocks::ChartSConfig* dashboard = sheets->GenDashboard();
     ASSERT_NE(dashboard, nullptr);
     ASSERT_FALSE(fs::exists(sheets->GetFullPath(dashboard->Path)));
