@@ -258,7 +258,7 @@ TEST(ProgramWindow, SigtermEndsTheProgramAsAQuitDoes)
         else if (name.rfind("Log_", 0) == 0)
             log += tarvo::test::ReadFile(entry.path());
     }
-    EXPECT_NE(stat.find("\"Status\":0"), std::string::npos) << "the run status after SIGTERM: " << stat;
+    EXPECT_NE(stat.find("\"Status\":0"), std::string::npos) << "the run status after SIGTERM: " << stat << "\n" << log;
     EXPECT_NE(log.find("info: Ending on signal Terminated as a quit does"), std::string::npos) << log;
     EXPECT_NE(log.find("Closed Tarvo"), std::string::npos) << log;
     // The temporary project as the start made it holds nothing of the
