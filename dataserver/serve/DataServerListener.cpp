@@ -397,16 +397,30 @@ private:
         return {};
     }
 
-    // Whether a connection not signed in has nothing sent waiting or being
-    // answered. Called with m_mutex held.
+    // Whether a connection not signed in has nothing sent waiting, unread
+    // or being answered. Called with m_mutex held.
     ConnectionAdmission::Idle Idle()
     {
         return [this](const ConnectionAdmission::Peer& peer) {
             const auto found = m_connections.find(peer);
             if (found == m_connections.end())
                 return true;
-            std::lock_guard<std::mutex> lock(found->second->mutex);
-            return !found->second->running && found->second->waiting.empty();
+            {
+                std::lock_guard<std::mutex> lock(found->second->mutex);
+                if (found->second->running || !found->second->waiting.empty())
+                    return false;
+            }
+            // A sign-in the peer sent may not have been read yet: while a
+            // crowd's handshakes keep the network thread busy, its bytes
+            // wait in the socket, and the peer that sent them the moment
+            // the greeting came would be pushed out as the oldest.
+            websocketpp::lib::error_code ec;
+            auto con = m_server.get_con_from_hdl(Handle(peer), ec);
+            if (!con)
+                return true;
+            boost::system::error_code bec;
+            const size_t unread = con->get_raw_socket().available(bec);
+            return bec || unread == 0;
         };
     }
 

@@ -137,6 +137,68 @@ TEST_F(ConnectionAdmissionTest, AStrangerPastItsAddressesBoundPushesOutTheIdlest
     (void)elsewhere;
 }
 
+// A user's connection is the oldest stranger while a crowd keeps opening
+// more, of the user's address or of many: while the user types, it is the
+// first pushed out; once its sign-in is on its way (sent, read or not), the
+// newcomers push out the crowd's oldest instead, however long they come.
+TEST_F(ConnectionAdmissionTest, AStrangerWhoseSignInIsOnItsWayIsPushedOutLast)
+{
+    const struct {
+        const char* name;
+        bool userBusy; // the user's sign-in is on its way
+        bool ofAll;    // the crowd comes from many addresses, past the bound of all
+    } cases[] = {
+        {"one address, signing in", true, false},
+        {"one address, typing", false, false},
+        {"many addresses, signing in", true, true},
+        {"many addresses, typing", false, true},
+    };
+    for (const auto& c : cases) {
+        ConnectionAdmission crowded{Limits(), {}};
+        Peers owners;
+        uint64_t serial = 0;
+        std::vector<Peer> busyPeers;
+        const ConnectionAdmission::Idle quiet = [&](const Peer& peer) {
+            for (const Peer& b : busyPeers)
+                if (Same(b, peer))
+                    return false;
+            return true;
+        };
+        // Opens one more stranger; the one it pushed out (none: expired).
+        const auto open = [&]() {
+            const Peer peer = owners.Make();
+            const std::string address = c.ofAll ? "192.0.2." + std::to_string(serial) : "192.0.2.1";
+            const ConnectionAdmission::Handshake shake = crowded.Handshaken(peer, address, quiet);
+            EXPECT_TRUE(shake.admitted) << c.name;
+            Peer evicted = shake.evicted;
+            if (crowded.Opened(peer, address, ++serial, quiet, evicted) || shake.evict)
+                crowded.Closed(evicted);
+            return std::make_pair(peer, evicted);
+        };
+        const Peer user = open().first;
+        if (c.userBusy)
+            busyPeers.push_back(user);
+        const size_t bound = c.ofAll ? Limits().maxStrangers : Limits().maxStrangersPerAddress;
+        std::vector<Peer> crowd;
+        for (size_t i = 1; i < bound; ++i)
+            crowd.push_back(open().first);
+        size_t pushedOut = 0;
+        bool userOut = false;
+        for (size_t i = 0; i < 4 * bound && !userOut; ++i) {
+            const auto [newcomer, evicted] = open();
+            crowd.push_back(newcomer);
+            ASSERT_FALSE(evicted.expired()) << c.name << ": past the bound, one makes room";
+            userOut = Same(evicted, user);
+            if (!userOut)
+                EXPECT_TRUE(Same(evicted, crowd[pushedOut++])) << c.name << ": the crowd's oldest";
+            else
+                crowd.clear();
+        }
+        EXPECT_EQ(userOut, !c.userBusy) << c.name;
+        EXPECT_EQ(pushedOut, c.userBusy ? 4 * bound : 0) << c.name;
+    }
+}
+
 TEST_F(ConnectionAdmissionTest, StrangersOfAllPastTheirBoundAndSignedInConnectionsKeepTheirRoom)
 {
     std::vector<Peer> strangers;
