@@ -226,8 +226,7 @@ public:
         const Handle evicted = admitted.evicted;
         websocketpp::lib::error_code ec;
         if (evict)
-            m_server.close(evicted, websocketpp::close::status::try_again_later,
-                           "Too many connections waiting to sign in", ec);
+            PushOut(evicted, true);
         if (refuse)
             if (auto con = m_server.get_con_from_hdl(hdl, ec))
                 con->set_status(websocketpp::http::status_code::service_unavailable);
@@ -397,6 +396,25 @@ private:
         return {};
     }
 
+    // Closes the stranger chosen to make room (of its address, or of all)
+    // once the handlers waiting before this one have run: under a crowd the
+    // read of a sign-in that came already may wait behind its handshakes,
+    // and the sign-in it brings keeps its connection.
+    void PushOut(Handle chosen, bool ofAddress)
+    {
+        boost::asio::post(m_server.get_io_service(), [this, chosen, ofAddress] {
+            Handle evicted;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                evicted = m_admission.Reconsidered(chosen, ofAddress, Idle());
+            }
+            websocketpp::lib::error_code ec;
+            if (!evicted.expired())
+                m_server.close(evicted, websocketpp::close::status::try_again_later,
+                               "Too many connections waiting to sign in", ec);
+        });
+    }
+
     // Whether a connection not signed in has nothing sent waiting, unread
     // or being answered. Called with m_mutex held.
     ConnectionAdmission::Idle Idle()
@@ -456,8 +474,7 @@ private:
             evict = m_admission.Opened(hdl, address, connection->serial, Idle(), evicted);
         }
         if (evict)
-            m_server.close(evicted, websocketpp::close::status::try_again_later,
-                           "Too many connections waiting to sign in", ec);
+            PushOut(evicted, false);
         auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), m_settings.signInTime);
         connection->signInTimer = timer;
         std::weak_ptr<Connection> weak = connection;
