@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -431,14 +432,18 @@ private:
             // A sign-in the peer sent may not have been read yet: while a
             // crowd's handshakes keep the network thread busy, its bytes
             // wait in the socket, and the peer that sent them the moment
-            // the greeting came would be pushed out as the oldest.
+            // the greeting came would be pushed out as the oldest. Only a
+            // message's frame counts (a ping is no sign-in); under TLS the
+            // bytes do not tell.
             websocketpp::lib::error_code ec;
             auto con = m_server.get_con_from_hdl(Handle(peer), ec);
             if (!con)
                 return true;
-            boost::system::error_code bec;
-            const size_t unread = con->get_raw_socket().available(bec);
-            return bec || unread == 0;
+            unsigned char first = 0;
+            if (::recv(con->get_raw_socket().native_handle(), &first, 1, MSG_PEEK | MSG_DONTWAIT) != 1)
+                return true;
+            const int opcode = first & 0x0F;
+            return opcode != 0x1 && opcode != 0x2;
         };
     }
 
