@@ -234,6 +234,27 @@ bool ConnectionAdmission::Opened(const Peer& peer, const std::string& address, u
     return m_strangers > m_limits.maxStrangers && Oldest(nullptr, &peer, idle, evicted);
 }
 
+ConnectionAdmission::Peer ConnectionAdmission::Reconsidered(const Peer& chosen, bool ofAddress, const Idle& idle)
+{
+    const auto found = m_opened.find(chosen);
+    // Signed in or closed meanwhile, it gave its room back.
+    if (found == m_opened.end())
+        return {};
+    if (idle(chosen))
+        return chosen;
+    const std::string address = found->second.address;
+    Peer other;
+    if (!Oldest(ofAddress ? &address : nullptr, &chosen, idle, other))
+        return chosen;
+    if (!idle(other)) {
+        // None idle: the one chosen first goes, as it would have.
+        m_opened[other].evicted = false;
+        return chosen;
+    }
+    found->second.evicted = false;
+    return other;
+}
+
 bool ConnectionAdmission::SignedIn(const Peer& peer)
 {
     const auto found = m_opened.find(peer);

@@ -104,6 +104,13 @@ public:
     // strangers of all pass maxStrangers: the one of all that waited
     // longest makes room.
     bool Opened(const Peer& peer, const std::string& address, uint64_t serial, const Idle& idle, Peer& evicted);
+    // The stranger chosen to make room (of its address, or of all), looked
+    // at again as it is about to be closed: one whose sign-in came on its
+    // way meanwhile (it was read from its socket while the crowd's
+    // handshakes were answered) is kept, and the next waiting longest of
+    // the same goes instead when one is idle; otherwise the one chosen.
+    // None (expired) when it signed in or closed meanwhile.
+    Peer Reconsidered(const Peer& chosen, bool ofAddress, const Idle& idle);
     // The connection's session signed in: from now on it counts against
     // maxConnections. False, nothing changed, when they are all taken.
     bool SignedIn(const Peer& peer);

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -226,8 +227,7 @@ public:
         const Handle evicted = admitted.evicted;
         websocketpp::lib::error_code ec;
         if (evict)
-            m_server.close(evicted, websocketpp::close::status::try_again_later,
-                           "Too many connections waiting to sign in", ec);
+            PushOut(evicted, true);
         if (refuse)
             if (auto con = m_server.get_con_from_hdl(hdl, ec))
                 con->set_status(websocketpp::http::status_code::service_unavailable);
@@ -397,16 +397,53 @@ private:
         return {};
     }
 
-    // Whether a connection not signed in has nothing sent waiting or being
-    // answered. Called with m_mutex held.
+    // Closes the stranger chosen to make room (of its address, or of all)
+    // once the handlers waiting before this one have run: under a crowd the
+    // read of a sign-in that came already may wait behind its handshakes,
+    // and the sign-in it brings keeps its connection.
+    void PushOut(Handle chosen, bool ofAddress)
+    {
+        boost::asio::post(m_server.get_io_service(), [this, chosen, ofAddress] {
+            Handle evicted;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                evicted = m_admission.Reconsidered(chosen, ofAddress, Idle());
+            }
+            websocketpp::lib::error_code ec;
+            if (!evicted.expired())
+                m_server.close(evicted, websocketpp::close::status::try_again_later,
+                               "Too many connections waiting to sign in", ec);
+        });
+    }
+
+    // Whether a connection not signed in has nothing sent waiting, unread
+    // or being answered. Called with m_mutex held.
     ConnectionAdmission::Idle Idle()
     {
         return [this](const ConnectionAdmission::Peer& peer) {
             const auto found = m_connections.find(peer);
             if (found == m_connections.end())
                 return true;
-            std::lock_guard<std::mutex> lock(found->second->mutex);
-            return !found->second->running && found->second->waiting.empty();
+            {
+                std::lock_guard<std::mutex> lock(found->second->mutex);
+                if (found->second->running || !found->second->waiting.empty())
+                    return false;
+            }
+            // A sign-in the peer sent may not have been read yet: while a
+            // crowd's handshakes keep the network thread busy, its bytes
+            // wait in the socket, and the peer that sent them the moment
+            // the greeting came would be pushed out as the oldest. Only a
+            // message's frame counts (a ping is no sign-in); under TLS the
+            // bytes do not tell.
+            websocketpp::lib::error_code ec;
+            auto con = m_server.get_con_from_hdl(Handle(peer), ec);
+            if (!con)
+                return true;
+            unsigned char first = 0;
+            if (::recv(con->get_raw_socket().native_handle(), &first, 1, MSG_PEEK | MSG_DONTWAIT) != 1)
+                return true;
+            const int opcode = first & 0x0F;
+            return opcode != 0x1 && opcode != 0x2;
         };
     }
 
@@ -442,8 +479,7 @@ private:
             evict = m_admission.Opened(hdl, address, connection->serial, Idle(), evicted);
         }
         if (evict)
-            m_server.close(evicted, websocketpp::close::status::try_again_later,
-                           "Too many connections waiting to sign in", ec);
+            PushOut(evicted, false);
         auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), m_settings.signInTime);
         connection->signInTimer = timer;
         std::weak_ptr<Connection> weak = connection;

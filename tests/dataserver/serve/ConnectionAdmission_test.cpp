@@ -137,6 +137,129 @@ TEST_F(ConnectionAdmissionTest, AStrangerPastItsAddressesBoundPushesOutTheIdlest
     (void)elsewhere;
 }
 
+// A user's connection is the oldest stranger while a crowd keeps opening
+// more, of the user's address or of many: while the user types, it is the
+// first pushed out; once its sign-in is on its way (sent, read or not), the
+// newcomers push out the crowd's oldest instead, however long they come.
+TEST_F(ConnectionAdmissionTest, AStrangerWhoseSignInIsOnItsWayIsPushedOutLast)
+{
+    const struct {
+        const char* name;
+        bool userBusy; // the user's sign-in is on its way
+        bool ofAll;    // the crowd comes from many addresses, past the bound of all
+    } cases[] = {
+        {"one address, signing in", true, false},
+        {"one address, typing", false, false},
+        {"many addresses, signing in", true, true},
+        {"many addresses, typing", false, true},
+    };
+    for (const auto& c : cases) {
+        ConnectionAdmission crowded{Limits(), {}};
+        Peers owners;
+        uint64_t serial = 0;
+        std::vector<Peer> busyPeers;
+        const ConnectionAdmission::Idle quiet = [&](const Peer& peer) {
+            for (const Peer& b : busyPeers)
+                if (Same(b, peer))
+                    return false;
+            return true;
+        };
+        // Opens one more stranger; the one it pushed out (none: expired).
+        const auto open = [&]() {
+            const Peer peer = owners.Make();
+            const std::string address = c.ofAll ? "192.0.2." + std::to_string(serial) : "192.0.2.1";
+            const ConnectionAdmission::Handshake shake = crowded.Handshaken(peer, address, quiet);
+            EXPECT_TRUE(shake.admitted) << c.name;
+            Peer evicted = shake.evicted;
+            if (crowded.Opened(peer, address, ++serial, quiet, evicted) || shake.evict)
+                crowded.Closed(evicted);
+            return std::make_pair(peer, evicted);
+        };
+        const Peer user = open().first;
+        if (c.userBusy)
+            busyPeers.push_back(user);
+        const size_t bound = c.ofAll ? Limits().maxStrangers : Limits().maxStrangersPerAddress;
+        std::vector<Peer> crowd;
+        for (size_t i = 1; i < bound; ++i)
+            crowd.push_back(open().first);
+        size_t pushedOut = 0;
+        bool userOut = false;
+        for (size_t i = 0; i < 4 * bound && !userOut; ++i) {
+            const auto [newcomer, evicted] = open();
+            crowd.push_back(newcomer);
+            ASSERT_FALSE(evicted.expired()) << c.name << ": past the bound, one makes room";
+            userOut = Same(evicted, user);
+            if (!userOut) {
+                EXPECT_TRUE(Same(evicted, crowd[pushedOut++])) << c.name << ": the crowd's oldest";
+            }
+        }
+        EXPECT_EQ(userOut, !c.userBusy) << c.name;
+        EXPECT_EQ(pushedOut, c.userBusy ? 4 * bound : 0) << c.name;
+    }
+}
+
+// The stranger chosen to make room is looked at again as it is closed:
+// its sign-in may have been read meanwhile, while the crowd's handshakes
+// were answered.
+TEST_F(ConnectionAdmissionTest, AChosenStrangerWhoseSignInCameMeanwhileIsKept)
+{
+    enum class Then { Typing, SignInCame, SignedIn, AllBusy };
+    const struct {
+        const char* name;
+        Then then;
+        int goes; // which of the address's strangers is closed (-1: none)
+    } cases[] = {
+        {"still typing", Then::Typing, 0},
+        {"its sign-in came", Then::SignInCame, 1},
+        {"signed in already", Then::SignedIn, -1},
+        {"every other busy too", Then::AllBusy, 0},
+    };
+    for (const auto& c : cases) {
+        ConnectionAdmission crowded{Limits(), {}};
+        std::vector<Peer> busyPeers;
+        const ConnectionAdmission::Idle quiet = [&](const Peer& peer) {
+            for (const Peer& b : busyPeers)
+                if (Same(b, peer))
+                    return false;
+            return true;
+        };
+        std::vector<Peer> strangers;
+        for (uint64_t i = 0; i < 3; ++i) {
+            strangers.push_back(peers.Make());
+            const ConnectionAdmission::Handshake shake = crowded.Handshaken(strangers.back(), "192.0.2.1", quiet);
+            ASSERT_TRUE(shake.admitted) << c.name;
+            Peer evicted;
+            EXPECT_FALSE(crowded.Opened(strangers.back(), "192.0.2.1", i + 1, quiet, evicted)) << c.name;
+            // The third finds the address full: the first, idle and oldest, is chosen.
+            ASSERT_EQ(shake.evict, i == 2) << c.name;
+            if (shake.evict) {
+                EXPECT_TRUE(Same(shake.evicted, strangers[0])) << c.name;
+            }
+        }
+        if (c.then == Then::SignInCame || c.then == Then::AllBusy)
+            busyPeers.push_back(strangers[0]);
+        if (c.then == Then::AllBusy)
+            busyPeers.insert(busyPeers.end(), {strangers[1], strangers[2]});
+        if (c.then == Then::SignedIn) {
+            ASSERT_TRUE(crowded.SignedIn(strangers[0])) << c.name;
+        }
+        const Peer goes = crowded.Reconsidered(strangers[0], true, quiet);
+        if (c.goes < 0) {
+            EXPECT_TRUE(goes.expired()) << c.name;
+        } else {
+            EXPECT_TRUE(Same(goes, strangers[size_t(c.goes)])) << c.name;
+        }
+        // The one kept is no longer being closed: a later newcomer may choose it again.
+        if (c.then == Then::SignInCame) {
+            busyPeers.clear();
+            crowded.Closed(goes);
+            const ConnectionAdmission::Handshake next = crowded.Handshaken(peers.Make(), "192.0.2.1", quiet);
+            ASSERT_TRUE(next.evict) << c.name;
+            EXPECT_TRUE(Same(next.evicted, strangers[0])) << c.name;
+        }
+    }
+}
+
 TEST_F(ConnectionAdmissionTest, StrangersOfAllPastTheirBoundAndSignedInConnectionsKeepTheirRoom)
 {
     std::vector<Peer> strangers;
