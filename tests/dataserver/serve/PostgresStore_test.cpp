@@ -905,8 +905,11 @@ TEST_F(PostgresStoreTest, ListedCallsOverLargeSizesLeaveNoBackendBusy)
         std::string error;
         const bool ran = store.Query("main", statement, limits, result, error);
         EXPECT_TRUE(ran || error.find("a reader may not call") == std::string::npos) << statement << ": " << error;
-        // Asked until the 3 s have passed: nothing else runs meanwhile.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        // Asked until 10 s have passed: nothing else runs meanwhile. A
+        // cancelled call may still finish a last step over its value (at
+        // most 1 GB, a second or so alone, a few beside a busy machine); a
+        // call PostgreSQL cannot stop computes on for minutes to hours.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (BusyBackends(database.Location()) != 0 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(BusyBackends(database.Location()), 0) << statement;
