@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -45,28 +46,38 @@ void StandInAction(WindowBase& window, int)
 QuitSignalAction action = &StandInAction;
 
 std::atomic<int> graceMs{kQuitGraceMs};
+std::atomic<int> startUpGraceMs{kQuitStartUpGraceMs};
 std::atomic<QuitWatchdogHook> watchdogHook{nullptr};
+// Set once the main loop looks for signals: the start is over.
+std::atomic<bool> loopRuns{false};
+// Set by a step of the quit, for the watcher to start the grace again.
+std::atomic<bool> stepTaken{false};
 
 // The quit the signal asked for did not end the process in time: unless the
 // hook has it wait, the hook's state is left, it is said, and the process
 // ends without its exit handlers, which would wait for what the busy
 // threads hold.
-void EndAfterGrace(int signal)
+void EndAfterGrace(int signal, int grace)
 {
     if (QuitWatchdogHook hook = watchdogHook.load(); hook && !hook(signal))
         return;
-    Report::Error(std::string("Tarvo did not end within ") + std::to_string(graceMs.load() / 1000.0).substr(0, 3) +
-                  " s of " + strsignal(signal) +
-                  " (a job or a frame was still busy): it ends now; the next start offers to recover the project");
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", grace / 1000.0);
+    Report::Error(std::string("Tarvo did not end within ") + seconds + " s of " + strsignal(signal) +
+                  (loopRuns.load() ? " (a job or a frame was still busy)" : " (its start was still busy)") +
+                  ": it ends now; the next start offers to recover the project");
     ::_exit(128 + signal);
 }
 
+// The grace that holds now: the start-up's until the main loop runs.
+int CurrentGrace() { return loopRuns.load() ? graceMs.load() : startUpGraceMs.load(); }
+
 // Now plus the grace, for sem_timedwait.
-timespec GraceDeadline()
+timespec GraceDeadline(int grace)
 {
     timespec deadline{};
     clock_gettime(CLOCK_REALTIME, &deadline);
-    const long long ns = deadline.tv_nsec + static_cast<long long>(graceMs.load()) * 1'000'000;
+    const long long ns = deadline.tv_nsec + static_cast<long long>(grace) * 1'000'000;
     deadline.tv_sec += static_cast<time_t>(ns / 1'000'000'000);
     deadline.tv_nsec = static_cast<long>(ns % 1'000'000'000);
     return deadline;
@@ -107,20 +118,29 @@ void InstallQuitSignals()
     stopWatcher = false;
     watcher = new std::thread([] {
         bool counting = false;
+        int grace = 0;
         timespec deadline{};
+        const auto startGrace = [&] {
+            grace = CurrentGrace();
+            deadline = GraceDeadline(grace);
+        };
         for (;;) {
             if (!WaitForWake(counting ? &deadline : nullptr)) {
                 // Returns only when the hook has the quit waited for.
-                EndAfterGrace(received.load());
-                deadline = GraceDeadline();
+                EndAfterGrace(received.load(), grace);
+                startGrace();
                 continue;
             }
             if (stopWatcher.load())
                 return;
+            if (stepTaken.exchange(false) && counting) {
+                startGrace();
+                continue;
+            }
             WakeMainLoop();
             if (!counting && received.load() != 0) {
                 counting = true;
-                deadline = GraceDeadline();
+                startGrace();
             }
         }
     });
@@ -160,9 +180,24 @@ void ClearQuitSignal()
 {
     received.store(0);
     acted = 0;
+    loopRuns.store(false);
+    stepTaken.store(false);
 }
 
-void SetQuitWatchdogGrace(int milliseconds) { graceMs.store(milliseconds > 0 ? milliseconds : kQuitGraceMs); }
+void SetQuitWatchdogGrace(int milliseconds, int startUpMilliseconds)
+{
+    graceMs.store(milliseconds > 0 ? milliseconds : kQuitGraceMs);
+    startUpGraceMs.store(startUpMilliseconds > 0 ? startUpMilliseconds : kQuitStartUpGraceMs);
+}
+
+void NoteQuitStep()
+{
+    std::lock_guard lock(installLock);
+    if (!installed || received.load() == 0)
+        return;
+    stepTaken.store(true);
+    sem_post(&wake);
+}
 
 void SetQuitWatchdogHook(QuitWatchdogHook hook) { watchdogHook.store(hook); }
 
@@ -170,10 +205,14 @@ void SetQuitSignalAction(QuitSignalAction newAction) { action = newAction ? newA
 
 bool RunQuitSignalAction(WindowBase& window)
 {
+    loopRuns.store(true);
     const int signal = received.load();
     if (signal == 0 || signal == acted)
         return false;
     acted = signal;
+    // The loop acts: the quit's own steps get a whole grace, however long
+    // the start or the frame before took.
+    NoteQuitStep();
     Report::Info(std::string("Ending on signal ") + strsignal(signal) + " as a quit does");
     action(window, signal);
     return true;

@@ -17,7 +17,7 @@ void InstallQuitSignals();
 void RemoveQuitSignals();
 // The signal that asked the program to end, 0 while none did.
 int QuitSignalReceived();
-// Forgets a received signal (tests).
+// Forgets a received signal and that the main loop ran (tests).
 void ClearQuitSignal();
 
 // What the main loop does once a quit signal came: the interaction layer
@@ -25,7 +25,9 @@ void ClearQuitSignal();
 // dialog's stand-in does.
 using QuitSignalAction = void (*)(WindowBase& window, int signal);
 void SetQuitSignalAction(QuitSignalAction action);
-// Runs the action once per received signal; true when it ran.
+// Runs the action once per received signal; true when it ran. The main loop
+// calls it on every turn: from its first call on, the program counts as
+// started for the watchdog.
 bool RunQuitSignalAction(WindowBase& window);
 
 // The watchdog of a quit: once a quit signal came, the process ends within
@@ -35,10 +37,21 @@ bool RunQuitSignalAction(WindowBase& window);
 // on the watchdog's thread: it leaves what the next start recovers the
 // project from and returns true, or returns false to have the quit waited
 // for another grace (a job the quit waits for by design, as the packing of
-// a project never saved). Its clock starts with the signal.
+// a project never saved).
+// The grace measures a quit that stopped, not a slow one: its clock starts
+// with the signal and starts again at each step the quit takes (the loop
+// runs the action, the loop ends). A signal that comes while the program
+// still starts (the window is up, its pipelines are being made) is acted on
+// once the main loop first looks for it (RunQuitSignalAction): a start on a
+// busy machine takes longer than the grace, so until then the start-up's
+// own bound holds.
 inline constexpr int kQuitGraceMs = 5000;
-void SetQuitWatchdogGrace(int milliseconds);
+inline constexpr int kQuitStartUpGraceMs = 60000;
+// 0 puts the default back.
+void SetQuitWatchdogGrace(int milliseconds, int startUpMilliseconds = 0);
 using QuitWatchdogHook = bool (*)(int signal);
 void SetQuitWatchdogHook(QuitWatchdogHook hook);
+// The quit took a step (its loop ended): the grace starts again.
+void NoteQuitStep();
 
 } // namespace AppCore

@@ -297,6 +297,10 @@ void Window::RenderingLoop(WindowBase& target) const
             SwitchToMainWindow(target);
         }
     }
+    // The frames are over: a signal's quit has what is left of the process's
+    // end (the window, the project and the threads let go) within a grace
+    // of its own.
+    NoteQuitStep();
 }
 
 double Window::FramePeriod()

@@ -883,6 +883,8 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
     const bool temporary = sheets && sheets->IsTempProject();
     if (temporary && interaction && !ChartPaneHoldsAnEdit() && sheets->TempProjectIsBlank()) {
         interaction->Exit.Answer(window, Blocks::ExitPopUp::DontSave);
+        // Its run status says closed: the watchdog leaves it so.
+        signalQuitEnded = true;
         return;
     }
     if (hub && hub->Project && hub->Project->HasUnsavedChanges())

@@ -234,37 +234,45 @@ std::set<std::string> TempEntries(const std::filesystem::path& home)
 
 // A logout or `kill` sends SIGTERM: the program ends as a quit does, with
 // status 0, and its run status says it ended cleanly, so the next start does
-// not offer to recover the project as after a crash.
+// not offer to recover the project as after a crash. So it does after the
+// start has settled, and as soon as the window is up, while its pipelines
+// are still being made (seconds on a busy machine, longer than the quit's
+// grace).
 TEST(ProgramWindow, SigtermEndsTheProgramAsAQuitDoes)
 {
-    NewProgram run("sigtermhome");
-    ASSERT_EQ(run.Failure(), "");
-    const std::filesystem::path& home = run.home;
-    const pid_t pid = run.pid;
-    Settle(pid);
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    const int status = WaitFor(pid, tarvo::test::kHangBound);
-    if (status == -1000) {
-        kill(pid, SIGKILL);
-        WaitFor(pid, 10s);
-    }
-    EXPECT_EQ(status, 0) << tarvo::test::ReadFile(run.out);
+    for (const bool settled : {true, false}) {
+        SCOPED_TRACE(settled ? "after the start settled" : "as soon as the window appeared");
+        NewProgram run(settled ? "sigtermhome" : "sigtermstarthome");
+        ASSERT_EQ(run.Failure(), "");
+        const std::filesystem::path& home = run.home;
+        const pid_t pid = run.pid;
+        if (settled)
+            Settle(pid);
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        const int status = WaitFor(pid, tarvo::test::kHangBound);
+        if (status == -1000) {
+            kill(pid, SIGKILL);
+            WaitFor(pid, 10s);
+        }
+        EXPECT_EQ(status, 0) << tarvo::test::ReadFile(run.out);
 
-    std::string stat, log;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
-        const std::string name = entry.path().filename().string();
-        if (name == "TVO.stat")
-            stat = tarvo::test::ReadFile(entry.path());
-        else if (name.rfind("Log_", 0) == 0)
-            log += tarvo::test::ReadFile(entry.path());
+        std::string stat, log;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "TVO.stat")
+                stat = tarvo::test::ReadFile(entry.path());
+            else if (name.rfind("Log_", 0) == 0)
+                log += tarvo::test::ReadFile(entry.path());
+        }
+        EXPECT_NE(stat.find("\"Status\":0"), std::string::npos) << "the run status after SIGTERM: " << stat << "\n"
+                                                                 << log;
+        EXPECT_NE(log.find("info: Ending on signal Terminated as a quit does"), std::string::npos) << log;
+        EXPECT_NE(log.find("Closed Tarvo"), std::string::npos) << log;
+        // The temporary project as the start made it holds nothing of the
+        // user's: it goes, with its lock file, as "Don't Save" takes it.
+        EXPECT_TRUE(std::filesystem::is_directory(home / "Documents" / "Tarvo" / "Temp"));
+        EXPECT_EQ(TempEntries(home), std::set<std::string>{}) << "nothing of the run is left in the temporary folder";
     }
-    EXPECT_NE(stat.find("\"Status\":0"), std::string::npos) << "the run status after SIGTERM: " << stat << "\n" << log;
-    EXPECT_NE(log.find("info: Ending on signal Terminated as a quit does"), std::string::npos) << log;
-    EXPECT_NE(log.find("Closed Tarvo"), std::string::npos) << log;
-    // The temporary project as the start made it holds nothing of the
-    // user's: it goes, with its lock file, as "Don't Save" takes it.
-    EXPECT_TRUE(std::filesystem::is_directory(home / "Documents" / "Tarvo" / "Temp"));
-    EXPECT_EQ(TempEntries(home), std::set<std::string>{}) << "nothing of the run is left in the temporary folder";
 }
 
 // A temporary project with the user's work (a second dashboard made with the

@@ -5,6 +5,7 @@
 #include "app/QuitSignal.h"
 #include "app/c_Window.h"
 #include "ui/context/UILib.h"
+#include "support/Patience.h"
 #include "support/TestEnv.h"
 
 #include <GLFW/glfw3.h>
@@ -14,8 +15,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,12 +130,18 @@ bool MarkRecovery(int signal)
     return true;
 }
 
-[[noreturn]] void BusyForeverAfterSignal(int signal)
+// running: the main loop has looked for signals before (the frame that
+// freezes is one of its own); otherwise the program is still starting.
+[[noreturn]] void BusyForeverAfterSignal(int signal, bool running = true)
 {
-    AppCore::SetQuitWatchdogGrace(300);
+    AppCore::SetQuitWatchdogGrace(300, 600);
     AppCore::SetQuitWatchdogHook(&MarkRecovery);
     AppCore::ClearQuitSignal();
     AppCore::InstallQuitSignals();
+    if (running) {
+        IdleTarget target;
+        AppCore::RunQuitSignalAction(target);
+    }
     kill(getpid(), signal);
     // The busy frame: it never returns to the loop that would act.
     for (;;)
@@ -153,6 +161,76 @@ TEST(QuitSignalDeathTest, AQuitSignalTheLoopCannotActOnEndsTheProcessWithinTheGr
         EXPECT_EQ(tarvo::test::ReadFile(watchdogMark), std::to_string(signal) + " after 2 calls")
             << "the hook had the quit waited for once, then ran before the end";
     }
+}
+
+// A start that never reaches its main loop (the window is up, its pipelines
+// never end) ends too, once the start-up's own bound has passed.
+TEST(QuitSignalDeathTest, AQuitSignalDuringAStartThatDoesNotEndEndsTheProcessWithinTheStartUpBound)
+{
+    watchdogMark = (tarvo::test::ScratchDir("watchdog") / "recovery").string();
+    std::remove(watchdogMark.c_str());
+    EXPECT_EXIT(BusyForeverAfterSignal(SIGTERM, false), ::testing::ExitedWithCode(128 + SIGTERM),
+                "did not end within 0.6 s of .* \\(its start was still busy\\): it ends now");
+    EXPECT_EQ(tarvo::test::ReadFile(watchdogMark), std::to_string(SIGTERM) + " after 2 calls");
+}
+
+// The watchdog's calls, each at its time; it always has the quit waited for,
+// so the test process is never ended.
+std::mutex watchdogCallsLock;
+std::vector<std::chrono::steady_clock::time_point> watchdogCalls;
+
+bool NoteCallAndWait(int)
+{
+    std::lock_guard lock(watchdogCallsLock);
+    watchdogCalls.push_back(std::chrono::steady_clock::now());
+    return false;
+}
+
+size_t WatchdogCallCount()
+{
+    std::lock_guard lock(watchdogCallsLock);
+    return watchdogCalls.size();
+}
+
+// A signal that comes while the program starts (its window up, its
+// pipelines being made, which takes seconds on a busy machine) is not cut
+// off at the grace: it waits for the main loop, and the quit's steps get a
+// whole grace from the moment the loop acts on it.
+TEST(QuitSignal, ASignalDuringTheStartGetsItsGraceFromWhenTheLoopActsOnIt)
+{
+    using namespace std::chrono_literals;
+    constexpr auto grace = 300ms;
+    {
+        std::lock_guard lock(watchdogCallsLock);
+        watchdogCalls.clear();
+    }
+    AppCore::SetQuitWatchdogGrace(static_cast<int>(grace.count()));
+    AppCore::SetQuitWatchdogHook(&NoteCallAndWait);
+    AppCore::SetQuitSignalAction(&RecordAndQuit);
+    AppCore::ClearQuitSignal();
+    AppCore::InstallQuitSignals();
+    actions.clear();
+    ASSERT_EQ(raise(SIGTERM), 0);
+    // A start three graces long: the watchdog waits.
+    std::this_thread::sleep_for(3 * grace);
+    EXPECT_EQ(WatchdogCallCount(), 0u) << "a start longer than the grace was cut off";
+
+    IdleTarget target;
+    const auto acted = std::chrono::steady_clock::now();
+    EXPECT_TRUE(AppCore::RunQuitSignalAction(target));
+    EXPECT_EQ(actions, std::vector<int>{SIGTERM});
+    // The quit that follows does not end: the watchdog comes, a grace after the action.
+    EXPECT_TRUE(tarvo::test::PollUntil([] { return WatchdogCallCount() > 0; }));
+    {
+        std::lock_guard lock(watchdogCallsLock);
+        ASSERT_FALSE(watchdogCalls.empty());
+        EXPECT_GE(watchdogCalls.front() - acted, grace) << "the grace counts from the loop's action";
+    }
+    AppCore::RemoveQuitSignals();
+    AppCore::SetQuitWatchdogHook(nullptr);
+    AppCore::SetQuitWatchdogGrace(0);
+    AppCore::SetQuitSignalAction(nullptr);
+    AppCore::ClearQuitSignal();
 }
 
 // A quit that ends in time is left alone: the watchdog stops with the
