@@ -108,13 +108,16 @@ protected:
     }
 
     // Starts a job as its menu entry does and waits until its pop-up has
-    // closed; what the window shows then.
+    // closed and the job has ended on the main thread; what the window shows
+    // then. The job's report reaches the status strip as a main-thread job
+    // of its own, after the pop-up may have closed: the job's end comes
+    // after it.
     std::optional<Shown> AfterJob(AppCore::PipelineManager& pipelines, int popUp, const std::function<void()>& start)
     {
         frames::OnMain(pipelines, start);
         std::optional<Shown> shown;
         frames::WaitFor(pipelines, [&] {
-            if (Blocks::FM()->HasFocus(popUp) || !AppCore::ADIO->PackDone.load())
+            if (Blocks::FM()->HasFocus(popUp) || !AppCore::ADIO->PackDone.load() || Blocks::SMGR()->PackRunning())
                 return false;
             shown = ShownNow();
             return true;
