@@ -274,7 +274,9 @@ void SheetManager::NoteBlankProject()
     // The project the start offers to recover stays for the user's answer.
     if (AppCore::ADIO && !AppCore::ADIO->CrashProject.empty())
         keep.insert(AppCore::ADIO->CrashProject);
-    if (const int removed = SweepTempProjects(m_tempFolder, m_blankContent, keep); removed > 0)
+    // A run killed before its window drew the dashboard left all but its file.
+    const std::string dashboard = fs::path(ChartSheets[0]->Path).generic_string();
+    if (const int removed = SweepTempProjects(m_tempFolder, m_blankContent, keep, dashboard); removed > 0)
         LogManager::Global << "Removed " + std::to_string(removed) + " untouched temporary project" +
                                   (removed > 1 ? "s" : "") + " of earlier runs from " + FSFormattedPath(m_tempFolder);
 }

@@ -156,10 +156,17 @@ bool HoldsProjectContent(const fs::path& folder, const ProjectContent& content)
     return true;
 }
 
-int SweepTempProjects(const fs::path& tempFolder, const ProjectContent& blank, const std::set<fs::path>& keep)
+int SweepTempProjects(const fs::path& tempFolder, const ProjectContent& blank, const std::set<fs::path>& keep,
+                      const std::string& writtenLast)
 {
     if (blank.empty())
         return 0;
+    ProjectContent beforeLast = blank;
+    if (beforeLast.erase(writtenLast) == 0 || beforeLast.empty())
+        beforeLast.clear();
+    const auto untouched = [&](const fs::path& folder) {
+        return HoldsProjectContent(folder, blank) || (!beforeLast.empty() && HoldsProjectContent(folder, beforeLast));
+    };
     const auto kept = [&keep](const fs::path& folder) {
         std::error_code ec;
         for (const fs::path& path : keep)
@@ -183,7 +190,7 @@ int SweepTempProjects(const fs::path& tempFolder, const ProjectContent& blank, c
     }
     int removed = 0;
     for (const fs::path& folder : projects) {
-        if (kept(folder) || TempProjectLock::HeldElsewhere(folder) || !HoldsProjectContent(folder, blank))
+        if (kept(folder) || TempProjectLock::HeldElsewhere(folder) || !untouched(folder))
             continue;
         // Held while it goes: a program that starts now cannot take it.
         TempProjectLock lock;

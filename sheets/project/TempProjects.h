@@ -50,7 +50,10 @@ bool HoldsProjectContent(const std::filesystem::path& folder, const ProjectConte
 // program holds, that is not in keep, and that holds the given content of an
 // untouched blank project, with its lock file; and lock files whose folder
 // is gone and that nobody holds. Returns the number of projects removed.
+// writtenLast: the file of the blank content its start writes last (the
+// start's dashboard, once the window has drawn it); a run that ended
+// before it leaves the rest of that content, untouched too.
 int SweepTempProjects(const std::filesystem::path& tempFolder, const ProjectContent& blank,
-                      const std::set<std::filesystem::path>& keep);
+                      const std::set<std::filesystem::path>& keep, const std::string& writtenLast = {});
 
 } // namespace Blocks

@@ -336,18 +336,21 @@ TEST(ProgramWindow, AStartSweepsUntouchedProjectsOfDeadRunsAndKeepsARunningOnes)
     const std::set<std::string> aliveEntries = TempEntries(alive.home);
     ASSERT_EQ(aliveEntries.size(), 2u);
 
+    // Runs killed once settled, and as soon as their window is up (before it
+    // first drew the dashboard, whose file the project lacks then).
     std::set<std::string> deadEntries;
-    {
-        NewProgram dead("sweepdead", true, alive.home);
+    for (const bool settled : {true, false}) {
+        NewProgram dead(settled ? "sweepdead" : "sweepdeadearly", true, alive.home);
         ASSERT_EQ(dead.Failure(), "");
-        Settle(dead.pid);
+        if (settled)
+            Settle(dead.pid);
         ASSERT_EQ(kill(dead.pid, SIGKILL), 0);
         WaitFor(dead.pid, 10s);
         for (const std::string& name : TempEntries(alive.home))
             if (!aliveEntries.count(name))
                 deadEntries.insert(name);
     }
-    ASSERT_EQ(deadEntries.size(), 2u) << "a killed run leaves its project and its lock file";
+    ASSERT_EQ(deadEntries.size(), 4u) << "each killed run leaves its project and its lock file";
 
     NewProgram next("sweepnext", true, alive.home);
     ASSERT_EQ(next.Failure(), "");

@@ -62,6 +62,20 @@ TEST(TempProjects, TheSweepRemovesOnlyUntouchedProjectsThatNoRunningProgramHolds
          [](const fs::path& f) { WriteFile(f / "Settings" / "Settings.ptvo", R"({"WorkSheets": [{"Name": "S"}]})"); },
          false},
         {"the start offers to recover it", "tvo_270101000008", nullptr, false},
+        {"its run ended before the window first drew the dashboard", "tvo_270101000012",
+         [](const fs::path& f) { fs::remove(f / "Sheets_Chart" / "Dash1.cdash"); }, true},
+        {"no dashboard yet, but a worksheet", "tvo_270101000013",
+         [](const fs::path& f) {
+             fs::remove(f / "Sheets_Chart" / "Dash1.cdash");
+             WriteFile(f / "Sheets_Work" / "Sheet2_0_0.tile", "cells");
+         },
+         false},
+        {"no dashboard and other settings", "tvo_270101000014",
+         [](const fs::path& f) {
+             fs::remove(f / "Sheets_Chart" / "Dash1.cdash");
+             WriteFile(f / "Settings" / "Settings.ptvo", R"({"WorkSheets": [{"Name": "S"}]})");
+         },
+         false},
         {"not a temporary project", "Mine", nullptr, false},
     };
     for (const Case& c : cases) {
@@ -77,7 +91,7 @@ TEST(TempProjects, TheSweepRemovesOnlyUntouchedProjectsThatNoRunningProgramHolds
     TempProjectLock starting;
     ASSERT_TRUE(starting.Acquire(temp / "tvo_270101000011"));
 
-    EXPECT_EQ(Blocks::SweepTempProjects(temp, blank, {temp / "tvo_270101000008"}), 3);
+    EXPECT_EQ(Blocks::SweepTempProjects(temp, blank, {temp / "tvo_270101000008"}, "Sheets_Chart/Dash1.cdash"), 4);
     for (const Case& c : cases)
         EXPECT_EQ(fs::exists(temp / c.name), !c.removed) << c.what;
     EXPECT_FALSE(fs::exists(TempProjectLock::LockPath(temp / "tvo_270101000003"))) << "its lock file goes with it";
