@@ -47,7 +47,7 @@ public:
             return false;
         pid = Spawn({std::string(TARVO_BINARY_DIR) + "/tarvo", "-new"},
                     {"HOME=" + home.string(), "DISPLAY=" + display.name, "ASAN_OPTIONS=detect_leaks=0"}, out);
-        window = FindProgramWindow(xenv);
+        window = FindProgramWindow(xenv, pid);
         return !window.empty();
     }
     // Takes screenshots of the window until `ready` holds for one, or gives up.

@@ -127,15 +127,31 @@ inline void Settle(pid_t pid)
     }
 }
 
+// True once the child has ended; it is left to be waited for.
+inline bool Ended(pid_t pid)
+{
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 // The program's main window on the display, "" when none appeared within
-// the limit. The window comes after the splash, the Vulkan set-up and the
-// shader pipelines; on a loaded two-core machine running other window tests
-// beside it (a sanitized build, software Vulkan) that can take minutes.
-inline std::string FindProgramWindow(const std::string& xenv, std::chrono::seconds limit = 240s)
+// the limit or the program ended first. The window comes after the splash,
+// the Vulkan set-up and the shader pipelines; on a loaded two-core machine
+// running other window tests beside it (a sanitized build, software Vulkan)
+// that can take minutes.
+inline std::string FindProgramWindow(const std::string& xenv, pid_t pid, std::chrono::seconds limit = 240s)
 {
     std::string window;
-    for (auto end = Clock::now() + limit; window.empty() && Clock::now() < end; std::this_thread::sleep_for(200ms))
+    if (pid <= 0)
+        return window;
+    for (auto end = Clock::now() + limit; window.empty() && Clock::now() < end; std::this_thread::sleep_for(200ms)) {
+        // Read before the search: a program that ended after showing its
+        // window is still found.
+        const bool ended = Ended(pid);
         window = Shell(xenv + "xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1");
+        if (ended)
+            break;
+    }
     return window;
 }
 

@@ -38,7 +38,7 @@ struct NewProgram {
         pid = Spawn({program, "-new"},
                     {"HOME=" + home.string(), "DISPLAY=" + display.name, "ASAN_OPTIONS=detect_leaks=0"}, out);
         if (pid > 0)
-            window = FindProgramWindow(xenv);
+            window = FindProgramWindow(xenv, pid);
         if (pid > 0 && window.empty()) {
             kill(pid, SIGKILL);
             WaitFor(pid, 10s);
