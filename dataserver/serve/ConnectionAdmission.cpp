@@ -177,6 +177,44 @@ size_t ConnectionAdmission::StrangersOf(const std::string& address) const
     return found == m_strangersByAddress.end() ? 0 : found->second;
 }
 
+size_t ConnectionAdmission::LeavingOf(const std::string& address) const
+{
+    const auto found = m_leavingByAddress.find(address);
+    return found == m_leavingByAddress.end() ? 0 : found->second;
+}
+
+void ConnectionAdmission::Leave(Stranger& stranger, bool leaving)
+{
+    if (stranger.evicted == leaving)
+        return;
+    stranger.evicted = leaving;
+    if (leaving) {
+        ++m_leaving;
+        ++m_leavingByAddress[stranger.address];
+    } else {
+        --m_leaving;
+        CountDown(m_leavingByAddress, stranger.address);
+    }
+}
+
+// The stranger being pushed out longest (of the address, when given) that
+// is still waiting for its close reply: dropped.
+void ConnectionAdmission::DropLongestLeaving(const std::string* address, std::vector<Peer>& drop)
+{
+    Stranger* longest = nullptr;
+    Peer found;
+    for (auto& [peer, stranger] : m_opened)
+        if (stranger.evicted && !stranger.dropped && (!address || stranger.address == *address) &&
+            (!longest || stranger.serial < longest->serial)) {
+            longest = &stranger;
+            found = peer;
+        }
+    if (!longest)
+        return;
+    longest->dropped = true;
+    drop.push_back(found);
+}
+
 // The stranger (of the address, when given) that has waited longest, not
 // one being closed already and not except: marked as being closed. One that
 // has sent no sign-in goes before one whose sign-in is on its way.
@@ -196,7 +234,7 @@ bool ConnectionAdmission::Oldest(const std::string* address, const Peer* except,
         }
     }
     if (oldest)
-        oldest->evicted = true;
+        Leave(*oldest, true);
     return oldest != nullptr;
 }
 
@@ -205,16 +243,22 @@ ConnectionAdmission::Handshake ConnectionAdmission::Handshaken(const Peer& peer,
 {
     Handshake out;
     m_arriving.erase(peer);
-    const size_t strangers = StrangersOf(address);
+    const size_t staying = StrangersOf(address) - LeavingOf(address);
     // Crowded: the address's connection waiting longest to sign in makes
     // room, so strangers sharing an address with a user (a balancer's)
     // never lock the user out.
-    if (strangers >= m_limits.maxStrangersPerAddress) {
-        TurnedAway(address, "has " + std::to_string(strangers) + " connections that have not signed in");
+    if (staying >= m_limits.maxStrangersPerAddress) {
+        TurnedAway(address, "has " + std::to_string(staying) + " connections that have not signed in");
         out.evict = Oldest(&address, nullptr, idle, out.evicted);
         if (!out.evict)
             return out;
     }
+    // A crowd that never answers its close would hold its sockets for the
+    // close's whole time.
+    if (StrangersOf(address) >= m_limits.maxStrangersPerAddress * m_limits.youngFold)
+        DropLongestLeaving(&address, out.drop);
+    if (m_strangers >= m_limits.maxStrangers * m_limits.youngFold)
+        DropLongestLeaving(nullptr, out.drop);
     // Counted from here: handshakes still being answered hold their
     // address's room too.
     m_pending[peer] = address;
@@ -229,9 +273,9 @@ bool ConnectionAdmission::Opened(const Peer& peer, const std::string& address, u
     if (m_pending.erase(peer) == 0)
         Count(address);
     m_opened[peer] = Stranger{address, serial, false};
-    // Full of strangers: the one waiting longest makes room, so a crowd
-    // that never signs in cannot keep a newcomer out.
-    return m_strangers > m_limits.maxStrangers && Oldest(nullptr, &peer, idle, evicted);
+    // Full of strangers that stay: the one waiting longest makes room, so
+    // a crowd that never signs in cannot keep a newcomer out.
+    return m_strangers - m_leaving > m_limits.maxStrangers && Oldest(nullptr, &peer, idle, evicted);
 }
 
 ConnectionAdmission::Peer ConnectionAdmission::Reconsidered(const Peer& chosen, bool ofAddress, const Idle& idle)
@@ -240,7 +284,7 @@ ConnectionAdmission::Peer ConnectionAdmission::Reconsidered(const Peer& chosen, 
     // Signed in or closed meanwhile, it gave its room back.
     if (found == m_opened.end())
         return {};
-    if (idle(chosen))
+    if (found->second.dropped || idle(chosen))
         return chosen;
     const std::string address = found->second.address;
     Peer other;
@@ -248,10 +292,10 @@ ConnectionAdmission::Peer ConnectionAdmission::Reconsidered(const Peer& chosen, 
         return chosen;
     if (!idle(other)) {
         // None idle: the one chosen first goes, as it would have.
-        m_opened[other].evicted = false;
+        Leave(m_opened[other], false);
         return chosen;
     }
-    found->second.evicted = false;
+    Leave(found->second, false);
     return other;
 }
 
@@ -260,6 +304,7 @@ bool ConnectionAdmission::SignedIn(const Peer& peer)
     const auto found = m_opened.find(peer);
     if (found == m_opened.end() || m_signed >= m_limits.maxConnections)
         return false;
+    Leave(found->second, false);
     Uncount(found->second.address);
     m_opened.erase(found);
     m_signedIn.insert(peer);
@@ -275,6 +320,7 @@ void ConnectionAdmission::Closed(const Peer& peer)
         m_pending.erase(pending);
     }
     if (auto opened = m_opened.find(peer); opened != m_opened.end()) {
+        Leave(opened->second, false);
         Uncount(opened->second.address);
         m_opened.erase(opened);
     }

@@ -93,11 +93,20 @@ public:
         bool admitted = false;
         bool evict = false; // close `evicted`, the address's stranger that waited longest
         Peer evicted;
+        // Drop these at once, without waiting for their close reply: the
+        // ones being pushed out longest, past the bound of those.
+        std::vector<Peer> drop;
     };
     // A websocket handshake from the address: counted as its stranger, or,
-    // the address holding maxStrangersPerAddress, its stranger waiting
-    // longest makes room (one that has sent no sign-in before one whose
-    // sign-in is on its way); refused when it has none to close.
+    // the address holding maxStrangersPerAddress that stay, its stranger
+    // waiting longest makes room (one that has sent no sign-in before one
+    // whose sign-in is on its way); refused when it has none to close. One
+    // being pushed out gave its room back already: a crowd's strangers
+    // waiting for their close to end never make a newcomer push out the
+    // address's newest, a user's connection whose sign-in is still on its
+    // way. They are bounded apart: past youngFold times the bound with
+    // those staying (of the address, or of all), the one pushed out
+    // longest is dropped.
     Handshake Handshaken(const Peer& peer, const std::string& address, const Idle& idle);
     // The handshake's connection opened (serial: the order connections
     // opened in): a stranger of the address. True with evicted set when the
@@ -116,8 +125,11 @@ public:
     bool SignedIn(const Peer& peer);
     // The connection (or the handshake that never opened) is gone.
     void Closed(const Peer& peer);
+    // Strangers counted, those being pushed out too.
     size_t Strangers() const { return m_strangers; }
     size_t StrangersOf(const std::string& address) const;
+    // Those of the address being pushed out (closing, not closed yet).
+    size_t LeavingOf(const std::string& address) const;
     size_t Signed() const { return m_signed; }
 
     // ---- Bounds of one connection ----
@@ -138,7 +150,10 @@ private:
         std::string address;
         uint64_t serial = 0;
         bool evicted = false; // being closed to make room
+        bool dropped = false; // its socket closed at once
     };
+    void Leave(Stranger& stranger, bool leaving);
+    void DropLongestLeaving(const std::string* address, std::vector<Peer>& drop);
     bool Oldest(const std::string* address, const Peer* except, const Idle& idle, Peer& found);
     bool CloseOldestArriving(const std::string* address, bool anyWait, Clock::time_point now,
                              std::map<std::string, size_t>& byAddress, Closing& closing, std::string& closedAddress);
@@ -155,8 +170,8 @@ private:
     std::map<Peer, std::string, Less> m_pending; // handshaken, not open yet: the address
     std::map<Peer, Stranger, Less> m_opened;     // open, not signed in
     std::set<Peer, Less> m_signedIn;
-    size_t m_strangers = 0, m_signed = 0;
-    std::map<std::string, size_t> m_strangersByAddress;
+    size_t m_strangers = 0, m_signed = 0, m_leaving = 0;
+    std::map<std::string, size_t> m_strangersByAddress, m_leavingByAddress;
     Said m_turnedAwaySaid, m_plainSaid;
 };
 

@@ -192,7 +192,8 @@ public:
 
     // A websocket handshake: the connection counted as a stranger of its
     // address, or refused (the address's longest-waiting stranger closed
-    // instead, where it has one) when the address has too many.
+    // instead, where it has one) when the address has too many; strangers
+    // pushed out longest past the bound of those are dropped.
     bool Validate(Handle hdl)
     {
         std::shared_ptr<ServerWire::InflateAccount> inflate = ServerWire::TakeNegotiatedAccount();
@@ -228,6 +229,11 @@ public:
         websocketpp::lib::error_code ec;
         if (evict)
             PushOut(evicted, true);
+        for (const Handle& dropped : admitted.drop)
+            if (auto con = m_server.get_con_from_hdl(dropped, ec)) {
+                boost::system::error_code bec;
+                con->get_raw_socket().close(bec);
+            }
         if (refuse)
             if (auto con = m_server.get_con_from_hdl(hdl, ec))
                 con->set_status(websocketpp::http::status_code::service_unavailable);

@@ -198,6 +198,85 @@ TEST_F(ConnectionAdmissionTest, AStrangerWhoseSignInIsOnItsWayIsPushedOutLast)
     }
 }
 
+// A crowd's strangers pushed out wait for their close to end (a peer that
+// never reads never answers it) while the crowd's other sockets come and
+// go: a user's connection arriving then has the room of one that stays.
+// The newcomers after it push the crowd's oldest out first, and it goes
+// only once `bound` came after it, whatever number are still closing;
+// those are bounded apart, the one pushed out longest dropped past
+// youngFold times the bound.
+TEST_F(ConnectionAdmissionTest, StrangersBeingPushedOutGiveTheirRoomBackAtOnce)
+{
+    const struct {
+        const char* name;
+        size_t staying; // the crowd's strangers staying as the user arrives
+        size_t leaving; // the crowd's strangers pushed out, not closed yet
+    } cases[] = {
+        {"none being pushed out, one staying", 1, 0},
+        {"three being pushed out, none staying", 0, 3},
+        {"three being pushed out, one staying", 1, 3},
+        {"past the bound of those being pushed out", 0, 40},
+    };
+    const size_t bound = Limits().maxStrangersPerAddress, leavingBound = bound * Limits().youngFold;
+    for (const auto& c : cases) {
+        ConnectionAdmission crowded{Limits(), {}};
+        Peers owners;
+        uint64_t serial = 0;
+        std::vector<Peer> staying, pushedOut, dropped;
+        const ConnectionAdmission::Idle quiet = [](const Peer&) { return true; };
+        // One more stranger of the address: its push-out is left closing,
+        // and what it drops closes (the listener closes its socket).
+        const auto open = [&]() {
+            const Peer peer = owners.Make();
+            const ConnectionAdmission::Handshake shake = crowded.Handshaken(peer, "192.0.2.1", quiet);
+            EXPECT_TRUE(shake.admitted) << c.name;
+            Peer none;
+            EXPECT_FALSE(crowded.Opened(peer, "192.0.2.1", ++serial, quiet, none)) << c.name;
+            for (const Peer& drop : shake.drop) {
+                dropped.push_back(drop);
+                crowded.Closed(drop);
+            }
+            EXPECT_LE(crowded.StrangersOf("192.0.2.1"), leavingBound) << c.name;
+            if (shake.evict) {
+                pushedOut.push_back(shake.evicted);
+                for (auto it = staying.begin(); it != staying.end(); ++it)
+                    if (Same(*it, shake.evicted)) {
+                        staying.erase(it);
+                        break;
+                    }
+            }
+            staying.push_back(peer);
+            return peer;
+        };
+        for (size_t i = 0; i < bound + c.leaving; ++i)
+            open();
+        ASSERT_EQ(pushedOut.size(), c.leaving) << c.name;
+        // The staying ones' own peers close them.
+        while (staying.size() > c.staying) {
+            crowded.Closed(staying.front());
+            staying.erase(staying.begin());
+        }
+        EXPECT_EQ(crowded.LeavingOf("192.0.2.1"), c.leaving - dropped.size()) << c.name;
+        const size_t before = pushedOut.size();
+        const Peer user = open();
+        size_t after = 0;
+        while (after < 2 * bound && (pushedOut.empty() || !Same(pushedOut.back(), user))) {
+            open();
+            ++after;
+        }
+        EXPECT_EQ(after, bound) << c.name << ": the user's connection goes once `bound` came after it";
+        EXPECT_EQ(pushedOut.size() - before, c.staying + after - (bound - 1)) << c.name
+            << ": the crowd's staying ones went first";
+        if (c.leaving + bound > leavingBound) {
+            ASSERT_FALSE(dropped.empty()) << c.name;
+            for (size_t i = 0; i < dropped.size(); ++i)
+                EXPECT_TRUE(Same(dropped[i], pushedOut[i])) << c.name << ": the one pushed out longest first";
+        } else {
+            EXPECT_TRUE(dropped.empty()) << c.name;
+        }
+    }
+}
+
 // The stranger chosen to make room is looked at again as it is closed:
 // its sign-in may have been read meanwhile, while the crowd's handshakes
 // were answered.

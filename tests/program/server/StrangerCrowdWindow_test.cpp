@@ -39,7 +39,7 @@ public:
     StrangerCrowd(uint16_t port, int perSecond, int most)
     {
         for (int i = 0; i < kThreads; ++i)
-            m_threads.emplace_back([=] { Run(port, perSecond / kThreads, most / kThreads); });
+            m_threads.emplace_back([this, port, perSecond, most] { Run(port, perSecond / kThreads, most / kThreads); });
     }
     ~StrangerCrowd()
     {
@@ -92,6 +92,10 @@ private:
 
 TEST(StrangerCrowdWindow, AUserWhoTakesTimeToTypeSignsInBesideAStrangersFlood)
 {
+    // Offered at 2,000 a second; a sanitized server of a debug build takes
+    // about 900 of them a second, its backlog holding the rest, and beside
+    // a busy machine a fifth of that.
+    constexpr int kCrowd = 2500;
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
     tarvo::test::RealDataServer server({{"tester", "s3cret-pw", "tester@example.org"}});
@@ -110,11 +114,15 @@ TEST(StrangerCrowdWindow, AUserWhoTakesTimeToTypeSignsInBesideAStrangersFlood)
         steps = tarvo::test::SignInThroughPages(program, "tester", "s3cret-pw", {}, [&] {
             // The Login page is filled; its user takes 5 s before LOG IN
             // while the crowd arrives (on a busy machine, until the server
-            // has begun turning the crowd away, a minute at most), and goes
-            // on through the sign-in.
+            // has begun turning the crowd away and the crowd has opened
+            // kCrowd, a minute at most each), and goes on through the
+            // sign-in.
             crowd = std::make_unique<StrangerCrowd>(server.Port(), 2000, 130'000);
             std::this_thread::sleep_for(std::chrono::seconds(5));
             server.WaitForOutput("connections that have not signed in", std::chrono::seconds(60));
+            const auto crowdDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (crowd->Opened() < kCrowd && std::chrono::steady_clock::now() < crowdDeadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             // The waiting connection is the oldest of its address then, the
             // first the server pushes out.
             for (int i = 0; i < 40 && !pushedOut; ++i) {
@@ -130,9 +138,7 @@ TEST(StrangerCrowdWindow, AUserWhoTakesTimeToTypeSignsInBesideAStrangersFlood)
     program.Run();
     watcher.join();
     ASSERT_TRUE(steps.loginOpened);
-    // Offered at 2,000 a second; a sanitized server of a debug build takes
-    // about 900 of them a second, its backlog holding the rest.
-    EXPECT_GE(opened, 2500) << "the crowd kept the server busy while the user typed";
+    EXPECT_GE(opened, kCrowd) << "the crowd kept the server busy while the user typed";
     EXPECT_TRUE(pushedOut) << "the crowd pushed the waiting connection out";
     EXPECT_NE(server.Output().find("connections that have not signed in"), std::string::npos) << server.Output();
     EXPECT_TRUE(steps.signedIn) << "LOG IN signs in on a connection of its own";
