@@ -66,7 +66,15 @@ bool ConnectionAdmission::Due(Said& said, const std::string& address)
 
 void ConnectionAdmission::TurnedAway(const std::string& address, const std::string& why)
 {
-    if (Due(m_turnedAwaySaid, address) && m_say)
+    // Once a minute for each reason: a crowd's sockets that never sent a
+    // request must not keep its strangers that never signed in unsaid. The
+    // counts in a reason change from line to line, so they are left out of
+    // what is compared.
+    std::string said = address + '\n';
+    for (const char c : why)
+        if (c < '0' || c > '9')
+            said += c;
+    if (Due(m_turnedAwaySaid, said) && m_say)
         m_say(address, why);
 }
 

@@ -50,7 +50,7 @@ public:
     using Peer = std::weak_ptr<void>;
     using Clock = std::chrono::steady_clock;
     // Says that an address was turned away, and why (at most once a minute
-    // an address).
+    // an address and reason).
     using Say = std::function<void(const std::string& address, const std::string& why)>;
     // Whether a stranger has nothing sent waiting or being answered.
     using Idle = std::function<bool(const Peer&)>;
@@ -65,7 +65,7 @@ public:
     // last to X-Forwarded-For (those before it the client could have
     // written itself); otherwise the peer's.
     std::string ClientAddress(const std::string& peer, const std::string& forwardedFor) const;
-    // Says once a minute per address that it was turned away.
+    // Says that an address was turned away, once a minute for each reason.
     void TurnedAway(const std::string& address, const std::string& why);
     // Whether a line about a plain request from the address is due (once a minute).
     bool PlainRequestDue(const std::string& address);

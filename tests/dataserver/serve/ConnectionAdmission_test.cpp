@@ -126,7 +126,7 @@ TEST_F(ConnectionAdmissionTest, AStrangerPastItsAddressesBoundPushesOutTheIdlest
     ConnectionAdmission::Handshake fourth = admission.Handshaken(peers.Make(), "192.0.2.1", idle);
     ASSERT_TRUE(fourth.evict);
     EXPECT_TRUE(Same(fourth.evicted, first));
-    EXPECT_EQ(said.size(), 1u) << "once a minute an address";
+    EXPECT_EQ(said.size(), 1u) << "once a minute an address and reason";
     // None left to close: refused.
     EXPECT_FALSE(admission.Handshaken(peers.Make(), "192.0.2.1", idle).admitted);
     // The closed ones free their room; the other address never lost its own.
@@ -141,6 +141,23 @@ TEST_F(ConnectionAdmissionTest, AStrangerPastItsAddressesBoundPushesOutTheIdlest
 // more, of the user's address or of many: while the user types, it is the
 // first pushed out; once its sign-in is on its way (sent, read or not), the
 // newcomers push out the crowd's oldest instead, however long they come.
+TEST_F(ConnectionAdmissionTest, EachReasonAnAddressWasTurnedAwayIsSaidOnceAMinute)
+{
+    // A crowd's sockets that never sent a request are said first; its
+    // strangers that never signed in are news of their own, though the
+    // counts in each line change.
+    admission.TurnedAway("192.0.2.1", "has 64 connections that have sent no request yet");
+    admission.TurnedAway("192.0.2.1", "has 65 connections that have sent no request yet");
+    admission.TurnedAway("192.0.2.1", "has 64 connections that have not signed in");
+    admission.TurnedAway("192.0.2.1", "has 70 connections that have not signed in");
+    admission.TurnedAway("203.0.113.5", "has 64 connections that have not signed in");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"192.0.2.1", "has 64 connections that have sent no request yet"},
+        {"192.0.2.1", "has 64 connections that have not signed in"},
+        {"203.0.113.5", "has 64 connections that have not signed in"}};
+    EXPECT_EQ(said, expected);
+}
+
 TEST_F(ConnectionAdmissionTest, AStrangerWhoseSignInIsOnItsWayIsPushedOutLast)
 {
     const struct {
