@@ -28,16 +28,26 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -55,6 +65,100 @@ int64_t CrowdRows()
     const char* text = std::getenv("TARVO_BENCH_ROWS");
     const long long n = text ? std::atoll(text) : 0;
     return n > 0 ? n : 1'000'000;
+}
+
+// A session's requests over kConnections connections at once from one
+// thread, as a browser's event loop sends them: each connection asks its
+// share one after another, each over a socket of its own (the server
+// closes after each answer), from the session's address. The client then
+// costs the machine what a browser's does, not a thread per connection that
+// would compete with the server for its cores. The answers' statuses, 0 for
+// none.
+std::vector<int> HttpOverConnections(uint16_t port, const std::vector<std::string>& targets, const std::string& cookie,
+                                     const std::string& from)
+{
+    struct Slot {
+        int fd = -1;
+        size_t ask = 0, sent = 0;
+        std::string out, in;
+    };
+    std::vector<int> statuses(targets.size(), 0);
+    std::vector<Slot> slots(static_cast<size_t>(kConnections));
+    const auto open = [&](Slot& slot, size_t ask) {
+        slot = Slot{};
+        if (ask >= targets.size())
+            return;
+        slot.ask = ask;
+        slot.out = "GET " + targets[ask] + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                   "\r\nConnection: close\r\nCookie: " + cookie + "\r\n\r\n";
+        slot.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in source{}, address{};
+        source.sin_family = address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (slot.fd < 0 || ::inet_pton(AF_INET, from.c_str(), &source.sin_addr) != 1 ||
+            ::bind(slot.fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+            (::connect(slot.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)) {
+            if (slot.fd >= 0)
+                ::close(slot.fd);
+            slot.fd = -1;
+        }
+    };
+    // A connection's answer is in (or it failed): its next ask goes.
+    const auto finish = [&](Slot& slot) {
+        const size_t end = slot.in.find("\r\n\r\n");
+        if (slot.in.rfind("HTTP/1.", 0) == 0 && end != std::string::npos)
+            statuses[slot.ask] = std::atoi(slot.in.c_str() + 9);
+        ::close(slot.fd);
+        open(slot, slot.ask + size_t(kConnections));
+    };
+    for (size_t c = 0; c < slots.size(); ++c)
+        open(slots[c], c);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    char buffer[65536];
+    while (Clock::now() < deadline) {
+        std::vector<pollfd> watched;
+        std::vector<Slot*> of;
+        for (Slot& slot : slots)
+            if (slot.fd >= 0) {
+                watched.push_back({slot.fd, short(slot.sent < slot.out.size() ? POLLOUT : POLLIN), 0});
+                of.push_back(&slot);
+            }
+        if (watched.empty())
+            break;
+        if (::poll(watched.data(), watched.size(), 1000) <= 0)
+            continue;
+        for (size_t i = 0; i < watched.size(); ++i) {
+            Slot& slot = *of[i];
+            if (watched[i].revents == 0)
+                continue;
+            if (slot.sent < slot.out.size()) {
+                const ssize_t n = ::send(slot.fd, slot.out.data() + slot.sent, slot.out.size() - slot.sent, MSG_NOSIGNAL);
+                if (n > 0)
+                    slot.sent += size_t(n);
+                else if (errno != EAGAIN)
+                    finish(slot);
+                continue;
+            }
+            const ssize_t n = ::recv(slot.fd, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EAGAIN)
+                continue;
+            if (n <= 0) {
+                finish(slot);
+                continue;
+            }
+            slot.in.append(buffer, size_t(n));
+            // The head says how long the body is; a reply that closes needs no more.
+            const size_t end = slot.in.find("\r\n\r\n"), at = slot.in.find("Content-Length: ");
+            if (end != std::string::npos && at != std::string::npos && at < end &&
+                slot.in.size() >= end + 4 + std::strtoul(slot.in.c_str() + at + 16, nullptr, 10))
+                finish(slot);
+        }
+    }
+    for (Slot& slot : slots)
+        if (slot.fd >= 0)
+            ::close(slot.fd);
+    return statuses;
 }
 
 // The dashboard: a combo and a check list over the live sheet of the whole
@@ -152,9 +256,17 @@ public:
     }
 };
 
+// The worlds made so far in this run.
+int& Worlds()
+{
+    static int made = 0;
+    return made;
+}
+
 struct CrowdWorld {
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("tarvo-crowd-bench-" + std::to_string(::getpid()));
+    // A folder of its own for each world: the benchmarks of one run make more than one.
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("tarvo-crowd-bench-" + std::to_string(::getpid()) + "-" + std::to_string(Worlds()++));
     DataServer::SqliteStore store;
     std::unique_ptr<DataServer::ServerCore> core;
     std::unique_ptr<DataServer::Listener> listener;
@@ -242,8 +354,8 @@ struct CrowdWorld {
     }
 
     // One session's page as the page loads it: the page's model for its
-    // window, then over its connections, each asking for its share one
-    // after another, each combo's and check list's items and each chart's
+    // window, then over its connections at once from one thread, each
+    // asking for its share one after another, each combo's and check list's items and each chart's
     // model laid out for the room of its pane's box; the time to the last.
     // Each session comes from an address of its own (127.0.1.N), as a crowd
     // of browsers does.
@@ -282,18 +394,87 @@ struct CrowdWorld {
         }
         if (asks.size() != expected)
             ++refused;
-        std::vector<std::thread> connections;
-        for (int c = 0; c < kConnections; ++c)
-            connections.emplace_back([&, c] {
-                for (size_t k = size_t(c); k < asks.size(); k += kConnections)
-                    if (web::Http(listener->Port(), "GET", asks[k], cookie, {}, {}, from).status != 200)
-                        ++refused;
-            });
-        for (std::thread& t : connections)
-            t.join();
+        for (const int status : HttpOverConnections(listener->Port(), asks, cookie, from))
+            if (status != 200)
+                ++refused;
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
 };
+
+// The crowd's sessions, each on a thread of its own kept across the
+// iterations, as each browser of a crowd is on its own: a round sets them
+// all off at once, and the making and ending of threads (which hold the
+// process's memory map, and stop the server's threads while a stack goes)
+// stay out of the crowd's wait.
+class SessionThreads {
+public:
+    SessionThreads(int sessions, std::function<double(int)> page) : m_page(std::move(page)), m_times(size_t(sessions))
+    {
+        for (int s = 0; s < sessions; ++s)
+            m_threads.emplace_back([this, s] { Serve(s); });
+    }
+    SessionThreads(const SessionThreads&) = delete;
+    SessionThreads& operator=(const SessionThreads&) = delete;
+    ~SessionThreads()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+    // Every session's page at once: the time each took.
+    std::vector<double> Round()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done = 0;
+        ++m_round;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_done == m_times.size(); });
+        return m_times;
+    }
+
+private:
+    void Serve(int session)
+    {
+        for (int seen = 0;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_quit || m_round != seen; });
+                if (m_quit)
+                    return;
+                seen = m_round;
+            }
+            const double ms = m_page(session);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_times[size_t(session)] = ms;
+            ++m_done;
+            m_changed.notify_all();
+        }
+    }
+
+    std::function<double(int)> m_page;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_round = 0;
+    size_t m_done = 0;
+    bool m_quit = false;
+    std::vector<double> m_times;
+    std::vector<std::thread> m_threads;
+};
+
+// The processor time this process (the server and its clients together)
+// has taken so far, user and kernel, in milliseconds.
+double ProcessCpuMs()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 // The crowd's pages beside one session's alone, and the refusals.
 void CrowdCounters(benchmark::State& state, std::vector<double> alone, std::vector<double> crowd, int refused)
@@ -370,6 +551,10 @@ void WarmCrowd(benchmark::State& state, bool area)
     std::vector<double> alone, crowd, first;
     std::atomic<int> refused{0};
     int version = 0;
+    // The processor time of a page alone and of a crowd (server and clients
+    // together, summed over the iterations), and the crowd's wall time.
+    double aloneCpu = 0, crowdCpu = 0, crowdWall = 0;
+    SessionThreads sessions(kSessions, [&](int s) { return world.Page(s, refused, dashboard, asks); });
     for (auto _ : state) {
         // A version just published, opened by one session first; then
         // every session has loaded it once: the crowd is warm.
@@ -381,14 +566,15 @@ void WarmCrowd(benchmark::State& state, bool area)
         first.push_back(world.Page(0, refused, dashboard, asks));
         for (int s = 0; s < kSessions; ++s)
             world.Page(s, refused, dashboard, asks);
+        const double aloneFrom = ProcessCpuMs();
         for (int i = 0; i < 3; ++i)
             alone.push_back(world.Page(0, refused, dashboard, asks));
-        std::vector<double> pages(kSessions);
-        std::vector<std::thread> sessions;
-        for (int s = 0; s < kSessions; ++s)
-            sessions.emplace_back([&, s] { pages[size_t(s)] = world.Page(s, refused, dashboard, asks); });
-        for (std::thread& t : sessions)
-            t.join();
+        aloneCpu += (ProcessCpuMs() - aloneFrom) / 3;
+        const double crowdFrom = ProcessCpuMs();
+        const auto crowdStart = Clock::now();
+        const std::vector<double> pages = sessions.Round();
+        crowdWall += std::chrono::duration<double, std::milli>(Clock::now() - crowdStart).count();
+        crowdCpu += ProcessCpuMs() - crowdFrom;
         crowd.insert(crowd.end(), pages.begin(), pages.end());
     }
     DataServer::InstallDocumentEvaluator(nullptr);
@@ -400,6 +586,16 @@ void WarmCrowd(benchmark::State& state, bool area)
     // worker's turn after another.
     state.counters["requests_per_page"] = double(asks + 1);
     state.counters["workers"] = double(DataServer::ListenerSettings().workers);
+    // What bounds the crowd's wait: the processor time one crowd takes
+    // (server and clients, kernel included) over the machine's cores is
+    // the least it can wait, whatever runs in parallel; beside it, the
+    // time of a page alone and the cores the crowd kept busy on average.
+    const double iterations = double(state.iterations());
+    state.counters["alone_cpu_ms"] = aloneCpu / iterations;
+    state.counters["crowd_cpu_ms"] = crowdCpu / iterations;
+    state.counters["cpu_us_per_request"] = 1e3 * crowdCpu / iterations / double(kSessions * (asks + 1));
+    state.counters["crowd_cores_busy"] = crowdCpu / crowdWall;
+    state.counters["cores"] = double(std::thread::hardware_concurrency());
     // Beside one session's first look at the version, what the crowd's
     // waited for before the charts were kept.
     std::sort(first.begin(), first.end());

@@ -17,10 +17,66 @@
 #include <ctime>
 #include <limits>
 #include <set>
+#include <unordered_map>
 
 namespace DataServer {
 
 namespace fs = std::filesystem;
+
+// The records' statements, prepared once for the file's connection and
+// kept: the lookups of every web request (its session, its account, the
+// dashboard) would otherwise parse their SQL again each time. Each is used
+// by one caller at a time, taken out while used (another caller meanwhile
+// prepares one of its own), and put back reset, so it holds no read of
+// the file while kept. At most kMax are kept.
+class KeptStatements {
+public:
+    static constexpr size_t kMax = 64;
+    KeptStatements() = default;
+    KeptStatements(const KeptStatements&) = delete;
+    KeptStatements& operator=(const KeptStatements&) = delete;
+    ~KeptStatements()
+    {
+        for (const auto& [sql, statement] : m_idle)
+            sqlite3_finalize(statement);
+    }
+
+    sqlite3_stmt* Take(sqlite3* db, const std::string& sql)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const auto it = m_idle.find(sql);
+            if (it != m_idle.end()) {
+                sqlite3_stmt* statement = it->second;
+                m_idle.erase(it);
+                if (sqlite3_db_handle(statement) == db)
+                    return statement;
+                sqlite3_finalize(statement);
+            }
+        }
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+        return statement;
+    }
+
+    void Give(const std::string& sql, sqlite3_stmt* statement)
+    {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_idle.size() < kMax) {
+                m_idle.emplace(sql, statement);
+                return;
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_multimap<std::string, sqlite3_stmt*> m_idle;
+};
 
 namespace {
 
@@ -28,7 +84,21 @@ class Statement {
 public:
     Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr); }
     Statement(sqlite3* db, const std::string& sql) : Statement(db, sql.c_str()) {}
-    ~Statement() { sqlite3_finalize(m_statement); }
+    // One of the kept statements of the connection (none kept: its own).
+    Statement(KeptStatements* kept, sqlite3* db, std::string sql) : m_kept(kept), m_sql(std::move(sql))
+    {
+        if (m_kept)
+            m_statement = m_kept->Take(db, m_sql);
+        else
+            sqlite3_prepare_v2(db, m_sql.c_str(), -1, &m_statement, nullptr);
+    }
+    ~Statement()
+    {
+        if (m_kept && m_statement)
+            m_kept->Give(m_sql, m_statement);
+        else
+            sqlite3_finalize(m_statement);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     explicit operator bool() const { return m_statement != nullptr; }
@@ -60,6 +130,8 @@ public:
     int64_t Int(int i) const { return sqlite3_column_int64(m_statement, i); }
 
 private:
+    KeptStatements* m_kept = nullptr;
+    std::string m_sql;
     sqlite3_stmt* m_statement = nullptr;
 };
 
@@ -241,6 +313,7 @@ bool SqliteStore::Open(const fs::path& folder, std::string& error, std::chrono::
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     m_folder = folder;
     m_busyWait = busyWait;
+    m_kept = std::make_unique<KeptStatements>();
     m_meta = OpenFile(folder / "tarvo.sqlite", m_busyWait, error);
     if (!m_meta)
         return false;
@@ -251,10 +324,13 @@ bool SqliteStore::Open(const fs::path& folder, std::string& error, std::chrono::
     return true;
 }
 
+SqliteStore::SqliteStore() = default;
+
 SqliteStore::~SqliteStore()
 {
     for (auto& [name, db] : m_groups)
         sqlite3_close_v2(db);
+    m_kept.reset();
     sqlite3_close_v2(m_meta);
 }
 
@@ -276,7 +352,7 @@ std::vector<std::string> SqliteStore::Groups()
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
     std::vector<std::string> out;
-    Statement select(m_meta, "SELECT name FROM groups_list ORDER BY name");
+    Statement select(m_kept.get(), m_meta, "SELECT name FROM groups_list ORDER BY name");
     while (select && select.Step() == SQLITE_ROW)
         out.push_back(select.Text(0));
     return out;
@@ -294,7 +370,7 @@ bool SqliteStore::AddGroup(const std::string& group, std::string& error)
             return false;
     }
     std::lock_guard<std::mutex> lock(m_metaMutex);
-    Statement insert(m_meta, "INSERT OR IGNORE INTO groups_list(name) VALUES(?)");
+    Statement insert(m_kept.get(), m_meta, "INSERT OR IGNORE INTO groups_list(name) VALUES(?)");
     insert.Bind(1, group);
     if (!insert.Run()) {
         error = sqlite3_errmsg(m_meta);
@@ -405,7 +481,7 @@ bool SqliteStore::WriteTable(const std::string& group, const std::string& table,
     // version that does not move is logged, not reported as a failed write
     // (which the client would send again).
     std::lock_guard<std::mutex> lock(m_metaMutex);
-    Statement bump(m_meta, "INSERT INTO issued_ids(kind, last) VALUES(?, 1) "
+    Statement bump(m_kept.get(), m_meta, "INSERT INTO issued_ids(kind, last) VALUES(?, 1) "
                            "ON CONFLICT(kind) DO UPDATE SET last = last + 1");
     bump.Bind(1, "data " + group);
     if (!bump || bump.Step() != SQLITE_DONE)
@@ -442,7 +518,7 @@ bool SqliteStore::PutAssets(const std::string& group, const std::string& table, 
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
     Transaction transaction(m_meta);
-    Statement insert(m_meta, "INSERT OR REPLACE INTO assets(grp, path, kind, tbl, bytes) VALUES(?,?,?,?,?)");
+    Statement insert(m_kept.get(), m_meta, "INSERT OR REPLACE INTO assets(grp, path, kind, tbl, bytes) VALUES(?,?,?,?,?)");
     if (!transaction.Open() || !insert) {
         error = sqlite3_errmsg(m_meta);
         return false;
@@ -465,7 +541,7 @@ bool SqliteStore::CopyAsset(const std::string& group, const std::string& from, c
                             const std::string& table, std::string& error)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
-    Statement copy(m_meta, "INSERT OR REPLACE INTO assets(grp, path, kind, tbl, bytes) "
+    Statement copy(m_kept.get(), m_meta, "INSERT OR REPLACE INTO assets(grp, path, kind, tbl, bytes) "
                            "SELECT grp, ?, kind, ?, bytes FROM assets WHERE grp = ? AND path = ?");
     copy.Bind(1, to);
     copy.Bind(2, table);
@@ -481,7 +557,7 @@ bool SqliteStore::CopyAsset(const std::string& group, const std::string& from, c
 bool SqliteStore::GetAsset(const std::string& group, const std::string& path, char kind, std::string& bytes)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
-    Statement select(m_meta, "SELECT bytes FROM assets WHERE grp = ? AND path = ? AND kind = ?");
+    Statement select(m_kept.get(), m_meta, "SELECT bytes FROM assets WHERE grp = ? AND path = ? AND kind = ?");
     select.Bind(1, group);
     select.Bind(2, path);
     select.Bind(3, std::string(1, kind));
@@ -502,10 +578,10 @@ bool SqliteStore::PutDashboard(const std::string& group, const std::string& name
         error = sqlite3_errmsg(m_meta);
         return false;
     }
-    Statement clear(m_meta, "DELETE FROM dashboard_files WHERE grp = ? AND name = ?");
+    Statement clear(m_kept.get(), m_meta, "DELETE FROM dashboard_files WHERE grp = ? AND name = ?");
     clear.Bind(1, group);
     clear.Bind(2, name);
-    Statement put(m_meta, "INSERT OR REPLACE INTO dashboards(grp, name, document, published) VALUES(?,?,?,?)");
+    Statement put(m_kept.get(), m_meta, "INSERT OR REPLACE INTO dashboards(grp, name, document, published) VALUES(?,?,?,?)");
     put.Bind(1, group);
     put.Bind(2, name);
     put.BindBlob(3, document);
@@ -514,7 +590,7 @@ bool SqliteStore::PutDashboard(const std::string& group, const std::string& name
         error = sqlite3_errmsg(m_meta);
         return false;
     }
-    Statement insert(m_meta, "INSERT OR REPLACE INTO dashboard_files(grp, name, kind, file, bytes) VALUES(?,?,?,?,?)");
+    Statement insert(m_kept.get(), m_meta, "INSERT OR REPLACE INTO dashboard_files(grp, name, kind, file, bytes) VALUES(?,?,?,?,?)");
     for (const DashboardFile& file : files) {
         insert.Bind(1, group);
         insert.Bind(2, name);
@@ -533,7 +609,7 @@ std::vector<DashboardEntry> SqliteStore::Dashboards()
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
     std::vector<DashboardEntry> out;
-    Statement select(m_meta, "SELECT grp, name FROM dashboards ORDER BY grp, name");
+    Statement select(m_kept.get(), m_meta, "SELECT grp, name FROM dashboards ORDER BY grp, name");
     while (select && select.Step() == SQLITE_ROW)
         out.push_back({select.Text(0), select.Text(1)});
     return out;
@@ -542,7 +618,7 @@ std::vector<DashboardEntry> SqliteStore::Dashboards()
 bool SqliteStore::GetDashboard(const std::string& group, const std::string& name, std::string& document)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
-    Statement select(m_meta, "SELECT document FROM dashboards WHERE grp = ? AND name = ?");
+    Statement select(m_kept.get(), m_meta, "SELECT document FROM dashboards WHERE grp = ? AND name = ?");
     select.Bind(1, group);
     select.Bind(2, name);
     if (!select || select.Step() != SQLITE_ROW)
@@ -554,7 +630,7 @@ bool SqliteStore::GetDashboard(const std::string& group, const std::string& name
 int64_t SqliteStore::DataVersion(const std::string& group)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
-    Statement select(m_meta, "SELECT last FROM issued_ids WHERE kind = ?");
+    Statement select(m_kept.get(), m_meta, "SELECT last FROM issued_ids WHERE kind = ?");
     select.Bind(1, "data " + group);
     if (!select || select.Step() != SQLITE_ROW)
         return 0;
@@ -565,7 +641,7 @@ bool SqliteStore::GetDashboardFile(const std::string& group, const std::string& 
                                    const std::string& file, std::string& bytes)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
-    Statement select(m_meta, "SELECT bytes FROM dashboard_files WHERE grp = ? AND name = ? AND kind = ? AND file = ?");
+    Statement select(m_kept.get(), m_meta, "SELECT bytes FROM dashboard_files WHERE grp = ? AND name = ? AND kind = ? AND file = ?");
     select.Bind(1, group);
     select.Bind(2, name);
     select.Bind(3, kind);
@@ -581,12 +657,12 @@ bool SqliteStore::GetDashboardFile(const std::string& group, const std::string& 
 bool SqliteStore::AddSession(const SessionRecord& session, std::string& error, size_t* pushedOut)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
-    Statement expiredWidgets(m_meta, "DELETE FROM session_widgets WHERE digest IN "
+    Statement expiredWidgets(m_kept.get(), m_meta, "DELETE FROM session_widgets WHERE digest IN "
                                      "(SELECT digest FROM sessions WHERE expires <= ?)");
     expiredWidgets.Bind(1, session.created);
-    Statement expired(m_meta, "DELETE FROM sessions WHERE expires <= ?");
+    Statement expired(m_kept.get(), m_meta, "DELETE FROM sessions WHERE expires <= ?");
     expired.Bind(1, session.created);
-    Statement add(m_meta, "INSERT OR REPLACE INTO sessions(digest, user_id, user_name, kind, created, expires) "
+    Statement add(m_kept.get(), m_meta, "INSERT OR REPLACE INTO sessions(digest, user_id, user_name, kind, created, expires) "
                           "VALUES(?,?,?,?,?,?)");
     add.Bind(1, session.digest);
     add.Bind(2, session.userId);
@@ -599,9 +675,9 @@ bool SqliteStore::AddSession(const SessionRecord& session, std::string& error, s
     // lower case letter, as many at most as the kind's live ones.
     const char* oldest = "SELECT digest FROM sessions WHERE user_id = ?1 AND kind = ?2 AND digest <> ?3 "
                          "ORDER BY created DESC, rowid DESC LIMIT -1 OFFSET ?4";
-    Statement oldWidgets(m_meta, std::string("DELETE FROM session_widgets WHERE digest IN (") + oldest + ")");
+    Statement oldWidgets(m_kept.get(), m_meta, std::string("DELETE FROM session_widgets WHERE digest IN (") + oldest + ")");
     Statement old(m_meta, std::string("UPDATE sessions SET kind = lower(kind) WHERE digest IN (") + oldest + ")");
-    Statement ended(m_meta, "DELETE FROM sessions WHERE digest IN (SELECT digest FROM sessions WHERE user_id = ?1 "
+    Statement ended(m_kept.get(), m_meta, "DELETE FROM sessions WHERE digest IN (SELECT digest FROM sessions WHERE user_id = ?1 "
                             "AND kind = lower(?2) AND digest <> ?3 ORDER BY created DESC, rowid DESC LIMIT -1 "
                             "OFFSET ?4 + 1)");
     for (Statement* past : {&oldWidgets, &old, &ended}) {
@@ -627,7 +703,7 @@ bool SqliteStore::AddSession(const SessionRecord& session, std::string& error, s
 bool SqliteStore::PushedOutSession(const std::string& digest, int64_t now)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
-    Statement select(m_meta, "SELECT 1 FROM sessions WHERE digest = ? AND expires > ? AND kind IN ('b', 'p')");
+    Statement select(m_kept.get(), m_meta, "SELECT 1 FROM sessions WHERE digest = ? AND expires > ? AND kind IN ('b', 'p')");
     select.Bind(1, digest);
     select.Bind(2, now);
     return LookedUp(m_meta, select);
@@ -636,7 +712,7 @@ bool SqliteStore::PushedOutSession(const std::string& digest, int64_t now)
 bool SqliteStore::FindSession(const std::string& digest, int64_t now, SessionRecord& session)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
-    Statement select(m_meta, "SELECT digest, user_id, user_name, kind, created, expires FROM sessions "
+    Statement select(m_kept.get(), m_meta, "SELECT digest, user_id, user_name, kind, created, expires FROM sessions "
                              "WHERE digest = ? AND expires > ? AND kind NOT IN ('b', 'p')");
     select.Bind(1, digest);
     select.Bind(2, now);
@@ -655,9 +731,9 @@ bool SqliteStore::FindSession(const std::string& digest, int64_t now, SessionRec
 bool SqliteStore::RemoveSession(const std::string& digest)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
-    Statement widgets(m_meta, "DELETE FROM session_widgets WHERE digest = ?");
+    Statement widgets(m_kept.get(), m_meta, "DELETE FROM session_widgets WHERE digest = ?");
     widgets.Bind(1, digest);
-    Statement remove(m_meta, "DELETE FROM sessions WHERE digest = ?");
+    Statement remove(m_kept.get(), m_meta, "DELETE FROM sessions WHERE digest = ?");
     remove.Bind(1, digest);
     return widgets && remove && widgets.Run() && remove.Run();
 }
@@ -700,7 +776,7 @@ WidgetKept SqliteStore::SetSessionWidget(const std::string& digest, const std::s
     Transaction transaction(m_meta);
     if (!transaction.Open())
         return failed();
-    Statement held(m_meta, "SELECT count(*), count(CASE WHEN widget = ? THEN 1 END) FROM session_widgets "
+    Statement held(m_kept.get(), m_meta, "SELECT count(*), count(CASE WHEN widget = ? THEN 1 END) FROM session_widgets "
                            "WHERE digest = ? AND dashboard = ?");
     held.Bind(1, widget);
     held.Bind(2, digest);
@@ -713,7 +789,7 @@ WidgetKept SqliteStore::SetSessionWidget(const std::string& digest, const std::s
     int64_t stamp = 0;
     if (!NextWidgetStamp(m_meta, nowMs, stamp))
         return failed();
-    Statement put(m_meta, "INSERT OR REPLACE INTO session_widgets(digest, dashboard, widget, value, used) "
+    Statement put(m_kept.get(), m_meta, "INSERT OR REPLACE INTO session_widgets(digest, dashboard, widget, value, used) "
                           "VALUES(?,?,?,?,?)");
     put.Bind(1, digest);
     put.Bind(2, dashboard);
@@ -723,12 +799,12 @@ WidgetKept SqliteStore::SetSessionWidget(const std::string& digest, const std::s
     if (!put || !put.Run() || !StampWidgetPair(m_meta, digest, dashboard, stamp))
         return failed();
     if (values == 0) {
-        Statement pairs(m_meta, "SELECT count(*) FROM (SELECT 1 FROM session_widgets GROUP BY digest, dashboard)");
+        Statement pairs(m_kept.get(), m_meta, "SELECT count(*) FROM (SELECT 1 FROM session_widgets GROUP BY digest, dashboard)");
         if (!pairs || pairs.Step() != SQLITE_ROW)
             return failed();
         const int64_t over = pairs.Int(0) - int64_t(bounds.pairs);
         if (over > 0) {
-            Statement leave(m_meta, "DELETE FROM session_widgets WHERE (digest, dashboard) IN "
+            Statement leave(m_kept.get(), m_meta, "DELETE FROM session_widgets WHERE (digest, dashboard) IN "
                                     "(SELECT digest, dashboard FROM session_widgets GROUP BY digest, dashboard "
                                     "ORDER BY max(used) LIMIT ?)");
             leave.Bind(1, over);
@@ -747,7 +823,7 @@ std::map<std::string, std::string> SqliteStore::SessionWidgetValues(const std::s
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
     std::map<std::string, std::string> values;
-    Statement select(m_meta, "SELECT widget, value, used FROM session_widgets WHERE digest = ? AND dashboard = ?");
+    Statement select(m_kept.get(), m_meta, "SELECT widget, value, used FROM session_widgets WHERE digest = ? AND dashboard = ?");
     select.Bind(1, digest);
     select.Bind(2, dashboard);
     int64_t used = std::numeric_limits<int64_t>::max();
@@ -771,7 +847,7 @@ std::map<std::string, std::string> SqliteStore::SessionWidgetValues(const std::s
 int64_t SqliteStore::SessionWidgetPairs()
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
-    Statement pairs(m_meta, "SELECT count(*) FROM (SELECT 1 FROM session_widgets GROUP BY digest, dashboard)");
+    Statement pairs(m_kept.get(), m_meta, "SELECT count(*) FROM (SELECT 1 FROM session_widgets GROUP BY digest, dashboard)");
     if (!LookedUp(m_meta, pairs))
         return 0;
     return pairs.Int(0);
@@ -783,7 +859,7 @@ std::vector<UserRecord> SqliteStore::Users()
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
     std::vector<UserRecord> out;
-    Statement select(m_meta, std::string("SELECT ") + kUserColumns + " FROM users ORDER BY id");
+    Statement select(m_kept.get(), m_meta, std::string("SELECT ") + kUserColumns + " FROM users ORDER BY id");
     while (select && select.Step() == SQLITE_ROW)
         out.push_back(ReadUserRow(select));
     return out;
@@ -801,7 +877,7 @@ bool SqliteStore::Unreachable() { return !t_unreachable.empty(); }
 bool SqliteStore::FindUser(const std::string& name, UserRecord& user)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
-    Statement select(m_meta, std::string("SELECT ") + kUserColumns + " FROM users WHERE name = ?");
+    Statement select(m_kept.get(), m_meta, std::string("SELECT ") + kUserColumns + " FROM users WHERE name = ?");
     select.Bind(1, name);
     if (!LookedUp(m_meta, select))
         return false;
@@ -814,7 +890,7 @@ bool SqliteStore::FindUserByEmail(const std::string& email, UserRecord& user)
     if (email.empty())
         return false;
     std::lock_guard<std::mutex> lock(m_metaMutex);
-    Statement select(m_meta, std::string("SELECT ") + kUserColumns + " FROM users WHERE email = ? COLLATE NOCASE");
+    Statement select(m_kept.get(), m_meta, std::string("SELECT ") + kUserColumns + " FROM users WHERE email = ? COLLATE NOCASE");
     select.Bind(1, email);
     if (!LookedUp(m_meta, select))
         return false;
@@ -832,7 +908,7 @@ bool SqliteStore::SaveUserLocked(UserRecord& user, std::string& error)
     // before an account was deleted names that account's id, and must not
     // reach an account made since.
     if (user.id < 0) {
-        Statement next(m_meta, "SELECT max(coalesce((SELECT max(id) FROM users), -1), "
+        Statement next(m_kept.get(), m_meta, "SELECT max(coalesce((SELECT max(id) FROM users), -1), "
                                "coalesce((SELECT last FROM issued_ids WHERE kind = 'user'), -1)) + 1");
         if (!next || next.Step() != SQLITE_ROW) {
             error = sqlite3_errmsg(m_meta);
@@ -842,7 +918,7 @@ bool SqliteStore::SaveUserLocked(UserRecord& user, std::string& error)
     }
     // An upsert on the id alone: a name another account holds is an error,
     // never a reason to drop that account.
-    Statement save(m_meta, std::string("INSERT INTO users(") + kUserColumns +
+    Statement save(m_kept.get(), m_meta, std::string("INSERT INTO users(") + kUserColumns +
                                ") VALUES(?,?,?,?,?,?,?,?,?,?,?) ON CONFLICT(id) DO UPDATE SET " +
                                UserFieldUpdates(user.fields));
     save.Bind(1, user.id);
@@ -862,7 +938,7 @@ bool SqliteStore::SaveUserLocked(UserRecord& user, std::string& error)
                     : std::string(sqlite3_errmsg(m_meta));
         return false;
     }
-    Statement issued(m_meta, "INSERT INTO issued_ids(kind, last) VALUES('user', ?) "
+    Statement issued(m_kept.get(), m_meta, "INSERT INTO issued_ids(kind, last) VALUES('user', ?) "
                              "ON CONFLICT(kind) DO UPDATE SET last = max(last, excluded.last)");
     issued.Bind(1, user.id);
     if (!issued.Run()) {
@@ -870,7 +946,7 @@ bool SqliteStore::SaveUserLocked(UserRecord& user, std::string& error)
         return false;
     }
     for (const std::string& group : user.groups) {
-        Statement insert(m_meta, "INSERT OR IGNORE INTO groups_list(name) VALUES(?)");
+        Statement insert(m_kept.get(), m_meta, "INSERT OR IGNORE INTO groups_list(name) VALUES(?)");
         insert.Bind(1, group);
         insert.Run();
     }
@@ -892,7 +968,7 @@ bool SqliteStore::ChangeUsers(std::vector<UserRecord>& save, const std::vector<i
             error = sqlite3_errmsg(m_meta);
             return false;
         }
-        Statement erase(m_meta, "DELETE FROM users WHERE id = ?");
+        Statement erase(m_kept.get(), m_meta, "DELETE FROM users WHERE id = ?");
         for (int64_t id : remove) {
             erase.Bind(1, id);
             if (!erase.Run()) {
@@ -925,7 +1001,7 @@ bool SqliteStore::AddFirstAccount(UserRecord& user, bool& added, std::string& er
             error = sqlite3_errmsg(m_meta);
             return false;
         }
-        Statement any(m_meta, "SELECT count(*) FROM users");
+        Statement any(m_kept.get(), m_meta, "SELECT count(*) FROM users");
         if (!any || any.Step() != SQLITE_ROW) {
             error = sqlite3_errmsg(m_meta);
             return false;
@@ -946,7 +1022,7 @@ bool SqliteStore::AddFirstAccount(UserRecord& user, bool& added, std::string& er
 bool SqliteStore::RecordSignIn(int64_t id, const std::string& cookieHash, int64_t when, std::string& error)
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
-    Statement update(m_meta, "UPDATE users SET last_sign_in = ?, "
+    Statement update(m_kept.get(), m_meta, "UPDATE users SET last_sign_in = ?, "
                              "cookie_hash = CASE WHEN ? = '' THEN cookie_hash ELSE ? END WHERE id = ?");
     update.Bind(1, when);
     update.Bind(2, cookieHash);

@@ -16,6 +16,8 @@ struct sqlite3;
 
 namespace DataServer {
 
+class KeptStatements;
+
 class SqliteStore final : public Store {
 public:
     // Opens (creating when missing) the store in folder; false with a
@@ -23,6 +25,7 @@ public:
     // the file while another program holds it.
     bool Open(const std::filesystem::path& folder, std::string& error,
               std::chrono::milliseconds busyWait = std::chrono::seconds(10));
+    SqliteStore();
     ~SqliteStore() override;
 
     std::vector<std::string> Groups() override;
@@ -85,6 +88,7 @@ private:
     std::filesystem::path m_folder;
     std::chrono::milliseconds m_busyWait{0};
     sqlite3* m_meta = nullptr;
+    std::unique_ptr<KeptStatements> m_kept; // of m_meta
     std::mutex m_metaMutex;
     std::mutex m_writeMutex;                                   // the open group files and their locks
     std::map<std::string, std::unique_ptr<std::mutex>> m_groupLocks; // one writer per group file

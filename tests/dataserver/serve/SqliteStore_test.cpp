@@ -8,7 +8,9 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -121,6 +123,74 @@ TEST_F(SqliteStore, UploadsToDifferentGroupsDoNotWaitForEachOther)
     const bool whileLargeRan = !largeDone.load();
     uploading.join();
     EXPECT_TRUE(whileLargeRan && smallFirst) << "the small upload to another group waited for the large one";
+}
+
+// The records' lookups are prepared once and kept between calls: a kept
+// lookup holds no read of the file, so what another server on the same
+// folder writes meanwhile (a session opened, then ended; an account's
+// address changed) is seen by the very next lookup, though the one before
+// stopped at the row it found.
+TEST_F(SqliteStore, AKeptLookupSeesWhatAnotherServerWroteAtOnce)
+{
+    DataServer::SqliteStore other;
+    std::string error;
+    ASSERT_TRUE(other.Open(folder, error)) << error;
+    ASSERT_TRUE(dstest::SaveReader(store, "first", "main", error)) << error;
+    ASSERT_TRUE(dstest::SaveReader(store, "second", "main", error)) << error;
+    const int64_t now = 1'800'000'000;
+    DataServer::SessionRecord session, found;
+    session.digest = "digest-of-a-cookie";
+    session.userName = "first";
+    DataServer::UserRecord first;
+    ASSERT_TRUE(store.FindUser("first", first));
+    session.userId = first.id;
+    session.created = now;
+    session.expires = now + 3600;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_FALSE(store.FindSession(session.digest, now, found)) << "round " << round;
+        ASSERT_TRUE(other.AddSession(session, error)) << error;
+        EXPECT_TRUE(store.FindSession(session.digest, now, found)) << "round " << round;
+        EXPECT_EQ(found.userName, "first");
+        // The lookup stopped at the row it found; the other server ends the session.
+        ASSERT_TRUE(other.RemoveSession(session.digest));
+    }
+    EXPECT_FALSE(store.FindSession(session.digest, now, found));
+    {
+        DataServer::UserRecord renamed;
+        ASSERT_TRUE(other.FindUser("second", renamed));
+        renamed.email = "moved@example.org";
+        ASSERT_TRUE(other.SaveUser(renamed, error)) << error;
+        DataServer::UserRecord seen;
+        ASSERT_TRUE(store.FindUser("second", seen));
+        EXPECT_EQ(seen.email, "moved@example.org");
+    }
+}
+
+// Many requests' lookups at once, each of another account: each gets its
+// own answer, the kept statements taken by one caller at a time.
+TEST_F(SqliteStore, LookupsAtOnceFromManyThreadsEachGetTheirOwnAnswer)
+{
+    constexpr int kAccounts = 8, kLookups = 300;
+    std::string error;
+    for (int a = 0; a < kAccounts; ++a)
+        ASSERT_TRUE(dstest::SaveReader(store, "reader" + std::to_string(a), "main", error)) << error;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int a = 0; a < kAccounts; ++a)
+        threads.emplace_back([&, a] {
+            const std::string name = "reader" + std::to_string(a);
+            for (int i = 0; i < kLookups; ++i) {
+                DataServer::UserRecord user;
+                if (!store.FindUser(name, user) || user.name != name || user.email != name + "@example.org")
+                    ++wrong;
+                DataServer::UserRecord none;
+                if (store.FindUser(name + "-missing", none))
+                    ++wrong;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace
