@@ -797,11 +797,14 @@ std::string LiveAssetFolderOfProgram(const std::string& sheet, long column)
     return folder + "/" + table + "/" + std::to_string(column);
 }
 
-// True while a chart or dashboard pane holds an edit its file does not have yet.
+// True while a chart or dashboard pane holds an edit of the user's its file
+// does not have yet. A write the pane owes only for what follows the window
+// (the start's dashboard fitting its view to the window's size, late on a
+// busy machine) holds nothing of the user's.
 bool ChartPaneHoldsAnEdit()
 {
     for (AppCore::ChartSheet* pane : AppCore::ChartSheet::GetLoadedChartSheets())
-        if (pane && pane->Layout && (pane->Layout->Modified || pane->Layout->UserModified))
+        if (pane && pane->Layout && pane->Layout->UserModified)
             return true;
     return false;
 }

@@ -3,6 +3,7 @@
 #include "panes/chrome/ChartSheet.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "app/c_LayoutManager.h"
 #include "app/c_PipelineManager.h"
@@ -142,7 +143,8 @@ void ChartSheet::DrawPane()
     ImGui::Begin(name.c_str(), nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoScrollbar);
-    if (Layout && Layout->Modified && ChartSheetQuietFrame()) {
+    const bool quiet = ChartSheetQuietFrame();
+    if (Layout && Layout->Modified && quiet) {
         SaveToDisk();
         if (Blocks::SheetManager* sheets = ChartSheetRegistry())
             sheets->SaveProject();
@@ -150,8 +152,12 @@ void ChartSheet::DrawPane()
     SyncEvalUpdate();
     UpdateFocus();
     if (Drawer) {
-        // What the user changes on the chart itself is an edit of it.
-        const Blocks::ChartUserEdit userEdit;
+        // What the user changes on the chart itself is an edit of it; a
+        // frame without the user's input changes only what follows the pane
+        // (its view fitted to a new size), which is no edit of the user's.
+        std::optional<Blocks::ChartUserEdit> userEdit;
+        if (!quiet)
+            userEdit.emplace();
         Drawer->Draw();
         DrawSPaneExit({0.0f, 0.0f});
     }

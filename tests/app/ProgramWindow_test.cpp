@@ -375,4 +375,40 @@ TEST(ProgramWindow, AStartSweepsUntouchedProjectsOfDeadRunsAndKeepsARunningOnes)
         << "both ended on SIGTERM, untouched\n" << tarvo::test::ReadFile(alive.out) << tarvo::test::ReadFile(next.out);
 }
 
+// The start's dashboard fits its view to the window again once the window
+// has its size, and writes it in a frame after: a SIGTERM between the two
+// (wider on a busy machine) finds a write the dashboard owes, not the
+// user's work, and the untouched project goes. The quits come at moments
+// around that second fitting, a second or so after the dashboard first
+// wrote its file.
+TEST(ProgramWindow, SigtermWhileTheStartsDashboardStillOwesItsViewDropsTheBlankProject)
+{
+    for (int delayMs = 700; delayMs <= 1300; delayMs += 100) {
+        SCOPED_TRACE(std::to_string(delayMs) + " ms after the dashboard's file was written");
+        NewProgram run("sigtermview" + std::to_string(delayMs), true);
+        ASSERT_EQ(run.Failure(), "");
+        const std::filesystem::path temp = run.home / "Documents" / "Tarvo" / "Temp";
+        const auto dashboardWritten = [&] {
+            // The program writes there meanwhile: an entry gone mid-walk ends this look.
+            std::error_code ec;
+            for (std::filesystem::recursive_directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec))
+                if (it->path().extension() == ".cdash")
+                    return true;
+            return false;
+        };
+        for (auto end = Clock::now() + tarvo::test::kHangBound; !dashboardWritten() && Clock::now() < end;)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(dashboardWritten()) << tarvo::test::ReadFile(run.out);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ASSERT_EQ(kill(run.pid, SIGTERM), 0);
+        const int status = WaitFor(run.pid, tarvo::test::kHangBound);
+        if (status == -1000) {
+            kill(run.pid, SIGKILL);
+            WaitFor(run.pid, 10s);
+        }
+        EXPECT_EQ(status, 0) << tarvo::test::ReadFile(run.out);
+        EXPECT_EQ(TempEntries(run.home), std::set<std::string>{}) << tarvo::test::ReadFile(run.out);
+    }
+}
+
 } // namespace

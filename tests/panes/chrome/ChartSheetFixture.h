@@ -95,9 +95,16 @@ public:
         TypeName = "CDR_Probe";
     }
     ~ChartSheetProbeDrawer() override { log.push_back("~drawer"); }
-    void DrawPane() override { ++frames; }
+    void DrawPane() override
+    {
+        ++frames;
+        // As a drawer whose view follows the pane's size writes it.
+        if (writeOnDraw && Layout)
+            Layout->SaveChart(false);
+    }
     std::vector<std::string>& log;
     int frames = 0;
+    bool writeOnDraw = false;
 };
 
 // Probe classes for every chart type: a dashboard layout for "CLO_Dashboard".

@@ -236,6 +236,45 @@ TEST_F(ChartSheetTest, AChangedChartIsSavedInTheFirstQuietFrame)
     EXPECT_EQ(Heard("UpdateChart:CLO_Base:Bars"), 1u);
 }
 
+// What the drawer writes in a frame without the user's input (its view
+// fitted to the pane's new size, late on a busy machine) is owed to the file
+// but is no edit of the user's; in a frame the user acts in, it is.
+TEST_F(ChartSheetTest, OnlyAFrameWithTheUsersInputMakesTheDrawersWriteAnEdit)
+{
+    struct FrameCase {
+        const char* what;
+        std::vector<UiEvent> events;
+        bool userEdit;
+    };
+    const FrameCase cases[] = {
+        {"a frame without input", {}, false},
+        {"the pointer only moving", {UiEvent::Move(100, 100)}, false},
+        {"a button pressed", {UiEvent::Move(100, 100), UiEvent::ButtonDown(0)}, true},
+        {"the wheel turned", {UiEvent::Scroll(1)}, true},
+    };
+    InstallChartPairs(&factory);
+    NewChart("Bars", "Chart", "Bar");
+    AppCore::ChartSheet* pane = Shown("Bars");
+    ASSERT_NE(pane, nullptr);
+    DrawPanes({pane});
+    auto& drawer = dynamic_cast<ChartSheetProbeDrawer&>(*pane->Drawer);
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Quiet frames with nothing to write: whatever an earlier case left is saved.
+        drawer.writeOnDraw = false;
+        DrawPanes({pane}, {UiEvent::ButtonUp(0)});
+        DrawPanes({pane});
+        ASSERT_FALSE(pane->IsModified());
+        ASSERT_FALSE(pane->Layout->UserModified);
+        drawer.writeOnDraw = true;
+        const int frames = drawer.frames;
+        DrawPanes({pane}, c.events);
+        ASSERT_EQ(drawer.frames, frames + 1) << "the drawer drew";
+        EXPECT_TRUE(pane->IsModified()) << "the write is owed to the file";
+        EXPECT_EQ(pane->Layout->UserModified, c.userEdit);
+    }
+}
+
 TEST_F(ChartSheetTest, ThePointerOverTheCloseButtonDoesNotReachTheChart)
 {
     InstallChartPairs(&factory);
