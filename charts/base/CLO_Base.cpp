@@ -168,8 +168,12 @@ void CLO_Base::SaveChart(bool now)
         return;
     }
     edit.Commit();
-    UserModified = false;
     Blocks::SheetManager* sheets = Blocks::SMGR();
+    // What the user changed is theirs from now on, though a dashboard's
+    // change may leave no undo step and later saves note the file as is.
+    if ((UserModified || Blocks::InChartUserEdit()) && sheets)
+        sheets->NoteUsersEdit();
+    UserModified = false;
     if (Config) {
         Config->LiveSource = 0;
         for (const Blocks::Coordinate& source : Sources) {

@@ -181,6 +181,9 @@ public:
     // start made it: its one dashboard and nothing else, no edit, every file
     // as its last save wrote them. Discarding it loses nothing.
     bool TempProjectIsBlank();
+    // A pane wrote a change the user made (an edit that leaves no undo
+    // step too): the project is no longer blank, whatever later saves note.
+    void NoteUsersEdit() { m_usersEdit = true; }
 
     // ---- Saving ----
     // Writes "Settings.ptvo", the data graph and "assets.bstr". Each file is
@@ -401,6 +404,7 @@ private:
     // dashboard and settings).
     TempProjectLock m_tempLock;
     ProjectContent m_blankContent;
+    bool m_usersEdit = false; // since the project was made (see NoteUsersEdit)
     // The registry as the start made it: the temporary project with its one
     // dashboard, no other sheet and no edit in the undo history.
     bool StartsBlank();

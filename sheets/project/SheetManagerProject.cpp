@@ -241,7 +241,7 @@ void SheetManager::RemoveCurrentProject()
 bool SheetManager::TempProjectIsBlank()
 {
     // Before the start has made its dashboard there is nothing at all.
-    if (m_tempProject && WorkSheets.empty() && DataSheets.empty() && ChartSheets.empty() &&
+    if (m_tempProject && !m_usersEdit && WorkSheets.empty() && DataSheets.empty() && ChartSheets.empty() &&
         !Services().HasUndoSteps())
         return true;
     if (!StartsBlank())
@@ -257,8 +257,8 @@ bool SheetManager::TempProjectIsBlank()
 
 bool SheetManager::StartsBlank()
 {
-    return m_tempProject && WorkSheets.empty() && DataSheets.empty() && ChartSheets.size() == 1 && ChartSheets[0] &&
-           !Services().HasUndoSteps();
+    return m_tempProject && !m_usersEdit && WorkSheets.empty() && DataSheets.empty() && ChartSheets.size() == 1 &&
+           ChartSheets[0] && !Services().HasUndoSteps();
 }
 
 void SheetManager::NoteBlankProject()
@@ -304,6 +304,7 @@ void SheetManager::MakeBlankProject()
     for (int n = 2; taken(m_tempFolder / name); ++n)
         name = "tvo_" + GetTStamp() + "_" + std::to_string(n);
     m_blankContent.clear();
+    m_usersEdit = false;
     SetProjectFolder(m_tempFolder / name, name);
     CreateProjectFolders();
     LogManager::Project.Init(m_settingsFolder.string(), "Log.txt", 'a');

@@ -178,6 +178,27 @@ TEST_F(SheetRegistryTest, ATemporaryProjectIsBlankBeforeItsDashboardFirstWroteIt
     EXPECT_FALSE(sheets->TempProjectIsBlank()) << "a dashboard file nobody noted may hold an edit";
 }
 
+// A change of the start's dashboard that leaves no undo step is the user's
+// work: a later save notes the files as they are, yet the project is no
+// longer blank, so a quit keeps it for the next start.
+TEST_F(SheetRegistryTest, AUsersEditWithoutAnUndoStepStaysTheUsersThroughLaterSaves)
+{
+    sheets->MakeBlankProject();
+    sheets->MarkTempProject(true);
+    Blocks::ChartSConfig* dashboard = sheets->GenDashboard();
+    ASSERT_NE(dashboard, nullptr);
+    tarvo::test::WriteFile(sheets->GetFullPath(dashboard->Path), "{}");
+    ASSERT_TRUE(sheets->SaveProject());
+    EXPECT_TRUE(sheets->TempProjectIsBlank()) << "the start's dashboard as its save noted it";
+    tarvo::test::WriteFile(sheets->GetFullPath(dashboard->Path), "{\"edited\":1}");
+    sheets->NoteUsersEdit();
+    ASSERT_TRUE(sheets->SaveProject());
+    EXPECT_FALSE(sheets->TempProjectIsBlank()) << "noted again by the save, the edit is still the user's";
+    sheets->MakeBlankProject();
+    sheets->MarkTempProject(true);
+    EXPECT_TRUE(sheets->TempProjectIsBlank()) << "a new project starts untouched";
+}
+
 // ---- Saving ----
 
 TEST_F(SheetRegistryTest, SettingsFileGolden)
