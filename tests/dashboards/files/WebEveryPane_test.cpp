@@ -1175,10 +1175,18 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
         EXPECT_EQ(placedWords, placed.PlacedWords.size()) << report;
 
         // The card: ten times the pipeline's W over every row, whole.
+        // A value not shown says why: the page's reason on the line (its
+        // answer never came when it is still loading) and the server's log.
         std::vector<std::string> lines;
-        for (simdjson::dom::element l : List(shown["cards"]))
+        std::string cardWhy;
+        for (simdjson::dom::element l : List(shown["cards"])) {
             lines.push_back(Str(l["text"]));
-        EXPECT_EQ(lines, (std::vector<std::string>{"Ten times W", cardValue, "all rows"})) << report;
+            if (const std::string loaded = Str(l["loaded"]); !loaded.empty() && loaded != "1")
+                cardWhy += "the line " + Str(l["text"]) + " loaded " + loaded + ": " +
+                           (Str(l["why"]).empty() ? std::string("no reason shown") : Str(l["why"])) + "\n";
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"Ten times W", cardValue, "all rows"}))
+            << cardWhy << "the server's log:\n" << started->Output() << "\nthe page: " << report;
         // The slider's value inside its pane.
         for (simdjson::dom::element v : List(shown["values"])) {
             EXPECT_GE(Num(v["right"]), 0.0) << Str(v["text"]);
