@@ -21,6 +21,7 @@ pane kind and prints what the page shows as one JSON object.
 """
 import json
 import sys
+import time
 
 sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
 
@@ -93,6 +94,7 @@ SCALED = ("return {width: window.innerWidth, height: window.innerHeight,"
           " scales: [...document.querySelectorAll('.pane')].map(p => ({name: p.dataset.pane,"
           "   scale: p.offsetWidth ? p.getBoundingClientRect().width / p.offsetWidth : 0})),"
           " cards: [...document.querySelectorAll('.pane.card .card-line')].map(l => ({text: l.textContent,"
+          "   loaded: l.dataset.loaded || null, why: l.title || null,"
           "   size: parseFloat(getComputedStyle(l).fontSize), drawn: l.getBoundingClientRect().height,"
           "   laid: l.offsetHeight, left: l.getBoundingClientRect().left - l.closest('.pane').getBoundingClientRect().left,"
           "   right: l.closest('.pane').getBoundingClientRect().right - l.getBoundingClientRect().right,"
@@ -126,15 +128,32 @@ def sized(driver, argv, out):
     inner = driver.execute_script("return [window.innerWidth, window.innerHeight];")
     driver.set_window_size(2 * width - inner[0], 2 * height - inner[1])
     driver.refresh()
-    # A dashboard over a million rows is first read and counted whole.
-    wait(driver, WAIT_PANES, seconds=240)
-    wait(driver, LAID, seconds=240)
+    # A dashboard over a million rows is first read and counted whole, and
+    # its card waits for the evaluation of the pipeline over all of them:
+    # from a sanitized server beside busy processes that takes minutes. The
+    # panes and their drawing share one bound within the step's ten minutes,
+    # and a page still busy drawing its charts is given longer than a
+    # driver's half minute to be read.
+    deadline = time.time() + 420
+    wait(driver, WAIT_PANES, seconds=420)
+    wait(driver, LAID, seconds=max(30, deadline - time.time()))
+    driver.set_script_timeout(90)
+    out["reading"] = "what the page shows"
     out["shown"] = driver.execute_script(SCALED)
+    out["reading"] = "the panes' boxes"
     out["shown"]["boxes"] = driver.execute_script(BOXES)
+    out["reading"] = "the charts"
     out["shown"]["charts"] = chart_report(driver)
+    out["reading"] = "the answers asked for"
     out["shown"]["asked"] = driver.execute_script(
         "return performance.getEntriesByType('resource').map(e => new URL(e.name))"
         ".filter(u => u.pathname.startsWith('/web/api/chart/')).map(u => u.pathname);")
+    # How long each of the cards' answers took, for a test to say when one
+    # had not come by the time the page was read.
+    out["shown"]["cardTimes"] = driver.execute_script(
+        "return performance.getEntriesByType('resource').filter(e => new URL(e.name).pathname.startsWith('/web/api/card/'))"
+        ".map(e => ({path: new URL(e.name).pathname, asked: e.startTime / 1000, took: e.duration / 1000}))"
+        ".concat([{path: 'page read', asked: performance.now() / 1000, took: 0}]);")
     # The check list opened over the page, whole and on top where it
     # stands, then closed by Escape.
     faces = driver.find_elements(By.CSS_SELECTOR, ".pane.widget-pane .widget-checks-face")
@@ -151,6 +170,7 @@ def sized(driver, argv, out):
         driver.find_element(By.TAG_NAME, "body").send_keys(Keys.ESCAPE)
         out["shown"]["escaped"] = driver.execute_script("return document.querySelector('.widget-checks-list').hidden;")
     driver.save_screenshot(argv[5])
+    del out["reading"]
 
 
 def act(argv):
