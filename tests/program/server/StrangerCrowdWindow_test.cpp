@@ -24,6 +24,7 @@
 #include <deque>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,7 +33,9 @@ namespace frames = tarvo::test::frames;
 
 // Opens websocket connections to 127.0.0.1:port at `perSecond` until told
 // to stop (or `most` were opened), each sending its handshake and nothing
-// more; the newest ones stay open (kKept a thread), older ones are closed.
+// more; each stays open for kHeld, so that the server holds the crowd's
+// strangers however slowly a busy machine lets it take them (at most kMost a
+// thread: the oldest are closed then).
 class StrangerCrowd {
 public:
     // On kThreads threads, each opening its share.
@@ -51,7 +54,8 @@ public:
 
 private:
     static constexpr int kThreads = 4;
-    static constexpr size_t kKept = 64;
+    static constexpr size_t kMost = 1000;
+    static constexpr std::chrono::seconds kHeld{2};
 
     void Run(uint16_t port, int perSecond, int most)
     {
@@ -62,7 +66,7 @@ private:
         at.sin_family = AF_INET;
         at.sin_port = htons(port);
         at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        std::deque<int> open;
+        std::deque<std::pair<int, std::chrono::steady_clock::time_point>> open;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < most && !m_stop; ++i) {
             std::this_thread::sleep_until(start + std::chrono::microseconds(int64_t(i) * 1'000'000 / perSecond));
@@ -75,13 +79,14 @@ private:
                 continue;
             }
             ++m_opened;
-            open.push_back(fd);
-            if (open.size() > kKept) {
-                ::close(open.front());
+            const auto now = std::chrono::steady_clock::now();
+            open.emplace_back(fd, now);
+            while (!open.empty() && (open.size() > kMost || now - open.front().second > kHeld)) {
+                ::close(open.front().first);
                 open.pop_front();
             }
         }
-        for (const int fd : open)
+        for (const auto& [fd, since] : open)
             ::close(fd);
     }
 

@@ -112,12 +112,17 @@ protected:
     // then. The job's report reaches the status strip as a main-thread job
     // of its own, after the pop-up may have closed: the job's end comes
     // after it.
-    std::optional<Shown> AfterJob(AppCore::PipelineManager& pipelines, int popUp, const std::function<void()>& start)
+    // refused: the job is to end with its error pop-up, which the main
+    // thread opens a moment after the job said it was done.
+    std::optional<Shown> AfterJob(AppCore::PipelineManager& pipelines, int popUp, const std::function<void()>& start,
+                                  bool refused = false)
     {
         frames::OnMain(pipelines, start);
         std::optional<Shown> shown;
         frames::WaitFor(pipelines, [&] {
             if (Blocks::FM()->HasFocus(popUp) || !AppCore::ADIO->PackDone.load() || Blocks::SMGR()->PackRunning())
+                return false;
+            if (refused && !Blocks::FM()->HasFocus(kGenericError))
                 return false;
             shown = ShownNow();
             return true;
@@ -187,7 +192,7 @@ TEST_F(ProjectFileFailuresWindow, AProjectFileCutInHalfIsNamedDamagedAndLeavesNo
         tarvo::test::WriteFile(cut, bytes.substr(0, bytes.size() / 2));
         fs::remove(whole);
         Blocks::SetScriptedFileDialog([cut](const Blocks::FileDialogRequest&) { return cut.string(); });
-        refused = AfterJob(pipelines, kUnpacking, [] { Blocks::SMGR()->UnpackProjectUI(); });
+        refused = AfterJob(pipelines, kUnpacking, [] { Blocks::SMGR()->UnpackProjectUI(); }, true);
         beside = Entries(folder);
         frames::OnMain(pipelines, [&] {
             stillOpen = Blocks::SMGR()->ProjectName();
@@ -230,7 +235,7 @@ TEST_F(ProjectFileFailuresWindow, AProjectFileInAReadOnlyFolderSaysWhyFromTheCom
                 return true;
             });
             Blocks::SetScriptedFileDialog([archive](const Blocks::FileDialogRequest&) { return archive.string(); });
-            fromOpen = AfterJob(pipelines, kUnpacking, [] { Blocks::SMGR()->UnpackProjectUI(); });
+            fromOpen = AfterJob(pipelines, kUnpacking, [] { Blocks::SMGR()->UnpackProjectUI(); }, true);
             beside = Entries(folder);
         });
     }
