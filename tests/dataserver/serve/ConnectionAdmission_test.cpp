@@ -31,6 +31,18 @@ struct Peers {
 
 bool Same(const Peer& a, const Peer& b) { return !a.owner_before(b) && !b.owner_before(a); }
 
+// Every peer is idle but those whose sign-in is on its way (busy, read as
+// it is when asked).
+ConnectionAdmission::Idle IdleBut(const std::vector<Peer>& busy)
+{
+    return [&busy](const Peer& peer) {
+        for (const Peer& b : busy)
+            if (Same(b, peer))
+                return false;
+        return true;
+    };
+}
+
 class ConnectionAdmissionTest : public ::testing::Test {
 protected:
     ConnectionLimits Limits()
@@ -48,12 +60,7 @@ protected:
     std::vector<std::pair<std::string, std::string>> said;
     Peers peers;
     std::vector<Peer> busy; // strangers whose sign-in is on its way
-    ConnectionAdmission::Idle idle = [this](const Peer& peer) {
-        for (const Peer& b : busy)
-            if (Same(b, peer))
-                return false;
-        return true;
-    };
+    ConnectionAdmission::Idle idle = IdleBut(busy);
     // A stranger of the address let in and opened (serial: its order).
     Peer Stranger(const std::string& address, uint64_t serial)
     {
@@ -175,12 +182,7 @@ TEST_F(ConnectionAdmissionTest, AStrangerWhoseSignInIsOnItsWayIsPushedOutLast)
         Peers owners;
         uint64_t serial = 0;
         std::vector<Peer> busyPeers;
-        const ConnectionAdmission::Idle quiet = [&](const Peer& peer) {
-            for (const Peer& b : busyPeers)
-                if (Same(b, peer))
-                    return false;
-            return true;
-        };
+        const ConnectionAdmission::Idle quiet = IdleBut(busyPeers);
         // Opens one more stranger; the one it pushed out (none: expired).
         const auto open = [&]() {
             const Peer peer = owners.Make();
@@ -313,12 +315,7 @@ TEST_F(ConnectionAdmissionTest, AChosenStrangerWhoseSignInCameMeanwhileIsKept)
     for (const auto& c : cases) {
         ConnectionAdmission crowded{Limits(), {}};
         std::vector<Peer> busyPeers;
-        const ConnectionAdmission::Idle quiet = [&](const Peer& peer) {
-            for (const Peer& b : busyPeers)
-                if (Same(b, peer))
-                    return false;
-            return true;
-        };
+        const ConnectionAdmission::Idle quiet = IdleBut(busyPeers);
         std::vector<Peer> strangers;
         for (uint64_t i = 0; i < 3; ++i) {
             strangers.push_back(peers.Make());
