@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <optional>
+#include <set>
 #include <string_view>
 
 namespace DataServer {
@@ -140,7 +143,7 @@ constexpr ReaderCall kReaderFunctions[] = {
     {"initcap"}, {"substr"}, {"substring"}, {"left"}, {"right"}, {"concat"}, {"concat_ws"}, {"reverse"},
     {"overlay"}, {"repeat"}, {"lpad"}, {"rpad"}, {"ascii"}, {"chr"}, {"to_hex"}, {"md5"}, {"sha224"},
     {"sha256"}, {"sha384"}, {"sha512"}, {"encode"}, {"decode"}, {"convert_from"}, {"convert_to"}, {"unistr"},
-    {"normalize"}, {"is_normalized"}, {"quote_ident"}, {"quote_literal"}, {"quote_nullable"}, {"format"},
+    {"quote_ident"}, {"quote_literal"}, {"quote_nullable"}, {"format"},
     {"starts_with"}, {"to_char"}, {"to_number"}, {"array_to_string"}, {"pg_collation_for"},
     {"similar_to_escape"}, {"regexp_replace"}, {"regexp_match"}, {"regexp_matches"}, {"regexp_split_to_array"},
     {"regexp_split_to_table"}, {"regexp_count"}, {"regexp_instr"}, {"regexp_like"}, {"regexp_substr"},
@@ -173,6 +176,7 @@ constexpr ReaderCall kReaderFunctions[] = {
     // its values as settings: current_setting reads them).
     {"current_setting"}, {"current_database"}, {"current_schema"}, {"pg_typeof"}, {"format_type"},
     {"pg_relation_size"}, {"pg_table_size"}, {"pg_total_relation_size"}, {"pg_size_pretty"},
+    {"pg_column_size"}, {"npoints"},
     {"gen_random_uuid"}, {"pg_backend_pid"},
     // A wait that ends at the time limit.
     {"pg_sleep"},
@@ -257,8 +261,55 @@ std::string ProductRefusal(const std::string& what)
            " characters: PostgreSQL could not stop it at the time limit";
 }
 
+// The types a reader's statement may make values of, by the names
+// PostgreSQL's catalog gives them (the grammar turns `integer`, `double
+// precision`, `character varying(10)`, `timestamp with time zone` and the
+// like into these): a cast is a call of the type's input function, and
+// most types' input computes where no cancel reaches it. A range or a
+// multirange sorts and merges what it reads (a 1.5 MB text made a 570 MB
+// multirange), tsquery's parse is quadratic, geometric types and xml parse
+// into structures many times their text. The input of these is linear in
+// its text and its value within a small multiple of it.
+constexpr std::string_view kReaderTypes[] = {
+    "int2", "int4", "int8", "numeric", "float4", "float8", "bool", "text", "varchar", "bpchar", "char",
+    "name", "date", "time", "timetz", "timestamp", "timestamptz", "interval", "uuid", "json", "jsonb",
+};
+
+// Of those, the ones whose input over a long text computes for seconds
+// where no cancel reaches it and builds a value many times the text's size
+// (json and jsonb parse the whole document: 80 MB of jsonb text grew its
+// backend to 3.7 GB over 8 s; an array reads every element as a value of
+// its own: 100 MB of a text[] grew it to 2.6 GB). These are made only from
+// a constant of the statement, which the statement's own size bounds, or
+// from a column of the group's tables, a stored value no statement makes
+// larger.
+constexpr std::string_view kTypesFromStoredValues[] = {"json", "jsonb"};
+
+// A reader's statement makes at most this many calls (functions, operators,
+// casts, field selections that call): PostgreSQL evaluates one row's
+// expressions without looking for a cancel between their calls, so each
+// call over a long value adds its time to what no time limit ends.
+constexpr size_t kMaxReaderCalls = 64;
+
+using Columns = std::optional<std::vector<std::string>>; // none: the guard cannot tell
+
+// A name a statement reads by: a table, a CTE, a subquery or a function of
+// its FROM, with its columns where they are known; stored for a table of
+// the group's (its values are stored, none is made by the statement).
+struct Binding {
+    Columns columns;
+    bool stored = false;
+};
+
 struct Walk {
+    const ReaderTables* tables = nullptr;
+    std::map<std::string, Node> ctes;          // the statement's CTEs by name
+    std::map<std::string, Columns> cteColumns; // ... their columns, once known
+    std::set<std::string> cteBusy;             // ... being found (a recursive CTE)
+    std::multimap<std::string, Binding> bindings;
+    std::vector<size_t> shadowedAt; // where a shadowed table is named alone
     std::vector<std::string> functions;
+    size_t calls = 0;
     bool writes = false;
     std::string refusal; // the first call a reader may not make, and why
 };
@@ -267,6 +318,28 @@ void Refuse(Walk& walk, std::string why)
 {
     if (walk.refusal.empty())
         walk.refusal = std::move(why);
+}
+
+// The text of a String node as the parser keeps it (an unquoted name is
+// lower case already); empty for any other node.
+std::string RawString(const Node& node)
+{
+    Node string, value;
+    return Member(node, "String", string) && Member(string, "sval", value) ? std::string(TextOf(value))
+                                                                            : std::string();
+}
+
+std::string RawMember(const Node& node, std::string_view key)
+{
+    Node value;
+    return Member(node, key, value) ? std::string(TextOf(value)) : std::string();
+}
+
+bool Flag(const Node& node, std::string_view key)
+{
+    Node value;
+    bool set = false;
+    return Member(node, key, value) && value.get(set) == simdjson::SUCCESS && set;
 }
 
 // Every name of a list of names joined by dots (a schema, then the name).
@@ -279,6 +352,503 @@ std::string QualifiedName(const Node& node, std::string_view key)
         for (const Node item : items)
             joined += (joined.empty() ? "" : ".") + StringValue(item);
     return joined;
+}
+
+// The names of a list of String nodes, as kept (empty for another node,
+// such as the `*` of `t.*`).
+std::vector<std::string> RawNames(const Node& node, std::string_view key)
+{
+    Node names;
+    simdjson::dom::array items;
+    std::vector<std::string> out;
+    if (Member(node, key, names) && Items(names, items))
+        for (const Node item : items)
+            out.push_back(RawString(item));
+    return out;
+}
+
+// An alias's column names stand for the first columns of what it names.
+Columns Renamed(Columns columns, const Node& item)
+{
+    Node alias;
+    if (!Member(item, "alias", alias))
+        return columns;
+    const std::vector<std::string> names = RawNames(alias, "colnames");
+    if (names.empty())
+        return columns;
+    if (!columns || names.size() > columns->size())
+        return names;
+    std::copy(names.begin(), names.end(), columns->begin());
+    return columns;
+}
+
+Columns SelectColumns(const Node& select, Walk& walk);
+
+Columns CteColumns(const std::string& name, Walk& walk)
+{
+    if (auto known = walk.cteColumns.find(name); known != walk.cteColumns.end())
+        return known->second;
+    auto cte = walk.ctes.find(name);
+    if (cte == walk.ctes.end() || walk.cteBusy.count(name))
+        return std::nullopt;
+    walk.cteBusy.insert(name);
+    Node query, select;
+    Columns columns;
+    if (Member(cte->second, "ctequery", query) && Member(query, "SelectStmt", select))
+        columns = SelectColumns(select, walk);
+    const std::vector<std::string> names = RawNames(cte->second, "aliascolnames");
+    if (!names.empty()) {
+        if (!columns || names.size() > columns->size())
+            columns = names;
+        else
+            std::copy(names.begin(), names.end(), columns->begin());
+    }
+    walk.cteBusy.erase(name);
+    walk.cteColumns[name] = columns;
+    return columns;
+}
+
+// The columns a set-returning function of FROM gives, where the guard
+// knows them: those defined for it, json_each's key and value, an array's
+// elements' value, or else one column named by the alias or the function.
+Columns FunctionColumns(const Node& rangeFunction, std::string& name)
+{
+    Node functions, alias, first, inner, elements, call;
+    simdjson::dom::array list, items;
+    if (!Member(rangeFunction, "functions", functions) || !Items(functions, list) || list.size() != 1)
+        return std::nullopt;
+    if (!Member(list.at(0).value_unsafe(), "List", inner) || !Member(inner, "items", elements) ||
+        !Items(elements, items) || items.size() == 0 || !Member(items.at(0).value_unsafe(), "FuncCall", call))
+        return std::nullopt;
+    const std::string function = LastName(call, "funcname");
+    name = Member(rangeFunction, "alias", alias) ? RawMember(alias, "aliasname") : function;
+    std::vector<std::string> defined;
+    const Node holders[] = {rangeFunction, items.size() > 1 ? items.at(1).value_unsafe() : Node()};
+    for (const Node& holder : holders) {
+        Node definitions;
+        simdjson::dom::array columns;
+        if (Member(holder, "coldeflist", definitions) && Items(definitions, columns))
+            for (const Node definition : columns) {
+                Node column;
+                if (Member(definition, "ColumnDef", column))
+                    defined.push_back(RawMember(column, "colname"));
+            }
+    }
+    Columns columns;
+    if (!defined.empty())
+        columns = defined;
+    else if (function == "json_each" || function == "json_each_text" || function == "jsonb_each" ||
+             function == "jsonb_each_text")
+        columns = std::vector<std::string>{"key", "value"};
+    else if (function.find("array_elements") != std::string::npos)
+        columns = std::vector<std::string>{"value"};
+    else
+        columns = std::vector<std::string>{name};
+    if (Flag(rangeFunction, "ordinality"))
+        columns->push_back("ordinality");
+    return Renamed(columns, rangeFunction);
+}
+
+// A FROM item: the name the statement reads it by and what it holds; false
+// for what is no FROM item, and for a join without an alias (its sides are
+// items of their own).
+bool FromItem(std::string_view key, const Node& item, Walk& walk, std::string& name, Binding& binding)
+{
+    Node alias;
+    const bool aliased = Member(item, "alias", alias);
+    if (key == "RangeVar") {
+        const std::string relation = RawMember(item, "relname");
+        const std::string schema = RawMember(item, "schemaname");
+        name = aliased ? RawMember(alias, "aliasname") : relation;
+        if (schema.empty() && walk.ctes.count(relation)) {
+            binding.columns = CteColumns(relation, walk);
+        } else if (walk.tables && (schema.empty() || schema == walk.tables->schema)) {
+            auto table = walk.tables->tables.find(relation);
+            if (table != walk.tables->tables.end()) {
+                std::vector<std::string> columns = table->second.columns;
+                for (const char* system : {"tableoid", "xmin", "cmin", "xmax", "cmax", "ctid"})
+                    columns.emplace_back(system);
+                binding.columns = std::move(columns);
+                binding.stored = true;
+            }
+        }
+        binding.columns = Renamed(binding.columns, item);
+        return true;
+    }
+    if (key == "RangeSubselect") {
+        Node subquery, select;
+        name = aliased ? RawMember(alias, "aliasname") : std::string();
+        if (Member(item, "subquery", subquery) && Member(subquery, "SelectStmt", select))
+            binding.columns = Renamed(SelectColumns(select, walk), item);
+        return true;
+    }
+    if (key == "RangeFunction") {
+        binding.columns = FunctionColumns(item, name);
+        return true;
+    }
+    if (key == "JoinExpr" && aliased) {
+        name = RawMember(alias, "aliasname");
+        std::vector<std::string> columns;
+        for (const char* side : {"larg", "rarg"}) {
+            Node arg;
+            simdjson::dom::object object;
+            std::string sideName;
+            Binding sideBinding;
+            if (!Member(item, side, arg) || arg.get(object) != simdjson::SUCCESS || object.size() != 1 ||
+                !FromItem((*object.begin()).key, (*object.begin()).value, walk, sideName, sideBinding) ||
+                !sideBinding.columns)
+                return true;
+            columns.insert(columns.end(), sideBinding.columns->begin(), sideBinding.columns->end());
+        }
+        binding.columns = Renamed(columns, item);
+        return true;
+    }
+    return false;
+}
+
+// The columns `*` gives over a SELECT's FROM list (or `only.*` over its
+// item of that name), in order; none where the guard cannot tell.
+Columns StarColumns(const Node& select, Walk& walk, const std::string& only)
+{
+    Node from;
+    simdjson::dom::array items;
+    std::vector<std::string> columns;
+    if (!Member(select, "fromClause", from) || !Items(from, items))
+        return only.empty() ? Columns(columns) : std::nullopt;
+    bool found = false;
+    for (const Node item : items) {
+        simdjson::dom::object object;
+        std::string name;
+        Binding binding;
+        if (item.get(object) != simdjson::SUCCESS || object.size() != 1 ||
+            !FromItem((*object.begin()).key, (*object.begin()).value, walk, name, binding))
+            return std::nullopt; // a join's columns are not followed here
+        if (!only.empty() && name != only)
+            continue;
+        if (!binding.columns)
+            return std::nullopt;
+        found = true;
+        columns.insert(columns.end(), binding.columns->begin(), binding.columns->end());
+    }
+    return only.empty() || found ? Columns(columns) : std::nullopt;
+}
+
+// The name PostgreSQL gives a result column the statement leaves unnamed.
+std::string FigureName(const Node& node)
+{
+    simdjson::dom::object object;
+    if (node.get(object) != simdjson::SUCCESS || object.size() != 1)
+        return "?column?";
+    const std::string_view key = (*object.begin()).key;
+    const Node value = (*object.begin()).value;
+    Node inner;
+    if (key == "ColumnRef") {
+        const std::vector<std::string> fields = RawNames(value, "fields");
+        return fields.empty() || fields.back().empty() ? "?column?" : fields.back();
+    }
+    if (key == "FuncCall")
+        return LastName(value, "funcname");
+    if (key == "TypeCast") {
+        const std::string inside = Member(value, "arg", inner) ? FigureName(inner) : "?column?";
+        Node type;
+        return inside != "?column?" || !Member(value, "typeName", type) ? inside : LastName(type, "names");
+    }
+    if (key == "A_Indirection") {
+        const std::vector<std::string> fields = RawNames(value, "indirection");
+        for (auto field = fields.rbegin(); field != fields.rend(); ++field)
+            if (!field->empty())
+                return *field;
+        return Member(value, "arg", inner) ? FigureName(inner) : "?column?";
+    }
+    if (key == "CaseExpr")
+        return "case";
+    if (key == "A_ArrayExpr")
+        return "array";
+    if (key == "RowExpr")
+        return "row";
+    if (key == "CoalesceExpr")
+        return "coalesce";
+    if (key == "GroupingFunc")
+        return "grouping";
+    if (key == "MinMaxExpr")
+        return RawMember(value, "op") == "IS_GREATEST" ? "greatest" : "least";
+    if (key == "SQLValueFunction") {
+        std::string op = RawMember(value, "op");
+        if (op.rfind("SVFOP_", 0) != 0)
+            return "?column?";
+        op = LowerAscii(op.substr(6));
+        return op.size() > 2 && op.compare(op.size() - 2, 2, "_n") == 0 ? op.substr(0, op.size() - 2) : op;
+    }
+    if (key == "SubLink") {
+        const std::string kind = RawMember(value, "subLinkType");
+        if (kind == "ARRAY_SUBLINK")
+            return "array";
+        if (kind == "EXISTS_SUBLINK")
+            return "exists";
+        Node select, targets, target, val;
+        simdjson::dom::array list;
+        if (kind == "EXPR_SUBLINK" && Member(value, "subselect", inner) && Member(inner, "SelectStmt", select) &&
+            Member(select, "targetList", targets) && Items(targets, list) && list.size() > 0 &&
+            Member(list.at(0).value_unsafe(), "ResTarget", target)) {
+            const std::string named = RawMember(target, "name");
+            return !named.empty() ? named : Member(target, "val", val) ? FigureName(val) : "?column?";
+        }
+    }
+    return "?column?";
+}
+
+// The result columns of a SELECT (of its first branch, for a UNION and the
+// like) as PostgreSQL names them; none where a `*` covers what the guard
+// cannot tell.
+Columns SelectColumns(const Node& select, Walk& walk)
+{
+    Node branch, values, targets;
+    simdjson::dom::array list;
+    if (RawMember(select, "op") != "SETOP_NONE" && Member(select, "larg", branch))
+        return SelectColumns(branch, walk);
+    if (Member(select, "valuesLists", values) && Items(values, list) && list.size() > 0) {
+        Node row, items;
+        simdjson::dom::array cells;
+        if (!Member(list.at(0).value_unsafe(), "List", row) || !Member(row, "items", items) || !Items(items, cells))
+            return std::nullopt;
+        std::vector<std::string> columns;
+        for (size_t n = 1; n <= cells.size(); ++n)
+            columns.push_back("column" + std::to_string(n));
+        return columns;
+    }
+    std::vector<std::string> columns;
+    if (!Member(select, "targetList", targets) || !Items(targets, list))
+        return columns;
+    for (const Node entry : list) {
+        Node target, val, ref, fields, star;
+        simdjson::dom::array parts;
+        if (!Member(entry, "ResTarget", target))
+            return std::nullopt;
+        const std::string named = RawMember(target, "name");
+        if (!named.empty()) {
+            columns.push_back(named);
+            continue;
+        }
+        if (!Member(target, "val", val))
+            return std::nullopt;
+        if (Member(val, "ColumnRef", ref) && Member(ref, "fields", fields) && Items(fields, parts) &&
+            parts.size() > 0 && Member(parts.at(parts.size() - 1).value_unsafe(), "A_Star", star)) {
+            const std::string only = parts.size() > 1 ? RawString(parts.at(parts.size() - 2).value_unsafe()) : "";
+            const Columns all = StarColumns(select, walk, only);
+            if (!all)
+                return std::nullopt;
+            columns.insert(columns.end(), all->begin(), all->end());
+            continue;
+        }
+        columns.push_back(FigureName(val));
+    }
+    return columns;
+}
+
+// Every CTE of the statement by its name.
+void CollectCtes(const Node& node, Walk& walk)
+{
+    simdjson::dom::array items;
+    if (Items(node, items)) {
+        for (const Node item : items)
+            CollectCtes(item, walk);
+        return;
+    }
+    simdjson::dom::object object;
+    if (node.get(object) != simdjson::SUCCESS)
+        return;
+    for (const auto field : object) {
+        if (field.key == "CommonTableExpr")
+            walk.ctes.emplace(RawMember(field.value, "ctename"), field.value);
+        CollectCtes(field.value, walk);
+    }
+}
+
+// Every name the statement's FROM items bind, and where a shadowed table
+// of the group's is named without its schema.
+void CollectBindings(const Node& node, Walk& walk)
+{
+    simdjson::dom::array items;
+    if (Items(node, items)) {
+        for (const Node item : items)
+            CollectBindings(item, walk);
+        return;
+    }
+    simdjson::dom::object object;
+    if (node.get(object) != simdjson::SUCCESS)
+        return;
+    for (const auto field : object) {
+        std::string name;
+        Binding binding;
+        if (FromItem(field.key, field.value, walk, name, binding) && !name.empty())
+            walk.bindings.emplace(name, std::move(binding));
+        if (field.key == "RangeVar" && walk.tables && RawMember(field.value, "schemaname").empty()) {
+            const std::string relation = RawMember(field.value, "relname");
+            auto table = walk.tables->tables.find(relation);
+            Node location;
+            int64_t at = -1;
+            if (table != walk.tables->tables.end() && table->second.shadowed && !walk.ctes.count(relation) &&
+                Member(field.value, "location", location) && location.get(at) == simdjson::SUCCESS && at >= 0)
+                walk.shadowedAt.push_back(size_t(at));
+        }
+        CollectBindings(field.value, walk);
+    }
+}
+
+// Whether every FROM item the statement reads by the name has the column
+// (PostgreSQL takes the nearest; the guard does not follow scopes, so all
+// must); a name nothing binds has none.
+bool BoundColumn(const Walk& walk, const std::string& name, const std::string& column)
+{
+    const auto [begin, end] = walk.bindings.equal_range(name);
+    return begin != end && std::all_of(begin, end, [&](const auto& bound) {
+               return bound.second.columns && std::find(bound.second.columns->begin(), bound.second.columns->end(),
+                                                        column) != bound.second.columns->end();
+           });
+}
+
+// A column reference that reads a stored value: of a table of the group's
+// by name, or named alone where only the group's tables have such a column.
+bool StoredColumn(const Walk& walk, const std::vector<std::string>& fields)
+{
+    if (fields.empty() || fields.size() > 2 || fields.back().empty())
+        return false;
+    const std::string& column = fields.back();
+    if (fields.size() == 2) {
+        const auto [begin, end] = walk.bindings.equal_range(fields[0]);
+        return BoundColumn(walk, fields[0], column) &&
+               std::all_of(begin, end, [](const auto& bound) { return bound.second.stored; });
+    }
+    bool stored = false;
+    for (const auto& bound : walk.bindings) {
+        const Columns& columns = bound.second.columns;
+        const bool has = !columns || std::find(columns->begin(), columns->end(), column) != columns->end();
+        if (has && !bound.second.stored)
+            return false;
+        stored = stored || has;
+    }
+    return stored;
+}
+
+std::string NotAType(const std::string& name)
+{
+    return "The statement is refused: a reader may not make a value of type " + name + " on PostgreSQL";
+}
+
+bool Lists(const std::string_view* begin, const std::string_view* end, std::string_view name)
+{
+    return std::find(begin, end, name) != end;
+}
+
+// A value whose size the statement cannot choose: a constant of its own, a
+// column of the group's tables, a value the server gives it, or an array
+// or a cast of such.
+bool StoredOrConstant(const Node& node, const Walk& walk)
+{
+    Node inner, argument, elements, args;
+    simdjson::dom::array items;
+    if (Member(node, "A_Const", inner))
+        return true;
+    if (Member(node, "TypeCast", inner))
+        return Member(inner, "arg", argument) && StoredOrConstant(argument, walk);
+    if (Member(node, "A_ArrayExpr", inner)) {
+        if (!Member(inner, "elements", elements))
+            return true;
+        return Items(elements, items) &&
+               std::all_of(items.begin(), items.end(), [&](const Node item) { return StoredOrConstant(item, walk); });
+    }
+    if (Member(node, "ColumnRef", inner))
+        return StoredColumn(walk, RawNames(inner, "fields"));
+    if (Member(node, "FuncCall", inner) && QualifiedName(inner, "funcname") == "current_setting")
+        return Member(inner, "args", args) && Items(args, items) &&
+               std::all_of(items.begin(), items.end(), [](const Node item) { return ConstantSize(item) >= 0; });
+    return false;
+}
+
+// A type a value is made of (a cast's, a typed literal's, a column
+// definition's), with the value it is made from where there is one.
+void CheckType(const Node& type, const Node* from, Walk& walk)
+{
+    const std::vector<std::string> names = RawNames(type, "names");
+    Node arrayBounds;
+    simdjson::dom::array bounds;
+    bool array = Member(type, "arrayBounds", arrayBounds) && Items(arrayBounds, bounds) && bounds.size() > 0;
+    const bool catalog = names.size() == 2 && names[0] == "pg_catalog";
+    std::string written;
+    for (const std::string& name : names)
+        written += (written.empty() ? "" : ".") + name;
+    std::string name = names.empty() ? std::string() : names.back();
+    const std::string shown = (catalog ? name : written) + (array ? "[]" : "");
+    if (names.empty() || names.size() > 2 || (names.size() == 2 && !catalog) || Flag(type, "setof") ||
+        Flag(type, "pct_type")) {
+        Refuse(walk, NotAType(shown));
+        return;
+    }
+    if (name.size() > 1 && name[0] == '_') { // an array type by its own name
+        name = name.substr(1);
+        array = true;
+    }
+    if (!Lists(std::begin(kReaderTypes), std::end(kReaderTypes), name)) {
+        Refuse(walk, NotAType(shown));
+        return;
+    }
+    if ((array || Lists(std::begin(kTypesFromStoredValues), std::end(kTypesFromStoredValues), name)) &&
+        !(from && StoredOrConstant(*from, walk)))
+        Refuse(walk, "The statement is refused: a reader may make a value of type " + shown +
+                         " on PostgreSQL only from a constant or a column of the group's tables");
+}
+
+// A name PostgreSQL reads as a call f(x) of what it is selected from.
+void FieldCall(const std::string& name, Walk& walk)
+{
+    if (name.empty())
+        return;
+    ++walk.calls;
+    walk.functions.push_back(LowerAscii(name));
+    // A name with capitals (quoted so) names no function of pg_catalog's.
+    if (LowerAscii(name) != name)
+        return;
+    if (!ReaderMayNotCall(name) && !Listed(std::begin(kReaderFunctions), std::end(kReaderFunctions), name))
+        Refuse(walk, NotAllowed(name));
+}
+
+// `a.b`, `a.b.c`, `s.t.c`: PostgreSQL takes the leading names as a table
+// (after its schema) where the statement reads one by them, and a name
+// after a table or a column that is no column of it as a call over it.
+void CheckColumnRef(const Node& ref, Walk& walk)
+{
+    const std::vector<std::string> fields = RawNames(ref, "fields");
+    for (size_t at = 1; at < fields.size(); ++at) {
+        const std::string& name = fields[at];
+        if (name.empty() || BoundColumn(walk, fields[at - 1], name))
+            continue; // `t.*`, or a column of t
+        // A table after its schema (or its database and schema): a column
+        // of it comes next.
+        if (at + 1 < fields.size() && at <= 2 && walk.bindings.count(name))
+            continue;
+        FieldCall(name, walk);
+    }
+}
+
+// `(x).f`: a column of x where x is a row the statement reads by name, else
+// a call f(x); every further field is a call over a column's value.
+void CheckIndirection(const Node& indirection, Walk& walk)
+{
+    Node arg, ref;
+    std::string row;
+    if (Member(indirection, "arg", arg) && Member(arg, "ColumnRef", ref)) {
+        const std::vector<std::string> names = RawNames(ref, "fields");
+        if (names.size() == 1 || (names.size() == 2 && names[1].empty()))
+            row = names[0];
+    }
+    bool first = true;
+    for (const std::string& field : RawNames(indirection, "indirection")) {
+        if (field.empty())
+            continue; // a subscript or `*`
+        if (!(first && !row.empty() && BoundColumn(walk, row, field)))
+            FieldCall(field, walk);
+        first = false;
+    }
 }
 
 // A function call: listed, of PostgreSQL's own functions, and where its
@@ -362,30 +932,6 @@ void CheckXml(std::string_view key, const Node& value, Walk& walk)
         if (name.rfind("IS_", 0) == 0)
             name = name.substr(3);
         Refuse(walk, NotAllowed(name == "DOCUMENT" ? "IS DOCUMENT" : name));
-    } else if (key == "TypeCast") {
-        Node type;
-        if (Member(value, "typeName", type) && LastName(type, "names") == "xml")
-            Refuse(walk, NotAllowed("xml"));
-    }
-}
-
-// PostgreSQL reads a field selection as a call when no column has that
-// name: `(x).f` is f(x), and `t.f` (or `s.t.f`) is f(t) over the row or
-// value t names. Every name selected from something (all parts of a
-// column reference but its first, every field of an indirection) is taken
-// as a function it may call: the grammar cannot see which columns exist,
-// so a column that bears a refused function's name is refused with it.
-void AddSelectedFields(const Node& node, std::string_view key, size_t from, Walk& walk)
-{
-    Node fields;
-    simdjson::dom::array items;
-    if (!Member(node, key, fields) || !Items(fields, items))
-        return;
-    size_t at = 0;
-    for (const Node item : items) {
-        std::string name = at++ >= from ? StringValue(item) : std::string();
-        if (!name.empty())
-            walk.functions.push_back(std::move(name));
     }
 }
 
@@ -404,17 +950,26 @@ void Visit(const Node& node, Walk& walk)
         const std::string_view key = field.key;
         const Node& value = field.value;
         if (key == "FuncCall") {
+            ++walk.calls;
             walk.functions.push_back(LastName(value, "funcname"));
             CheckCall(walk.functions.back(), value, walk);
         } else if (key == "A_Expr") {
+            ++walk.calls;
             CheckExpression(value, walk);
         } else if (key == "SubLink") {
             CheckSubLink(value, walk);
+        } else if (key == "TypeCast") {
+            ++walk.calls;
+        } else if (key == "typeName") {
+            // A cast's (with the value it casts) or a column definition's.
+            Node from;
+            const bool cast = Member(node, "arg", from);
+            CheckType(value, cast ? &from : nullptr, walk);
         } else if (key == "ColumnRef") {
-            AddSelectedFields(value, "fields", 1, walk);
+            CheckColumnRef(value, walk);
         } else if (key == "A_Indirection") {
-            AddSelectedFields(value, "indirection", 0, walk);
-        } else if (key == "RangeTableFunc" || key == "XmlSerialize" || key == "XmlExpr" || key == "TypeCast") {
+            CheckIndirection(value, walk);
+        } else if (key == "RangeTableFunc" || key == "XmlSerialize" || key == "XmlExpr") {
             CheckXml(key, value, walk);
         } else if (key == "intoClause" || key == "lockingClause" || key == "InsertStmt" || key == "UpdateStmt" ||
                    key == "DeleteStmt" || key == "MergeStmt") {
@@ -449,19 +1004,12 @@ bool ReaderMayNotCall(const std::string& function)
                        [&](std::string_view prefix) { return name.rfind(prefix, 0) == 0; });
 }
 
-bool CalledFunctions(const std::string& statement, std::vector<std::string>& functions, std::string& error)
-{
-    simdjson::dom::parser parser;
-    Node tree;
-    if (!Parse(statement, parser, tree, error))
-        return false;
-    Walk walk;
-    Visit(tree, walk);
-    functions = std::move(walk.functions);
-    return true;
-}
+namespace {
 
-bool CheckReaderStatement(const std::string& statement, std::string& error)
+// The statement read over the tables; false with the reason (the error a
+// caller sees) where the grammar does not read it or makes of it anything
+// but one reading statement.
+bool Read(const std::string& statement, const ReaderTables* tables, Walk& walk, std::string& error)
 {
     simdjson::dom::parser parser;
     Node tree;
@@ -485,8 +1033,35 @@ bool CheckReaderStatement(const std::string& statement, std::string& error)
         error = "Only reading statements (SELECT) are run";
         return false;
     }
-    Walk walk;
+    walk.tables = tables;
+    CollectCtes(body, walk);
+    CollectBindings(body, walk);
     Visit(body, walk);
+    return true;
+}
+
+} // namespace
+
+bool CalledFunctions(const std::string& statement, std::vector<std::string>& functions, std::string& error)
+{
+    simdjson::dom::parser parser;
+    Node tree;
+    if (!Parse(statement, parser, tree, error))
+        return false;
+    Walk walk;
+    CollectCtes(tree, walk);
+    CollectBindings(tree, walk);
+    Visit(tree, walk);
+    functions = std::move(walk.functions);
+    return true;
+}
+
+bool CheckReaderStatement(const std::string& statement, const ReaderTables& tables, std::string& runnable,
+                          std::string& error)
+{
+    Walk walk;
+    if (!Read(statement, &tables, walk, error))
+        return false;
     if (walk.writes) {
         error = "Only reading statements (SELECT) are run";
         return false;
@@ -502,7 +1077,26 @@ bool CheckReaderStatement(const std::string& statement, std::string& error)
         error = walk.refusal;
         return false;
     }
+    if (walk.calls > kMaxReaderCalls) {
+        error = "The statement may not make more than " + std::to_string(kMaxReaderCalls) +
+                " calls (functions, operators and casts): PostgreSQL could not stop one row's calls at the time limit";
+        return false;
+    }
+    // The group's table, not pg_catalog's relation of the same name, is
+    // what the statement reads by it.
+    runnable = statement;
+    std::sort(walk.shadowedAt.rbegin(), walk.shadowedAt.rend());
+    const std::string schema = QuoteIdentifier(tables.schema) + ".";
+    for (const size_t at : walk.shadowedAt)
+        if (at <= runnable.size())
+            runnable.insert(at, schema);
     return true;
+}
+
+bool CheckReaderStatement(const std::string& statement, std::string& error)
+{
+    std::string runnable;
+    return CheckReaderStatement(statement, ReaderTables{}, runnable, error);
 }
 
 } // namespace DataServer

@@ -11,12 +11,35 @@
 // refused, not guessed at.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
 namespace DataServer {
 
-// True when the statement may run; otherwise false with the reason.
+// A table of the group's schema: its columns, and whether a relation of
+// pg_catalog bears its name (a reader's search_path has pg_catalog before
+// the group's schema, so the name alone would read the catalog's).
+struct ReaderTable {
+    std::vector<std::string> columns;
+    bool shadowed = false;
+};
+
+// What a statement may read: the group's schema and its tables, by their
+// names as PostgreSQL keeps them (case and all).
+struct ReaderTables {
+    std::string schema;
+    std::map<std::string, ReaderTable> tables;
+};
+
+// True when the statement may run over the tables; otherwise false with
+// the reason. runnable is the statement as it is to be sent: each
+// unqualified name of a shadowed table qualified by the group's schema.
+bool CheckReaderStatement(const std::string& statement, const ReaderTables& tables, std::string& runnable,
+                          std::string& error);
+
+// The same over no table of the group's: a qualified name that is no
+// column of what the statement reads is a call.
 bool CheckReaderStatement(const std::string& statement, std::string& error);
 
 // Every function the statement calls, as the grammar names it (lower case,

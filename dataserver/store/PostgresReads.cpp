@@ -259,8 +259,8 @@ namespace {
 
 // The statement a reader may run, of a group that may be there: its text
 // without the ends PostgreSQL would read as a second statement, refused
-// (false with the reason) when it is empty, when PostgreSQL's grammar makes
-// of it anything but one reading statement, or when a value holds a NUL.
+// (false with the reason) when it is empty or when a value holds a NUL.
+// PostgreSQL's grammar reads it once the group's tables are known.
 bool ReadableStatement(const std::string& group, const std::string& statement,
                        const std::vector<std::string>& parameters, std::string& text, std::string& error)
 {
@@ -275,9 +275,6 @@ bool ReadableStatement(const std::string& group, const std::string& statement,
         error = "The statement is empty";
         return false;
     }
-    // What PostgreSQL's grammar makes of the text decides, not its words.
-    if (!CheckReaderStatement(text, error))
-        return false;
     // PostgreSQL's text holds no NUL, and a value sent as text would end at one.
     for (const std::string& value : parameters)
         if (value.find('\0') != std::string::npos) {
@@ -313,6 +310,9 @@ public:
     ReaderRead& operator=(const ReaderRead&) = delete;
 
     bool Begin(const std::string& group, const std::string& schema, const std::vector<std::string>& parameters);
+    // What PostgreSQL's grammar makes of the text decides, not its words:
+    // read over the group's tables as they are now; runnable is what to send.
+    bool Guard(const std::string& schema, const std::string& text, std::string& runnable);
     // typeOf(oid, table, column) is the Tarvo type of a result column.
     template <class TypeOf> bool Describe(const std::string& text, TypeOf typeOf);
     bool OpenCopy(const std::string& text);
@@ -360,9 +360,13 @@ bool ReaderRead::Begin(const std::string& group, const std::string& schema,
     const long long timeout = std::max<long long>(1, static_cast<long long>(m_limits.maxTime.count()));
     // The guard schema first: its operators stand for pg_catalog's where a
     // pair of types would compute without end (see the store's migrations).
+    // pg_catalog next, so that a table of the group's never stands for a
+    // type (an uploaded table `text` would make `1::text` a row of it); a
+    // table named like one of the catalog's relations is qualified by the
+    // guard where the statement names it.
     if (!Do(m_db, "BEGIN TRANSACTION READ ONLY", m_why) ||
         !Do(m_db, "SET LOCAL statement_timeout = " + std::to_string(timeout), m_why) ||
-        !Do(m_db, "SET LOCAL search_path = tarvo_guard, " + QuoteIdentifier(schema) + ", pg_catalog", m_why))
+        !Do(m_db, "SET LOCAL search_path = tarvo_guard, pg_catalog, " + QuoteIdentifier(schema), m_why))
         return false;
     for (size_t n = 1; n <= parameters.size(); ++n) {
         const Result set = Run(m_db, "SELECT pg_catalog.set_config($1, $2, true)",
@@ -373,6 +377,31 @@ bool ReaderRead::Begin(const std::string& group, const std::string& schema,
         }
     }
     return true;
+}
+
+bool ReaderRead::Guard(const std::string& schema, const std::string& text, std::string& runnable)
+{
+    Result read = Run(m_db,
+                      "SELECT c.relname, a.attname, EXISTS (SELECT 1 FROM pg_catalog.pg_class k "
+                      "WHERE k.relnamespace = 'pg_catalog'::pg_catalog.regnamespace AND k.relname = c.relname) "
+                      "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                      "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 "
+                      "AND NOT a.attisdropped WHERE n.nspname = $1 AND c.relkind IN ('r', 'v', 'm', 'f', 'p') "
+                      "ORDER BY c.relname, a.attnum",
+                      {Text(schema)});
+    if (!read.Ok()) {
+        m_why = Lost(m_db) ? Unavailable(m_db) : read.Error();
+        return false;
+    }
+    ReaderTables tables;
+    tables.schema = schema;
+    for (int r = 0; r < read.Rows(); ++r) {
+        ReaderTable& table = tables.tables[read.Value(r, 0)];
+        if (!read.Null(r, 1))
+            table.columns.push_back(read.Value(r, 1));
+        table.shadowed = read.Value(r, 2) == "t";
+    }
+    return CheckReaderStatement(text, tables, runnable, m_why);
 }
 
 // One statement only: the extended protocol refuses a second. Its
@@ -603,8 +632,10 @@ bool PostgresStore::QueryRows(const std::string& group, const std::string& state
             const auto typeOf = [&](uint32_t oid, uint32_t table, int column) {
                 return ColumnTarvoType(db, oid, table, column);
             };
-            return read.Begin(group, schema, parameters) && read.Describe(text, typeOf) && read.OpenCopy(text) &&
-                   read.ReadRows() && read.Finish(result);
+            std::string runnable;
+            return read.Begin(group, schema, parameters) && read.Guard(schema, text, runnable) &&
+                   read.Describe(runnable, typeOf) && read.OpenCopy(runnable) && read.ReadRows() &&
+                   read.Finish(result);
         },
         error, limits.account);
 }

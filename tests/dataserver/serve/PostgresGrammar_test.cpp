@@ -1,7 +1,9 @@
 // The reading of a reader's statement for PostgreSQL by PostgreSQL's own
 // grammar, without a database: what readers plainly write (and what the
 // program and the server write for them) is let through, and every call not
-// listed as known to stop is refused by its name.
+// listed as known to stop, every type not listed as made in linear time,
+// and every qualified name that is no column of what the statement reads
+// and calls what is not listed, is refused by its name.
 #include "client/SQLHelper.h"
 #include "dataserver/store/PostgresGrammar.h"
 
@@ -13,6 +15,27 @@
 namespace {
 
 using DataServer::CheckReaderStatement;
+using DataServer::ReaderTables;
+
+// The group's tables the statements below read, as the store tells them.
+ReaderTables GroupTables()
+{
+    ReaderTables tables;
+    tables.schema = "tarvo_g_main";
+    tables.tables["sales"].columns = {"region", "amount", "id", "notes"};
+    tables.tables["orders"].columns = {"region", "amount", "id"};
+    tables.tables["lines"].columns = {"id", "price"};
+    tables.tables["targets"].columns = {"region", "target"};
+    tables.tables["Sales"].columns = {"Region", "Amount"};
+    tables.tables["Sales \"2024\""].columns = {"Region"};
+    return tables;
+}
+
+bool Check(const std::string& statement, std::string& error)
+{
+    std::string runnable;
+    return CheckReaderStatement(statement, GroupTables(), runnable, error);
+}
 
 // The statement as the program's live query sends it: cut at its clause
 // keywords and rebuilt, with its row limit.
@@ -59,6 +82,41 @@ TEST(PostgresGrammar, WhatReadersPlainlyWriteIsAllowed)
         "jsonb_build_object('a', 1), to_jsonb(s) FROM (SELECT '{\"a\": 1}'::jsonb AS j) s",
         "SELECT x, cardinality(ARRAY[x]), array_length(ARRAY[1, 2], 1) FROM generate_series(1, 10) x",
         "SELECT region, GROUPING(region), count(*) FROM sales GROUP BY ROLLUP (region)",
+        "SELECT region, id, sum(amount) FROM sales GROUP BY GROUPING SETS ((region), (id), ())",
+        // Casts to the listed types in every spelling PostgreSQL takes.
+        "SELECT amount::integer, amount::int, amount::int4, amount::pg_catalog.int4, amount::\"int4\", "
+        "amount::smallint, amount::bigint, amount::int8, CAST(amount AS numeric(12, 2)), amount::decimal, "
+        "amount::real, amount::double precision, amount::float, amount::float(30), amount::boolean, "
+        "region::text, region::\"text\", region::pg_catalog.text, region::character varying(10), "
+        "region::varchar, region::char(3), region::character, region::name, region::\"char\", "
+        "text 'x', int4 '1', numeric '1.5', bool 'true', float8 '1e3', int4(amount), text(amount), "
+        "float8(amount), \"numeric\"(amount) FROM sales",
+        "SELECT date '2024-01-02', '2024-01-02'::date, timestamp '2024-01-02 03:04', "
+        "timestamp with time zone '2024-01-02 03:04+00', timestamp without time zone '2024-01-02', "
+        "time '03:04', time with time zone '03:04+01', timestamptz 'now', timetz '01:02', "
+        "interval '1 day', interval '1' day, interval '2' hour to minute, CAST('P1D' AS interval), "
+        "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'::uuid, now()::date, current_date::timestamp",
+        "SELECT '{\"a\": [1, 2]}'::jsonb -> 'a', '[1]'::json, CAST('{}' AS jsonb), jsonb '{\"b\": 1}', "
+        "notes::jsonb ->> 'k', s.notes::json, '{1,2}'::int[], '{a,b}'::text[], ARRAY[1, 2]::int8[], "
+        "ARRAY[amount]::numeric[], '{1}'::int4 ARRAY, '{1}'::_int4, '{{1},{2}}'::integer[][], "
+        "current_setting('tarvo.parameter_1')::int[], NULL::jsonb FROM sales s",
+        // Qualified columns of tables, CTEs, subqueries, VALUES and the
+        // functions of FROM, and field selections of rows.
+        "SELECT s.region, s.amount, sales.id, o.amount, s.ctid FROM sales s JOIN orders o ON o.id = s.id, sales "
+        "WHERE sales.region = s.region",
+        "SELECT tarvo_g_main.sales.region FROM tarvo_g_main.sales",
+        "WITH totals AS (SELECT region, sum(amount) FROM sales GROUP BY region), named(r, total) AS "
+        "(SELECT * FROM totals) SELECT totals.region, totals.sum, named.r, named.total FROM totals, named",
+        "SELECT q.region, q.upper, q.count, q.n, q.case, q.coalesce, q.amount FROM (SELECT region, upper(region), "
+        "count(*), CASE WHEN amount > 1 THEN 1 END, coalesce(amount, 0), amount::int, 1 AS n FROM sales "
+        "GROUP BY region, amount) q",
+        "SELECT q.x, w.column1, w.column2, e.key, e.value, g.g, n.ordinality, r.a, (s).region, (s.*).amount "
+        "FROM (SELECT 1) q(x), (VALUES (1, 'a')) w, jsonb_each('{\"a\": 1}') e, generate_series(1, 3) g, "
+        "unnest(ARRAY[1]) WITH ORDINALITY n, jsonb_each('{}') AS r(a, b), sales s",
+        "SELECT q.region FROM (SELECT * FROM sales) q UNION SELECT p.setseed FROM (SELECT 'x' AS setseed) p",
+        "SELECT x.abs, (-3).abs, ('tarvo'::text).upper FROM generate_series(-2, -1) x",
+        // Calls the size of whose work is linear in their input.
+        "SELECT pg_column_size(region), npoints(NULL) FROM sales",
         // How the store gives a statement its values, and how the server
         // reads a live sheet's columns and counts its rows.
         "SELECT region FROM sales WHERE amount > current_setting('tarvo.parameter_1')::float8",
@@ -76,7 +134,7 @@ TEST(PostgresGrammar, WhatReadersPlainlyWriteIsAllowed)
     };
     for (const std::string& statement : allowed) {
         std::string error;
-        EXPECT_TRUE(CheckReaderStatement(statement, error)) << statement << ": " << error;
+        EXPECT_TRUE(Check(statement, error)) << statement << ": " << error;
         EXPECT_EQ(error, "") << statement;
     }
 }
@@ -96,7 +154,6 @@ TEST(PostgresGrammar, WhatIsNotListedIsRefusedByName)
         {"SELECT XMLELEMENT(NAME a, 'b')", "XMLELEMENT"},
         {"SELECT XMLSERIALIZE(DOCUMENT x AS text) FROM t", "XMLSERIALIZE"},
         {"SELECT x IS DOCUMENT FROM t", "IS DOCUMENT"},
-        {"SELECT CAST(x AS xml) FROM t", "xml"},
         {"SELECT p <-> q FROM t", "<->"},
         {"SELECT path_distance(p, q) FROM t", "path_distance"},
         {"SELECT p ?# q FROM t", "?#"},
@@ -114,10 +171,15 @@ TEST(PostgresGrammar, WhatIsNotListedIsRefusedByName)
         {"SELECT version()", "version"},
         {"SELECT public.abs(-1)", "public.abs"},
         {"SELECT tarvo_guard.refused_jsonb_minus_keys(j, k) FROM t", "tarvo_guard.refused_jsonb_minus_keys"},
+        // normalize reorders a run of combining marks one swap at a time.
+        {"SELECT normalize(region, NFC) FROM sales", "normalize"},
+        {"SELECT region IS NFKD NORMALIZED FROM sales", "is_normalized"},
+        {"SELECT region IS NOT NFC NORMALIZED FROM sales", "is_normalized"},
+        {"SELECT length(normalize(region)) FROM sales", "normalize"},
     };
     for (const auto& r : refused) {
         std::string error;
-        EXPECT_FALSE(CheckReaderStatement(r.statement, error)) << r.statement;
+        EXPECT_FALSE(Check(r.statement, error)) << r.statement;
         EXPECT_EQ(error, "The statement is refused: a reader may not call " + std::string(r.name) + " on PostgreSQL")
             << r.statement;
     }
@@ -130,6 +192,184 @@ TEST(PostgresGrammar, WhatIsNotListedIsRefusedByName)
                                     "SELECT a @> ANY (SELECT b FROM u) FROM t", "SELECT a && ALL (SELECT b FROM u) FROM t"}) {
         EXPECT_FALSE(CheckReaderStatement(multiplying, error)) << multiplying;
         EXPECT_NE(error.find("PostgreSQL could not stop it at the time limit"), std::string::npos) << error;
+    }
+}
+
+// A cast is a call of its type's input function: only the listed types may
+// be made, each refused by its name as written otherwise (after its schema
+// where that is pg_catalog), however the type is spelled and wherever the
+// statement makes it.
+TEST(PostgresGrammar, TypesOutsideTheListAreRefusedByName)
+{
+    const struct {
+        const char* statement;
+        const char* type;
+    } refused[] = {
+        {"SELECT ('{[2,3),[4,5)}')::int4multirange", "int4multirange"},
+        {"SELECT CAST(x AS int4range) FROM t", "int4range"},
+        {"SELECT x::pg_catalog.int4range[] FROM t", "int4range[]"},
+        {"SELECT '{}'::int4range ARRAY", "int4range[]"},
+        {"SELECT '{}'::_int4range", "_int4range"},
+        {"SELECT (repeat('a | ', 10) || 'a')::tsquery", "tsquery"},
+        {"SELECT tsvector 'a b'", "tsvector"},
+        {"SELECT CAST(x AS xml) FROM t", "xml"},
+        {"SELECT '<a/>'::\"xml\"", "xml"},
+        {"SELECT '(1,2)'::point", "point"},
+        {"SELECT '((1,2),(3,4))'::polygon, 1", "polygon"},
+        {"SELECT '[(1,2),(3,4)]'::path", "path"},
+        {"SELECT 'pg_class'::regclass", "regclass"},
+        {"SELECT B'101'::bit varying(3)", "varbit"},
+        {"SELECT '1'::bit(1)", "bit"},
+        {"SELECT '\\x00'::bytea", "bytea"},
+        {"SELECT '(1)'::sales", "sales"},
+        {"SELECT 'x'::public.text", "public.text"},
+        {"SELECT 'x'::tarvo_g_main.\"Sales\"", "tarvo_g_main.Sales"},
+        {"SELECT 'x'::a.b.c", "a.b.c"},
+        {"SELECT 1 FROM sales WHERE region = ANY('{a}'::int4range[])", "int4range[]"},
+        {"SELECT * FROM generate_series(1, 2) AS r(a int4range)", "int4range"},
+        {"SELECT (SELECT count(*) FROM sales WHERE amount::money > 1::money)", "money"},
+        {"SELECT 1 ORDER BY 'a'::tsquery", "tsquery"},
+    };
+    for (const auto& r : refused) {
+        std::string error;
+        EXPECT_FALSE(Check(r.statement, error)) << r.statement;
+        EXPECT_EQ(error, "The statement is refused: a reader may not make a value of type " + std::string(r.type) +
+                             " on PostgreSQL")
+            << r.statement;
+    }
+    // json, jsonb and arrays read their text into many values, for seconds
+    // where no cancel reaches: made only from what the statement cannot
+    // make long.
+    const struct {
+        const char* statement;
+        const char* type;
+    } made[] = {
+        {"SELECT ('[' || repeat('1,', 10000000) || '1]')::jsonb", "jsonb"},
+        {"SELECT CAST(string_agg(region, ',') AS json) FROM sales", "json"},
+        {"SELECT ('{' || repeat('a,', 10) || 'a}')::text[]", "text[]"},
+        {"SELECT upper(region)::int[] FROM sales", "int4[]"},
+        {"WITH m AS (SELECT repeat('[1,', 10) AS x) SELECT x::jsonb FROM m", "jsonb"},
+        {"SELECT q.notes::jsonb FROM (SELECT repeat('1', 9) AS notes) q", "jsonb"},
+        {"SELECT notes::jsonb FROM sales, (SELECT repeat('1', 9) AS notes) q", "jsonb"},
+        {"SELECT x::jsonb FROM t", "jsonb"},
+        {"SELECT * FROM generate_series(1, 2) AS r(a jsonb)", "jsonb"},
+    };
+    for (const auto& m : made) {
+        std::string error;
+        EXPECT_FALSE(Check(m.statement, error)) << m.statement;
+        EXPECT_EQ(error, "The statement is refused: a reader may make a value of type " + std::string(m.type) +
+                             " on PostgreSQL only from a constant or a column of the group's tables")
+            << m.statement;
+    }
+}
+
+// PostgreSQL reads `t.f` and `(x).f` as f(t) and f(x) when what t or x names
+// has no column f: such a name is checked as a call, so a qualified name
+// that calls a function not listed is refused by its name, whatever it is
+// selected from; a column of what the statement reads is a column, named
+// like a function or not. Where the guard cannot tell which (a table it
+// does not know, a name bound twice to different columns) it takes the call.
+TEST(PostgresGrammar, AQualifiedNameThatIsNoColumnIsACall)
+{
+    const struct {
+        const char* statement;
+        const char* name;
+    } refused[] = {
+        {"SELECT s.setseed FROM sales s", "setseed"},
+        {"SELECT (0.5).setseed", "setseed"},
+        {"SELECT (region).to_tsquery FROM sales", "to_tsquery"},
+        {"SELECT (x).plainto_tsquery FROM (SELECT 'a' AS x) q", "plainto_tsquery"},
+        {"SELECT q.x.factorial FROM (SELECT 5 AS x) q", "factorial"},
+        {"SELECT (q.x).factorial FROM (SELECT 5 AS x) q", "factorial"},
+        {"SELECT sales.xml_is_well_formed FROM sales", "xml_is_well_formed"},
+        {"SELECT s.region.xml FROM sales s", "xml"},
+        {"SELECT (s).xml FROM sales s", "xml"},
+        {"SELECT s.setseed FROM sales s, (SELECT 1 AS setseed) q", "setseed"},
+        {"SELECT t.setseed FROM (SELECT 1 AS setseed) t WHERE EXISTS (SELECT 1 FROM sales t)", "setseed"},
+        {"SELECT f.setseed FROM unknown_table f", "setseed"},
+        {"SELECT f.setseed FROM other_schema.sales f", "setseed"},
+        {"SELECT e.setseed FROM jsonb_each('{}') e", "setseed"},
+        {"SELECT q.setseed FROM (SELECT * FROM unknown_table) q", "setseed"},
+        {"SELECT c.setseed FROM c", "setseed"},
+        {"SELECT region FROM sales ORDER BY (amount).setseed", "setseed"},
+        {"SELECT (((region))).to_tsquery FROM sales", "to_tsquery"},
+        {"SELECT (ARRAY[region])[1].to_tsquery FROM sales", "to_tsquery"},
+    };
+    for (const auto& r : refused) {
+        std::string error;
+        EXPECT_FALSE(Check(r.statement, error)) << r.statement;
+        EXPECT_EQ(error, "The statement is refused: a reader may not call " + std::string(r.name) + " on PostgreSQL")
+            << r.statement;
+    }
+    // Without the group's tables a qualified column cannot be told from a call.
+    std::string error;
+    EXPECT_FALSE(CheckReaderStatement("SELECT s.region FROM sales s", error));
+    EXPECT_EQ(error, "The statement is refused: a reader may not call region on PostgreSQL");
+    for (const char* column : {"SELECT q.setseed FROM (SELECT 1 AS setseed) q",
+                               "WITH c(setseed) AS (SELECT 1) SELECT c.setseed FROM c",
+                               "SELECT r.setseed FROM (SELECT region FROM sales) AS r(setseed)"}) {
+        EXPECT_TRUE(Check(column, error)) << column << ": " << error;
+    }
+}
+
+// One row's expressions run without a cancel between their calls: a
+// statement makes at most 64 calls.
+TEST(PostgresGrammar, AStatementMakesABoundedNumberOfCalls)
+{
+    const auto nested = [](int calls) {
+        std::string statement = "region";
+        for (int n = 0; n < calls; ++n)
+            statement = "md5(" + statement + ")";
+        return "SELECT " + statement + " FROM sales";
+    };
+    std::string error;
+    EXPECT_TRUE(Check(nested(64), error)) << error;
+    for (const std::string& statement :
+         {nested(65), std::string("SELECT ") + [] {
+              std::string sum = "amount * amount";
+              for (int n = 0; n < 40; ++n)
+                  sum += " + amount * amount";
+              return sum;
+          }() + " FROM sales",
+          std::string("SELECT region FROM sales WHERE ") + [] {
+              std::string where = "region::text = 'a'";
+              for (int n = 0; n < 40; ++n)
+                  where += " OR region::text = 'a'";
+              return where;
+          }()}) {
+        EXPECT_FALSE(Check(statement, error)) << statement;
+        EXPECT_EQ(error, "The statement may not make more than 64 calls (functions, operators and casts): "
+                         "PostgreSQL could not stop one row's calls at the time limit");
+    }
+}
+
+// A group's table named like a relation of pg_catalog (which a reader's
+// search_path has first) is what the statement reads by that name: the
+// guard qualifies the name by the group's schema where the statement names
+// the table alone, and leaves a CTE of that name and a qualified name be.
+TEST(PostgresGrammar, ATableNamedLikeTheCatalogsIsQualified)
+{
+    ReaderTables tables = GroupTables();
+    tables.tables["pg_class"] = {{"relname", "n"}, true};
+    tables.tables["pg_type"] = {{"typname"}, true};
+    const struct {
+        const char* statement;
+        const char* runnable;
+    } cases[] = {
+        {"SELECT relname FROM pg_class", "SELECT relname FROM \"tarvo_g_main\".pg_class"},
+        {"SELECT c.relname, t.typname FROM pg_class c JOIN pg_type t ON t.typname = c.relname",
+         "SELECT c.relname, t.typname FROM \"tarvo_g_main\".pg_class c JOIN \"tarvo_g_main\".pg_type t ON "
+         "t.typname = c.relname"},
+        {"SELECT pg_class.n FROM \"pg_class\"", "SELECT pg_class.n FROM \"tarvo_g_main\".\"pg_class\""},
+        {"SELECT * FROM tarvo_g_main.pg_class", "SELECT * FROM tarvo_g_main.pg_class"},
+        {"WITH pg_class AS (SELECT 1 AS relname) SELECT relname FROM pg_class",
+         "WITH pg_class AS (SELECT 1 AS relname) SELECT relname FROM pg_class"},
+        {"SELECT region FROM sales", "SELECT region FROM sales"},
+    };
+    for (const auto& c : cases) {
+        std::string runnable, error;
+        ASSERT_TRUE(CheckReaderStatement(c.statement, tables, runnable, error)) << c.statement << ": " << error;
+        EXPECT_EQ(runnable, c.runnable);
     }
 }
 
