@@ -278,12 +278,13 @@ constexpr std::string_view kReaderTypes[] = {
 // Of those, the ones whose input over a long text computes for seconds
 // where no cancel reaches it and builds a value many times the text's size
 // (json and jsonb parse the whole document: 80 MB of jsonb text grew its
-// backend to 3.7 GB over 8 s; an array reads every element as a value of
-// its own: 100 MB of a text[] grew it to 2.6 GB). These are made only from
-// a constant of the statement, which the statement's own size bounds, or
-// from a column of the group's tables, a stored value no statement makes
-// larger.
-constexpr std::string_view kTypesFromStoredValues[] = {"json", "jsonb"};
+// backend to 3.7 GB over 8 s, 400 MB of json text ran 10 s; an array's
+// text reads every element as a value of its own: 100 MB of a text[] grew
+// it to 2.6 GB). These, and arrays of any type, are made only from a short
+// constant of the statement's (the guard cannot tell how long a stored
+// value is).
+constexpr std::string_view kTypesFromConstants[] = {"json", "jsonb"};
+constexpr size_t kMaxReadConstant = 1 << 20;
 
 // A reader's statement makes at most this many calls (functions, operators,
 // casts, field selections that call): PostgreSQL evaluates one row's
@@ -294,11 +295,9 @@ constexpr size_t kMaxReaderCalls = 64;
 using Columns = std::optional<std::vector<std::string>>; // none: the guard cannot tell
 
 // A name a statement reads by: a table, a CTE, a subquery or a function of
-// its FROM, with its columns where they are known; stored for a table of
-// the group's (its values are stored, none is made by the statement).
+// its FROM, with its columns where they are known.
 struct Binding {
     Columns columns;
-    bool stored = false;
 };
 
 struct Walk {
@@ -462,14 +461,19 @@ bool FromItem(std::string_view key, const Node& item, Walk& walk, std::string& n
         name = aliased ? RawMember(alias, "aliasname") : relation;
         if (schema.empty() && walk.ctes.count(relation)) {
             binding.columns = CteColumns(relation, walk);
-        } else if (walk.tables && (schema.empty() || schema == walk.tables->schema)) {
+        } else if (walk.tables) {
+            // Alone, a name is pg_catalog's (search_path has it first) but
+            // for a shadowed table of the group's, which the guard qualifies.
             auto table = walk.tables->tables.find(relation);
-            if (table != walk.tables->tables.end()) {
-                std::vector<std::string> columns = table->second.columns;
+            auto other = walk.tables->others.find({schema.empty() ? "pg_catalog" : schema, relation});
+            const bool group = table != walk.tables->tables.end() &&
+                               (schema == walk.tables->schema ||
+                                (schema.empty() && (table->second.shadowed || other == walk.tables->others.end())));
+            if (group || other != walk.tables->others.end()) {
+                std::vector<std::string> columns = group ? table->second.columns : other->second;
                 for (const char* system : {"tableoid", "xmin", "cmin", "xmax", "cmax", "ctid"})
                     columns.emplace_back(system);
                 binding.columns = std::move(columns);
-                binding.stored = true;
             }
         }
         binding.columns = Renamed(binding.columns, item);
@@ -707,29 +711,6 @@ bool BoundColumn(const Walk& walk, const std::string& name, const std::string& c
            });
 }
 
-// A column reference that reads a stored value: of a table of the group's
-// by name, or named alone where only the group's tables have such a column.
-bool StoredColumn(const Walk& walk, const std::vector<std::string>& fields)
-{
-    if (fields.empty() || fields.size() > 2 || fields.back().empty())
-        return false;
-    const std::string& column = fields.back();
-    if (fields.size() == 2) {
-        const auto [begin, end] = walk.bindings.equal_range(fields[0]);
-        return BoundColumn(walk, fields[0], column) &&
-               std::all_of(begin, end, [](const auto& bound) { return bound.second.stored; });
-    }
-    bool stored = false;
-    for (const auto& bound : walk.bindings) {
-        const Columns& columns = bound.second.columns;
-        const bool has = !columns || std::find(columns->begin(), columns->end(), column) != columns->end();
-        if (has && !bound.second.stored)
-            return false;
-        stored = stored || has;
-    }
-    return stored;
-}
-
 std::string NotAType(const std::string& name)
 {
     return "The statement is refused: a reader may not make a value of type " + name + " on PostgreSQL";
@@ -740,25 +721,24 @@ bool Lists(const std::string_view* begin, const std::string_view* end, std::stri
     return std::find(begin, end, name) != end;
 }
 
-// A value whose size the statement cannot choose: a constant of its own, a
-// column of the group's tables, a value the server gives it, or an array
-// or a cast of such.
-bool StoredOrConstant(const Node& node, const Walk& walk)
+// A value the statement cannot make long: a constant of its own of at most
+// kMaxReadConstant characters, a value the server gives it, or a cast of
+// such; for an array of another type, any ARRAY[...] too (its elements are
+// read one by one as their type's, it holds as many as the statement
+// writes).
+bool ShortSource(const Node& node, bool arrayOfScalars)
 {
     Node inner, argument, elements, args;
     simdjson::dom::array items;
     if (Member(node, "A_Const", inner))
-        return true;
+        return ConstantSize(node) >= 0 && size_t(ConstantSize(node)) <= kMaxReadConstant;
     if (Member(node, "TypeCast", inner))
-        return Member(inner, "arg", argument) && StoredOrConstant(argument, walk);
-    if (Member(node, "A_ArrayExpr", inner)) {
-        if (!Member(inner, "elements", elements))
-            return true;
-        return Items(elements, items) &&
-               std::all_of(items.begin(), items.end(), [&](const Node item) { return StoredOrConstant(item, walk); });
-    }
-    if (Member(node, "ColumnRef", inner))
-        return StoredColumn(walk, RawNames(inner, "fields"));
+        return Member(inner, "arg", argument) && ShortSource(argument, arrayOfScalars);
+    if (Member(node, "A_ArrayExpr", inner))
+        return arrayOfScalars || !Member(inner, "elements", elements) ||
+               (Items(elements, items) && std::all_of(items.begin(), items.end(), [](const Node item) {
+                    return ShortSource(item, false);
+                }));
     if (Member(node, "FuncCall", inner) && QualifiedName(inner, "funcname") == "current_setting")
         return Member(inner, "args", args) && Items(args, items) &&
                std::all_of(items.begin(), items.end(), [](const Node item) { return ConstantSize(item) >= 0; });
@@ -792,10 +772,11 @@ void CheckType(const Node& type, const Node* from, Walk& walk)
         Refuse(walk, NotAType(shown));
         return;
     }
-    if ((array || Lists(std::begin(kTypesFromStoredValues), std::end(kTypesFromStoredValues), name)) &&
-        !(from && StoredOrConstant(*from, walk)))
+    const bool document = Lists(std::begin(kTypesFromConstants), std::end(kTypesFromConstants), name);
+    if ((array || document) && !(from && ShortSource(*from, array && !document)))
         Refuse(walk, "The statement is refused: a reader may make a value of type " + shown +
-                         " on PostgreSQL only from a constant or a column of the group's tables");
+                         " on PostgreSQL only from a constant of at most " + std::to_string(kMaxReadConstant) +
+                         " characters");
 }
 
 // A name PostgreSQL reads as a call f(x) of what it is selected from.

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace DataServer {
@@ -26,10 +27,13 @@ struct ReaderTable {
 };
 
 // What a statement may read: the group's schema and its tables, by their
-// names as PostgreSQL keeps them (case and all).
+// names as PostgreSQL keeps them (case and all), and the columns of the
+// relations of other schemas (pg_catalog's, information_schema's) it may
+// name, by schema and name.
 struct ReaderTables {
     std::string schema;
     std::map<std::string, ReaderTable> tables;
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> others;
 };
 
 // True when the statement may run over the tables; otherwise false with

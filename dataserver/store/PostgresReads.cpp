@@ -381,14 +381,17 @@ bool ReaderRead::Begin(const std::string& group, const std::string& schema,
 
 bool ReaderRead::Guard(const std::string& schema, const std::string& text, std::string& runnable)
 {
+    // The group's tables, and the catalogs' relations whose names the
+    // statement's text holds (a name it does not hold it cannot read).
     Result read = Run(m_db,
-                      "SELECT c.relname, a.attname, EXISTS (SELECT 1 FROM pg_catalog.pg_class k "
+                      "SELECT n.nspname, c.relname, a.attname, EXISTS (SELECT 1 FROM pg_catalog.pg_class k "
                       "WHERE k.relnamespace = 'pg_catalog'::pg_catalog.regnamespace AND k.relname = c.relname) "
                       "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
                       "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 "
-                      "AND NOT a.attisdropped WHERE n.nspname = $1 AND c.relkind IN ('r', 'v', 'm', 'f', 'p') "
-                      "ORDER BY c.relname, a.attnum",
-                      {Text(schema)});
+                      "AND NOT a.attisdropped WHERE c.relkind IN ('r', 'v', 'm', 'f', 'p') AND (n.nspname = $1 "
+                      "OR (n.nspname IN ('pg_catalog', 'information_schema') "
+                      "AND pg_catalog.strpos(pg_catalog.lower($2), c.relname) > 0)) ORDER BY n.nspname, c.relname, a.attnum",
+                      {Text(schema), Text(text)});
     if (!read.Ok()) {
         m_why = Lost(m_db) ? Unavailable(m_db) : read.Error();
         return false;
@@ -396,10 +399,13 @@ bool ReaderRead::Guard(const std::string& schema, const std::string& text, std::
     ReaderTables tables;
     tables.schema = schema;
     for (int r = 0; r < read.Rows(); ++r) {
-        ReaderTable& table = tables.tables[read.Value(r, 0)];
-        if (!read.Null(r, 1))
-            table.columns.push_back(read.Value(r, 1));
-        table.shadowed = read.Value(r, 2) == "t";
+        const bool group = read.Value(r, 0) == schema;
+        std::vector<std::string>& columns = group ? tables.tables[read.Value(r, 1)].columns
+                                                  : tables.others[{read.Value(r, 0), read.Value(r, 1)}];
+        if (!read.Null(r, 2))
+            columns.push_back(read.Value(r, 2));
+        if (group)
+            tables.tables[read.Value(r, 1)].shadowed = read.Value(r, 3) == "t";
     }
     return CheckReaderStatement(text, tables, runnable, m_why);
 }

@@ -97,7 +97,7 @@ TEST(PostgresGrammar, WhatReadersPlainlyWriteIsAllowed)
         "interval '1 day', interval '1' day, interval '2' hour to minute, CAST('P1D' AS interval), "
         "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'::uuid, now()::date, current_date::timestamp",
         "SELECT '{\"a\": [1, 2]}'::jsonb -> 'a', '[1]'::json, CAST('{}' AS jsonb), jsonb '{\"b\": 1}', "
-        "notes::jsonb ->> 'k', s.notes::json, '{1,2}'::int[], '{a,b}'::text[], ARRAY[1, 2]::int8[], "
+        "'{1,2}'::int[], '{a,b}'::text[], ARRAY[1, 2]::int8[], "
         "ARRAY[amount]::numeric[], '{1}'::int4 ARRAY, '{1}'::_int4, '{{1},{2}}'::integer[][], "
         "current_setting('tarvo.parameter_1')::int[], NULL::jsonb FROM sales s",
         // Qualified columns of tables, CTEs, subqueries, VALUES and the
@@ -238,8 +238,7 @@ TEST(PostgresGrammar, TypesOutsideTheListAreRefusedByName)
             << r.statement;
     }
     // json, jsonb and arrays read their text into many values, for seconds
-    // where no cancel reaches: made only from what the statement cannot
-    // make long.
+    // where no cancel reaches: made only from a short constant.
     const struct {
         const char* statement;
         const char* type;
@@ -252,13 +251,24 @@ TEST(PostgresGrammar, TypesOutsideTheListAreRefusedByName)
         {"SELECT q.notes::jsonb FROM (SELECT repeat('1', 9) AS notes) q", "jsonb"},
         {"SELECT notes::jsonb FROM sales, (SELECT repeat('1', 9) AS notes) q", "jsonb"},
         {"SELECT x::jsonb FROM t", "jsonb"},
+        {"SELECT notes::jsonb ->> 'k' FROM sales", "jsonb"},
+        {"SELECT s.notes::json FROM sales s", "json"},
+        {"SELECT ARRAY[notes]::jsonb[] FROM sales", "jsonb[]"},
+        {"SELECT (SELECT array_agg(region) FROM sales)::varchar[]", "varchar[]"},
         {"SELECT * FROM generate_series(1, 2) AS r(a jsonb)", "jsonb"},
     };
+    const std::string longConstant = "SELECT '[" + std::string(1 << 20, '1') + "]'::jsonb";
+    const std::string shortConstant = "SELECT '[" + std::string((1 << 20) - 2, '1') + "]'::jsonb";
+    std::string why;
+    EXPECT_TRUE(Check(shortConstant, why)) << why;
+    EXPECT_FALSE(Check(longConstant, why));
+    EXPECT_EQ(why, "The statement is refused: a reader may make a value of type jsonb on PostgreSQL only from a "
+                     "constant of at most 1048576 characters");
     for (const auto& m : made) {
         std::string error;
         EXPECT_FALSE(Check(m.statement, error)) << m.statement;
         EXPECT_EQ(error, "The statement is refused: a reader may make a value of type " + std::string(m.type) +
-                             " on PostgreSQL only from a constant or a column of the group's tables")
+                             " on PostgreSQL only from a constant of at most 1048576 characters")
             << m.statement;
     }
 }

@@ -12,6 +12,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <string>
 #include <thread>
@@ -822,7 +825,6 @@ TEST_F(PostgresStoreTest, CallsPostgresCannotStopAreRefusedAndLeaveNoBackendBusy
         {"SELECT count(*) FROM XMLTABLE('//a[. = //b]' PASSING " + document + " COLUMNS v text PATH '.')",
          "XMLTABLE"},
         {"SELECT XMLPARSE(DOCUMENT '<a/>')", "XMLPARSE"},
-        {"SELECT '<a/>'::xml", "xml"},
         {"SELECT " + path + " <-> " + path, "<->"},
         {"SELECT path_distance(" + path + ", " + path + ")", "path_distance"},
         {"SELECT " + path + " ?# " + path, "?#"},
@@ -913,6 +915,222 @@ TEST_F(PostgresStoreTest, ListedCallsOverLargeSizesLeaveNoBackendBusy)
         while (BusyBackends(database.Location()) != 0 && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_EQ(BusyBackends(database.Location()), 0) << statement;
+    }
+}
+
+namespace {
+
+// Until no statement of the server's is active or the bound has passed; the
+// count then.
+int64_t BusyAfter(const std::string& location, std::chrono::steady_clock::time_point until)
+{
+    int64_t busy = BusyBackends(location);
+    while (busy != 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        busy = BusyBackends(location);
+    }
+    return busy;
+}
+
+// A constant of the statement's: text quoted for SQL.
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+} // namespace
+
+// A cast is a call of its type's input function, and a qualified name that
+// is no column a call of the function it names: the types whose input
+// PostgreSQL cannot stop (a multirange of five million ranges grew its
+// backend past the machine's memory and the postmaster restarted every
+// backend; tsquery's parse is quadratic), the functions reached by a field
+// selection, normalize and many linear calls over one long value are
+// refused by name, and a few seconds after the answers no backend computes
+// on. Each listed type over the input worst for it ends at the time limit
+// or within its value's bound.
+TEST_F(PostgresStoreTest, TypesAndCallsPostgresCannotStopAreRefusedAndLeaveNoBackendBusy)
+{
+    const std::string ranges = "(SELECT '{' || string_agg('[' || i || ',' || (i + 1) || ')', ',') || '}' "
+                               "FROM generate_series(1, 5000000, 2) i)";
+    const std::string hundredMegabytes = "(SELECT repeat('ab', 50000000) AS x)";
+    std::string md5s = "md5(x)", products = "x * x";
+    for (int n = 1; n < 200; ++n)
+        md5s += " || md5(x)";
+    for (int n = 1; n < 400; ++n)
+        products += " + x * x";
+    const struct {
+        std::string statement;
+        std::string refusal;
+    } refused[] = {
+        {"SELECT (" + ranges + ")::int4multirange", "a reader may not make a value of type int4multirange"},
+        {"SELECT cardinality(CAST(" + ranges + " AS int4range[]))", "a reader may not make a value of type int4range[]"},
+        {"SELECT numnode((repeat('a | ', 1000000) || 'a')::tsquery)", "a reader may not make a value of type tsquery"},
+        {"SELECT length(tsvector (repeat('a ', 1000000)))", "a reader may not make a value of type tsvector"},
+        {"SELECT " + Quoted("(1,2)") + "::pg_catalog.point", "a reader may not make a value of type point"},
+        {"SELECT (0.5).setseed", "a reader may not call setseed"},
+        {"SELECT (x).to_tsquery FROM " + hundredMegabytes + " s", "a reader may not call to_tsquery"},
+        {"SELECT s.x.plainto_tsquery FROM " + hundredMegabytes + " s", "a reader may not call plainto_tsquery"},
+        {"SELECT s.factorial FROM sales s", "a reader may not call factorial"},
+        {"SELECT (region).xml_is_well_formed FROM sales", "a reader may not call xml_is_well_formed"},
+        {"SELECT length(normalize(repeat(chr(769), 40000) || repeat(chr(820), 40000), NFC))",
+         "a reader may not call normalize"},
+        {"SELECT (repeat(chr(769), 40000) || repeat(chr(820), 40000)) IS NFD NORMALIZED",
+         "a reader may not call is_normalized"},
+        {"SELECT length(" + md5s + ") FROM " + hundredMegabytes + " s", "may not make more than 64 calls"},
+        {"SELECT length((" + products + ")::text) FROM (SELECT repeat('7', 60000)::numeric AS x) s",
+         "may not make more than 64 calls"},
+        {"SELECT jsonb_typeof(('[' || repeat('[1,1],', 10000000) || '1]')::jsonb)",
+         "a reader may make a value of type jsonb on PostgreSQL only from a constant"},
+        {"SELECT cardinality(('{' || repeat('a,', 50000000) || 'a}')::text[])",
+         "a reader may make a value of type text[] on PostgreSQL only from a constant"},
+    };
+    QueryLimits limits;
+    limits.maxTime = std::chrono::milliseconds(1000);
+    for (const auto& r : refused) {
+        MiniFrad result;
+        std::string error;
+        EXPECT_FALSE(store.Query("main", r.statement, limits, result, error)) << r.statement.substr(0, 200);
+        EXPECT_NE(error.find(r.refusal), std::string::npos) << r.statement.substr(0, 200) << ": " << error;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(BusyBackends(database.Location()), 0);
+
+    // Each listed type made from the longest text a statement makes in its
+    // time (whitespace around a number, a number of every digit numeric
+    // holds, a text cut to a width, a date after a long run of spaces), and
+    // json, jsonb and arrays from the longest constant and the deepest
+    // nesting the guard lets through.
+    std::string megabyteArray = "[1";
+    while (megabyteArray.size() + 3 < (1 << 20))
+        megabyteArray += ",1";
+    megabyteArray += "]";
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const std::string elements = "{" + megabyteArray.substr(1, megabyteArray.size() - 2) + "}";
+    const std::string worst[] = {
+        "SELECT (repeat(' ', 300000000) || '1')::int4",
+        "SELECT (repeat('0', 300000000) || '1')::int8",
+        "SELECT (repeat(' ', 300000000) || '1')::smallint",
+        "SELECT (repeat('0', 300000000) || '1.5')::numeric",
+        "SELECT (repeat('9', 131072) || '.' || repeat('9', 16383))::numeric(1000, 2)",
+        "SELECT (repeat('0', 300000000) || '1e3')::float8",
+        "SELECT (repeat('0', 300000000) || '1')::real",
+        "SELECT (repeat(' ', 300000000) || 't')::boolean",
+        "SELECT length(repeat(chr(233), 200000000)::varchar(10))",
+        "SELECT length(repeat(chr(233), 200000000)::character(10))",
+        "SELECT length(('x')::character(10485760))",
+        "SELECT length(repeat(chr(233), 200000000)::name)",
+        "SELECT repeat('a', 300000000)::\"char\"",
+        "SELECT (repeat(' ', 300000000) || '2024-01-02')::date",
+        "SELECT (repeat(' ', 300000000) || '2024-01-02 03:04')::timestamptz",
+        "SELECT (repeat(' ', 300000000) || '03:04')::time with time zone",
+        "SELECT (repeat('1 day ', 30000000))::interval",
+        "SELECT (repeat('a', 300000000))::uuid",
+        "SELECT length(repeat('ab', 150000000)::text)",
+        "SELECT jsonb_typeof(" + Quoted(megabyteArray) + "::jsonb)",
+        "SELECT json_typeof(" + Quoted(megabyteArray) + "::json)",
+        "SELECT jsonb_typeof(" + Quoted(deep) + "::jsonb)",
+        "SELECT cardinality(" + Quoted(elements) + "::numeric[])",
+        "SELECT cardinality(" + Quoted(elements) + "::text[])",
+        "SELECT cardinality(" + Quoted(std::string(100000, '{') + "1" + std::string(100000, '}')) + "::int[])",
+    };
+    for (const std::string& statement : worst) {
+        MiniFrad result;
+        std::string error;
+        const bool ran = store.Query("main", statement, limits, result, error);
+        EXPECT_TRUE(ran || error.find("a reader may") == std::string::npos) << statement.substr(0, 200) << ": "
+                                                                             << error;
+        const auto answered = std::chrono::steady_clock::now();
+        EXPECT_EQ(BusyAfter(database.Location(), answered + std::chrono::seconds(3)), 0) << statement.substr(0, 200);
+        // What still runs is not left to the next statement's count.
+        BusyAfter(database.Location(), std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    }
+}
+
+// An uploaded table named like a type stands behind pg_catalog's on the
+// reader's search_path, so the type keeps its meaning; one named like a
+// relation of the catalog is still what the group's statements read by its
+// name.
+TEST_F(PostgresStoreTest, ATableNamedLikeATypeOrACatalogRelationLeavesBothWorking)
+{
+    std::string error;
+    for (const char* name : {"text", "date", "jsonb", "int4", "point", "name", "pg_class", "pg_type"})
+        ASSERT_TRUE(store.WriteTable("main", name, MakeTable({"n", "relname"}, {TypeBigInt, TypeText}, {{"7", name}}),
+                                     true, error))
+            << name << ": " << error;
+    const struct {
+        const char* statement;
+        Rows cells;
+    } cases[] = {
+        {"SELECT 1::text, '2024-01-02'::date::text, ('{\"a\": 2}'::jsonb ->> 'a'), '5'::int4, 'x'::name::text",
+         {{"1", "2024-01-02", "2", "5", "x"}}},
+        {"SELECT n::text || relname, CAST(n AS int4), text(n) FROM text", {{"7text", "7", "7"}}},
+        {"SELECT d.n::text FROM date d JOIN jsonb j ON j.n = d.n JOIN int4 i ON i.n = j.n", {{"7"}}},
+        {"SELECT relname FROM pg_class", {{"pg_class"}}},
+        {"SELECT c.relname, t.relname FROM pg_class c JOIN pg_type t USING (n)", {{"pg_class", "pg_type"}}},
+        {"SELECT relname FROM point UNION ALL SELECT relname FROM name ORDER BY 1", {{"name"}, {"point"}}},
+        {"SELECT count(*) > 100 FROM pg_catalog.pg_class", {{"1"}}},
+        {"WITH pg_class AS (SELECT 'mine' AS relname) SELECT relname FROM pg_class", {{"mine"}}},
+    };
+    for (const auto& c : cases) {
+        MiniFrad result;
+        ASSERT_TRUE(store.Query("main", c.statement, QueryLimits{}, result, error)) << c.statement << ": " << error;
+        EXPECT_EQ(Cells(result), c.cells) << c.statement;
+    }
+}
+
+namespace {
+
+// The peak resident memory of a process (VmHWM), in kB; -1 when it cannot
+// be read (PostgreSQL on another machine, or another user's process).
+int64_t PeakKilobytes(int64_t pid)
+{
+    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!status)
+        return -1;
+    char line[256];
+    int64_t peak = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            peak = std::atoll(line + 6);
+    std::fclose(status);
+    return peak;
+}
+
+} // namespace
+
+// No statement of a reader grows its backend past 2.2 GB: not the largest
+// value a listed call makes (a text of 1 GB, PostgreSQL's bound of one
+// value, which PostgreSQL holds twice while it folds a constant
+// expression), nor the listed types whose input grows most over their text
+// (jsonb and an array from the longest constant the guard lets through).
+// Each is measured on a backend of its own, from the peak its process
+// reports.
+TEST_F(PostgresStoreTest, AReaderBackendPeaksWithinItsStatedBound)
+{
+    std::string jsonb = "[";
+    while (jsonb.size() + 8 < (1 << 20))
+        jsonb += "[[1]],";
+    jsonb += "1]";
+    const std::string statements[] = {
+        "SELECT length(repeat('ab', 536870000))",
+        "SELECT jsonb_array_length('" + jsonb + "'::jsonb)",
+        "SELECT cardinality('{" + jsonb.substr(1, jsonb.size() - 2) + "}'::text[])",
+    };
+    constexpr int64_t kBound = 2'200'000'000 / 1024; // kB
+    for (const std::string& statement : statements) {
+        PostgresStore own;
+        std::string error;
+        ASSERT_TRUE(own.Open(database.Location(), error, 1)) << error;
+        QueryLimits limits;
+        limits.maxTime = std::chrono::minutes(5);
+        MiniFrad result;
+        const bool ran = own.Query("main", statement, limits, result, error);
+        MiniFrad pid;
+        ASSERT_TRUE(own.Query("main", "SELECT pg_backend_pid()", limits, pid, error)) << error;
+        const int64_t peak = PeakKilobytes(std::stoll(Cells(pid)[0][0]));
+        if (peak < 0)
+            GTEST_SKIP() << "the backend's memory cannot be read here";
+        std::printf("%s...: %s, peak %lld kB\n", statement.substr(0, 50).c_str(), ran ? "ran" : error.c_str(),
+                    static_cast<long long>(peak));
+        EXPECT_LT(peak, kBound) << statement.substr(0, 100);
     }
 }
 
