@@ -962,8 +962,8 @@ TEST_F(PostgresStoreTest, TypesAndCallsPostgresCannotStopAreRefusedAndLeaveNoBac
     } refused[] = {
         {"SELECT (" + ranges + ")::int4multirange", "a reader may not make a value of type int4multirange"},
         {"SELECT cardinality(CAST(" + ranges + " AS int4range[]))", "a reader may not make a value of type int4range[]"},
-        {"SELECT numnode((repeat('a | ', 1000000) || 'a')::tsquery)", "a reader may not make a value of type tsquery"},
-        {"SELECT length(tsvector (repeat('a ', 1000000)))", "a reader may not make a value of type tsvector"},
+        {"SELECT length(((repeat('a | ', 1000000) || 'a')::tsquery)::text)", "a reader may not make a value of type tsquery"},
+        {"SELECT length(CAST(repeat('a ', 1000000) AS tsvector)::text)", "a reader may not make a value of type tsvector"},
         {"SELECT " + Quoted("(1,2)") + "::pg_catalog.point", "a reader may not make a value of type point"},
         {"SELECT (0.5).setseed", "a reader may not call setseed"},
         {"SELECT (x).to_tsquery FROM " + hundredMegabytes + " s", "a reader may not call to_tsquery"},
