@@ -649,54 +649,53 @@ Columns SelectColumns(const Node& select, Walk& walk)
     return columns;
 }
 
-// Every CTE of the statement by its name.
-void CollectCtes(const Node& node, Walk& walk)
+// Calls visit(key, value, object) for every field of every object of the
+// tree, the outer before the inner.
+template <class Visitor> void EachField(const Node& node, Visitor&& visit)
 {
     simdjson::dom::array items;
     if (Items(node, items)) {
         for (const Node item : items)
-            CollectCtes(item, walk);
+            EachField(item, visit);
         return;
     }
     simdjson::dom::object object;
     if (node.get(object) != simdjson::SUCCESS)
         return;
     for (const auto field : object) {
-        if (field.key == "CommonTableExpr")
-            walk.ctes.emplace(RawMember(field.value, "ctename"), field.value);
-        CollectCtes(field.value, walk);
+        visit(field.key, field.value, node);
+        EachField(field.value, visit);
     }
+}
+
+// Every CTE of the statement by its name.
+void CollectCtes(const Node& tree, Walk& walk)
+{
+    EachField(tree, [&](std::string_view key, const Node& value, const Node&) {
+        if (key == "CommonTableExpr")
+            walk.ctes.emplace(RawMember(value, "ctename"), value);
+    });
 }
 
 // Every name the statement's FROM items bind, and where a shadowed table
 // of the group's is named without its schema.
-void CollectBindings(const Node& node, Walk& walk)
+void CollectBindings(const Node& tree, Walk& walk)
 {
-    simdjson::dom::array items;
-    if (Items(node, items)) {
-        for (const Node item : items)
-            CollectBindings(item, walk);
-        return;
-    }
-    simdjson::dom::object object;
-    if (node.get(object) != simdjson::SUCCESS)
-        return;
-    for (const auto field : object) {
+    EachField(tree, [&](std::string_view key, const Node& value, const Node&) {
         std::string name;
         Binding binding;
-        if (FromItem(field.key, field.value, walk, name, binding) && !name.empty())
+        if (FromItem(key, value, walk, name, binding) && !name.empty())
             walk.bindings.emplace(name, std::move(binding));
-        if (field.key == "RangeVar" && walk.tables && RawMember(field.value, "schemaname").empty()) {
-            const std::string relation = RawMember(field.value, "relname");
-            auto table = walk.tables->tables.find(relation);
-            Node location;
-            int64_t at = -1;
-            if (table != walk.tables->tables.end() && table->second.shadowed && !walk.ctes.count(relation) &&
-                Member(field.value, "location", location) && location.get(at) == simdjson::SUCCESS && at >= 0)
-                walk.shadowedAt.push_back(size_t(at));
-        }
-        CollectBindings(field.value, walk);
-    }
+        if (key != "RangeVar" || !walk.tables || !RawMember(value, "schemaname").empty())
+            return;
+        const std::string relation = RawMember(value, "relname");
+        auto table = walk.tables->tables.find(relation);
+        Node location;
+        int64_t at = -1;
+        if (table != walk.tables->tables.end() && table->second.shadowed && !walk.ctes.count(relation) &&
+            Member(value, "location", location) && location.get(at) == simdjson::SUCCESS && at >= 0)
+            walk.shadowedAt.push_back(size_t(at));
+    });
 }
 
 // Whether every FROM item the statement reads by the name has the column
@@ -916,20 +915,10 @@ void CheckXml(std::string_view key, const Node& value, Walk& walk)
     }
 }
 
-void Visit(const Node& node, Walk& walk)
+// Every call, type and name of the tree checked, and the calls counted.
+void Visit(const Node& tree, Walk& walk)
 {
-    simdjson::dom::array items;
-    if (Items(node, items)) {
-        for (const Node item : items)
-            Visit(item, walk);
-        return;
-    }
-    simdjson::dom::object object;
-    if (node.get(object) != simdjson::SUCCESS)
-        return;
-    for (const auto field : object) {
-        const std::string_view key = field.key;
-        const Node& value = field.value;
+    EachField(tree, [&](std::string_view key, const Node& value, const Node& object) {
         if (key == "FuncCall") {
             ++walk.calls;
             walk.functions.push_back(LastName(value, "funcname"));
@@ -944,7 +933,7 @@ void Visit(const Node& node, Walk& walk)
         } else if (key == "typeName") {
             // A cast's (with the value it casts) or a column definition's.
             Node from;
-            const bool cast = Member(node, "arg", from);
+            const bool cast = Member(object, "arg", from);
             CheckType(value, cast ? &from : nullptr, walk);
         } else if (key == "ColumnRef") {
             CheckColumnRef(value, walk);
@@ -956,8 +945,7 @@ void Visit(const Node& node, Walk& walk)
                    key == "DeleteStmt" || key == "MergeStmt") {
             walk.writes = true;
         }
-        Visit(value, walk);
-    }
+    });
 }
 
 // Functions that take, keep or leave something beyond the statement: locks

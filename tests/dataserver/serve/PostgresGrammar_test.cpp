@@ -38,6 +38,18 @@ bool Check(const std::string& statement, std::string& error)
     return CheckReaderStatement(statement, GroupTables(), runnable, error);
 }
 
+// Each case's statement refused over the group's tables, as a call of its
+// name.
+template <class Cases> void ExpectCallsRefused(const Cases& cases)
+{
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Check(c.statement, error)) << c.statement;
+        EXPECT_EQ(error, "The statement is refused: a reader may not call " + std::string(c.name) + " on PostgreSQL")
+            << c.statement;
+    }
+}
+
 // The statement as the program's live query sends it: cut at its clause
 // keywords and rebuilt, with its row limit.
 std::string AsTheProgramSendsIt(const std::string& text, int64_t rowLimit)
@@ -206,12 +218,7 @@ TEST(PostgresGrammar, WhatIsNotListedIsRefusedByName)
         {"SELECT region IS NOT NFC NORMALIZED FROM sales", "is_normalized"},
         {"SELECT length(normalize(region)) FROM sales", "normalize"},
     };
-    for (const auto& r : refused) {
-        std::string error;
-        EXPECT_FALSE(Check(r.statement, error)) << r.statement;
-        EXPECT_EQ(error, "The statement is refused: a reader may not call " + std::string(r.name) + " on PostgreSQL")
-            << r.statement;
-    }
+    ExpectCallsRefused(refused);
     // The calls that take or leave something beyond the statement keep their
     // own refusal, and a multiplying call with no short constant its own.
     std::string error;
@@ -334,12 +341,7 @@ TEST(PostgresGrammar, AQualifiedNameThatIsNoColumnIsACall)
         {"SELECT (((region))).to_tsquery FROM sales", "to_tsquery"},
         {"SELECT (ARRAY[region])[1].to_tsquery FROM sales", "to_tsquery"},
     };
-    for (const auto& r : refused) {
-        std::string error;
-        EXPECT_FALSE(Check(r.statement, error)) << r.statement;
-        EXPECT_EQ(error, "The statement is refused: a reader may not call " + std::string(r.name) + " on PostgreSQL")
-            << r.statement;
-    }
+    ExpectCallsRefused(refused);
     // Without the group's tables a qualified column cannot be told from a call.
     std::string error;
     EXPECT_FALSE(CheckReaderStatement("SELECT s.region FROM sales s", error));
