@@ -309,10 +309,10 @@ public:
     ReaderRead(const ReaderRead&) = delete;
     ReaderRead& operator=(const ReaderRead&) = delete;
 
-    bool Begin(const std::string& group, const std::string& schema, const std::vector<std::string>& parameters);
-    // What PostgreSQL's grammar makes of the text decides, not its words:
-    // read over the group's tables as they are now; runnable is what to send.
-    bool Guard(const std::string& schema, const std::string& text, std::string& runnable);
+    // The statement read over the group's tables (runnable is what to
+    // send), then the transaction begun with its settings and values.
+    bool Begin(const std::string& group, const std::string& schema, const std::vector<std::string>& parameters,
+               const std::string& text, std::string& runnable);
     // typeOf(oid, table, column) is the Tarvo type of a result column.
     template <class TypeOf> bool Describe(const std::string& text, TypeOf typeOf);
     bool OpenCopy(const std::string& text);
@@ -320,6 +320,9 @@ public:
     bool Finish(ResultRows& result);
 
 private:
+    // What PostgreSQL's grammar makes of the text decides, not its words:
+    // read over the group's tables as they are now.
+    bool Guard(const std::string& schema, const std::string& text, std::string& runnable);
     bool Failed(const Result& answer);
     Result Receive();
     void Stop();
@@ -346,7 +349,7 @@ private:
 };
 
 bool ReaderRead::Begin(const std::string& group, const std::string& schema,
-                       const std::vector<std::string>& parameters)
+                       const std::vector<std::string>& parameters, const std::string& text, std::string& runnable)
 {
     Result present = Run(m_db, "SELECT 1 FROM pg_namespace WHERE nspname = $1", {Text(schema)});
     if (!present.Ok()) {
@@ -357,6 +360,10 @@ bool ReaderRead::Begin(const std::string& group, const std::string& schema,
         m_why = "No such database: " + group;
         return false;
     }
+    // Before the statement's time limit is set: the catalogs' answer is no
+    // part of the statement's time.
+    if (!Guard(schema, text, runnable))
+        return false;
     const long long timeout = std::max<long long>(1, static_cast<long long>(m_limits.maxTime.count()));
     // The guard schema first: its operators stand for pg_catalog's where a
     // pair of types would compute without end (see the store's migrations).
@@ -639,9 +646,8 @@ bool PostgresStore::QueryRows(const std::string& group, const std::string& state
                 return ColumnTarvoType(db, oid, table, column);
             };
             std::string runnable;
-            return read.Begin(group, schema, parameters) && read.Guard(schema, text, runnable) &&
-                   read.Describe(runnable, typeOf) && read.OpenCopy(runnable) && read.ReadRows() &&
-                   read.Finish(result);
+            return read.Begin(group, schema, parameters, text, runnable) && read.Describe(runnable, typeOf) &&
+                   read.OpenCopy(runnable) && read.ReadRows() && read.Finish(result);
         },
         error, limits.account);
 }

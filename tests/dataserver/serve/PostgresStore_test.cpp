@@ -322,6 +322,15 @@ TEST_F(PostgresStoreTest, ARefusedFunctionIsRefusedWhereverAFieldSelectionCallsI
         {"SELECT (s).region FROM sales s ORDER BY 1", {{"north"}, {"south"}}},
         {"SELECT s.region FROM sales s WHERE s.amount > 5", {{"north"}}},
         {"SELECT ('tarvo'::text).upper", {{"TARVO"}}},
+        // Columns of subqueries, CTEs and functions of FROM, read as
+        // PostgreSQL names them, whatever functions bear their names.
+        {"SELECT q.upper, q.count FROM (SELECT upper(region), count(*) FROM sales GROUP BY 1) q ORDER BY 1",
+         {{"NORTH", "1"}, {"SOUTH", "1"}}},
+        {"WITH c(setseed) AS (SELECT 1) SELECT c.setseed FROM c", {{"1"}}},
+        {"SELECT e.key, e.value::text, n.ordinality FROM jsonb_each('{\"a\": 1}') e, "
+         "unnest(ARRAY['x']) WITH ORDINALITY n",
+         {{"a", "1", "1"}}},
+        {"SELECT s.region::varchar(2), (s.amount::numeric * 2)::text FROM sales s ORDER BY 1", {{"no", "20"}, {"so", "5.0"}}},
     };
     for (const auto& a : allowed) {
         MiniFrad result;
