@@ -138,7 +138,9 @@ constexpr ReaderCall kReaderFunctions[] = {
     {"text"}, {"date"}, {"numeric"}, {"int2"}, {"int4"}, {"int8"}, {"float4"}, {"float8"}, {"bool"},
     {"num_nulls"}, {"num_nonnulls"},
     // Texts: linear in their input, or sized by a number that a value's
-    // 1 GB bound stops (repeat, lpad, rpad, format's widths).
+    // 1 GB bound stops (repeat, lpad, rpad, format's widths). Not normalize
+    // and IS NORMALIZED: they reorder a run of combining marks one swap at
+    // a time, the square of its length where no cancel reaches.
     {"length"}, {"char_length"}, {"character_length"}, {"octet_length"}, {"bit_length"}, {"lower"}, {"upper"},
     {"initcap"}, {"substr"}, {"substring"}, {"left"}, {"right"}, {"concat"}, {"concat_ws"}, {"reverse"},
     {"overlay"}, {"repeat"}, {"lpad"}, {"rpad"}, {"ascii"}, {"chr"}, {"to_hex"}, {"md5"}, {"sha224"},
@@ -176,6 +178,8 @@ constexpr ReaderCall kReaderFunctions[] = {
     // its values as settings: current_setting reads them).
     {"current_setting"}, {"current_database"}, {"current_schema"}, {"pg_typeof"}, {"format_type"},
     {"pg_relation_size"}, {"pg_table_size"}, {"pg_total_relation_size"}, {"pg_size_pretty"},
+    // A value's stored size and a path's or polygon's count of points, read
+    // off the value's header.
     {"pg_column_size"}, {"npoints"},
     {"gen_random_uuid"}, {"pg_backend_pid"},
     // A wait that ends at the time limit.

@@ -6,9 +6,12 @@
 // input and the like), those whose cost multiplies only with a short
 // constant where it multiplies, and none through which a statement could
 // take or leave something on the server (advisory locks, notifications,
-// settings, transaction ids, other backends) or run SQL of its own making.
-// Anything else is refused by name; what the grammar cannot read is
-// refused, not guessed at.
+// settings, transaction ids, other backends) or run SQL of its own making;
+// that makes values only of the types whose input is linear (a cast is a
+// call of the type's input function); whose qualified names are columns
+// of what it reads or else calls of listed functions; and that makes a
+// bounded number of calls. Anything else is refused by name; what the
+// grammar cannot read is refused, not guessed at.
 #pragma once
 
 #include <map>
