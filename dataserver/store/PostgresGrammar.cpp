@@ -290,6 +290,23 @@ constexpr std::string_view kReaderTypes[] = {
 constexpr std::string_view kTypesFromConstants[] = {"json", "jsonb"};
 constexpr size_t kMaxReadConstant = 1 << 20;
 
+// pg_catalog's other types a statement may name as a function, `T(x)` or
+// `(x).T` (a cast of x to T where T has no function of that name): such a
+// call is refused as the type it makes.
+constexpr std::string_view kOtherTypes[] = {
+    "int4range", "int8range", "numrange", "tsrange", "tstzrange", "daterange", "int4multirange",
+    "int8multirange", "nummultirange", "tsmultirange", "tstzmultirange", "datemultirange", "tsquery", "tsvector",
+    "xml", "point", "line", "lseg", "box", "path", "polygon", "circle", "bytea", "bit", "varbit", "money",
+    "inet", "cidr", "macaddr", "macaddr8", "jsonpath", "pg_lsn", "pg_snapshot", "txid_snapshot", "oid", "xid",
+    "xid8", "cid", "tid", "regclass", "regproc", "regprocedure", "regoper", "regoperator", "regtype",
+    "regconfig", "regdictionary", "regnamespace", "regrole", "regcollation", "aclitem", "record",
+};
+
+bool OtherType(std::string_view name)
+{
+    return std::find(std::begin(kOtherTypes), std::end(kOtherTypes), name) != std::end(kOtherTypes);
+}
+
 // A reader's statement makes at most this many calls (functions, operators,
 // casts, field selections that call): PostgreSQL evaluates one row's
 // expressions without looking for a cancel between their calls, so each
@@ -793,7 +810,7 @@ void FieldCall(const std::string& name, Walk& walk)
     if (LowerAscii(name) != name)
         return;
     if (!ReaderMayNotCall(name) && !Listed(std::begin(kReaderFunctions), std::end(kReaderFunctions), name))
-        Refuse(walk, NotAllowed(name));
+        Refuse(walk, OtherType(name) ? NotAType(name) : NotAllowed(name));
 }
 
 // `a.b`, `a.b.c`, `s.t.c`: PostgreSQL takes the leading names as a table
@@ -850,12 +867,13 @@ void CheckCall(const std::string& name, const Node& call, Walk& walk)
     const std::string qualified = QualifiedName(call, "funcname");
     const ReaderCall* listed = Listed(std::begin(kReaderFunctions), std::end(kReaderFunctions), name);
     const bool own = qualified == name || qualified == "pg_catalog." + name;
-    if (!listed || !own) {
-        Refuse(walk, NotAllowed(own ? name : qualified));
-        return;
-    }
     Node args;
     simdjson::dom::array items;
+    if (!listed || !own) {
+        const bool cast = Member(call, "args", args) && Items(args, items) && items.size() == 1;
+        Refuse(walk, own && cast && OtherType(name) ? NotAType(name) : NotAllowed(own ? name : qualified));
+        return;
+    }
     if (listed->cost == Cost::Linear || !Member(call, "args", args) || !Items(args, items) || items.size() < 2)
         return;
     if (listed->cost == Cost::ShortEither) {

@@ -265,6 +265,13 @@ TEST(PostgresGrammar, TypesOutsideTheListAreRefusedByName)
         {"SELECT * FROM generate_series(1, 2) AS r(a int4range)", "int4range"},
         {"SELECT (SELECT count(*) FROM sales WHERE amount::money > 1::money)", "money"},
         {"SELECT 1 ORDER BY 'a'::tsquery", "tsquery"},
+        // A type's name as a function of one argument, or selected from
+        // a value, is a cast too.
+        {"SELECT (region).tsquery FROM sales", "tsquery"},
+        {"SELECT tsvector(region) FROM sales", "tsvector"},
+        {"SELECT s.region.xml FROM sales s", "xml"},
+        {"SELECT (s).xml FROM sales s", "xml"},
+        {"SELECT pg_catalog.int4multirange(region) FROM sales", "int4multirange"},
     };
     for (const auto& r : refused) {
         std::string error;
@@ -328,8 +335,8 @@ TEST(PostgresGrammar, AQualifiedNameThatIsNoColumnIsACall)
         {"SELECT q.x.factorial FROM (SELECT 5 AS x) q", "factorial"},
         {"SELECT (q.x).factorial FROM (SELECT 5 AS x) q", "factorial"},
         {"SELECT sales.xml_is_well_formed FROM sales", "xml_is_well_formed"},
-        {"SELECT s.region.xml FROM sales s", "xml"},
-        {"SELECT (s).xml FROM sales s", "xml"},
+        {"SELECT s.region.xmlcomment FROM sales s", "xmlcomment"},
+        {"SELECT (s).xml_is_well_formed_document FROM sales s", "xml_is_well_formed_document"},
         {"SELECT s.setseed FROM sales s, (SELECT 1 AS setseed) q", "setseed"},
         {"SELECT t.setseed FROM (SELECT 1 AS setseed) t WHERE EXISTS (SELECT 1 FROM sales t)", "setseed"},
         {"SELECT f.setseed FROM unknown_table f", "setseed"},
