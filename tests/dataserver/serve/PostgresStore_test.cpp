@@ -1004,9 +1004,9 @@ TEST_F(PostgresStoreTest, TypesAndCallsPostgresCannotStopAreRefusedAndLeaveNoBac
 
     // Each listed type made from the longest text a statement makes in its
     // time (whitespace around a number, a number of every digit numeric
-    // holds, a text cut to a width, a date after a long run of spaces), and
-    // json, jsonb and arrays from the longest constant and the deepest
-    // nesting the guard lets through.
+    // holds, a text cut to a width, a date after a long run of spaces), json,
+    // jsonb and arrays from the longest constant and the deepest nesting the
+    // guard lets through, and listed calls over runs of combining marks.
     std::string megabyteArray = "[1";
     while (megabyteArray.size() + 3 < (1 << 20))
         megabyteArray += ",1";
@@ -1039,6 +1039,11 @@ TEST_F(PostgresStoreTest, TypesAndCallsPostgresCannotStopAreRefusedAndLeaveNoBac
         "SELECT cardinality(" + Quoted(elements) + "::numeric[])",
         "SELECT cardinality(" + Quoted(elements) + "::text[])",
         "SELECT cardinality(" + Quoted(std::string(100000, '{') + "1" + std::string(100000, '}')) + "::int[])",
+        // Listed calls over long runs of combining marks.
+        "SELECT length(upper(repeat(chr(769), 100000000)))",
+        "SELECT length(initcap(repeat('a' || chr(769) || chr(820), 30000000)))",
+        "SELECT length(reverse(repeat(chr(769) || chr(820), 50000000)))",
+        "SELECT length(regexp_replace(repeat(chr(769), 50000000), '(' || chr(769) || ')+$', 'x'))",
     };
     for (const std::string& statement : worst) {
         MiniFrad result;
