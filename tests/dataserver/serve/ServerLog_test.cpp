@@ -69,6 +69,34 @@ TEST(ServerLog, SaysAStoreOutageOnceAndItsEndOnce)
     EXPECT_EQ(events[1].second, "store recovered: requests reach it again");
 }
 
+// A line about a key is due once a minute for that key, whatever else is
+// said meanwhile: the waits of one account's many connections make one line.
+TEST(ServerLog, ALineIsDueOnceAMinuteForEachKey)
+{
+    using Clock = DataServer::Log::OncePerMinute::Clock;
+    Clock::time_point now{};
+    DataServer::Log::OncePerMinute said([&now] { return now; });
+    const struct {
+        const char* what;
+        int64_t atSeconds;
+        const char* key;
+        bool due;
+    } steps[] = {
+        {"the first", 0, "held 7", true},
+        {"another connection of the account", 0, "held 7", false},
+        {"another account", 1, "held 8", true},
+        {"another kind of line of the account", 2, "unread 7", true},
+        {"within the minute", 59, "held 7", false},
+        {"a minute on", 60, "held 7", true},
+        {"a minute from its own line, not from the first", 61, "held 8", true},
+        {"again within the minute", 119, "held 7", false},
+    };
+    for (const auto& step : steps) {
+        now = Clock::time_point(std::chrono::seconds(step.atSeconds));
+        EXPECT_EQ(said.Due(step.key), step.due) << step.what;
+    }
+}
+
 // A request of a signed-in client, answered.
 std::optional<ByteStream> Ask(dstest::WireClient& wire, size_t& replies, const ByteStream& request)
 {

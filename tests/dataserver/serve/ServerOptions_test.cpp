@@ -4,6 +4,7 @@
 // point to --help.
 #include "dataserver/serve/ServerMain.h"
 #include "core/basics/Version.h"
+#include "core/system/FreeMemory.h"
 
 #include "support/ReportCapture.h"
 #include "support/TestEnv.h"
@@ -77,6 +78,26 @@ TEST(ServerOptions, ReadsEachSpellingAndRefusesWhatDoesNotRead)
          [](const ServerOptions& o) { return o.listener.trustedProxies == std::vector<std::string>{"10.1.2.3", "::1"}; }},
         {"unread replies", {"--max-unsent-mb", "8"}, "",
          [](const ServerOptions& o) { return o.listener.maxUnsentBytes == uint64_t(8) << 20; }},
+        // One memory total: the chart cache an eighth, the kept answers a
+        // sixty-fourth, the held bytes the rest, all within it.
+        {"held memory", {"--max-held-mb", "2048"}, "",
+         [](const ServerOptions& o) {
+             const DataServer::MemoryBudget& m = o.server.memory;
+             return m.total == uint64_t(2048) << 20 && m.charts == uint64_t(256) << 20 &&
+                    m.answers == uint64_t(32) << 20 && m.held == uint64_t(2048 - 256 - 32) << 20;
+         }},
+        {"held memory of a large machine", {"--max-held-mb", "65536"}, "",
+         [](const ServerOptions& o) {
+             const DataServer::MemoryBudget& m = o.server.memory;
+             return m.charts == uint64_t(1) << 30 && m.answers == uint64_t(64) << 20 &&
+                    m.charts + m.answers + m.held == m.total;
+         }},
+        {"held memory by default half the machine's", {}, "",
+         [](const ServerOptions& o) {
+             return o.server.memory.total == DataServer::MemoryBudget::DefaultTotal(MachineMemory()) &&
+                    o.server.memory.charts + o.server.memory.answers + o.server.memory.held == o.server.memory.total;
+         }},
+        {"held memory too small", {"--max-held-mb", "63"}, "--max-held-mb takes a number from 64 to", nullptr},
         {"sign-in delay", {"--sign-in-delay-ms", "250"}, "",
          [](const ServerOptions& o) { return o.server.signInDelay == std::chrono::milliseconds(250); }},
         {"store wait", {"--store-wait-ms", "300"}, "",

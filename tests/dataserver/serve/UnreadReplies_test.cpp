@@ -16,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -146,6 +147,17 @@ TEST_F(UnreadReplies, ManyUnreadConnectionsOfOneViewerHoldAtMostItsShare)
         ++tables;
     }
     EXPECT_GE(tables, 4);
+    // Twenty connections of one account waited: the log says each kind of
+    // wait once for the account (within the minute), not once a connection.
+    for (const char* kind : {": its next request waits until its peers read", "MiB of replies not yet read"}) {
+        std::lock_guard<std::mutex> lock(m_logLock);
+        size_t lines = 0;
+        std::istringstream log(m_log);
+        for (std::string line; std::getline(log, line);)
+            lines += line.find("replies unread: user \"viewer\"") != std::string::npos &&
+                     line.find(kind) != std::string::npos;
+        EXPECT_LE(lines, 1u) << kind << " in\n" << m_log;
+    }
     // What the viewer held unread, its replies being made among it, stayed
     // within its share (a reply's envelope past its statement's bound aside),
     // where twenty replies made at once would be 240 MiB.

@@ -1,0 +1,28 @@
+// How the data server's memory total is split between what it holds.
+#include "dataserver/serve/MemoryBudget.h"
+
+#include "core/system/FreeMemory.h"
+#include "dataserver/publish/WebCharts.h"
+
+#include <algorithm>
+
+namespace DataServer {
+
+MemoryBudget MemoryBudget::Of(uint64_t total)
+{
+    MemoryBudget budget;
+    budget.total = std::max(total, kLeast);
+    budget.charts = std::min(budget.total / 8, kMaxCachedChartBytes);
+    budget.answers = std::min(budget.total / 64, kMaxAnswers);
+    budget.held = budget.total - budget.charts - budget.answers;
+    return budget;
+}
+
+uint64_t MemoryBudget::DefaultTotal(uint64_t machine)
+{
+    return machine == UINT64_MAX || machine == 0 ? uint64_t(2) << 30 : std::max(machine / 2, kLeast);
+}
+
+MemoryBudget MemoryBudget::Machine() { return Of(DefaultTotal(MachineMemory())); }
+
+} // namespace DataServer
