@@ -25,4 +25,12 @@ uint64_t MemoryBudget::DefaultTotal(uint64_t machine)
 
 MemoryBudget MemoryBudget::Machine() { return Of(DefaultTotal(MachineMemory())); }
 
+std::string MemoryBudget::Said() const
+{
+    const auto mib = [](uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; };
+    return "memory: at most " + mib(total) + " in all (--max-held-mb): " + mib(held) +
+           " held by requests (replies not yet read, page loads' sheet rows), " + mib(charts) +
+           " of sheet rows kept for charts, " + mib(answers) + " of web answers kept";
+}
+
 } // namespace DataServer

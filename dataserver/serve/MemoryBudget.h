@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace DataServer {
 
@@ -27,6 +28,8 @@ struct MemoryBudget {
     // when the machine's memory cannot be read.
     static uint64_t DefaultTotal(uint64_t machine);
     static MemoryBudget Machine();
+    // The log's line of the split, "memory: at most N MiB ...".
+    std::string Said() const;
 };
 
 } // namespace DataServer

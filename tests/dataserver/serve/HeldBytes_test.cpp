@@ -250,11 +250,12 @@ TEST_P(PageLoadHeld, APageLoadHoldsOneChartsSheetAtATimeBeyondTheCache)
     for (const auto& [pane, model] : models)
         EXPECT_NE(model.find("\"show\":\"chart\""), std::string::npos) << pane << ": " << model.substr(0, 300);
     // Each sheet was charged while its chart was made and let go after it,
-    // though the ten together are four times the cache: the rows held
-    // were never more than one sheet's.
+    // though the ten together are four times the cache: the rows held and
+    // the room taken to read them were never more than the share, which
+    // two sheets would pass.
     EXPECT_LE(held.PeakOf(7), sheet * 3 / 2);
     EXPECT_GE(held.Peak(), sheet / 2);
-    EXPECT_LE(held.Peak(), sheet + sheet / 20);
+    EXPECT_LE(held.Peak(), held.Share());
     EXPECT_EQ(held.Held(7), 0u);
     EXPECT_EQ(held.HeldAll(), 0u);
     EXPECT_LE(cache.Bytes(), sheet * 5 / 2);

@@ -117,7 +117,7 @@ TEST(TarvoServerLog, ARealServerLogsEachEventOnOneStampedLineAndNoSecret)
 {
     const std::string password = "ann-secret-pw-4711";
     RealDataServer server(tarvo::test::StoreKind::Sqlite, {{"ann", password, "ann@example.org", "editor", "main"}},
-                          {"--log-level", "info"});
+                          {"--log-level", "info", "--max-held-mb", "512"});
     ASSERT_TRUE(server.Started()) << server.Output();
     std::string cookie;
     {
@@ -211,6 +211,8 @@ TEST(TarvoServerLog, ARealServerLogsEachEventOnOneStampedLineAndNoSecret)
         R"(info: upload finished: table "streamed" in group "main" by user "ann", 2 rows, \d+ bytes, \d+\.\d{3} s)",
         R"(info: published: dashboard "board" in group "main" by user "ann")",
         R"(info: sign-in: user "ann" from 127\.0\.0\.1\S* by cookie)",
+        // The bound it keeps, as the option split it.
+        R"(info: memory: at most 512 MiB in all \(--max-held-mb\): 440 MiB held by requests .+, 64 MiB of sheet rows kept for charts, 8 MiB of web answers kept\n)",
     };
     for (const char* pattern : expected)
         EXPECT_TRUE(std::regex_search(log, std::regex(pattern))) << pattern << "\nin:\n" << log;

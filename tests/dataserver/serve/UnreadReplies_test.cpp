@@ -172,3 +172,53 @@ TEST_F(UnreadReplies, ManyUnreadConnectionsOfOneViewerHoldAtMostItsShare)
 }
 
 } // namespace
+
+namespace {
+
+// Many connections of one account waiting for its share make one line of
+// the log a minute, not one for each connection: the account's share is
+// held (as by replies its peers do not read) while twelve of its
+// connections ask, each looked at again every moment; given back, every
+// request is answered.
+TEST_F(UnreadReplies, TheWaitsOfOneAccountsConnectionsAreLoggedOnce)
+{
+    constexpr int kConnections = 12;
+    std::vector<std::unique_ptr<dstest::BareReader>> readers;
+    for (int i = 0; i < kConnections; ++i) {
+        readers.push_back(std::make_unique<dstest::BareReader>(listener->Port(), "viewer", "viewer-pw"));
+        ASSERT_TRUE(readers.back()->signedIn) << "connection " << i;
+    }
+    std::string why;
+    const uint64_t share = held->Take(viewer, held->Share(), held->Share(), why);
+    ASSERT_EQ(share, held->Share()) << why;
+    held->Settle(viewer, share, share);
+    for (int i = 0; i < kConnections; ++i)
+        readers[size_t(i)]->Send(ReadRequest("SELECT n FROM wide WHERE n < 3", "GTS_" + std::to_string(i)));
+    const std::string waits = "replies unread: user \"viewer\"";
+    const auto lines = [&] {
+        std::lock_guard<std::mutex> lock(m_logLock);
+        size_t count = 0;
+        std::istringstream log(m_log);
+        for (std::string line; std::getline(log, line);)
+            count += line.find(waits) != std::string::npos && line.find(": its next request waits") != std::string::npos;
+        return count;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (lines() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(lines(), 1u) << "the log never said the viewer's requests wait";
+    // The connections go on asking for room, twenty times a second each,
+    // for a while: the line is not said again within the minute.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(lines(), 1u) << m_log;
+    held->Give(viewer, share);
+    for (int i = 0; i < kConnections; ++i) {
+        const std::optional<ByteStream> reply = readers[size_t(i)]->Next();
+        ASSERT_TRUE(reply) << "connection " << i;
+        std::string func;
+        reply->GetString("Func", func);
+        EXPECT_EQ(func, "GTS") << "connection " << i;
+    }
+}
+
+} // namespace
