@@ -74,8 +74,8 @@ uint64_t MachineMemory()
     uint64_t most = MeminfoBytes(ControlGroupText("/proc/meminfo"), "MemTotal:");
     VisitControlGroups("memory", [&most](const std::string& folder, bool v2) {
         // A limit over no use is the limit itself ("max" reads as none).
-        most = std::min(most, RoomUnderMemoryLimit(ControlGroupText(folder + (v2 ? "/memory.max" : "/memory.limit_in_bytes")),
-                                                   "0"));
+        const std::string limit = folder + (v2 ? "/memory.max" : "/memory.limit_in_bytes");
+        most = std::min(most, RoomUnderMemoryLimit(ControlGroupText(limit), "0"));
     });
     return most;
 }

@@ -136,7 +136,8 @@ TEST(HeldBytes, ConcurrentTakersNeverPassTheBound)
                     passed = true;
                 if (taken > 0) {
                     // Some things come out larger than their room.
-                    const uint64_t made = (seed >> 20) % 4 == 0 ? taken + (seed >> 50) % 100 : (seed >> 24) % (taken + 1);
+                    const uint64_t made =
+                        (seed >> 20) % 4 == 0 ? taken + (seed >> 50) % 100 : (seed >> 24) % (taken + 1);
                     held.Settle(account, taken, made);
                     kept.push_back(made);
                 }

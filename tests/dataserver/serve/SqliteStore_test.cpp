@@ -223,7 +223,8 @@ TEST(SqliteStoreSessions, AFileFromBeforeTheOrderKeepsItsSessionsOldestFirst)
     DataServer::SessionRecord found;
     for (const char* ended : {"s-1", "s-0", "s-2"}) {
         size_t pushedOut = 0;
-        ASSERT_TRUE(store.AddSession({std::string("new-") + ended, 3, "ann", 'B', 900, 99000}, error, &pushedOut)) << error;
+        ASSERT_TRUE(store.AddSession({std::string("new-") + ended, 3, "ann", 'B', 900, 99000}, error, &pushedOut))
+            << error;
         EXPECT_EQ(pushedOut, 1u);
         EXPECT_TRUE(store.PushedOutSession(ended, 2000)) << ended;
     }

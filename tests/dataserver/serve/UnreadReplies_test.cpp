@@ -200,7 +200,8 @@ TEST_F(UnreadReplies, TheWaitsOfOneAccountsConnectionsAreLoggedOnce)
         size_t count = 0;
         std::istringstream log(m_log);
         for (std::string line; std::getline(log, line);)
-            count += line.find(waits) != std::string::npos && line.find(": its next request waits") != std::string::npos;
+            count += line.find(waits) != std::string::npos &&
+                     line.find(": its next request waits") != std::string::npos;
         return count;
     };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
