@@ -193,9 +193,6 @@ TEST_F(SqliteStore, LookupsAtOnceFromManyThreadsEachGetTheirOwnAnswer)
     EXPECT_EQ(wrong.load(), 0);
 }
 
-} // namespace
-
-namespace {
 
 // A data folder from before sessions kept the order they were made in: its
 // sessions take the order of their seconds (ties as they were written), and

@@ -86,6 +86,17 @@ protected:
         },
         Report::Level::Warning);
 
+    // That many connections of the viewer, each signed in.
+    ::testing::AssertionResult SignInViewer(int connections, std::vector<std::unique_ptr<dstest::BareReader>>& readers)
+    {
+        for (int i = 0; i < connections; ++i) {
+            readers.push_back(std::make_unique<dstest::BareReader>(listener->Port(), "viewer", "viewer-pw"));
+            if (!readers.back()->signedIn)
+                return ::testing::AssertionFailure() << "connection " << i << " did not sign in";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     std::shared_ptr<DataServer::HeldBytes> held = std::make_shared<DataServer::HeldBytes>(256 * kMiB);
     int64_t viewer = -1;
 };
@@ -94,10 +105,7 @@ TEST_F(UnreadReplies, ManyUnreadConnectionsOfOneViewerHoldAtMostItsShare)
 {
     constexpr int kConnections = 20;
     std::vector<std::unique_ptr<dstest::BareReader>> readers;
-    for (int i = 0; i < kConnections; ++i) {
-        readers.push_back(std::make_unique<dstest::BareReader>(listener->Port(), "viewer", "viewer-pw"));
-        ASSERT_TRUE(readers.back()->signedIn) << "connection " << i;
-    }
+    ASSERT_TRUE(SignInViewer(kConnections, readers));
     // One large result asked on each, none read.
     for (int i = 0; i < kConnections; ++i)
         readers[size_t(i)]->Send(ReadRequest("SELECT n, t FROM wide", "GTS_" + std::to_string(i)));
@@ -171,9 +179,6 @@ TEST_F(UnreadReplies, ManyUnreadConnectionsOfOneViewerHoldAtMostItsShare)
     EXPECT_EQ(held->Held(viewer), 0u) << "the replies of closed connections stay charged";
 }
 
-} // namespace
-
-namespace {
 
 // Many connections of one account waiting for its share make one line of
 // the log a minute, not one for each connection: the account's share is
@@ -184,10 +189,7 @@ TEST_F(UnreadReplies, TheWaitsOfOneAccountsConnectionsAreLoggedOnce)
 {
     constexpr int kConnections = 12;
     std::vector<std::unique_ptr<dstest::BareReader>> readers;
-    for (int i = 0; i < kConnections; ++i) {
-        readers.push_back(std::make_unique<dstest::BareReader>(listener->Port(), "viewer", "viewer-pw"));
-        ASSERT_TRUE(readers.back()->signedIn) << "connection " << i;
-    }
+    ASSERT_TRUE(SignInViewer(kConnections, readers));
     std::string why;
     const uint64_t share = held->Take(viewer, held->Share(), held->Share(), why);
     ASSERT_EQ(share, held->Share()) << why;
