@@ -141,6 +141,32 @@ TEST(ServerOptions, ReadsEachSpellingAndRefusesWhatDoesNotRead)
     }
 }
 
+// By default the memory total is half of what the machine gives the server,
+// and whatever the total, the chart rows, the kept answers and the held
+// bytes together are exactly it.
+TEST(ServerOptions, TheMemoryTotalIsHalfTheMachinesAndSplitWithinIt)
+{
+    using DataServer::MemoryBudget;
+    constexpr uint64_t kMiB = uint64_t(1) << 20;
+    const struct {
+        const char* what;
+        uint64_t machine;
+        uint64_t total, held;
+    } cases[] = {
+        {"a machine of 8 GiB", 8192 * kMiB, 4096 * kMiB, (4096 - 512 - 64) * kMiB},
+        {"a small machine", 2048 * kMiB, 1024 * kMiB, (1024 - 128 - 16) * kMiB},
+        {"a machine past the caches' bounds", 65536 * kMiB, 32768 * kMiB, (32768 - 1024 - 64) * kMiB},
+        {"a tiny control group", 100 * kMiB, 64 * kMiB, (64 - 8 - 1) * kMiB},
+        {"memory that cannot be read", UINT64_MAX, 2048 * kMiB, (2048 - 256 - 32) * kMiB},
+    };
+    for (const auto& c : cases) {
+        const MemoryBudget budget = MemoryBudget::Of(MemoryBudget::DefaultTotal(c.machine));
+        EXPECT_EQ(budget.total, c.total) << c.what;
+        EXPECT_EQ(budget.held, c.held) << c.what;
+        EXPECT_EQ(budget.charts + budget.answers + budget.held, budget.total) << c.what;
+    }
+}
+
 TEST(ServerOptions, TheSettingsFileTakesTheNewOptionsToo)
 {
     const fs::path folder = tarvo::test::ScratchDir("options-file");
