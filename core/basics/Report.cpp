@@ -58,19 +58,23 @@ std::string StampNow() {
 }
 
 // Continuation lines are indented under the first so a reader (or grep) of the
-// console sees where an event ends.
+// console sees where an event ends; stamped, each carries the event's stamp,
+// so that every line of a log says when it was written.
 void WriteConsole(Level level, std::string_view text, bool stamp) {
     std::string line;
     line.reserve(text.size() + 40);
-    if (stamp)
-        line += StampNow();
+    const std::string stamped = stamp ? StampNow() : std::string();
+    line += stamped;
     line += LevelName(level);
     line += ": ";
-    const size_t indent = line.size();
+    const size_t indent = line.size() - stamped.size();
+    // What ends the text is no line of its own.
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n'))
+        text.remove_suffix(1);
     for (char c : text) {
         line += c;
         if (c == '\n')
-            line.append(indent, ' ');
+            line.append(stamped).append(indent, ' ');
     }
     while (!line.empty() && (line.back() == ' ' || line.back() == '\n'))
         line.pop_back();

@@ -29,9 +29,10 @@ uint64_t SystemFreeMemory()
 
 } // namespace
 
-uint64_t MemAvailableOfMeminfo(std::string_view meminfo)
+uint64_t MemAvailableOfMeminfo(std::string_view meminfo) { return MeminfoBytes(meminfo, "MemAvailable:"); }
+
+uint64_t MeminfoBytes(std::string_view meminfo, std::string_view key)
 {
-    constexpr std::string_view key = "MemAvailable:";
     size_t at = 0;
     while (at < meminfo.size()) {
         const size_t end = std::min(meminfo.find('\n', at), meminfo.size());
@@ -66,6 +67,17 @@ uint64_t FreeMemory()
             return g_reading();
     }
     return SystemFreeMemory();
+}
+
+uint64_t MachineMemory()
+{
+    uint64_t most = MeminfoBytes(ControlGroupText("/proc/meminfo"), "MemTotal:");
+    VisitControlGroups("memory", [&most](const std::string& folder, bool v2) {
+        // A limit over no use is the limit itself ("max" reads as none).
+        const std::string limit = folder + (v2 ? "/memory.max" : "/memory.limit_in_bytes");
+        most = std::min(most, RoomUnderMemoryLimit(ControlGroupText(limit), "0"));
+    });
+    return most;
 }
 
 void SetFreeMemoryReading(std::function<uint64_t()> reading)

@@ -13,6 +13,8 @@
 // What "MemAvailable:" of a /proc/meminfo text says, in bytes; UINT64_MAX
 // when the text does not say it.
 uint64_t MemAvailableOfMeminfo(std::string_view meminfo);
+// The same of any key of the text ("MemTotal:").
+uint64_t MeminfoBytes(std::string_view meminfo, std::string_view key);
 // The room left under a control group's memory limit: a v2 "memory.max"
 // text ("max" for none) or a v1 "memory.limit_in_bytes" text, and the
 // group's use ("memory.current", "memory.usage_in_bytes"). UINT64_MAX for
@@ -23,6 +25,10 @@ uint64_t RoomUnderMemoryLimit(std::string_view limit, std::string_view current);
 // the limit of every control group the process is in; UINT64_MAX when
 // nothing can be read.
 uint64_t FreeMemory();
+// The memory the process may use at most: the system's MemTotal, lowered to
+// the limit of every control group the process is in; UINT64_MAX when
+// nothing can be read.
+uint64_t MachineMemory();
 // Replaces the reading FreeMemory gives (a machine with little memory left,
 // as a test sets one); an empty function gives back the system's.
 void SetFreeMemoryReading(std::function<uint64_t()> reading);

@@ -29,7 +29,8 @@ namespace DataServer {
 inline constexpr int64_t kMaxChartCategories = 20000;
 // The most bytes of sheet rows the server keeps read for its charts: as
 // many as one statement's result may hold by default, so that every sheet
-// a chart can read is read once a version.
+// a chart can read is read once a version (a server with less memory keeps
+// an eighth of its memory total, MemoryBudget).
 inline constexpr uint64_t kMaxCachedChartBytes = uint64_t(1) << 30;
 // The most vertices of a map's shape layers the page is sent.
 inline constexpr size_t kMaxMapVertices = 2000000;

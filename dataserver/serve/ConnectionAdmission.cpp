@@ -52,18 +52,6 @@ std::string ConnectionAdmission::ClientAddress(const std::string& peer, const st
     return ec ? peer : client.to_string();
 }
 
-bool ConnectionAdmission::Due(Said& said, const std::string& address)
-{
-    const auto now = Clock::now();
-    if (said.size() > 4096)
-        said.clear();
-    auto [last, fresh] = said.try_emplace(address, now);
-    if (!fresh && now - last->second < std::chrono::minutes(1))
-        return false;
-    last->second = now;
-    return true;
-}
-
 void ConnectionAdmission::TurnedAway(const std::string& address, const std::string& why)
 {
     // Once a minute for each reason: a crowd's sockets that never sent a
@@ -74,11 +62,11 @@ void ConnectionAdmission::TurnedAway(const std::string& address, const std::stri
     for (const char c : why)
         if (c < '0' || c > '9')
             said += c;
-    if (Due(m_turnedAwaySaid, said) && m_say)
+    if (m_turnedAwaySaid.Due(said) && m_say)
         m_say(address, why);
 }
 
-bool ConnectionAdmission::PlainRequestDue(const std::string& address) { return Due(m_plainSaid, address); }
+bool ConnectionAdmission::PlainRequestDue(const std::string& address) { return m_plainSaid.Due(address); }
 
 // ---- Sockets that have sent no request yet --------------------------------------------
 

@@ -10,6 +10,8 @@
 // a lock of its own.
 #pragma once
 
+#include "dataserver/store/ServerLog.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -159,8 +161,6 @@ private:
                              std::map<std::string, size_t>& byAddress, Closing& closing, std::string& closedAddress);
     void Count(const std::string& address);
     void Uncount(const std::string& address);
-    using Said = std::map<std::string, Clock::time_point>;
-    static bool Due(Said& said, const std::string& address);
 
     const ConnectionLimits m_limits;
     const Say m_say;
@@ -172,7 +172,7 @@ private:
     std::set<Peer, Less> m_signedIn;
     size_t m_strangers = 0, m_signed = 0, m_leaving = 0;
     std::map<std::string, size_t> m_strangersByAddress, m_leavingByAddress;
-    Said m_turnedAwaySaid, m_plainSaid;
+    Log::OncePerMinute m_turnedAwaySaid, m_plainSaid;
 };
 
 } // namespace DataServer

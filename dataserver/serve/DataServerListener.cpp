@@ -157,7 +157,7 @@ public:
                       [](const std::string& address, const std::string& why) { Log::TurnedAway(address, why); }),
           m_shares(m_settings.workersPerAccount > 0 ? m_settings.workersPerAccount
                                                     : std::max(1, m_settings.workers / 4)),
-          m_held(m_settings.held ? m_settings.held : std::make_shared<HeldBytes>(m_settings.maxHeldBytes)),
+          m_held(m_settings.held ? m_settings.held : std::make_shared<HeldBytes>(core.settings().memory.held)),
           m_web(core, ServedWebFolders(m_settings.webFolders)),
           m_webAdmission(m_web, m_shares, WebLimits(m_settings), WebHooks())
     {
@@ -1066,7 +1066,8 @@ private:
             return false;
         const auto [unsent, all] = result.get();
         const bool over = m_admission.UnsentOver(unsent, all);
-        if (over && !connection.unsentSaid)
+        // Once a minute for the account, however many of its connections wait.
+        if (over && !connection.unsentSaid && m_unreadSaid.Due("unread " + std::to_string(connection.account)))
             Log::RepliesUnread(connection.session.UserName(), connection.address, unsent);
         connection.unsentSaid = over;
         return over;
@@ -1076,15 +1077,15 @@ private:
     // of the held bytes: as much as a statement may read, at least a quarter
     // of that; false, nothing taken, while the share (or the server's bound)
     // is held by its replies not yet read and those being made, which the
-    // log says once.
+    // log says once a minute for the account.
     bool ChargeReply(Connection& connection, uint64_t& room)
     {
         std::string why;
         const uint64_t want = std::min(m_core.settings().limits.maxBytes, m_held->Share());
         room = m_held->Take(connection.account, want, std::max<uint64_t>(want / 4, 1), why);
-        if (room == 0 && !connection.heldSaid)
-            Report::Warning("replies unread: user \"" + connection.session.UserName() + "\" at " + connection.address +
-                            ": its next request waits until its peers read, as " + why);
+        if (room == 0 && !connection.heldSaid && m_unreadSaid.Due("held " + std::to_string(connection.account)))
+            Report::Warning("replies unread: user " + Log::Quoted(connection.session.UserName()) + " at " +
+                            connection.address + ": its next request waits until its peers read, as " + why);
         connection.heldSaid = room == 0;
         return room > 0;
     }
@@ -1302,6 +1303,7 @@ private:
     // Beside the share of the workers, each account's share of what its
     // requests hold: its unread replies and its page loads' rows.
     std::shared_ptr<HeldBytes> m_held;
+    Log::OncePerMinute m_unreadSaid; // the lines of accounts whose requests wait
     std::map<std::string, Handle> m_stamps; // greeting stamps of connections not signed in
     WebSite m_web;
     WebAdmission m_webAdmission;

@@ -39,14 +39,14 @@ struct ListenerSettings {
     // reader that never reads holds no more of the server's memory.
     uint64_t maxUnsentBytes = uint64_t(64) << 20;
     uint64_t maxUnsentBytesAll = uint64_t(1) << 30;
-    // What requests hold past their making, charged to their account before
-    // it is taken (HeldBytes): replies made and not yet read, the first of
+    // What requests hold past their making is charged to their account
+    // before it is taken (HeldBytes, bounded by the server's memory budget,
+    // ServerSettings::memory): replies made and not yet read, the first of
     // every connection among them, and the sheet rows of page loads. One
     // account holds at most a quarter; a request of an account whose share
     // is taken waits, holding no worker, until its peers read, and a
     // statement reads at most what is left of the share.
-    uint64_t maxHeldBytes = HeldBytes::kDefaultBound;
-    // Set: the held bytes are charged here in place of maxHeldBytes (a
+    // Set: the held bytes are charged here in place of the budget's (a
     // test reads what was held).
     std::shared_ptr<HeldBytes> held;
     int workers = 4;

@@ -3,6 +3,7 @@
 // on the store and builds the reply with the records the program reads.
 #pragma once
 
+#include "dataserver/serve/MemoryBudget.h"
 #include "dataserver/store/Accounts.h"
 #include "dataserver/store/DataStore.h"
 #include "wire/WebsocketWire.h"
@@ -41,6 +42,8 @@ struct ServerSettings {
     // The wait of the first refused sign-in past the free failures; each
     // further one waits twice the last (see SignInThrottle).
     std::chrono::milliseconds signInDelay = SignInThrottle::kFirstDelay;
+    // What requests hold past their making and the caches, within one total.
+    MemoryBudget memory = MemoryBudget::Machine();
 };
 
 // What the server shares between its connections.

@@ -298,6 +298,7 @@ int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ost
         << (secure ? "wss://" : "ws://") << (address.find(':') != std::string::npos ? "[" + address + "]" : address)
         << ":" << listener.Port() << " (data in "
         << (options.store.empty() ? folder.string() : std::string("PostgreSQL")) << ")" << std::endl;
+    Report::Info(options.server.memory.Said());
     if (const std::string missing = MissingWebFiles(ServedWebFolders(options.listener.webFolders)); !missing.empty())
         SayMissingWebFiles(missing);
     const bool finished = listener.Run(true);

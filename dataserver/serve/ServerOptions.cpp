@@ -115,6 +115,17 @@ const std::vector<Option>& Table()
          TARVO_COUNT(uint64_t, 1, 4000, 20, o.listener.maxMessageBytes)},
         {"max-unsent-mb", "N", "replies a connection's peer has not read yet, past which\nits next request waits (default 64)", true,
          TARVO_COUNT(uint64_t, 1, 1 << 20, 20, o.listener.maxUnsentBytes)},
+        {"max-held-mb", "N",
+         "memory the server keeps for replies not yet read, the sheet\nrows of page loads and its caches of charts' rows and of\n"
+         "answers, all within it (default half the machine's memory)",
+         true,
+         [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) {
+             uint64_t total = 0;
+             if (!Count<uint64_t, (MemoryBudget::kLeast >> 20), (1 << 24), 20>(name, value, total, why))
+                 return false;
+             o.server.memory = MemoryBudget::Of(total);
+             return true;
+         }},
         {"max-upload-mb", "N", "size of one uploaded table stream (default 65536)", true,
          TARVO_COUNT(uint64_t, 1, 1 << 24, 20, o.server.maxUploadBytes)},
         {"max-connections", "N", "connections at once (default 256)", true,

@@ -22,7 +22,8 @@ HttpResponse Busy() { return Refusal(503, "The server is busy: try again in a mo
 } // namespace
 
 HeldBytes::HeldBytes(uint64_t bound, uint64_t share)
-    : m_bound(std::max<uint64_t>(bound, 1)), m_share(std::clamp<uint64_t>(share > 0 ? share : bound / 4, 1, m_bound))
+    : m_bound(std::max<uint64_t>(bound, 1)), m_share(std::clamp<uint64_t>(share > 0 ? share : bound / 4, 1, m_bound)),
+      m_reserve(std::min(m_share, m_bound - m_share))
 {
 }
 
@@ -36,14 +37,16 @@ uint64_t HeldBytes::Take(int64_t account, uint64_t want, uint64_t least, std::st
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Account& mine = m_accounts[account];
-    const uint64_t own = mine.held + mine.making, free = m_share - std::min(own, m_share);
-    const uint64_t taken = std::min(want, free);
-    const bool allFull = mine.held > 0 && m_held >= m_bound;
-    if (taken == 0 || taken < least || allFull) {
-        why = allFull ? "the server holds " + Mebibytes(m_held) + " of its " + Mebibytes(m_bound) +
-                            " for the requests of all accounts"
-                      : "this account holds " + Mebibytes(own) + " of its share of " + Mebibytes(m_share) +
-                            " of the server's memory";
+    const uint64_t own = mine.Own(), free = m_share - std::min(own, m_share);
+    // The reserve is left to accounts that hold nothing.
+    const uint64_t leave = own > 0 ? m_reserve : 0;
+    const uint64_t room = m_bound - std::min(m_bound, m_all + leave);
+    const uint64_t taken = std::min({want, free, room});
+    if (taken == 0 || taken < least) {
+        why = room < free ? "the server holds " + Mebibytes(m_all) + " of its " + Mebibytes(m_bound) +
+                                " for the requests of all accounts"
+                          : "this account holds " + Mebibytes(own) + " of its share of " + Mebibytes(m_share) +
+                                " of the server's memory";
         if (own == 0 && mine.peak == 0)
             m_accounts.erase(account);
         return 0;
@@ -56,23 +59,24 @@ void HeldBytes::Count(Account& account, uint64_t held, uint64_t making)
 {
     account.held += held;
     account.making += making;
-    account.peak = std::max(account.peak, account.held + account.making);
-    m_held += held;
-    m_peak = std::max(m_peak, m_held);
+    account.peak = std::max(account.peak, account.Own());
+    m_all += held + making;
+    m_peak = std::max(m_peak, m_all);
 }
 
 void HeldBytes::Settle(int64_t account, uint64_t taken, uint64_t made)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Account& mine = m_accounts[account];
-    mine.making -= std::min(taken, mine.making);
-    Count(mine, made, 0);
-}
-
-void HeldBytes::Add(int64_t account, uint64_t n)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Count(m_accounts[account], n, 0);
+    const uint64_t back = std::min(taken, mine.making);
+    mine.making -= back;
+    m_all -= std::min(back, m_all);
+    // Of the bound, a thing holds what its room and whatever is free allow:
+    // settled after room was taken, it never takes the bound past itself.
+    const uint64_t within = std::min(made, m_bound - std::min(m_bound, m_all));
+    Count(mine, within, 0);
+    mine.over += made - within;
+    mine.peak = std::max(mine.peak, mine.Own());
 }
 
 void HeldBytes::Give(int64_t account, uint64_t n)
@@ -81,22 +85,26 @@ void HeldBytes::Give(int64_t account, uint64_t n)
     const auto found = m_accounts.find(account);
     if (found == m_accounts.end())
         return;
-    const uint64_t back = std::min(n, found->second.held);
-    found->second.held -= back;
-    m_held -= std::min(back, m_held);
+    Account& mine = found->second;
+    // What passed the bound goes back first.
+    const uint64_t over = std::min(n, mine.over);
+    mine.over -= over;
+    const uint64_t back = std::min(n - over, mine.held);
+    mine.held -= back;
+    m_all -= std::min(back, m_all);
 }
 
 uint64_t HeldBytes::Held(int64_t account)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_accounts.find(account);
-    return found == m_accounts.end() ? 0 : found->second.held + found->second.making;
+    return found == m_accounts.end() ? 0 : found->second.Own();
 }
 
 uint64_t HeldBytes::HeldAll()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_held;
+    return m_all;
 }
 
 uint64_t HeldBytes::Peak()

@@ -65,45 +65,53 @@ private:
 // sheets (one sheet at a time beyond what the chart cache keeps) and the
 // replies made and not yet read by their peer. Room is taken before a thing
 // is made, as much as it may grow to, and settled to what it holds once
-// made. One account holds at most its share, what it is making counted;
-// what all accounts hold passes the server's bound only by what accounts
-// holding nothing make, since one user's unread replies never hold back
-// another who holds none. Safe from any thread.
+// made. What all accounts hold and make together never passes the bound:
+// room is taken only of what is free of it, and a thing made past its room
+// holds of the bound only what was free, the rest charged to its account
+// alone (which then waits until it is read). One account holds at most its
+// share, what it is making counted. Of the bound, a reserve (a share, or
+// what the other shares leave) is taken only by an account that holds
+// nothing, so one user's unread replies never hold back another who holds
+// none. Safe from any thread.
 class HeldBytes {
 public:
     // The server's bound, and one account's share of it (a quarter, as of
     // the workers, unless given).
-    explicit HeldBytes(uint64_t bound = kDefaultBound, uint64_t share = 0);
-    static constexpr uint64_t kDefaultBound = uint64_t(4) << 30;
+    explicit HeldBytes(uint64_t bound, uint64_t share = 0);
 
     uint64_t Bound() const { return m_bound; }
     uint64_t Share() const { return m_share; }
+    // What of the bound only an account holding nothing may take.
+    uint64_t Reserve() const { return m_reserve; }
     // Room for a thing the account makes: up to want bytes, as many as are
-    // free of its share; 0, nothing taken, when fewer than least are, or
-    // when the account holds some and all accounts hold the bound (why then
-    // says which bound is full).
+    // free of its share and of the bound (less the reserve when it holds
+    // some); 0, nothing taken, when fewer than least are (why then says
+    // which bound is full).
     uint64_t Take(int64_t account, uint64_t want, uint64_t least, std::string& why);
     // The thing the room was taken for is made and holds made bytes.
     void Settle(int64_t account, uint64_t taken, uint64_t made);
-    // Held bytes: taken whatever is free, and given back.
-    void Add(int64_t account, uint64_t n);
+    // Held bytes given back.
     void Give(int64_t account, uint64_t n);
-    // The account's bytes held and being made; those all accounts hold.
+    // The account's bytes held and being made; those all accounts hold and
+    // make within the bound.
     uint64_t Held(int64_t account);
     uint64_t HeldAll();
-    // The most held at once, by all and by the account (its room being made
-    // in counted), since the start.
+    // The most held and made at once, by all within the bound and by the
+    // account (its room being made in counted), since the start.
     uint64_t Peak();
     uint64_t PeakOf(int64_t account);
 
 private:
     struct Account {
-        uint64_t held = 0, making = 0, peak = 0;
+        // held: within the bound; over: made past its room when nothing of
+        // the bound was free, charged to the account alone.
+        uint64_t held = 0, making = 0, over = 0, peak = 0;
+        uint64_t Own() const { return held + making + over; }
     };
     void Count(Account& account, uint64_t held, uint64_t making);
-    const uint64_t m_bound, m_share;
+    const uint64_t m_bound, m_share, m_reserve;
     std::mutex m_mutex;
-    uint64_t m_held = 0, m_peak = 0;
+    uint64_t m_all = 0, m_peak = 0; // held and being made, all accounts
     std::map<int64_t, Account> m_accounts;
 };
 

@@ -343,12 +343,13 @@ std::string CookieValue(const std::string& header, const std::string& name)
     return {};
 }
 
-// The most bytes of made answers the site keeps (KeptAnswers).
-constexpr size_t kKeptAnswerBytes = size_t(64) << 20;
-
+// The chart cache, the answers kept and what requests hold take their
+// bounds from the server's one memory total.
 WebSite::WebSite(ServerCore& core, WebFolders folders)
-    : m_core(core), m_folders(std::move(folders)), m_chartRows(std::make_shared<ChartRowsCache>()),
-      m_held(std::make_shared<HeldBytes>()), m_answers(std::make_unique<KeptAnswers>(kKeptAnswerBytes))
+    : m_core(core), m_folders(std::move(folders)),
+      m_chartRows(std::make_shared<ChartRowsCache>(core.settings().memory.charts)),
+      m_held(std::make_shared<HeldBytes>(core.settings().memory.held)),
+      m_answers(std::make_unique<KeptAnswers>(size_t(core.settings().memory.answers)))
 {
     // The only files served from the disk, by the names the page asks for.
     if (!m_folders.page.empty())

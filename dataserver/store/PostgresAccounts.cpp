@@ -87,8 +87,11 @@ bool PostgresStore::CountSignInFailures(const std::vector<std::string>& keys, do
 
 namespace {
 
+// Newest first by the order they were made in, never by their clock's
+// seconds: sessions made in one second, or under a clock set back, still
+// leave oldest first.
 constexpr const char* kOldestSessions = "SELECT digest FROM tarvo.sessions WHERE user_id = $1 AND kind = $2 AND "
-                                        "digest <> $3 ORDER BY created DESC, digest DESC OFFSET $4";
+                                        "digest <> $3 ORDER BY made DESC OFFSET $4";
 
 } // namespace
 
@@ -129,8 +132,7 @@ bool PostgresStore::AddSession(const SessionRecord& session, std::string& error,
             ends = size_t(ended.Rows());
             return Do(db,
                       "DELETE FROM tarvo.sessions WHERE digest IN (SELECT digest FROM tarvo.sessions WHERE "
-                      "user_id = $1 AND kind = lower($2) AND digest <> $3 ORDER BY created DESC, digest DESC "
-                      "OFFSET $4 + 1)",
+                      "user_id = $1 AND kind = lower($2) AND digest <> $3 ORDER BY made DESC OFFSET $4 + 1)",
                       why, oldest) &&
                    Do(db, "COMMIT", why);
         },
@@ -290,43 +292,48 @@ std::vector<UserRecord> PostgresStore::Users()
 {
     std::vector<UserRecord> out;
     std::string error;
-    WithConnection(
-        [&](PGconn* db, std::string& why) {
-            Result rows = Run(db, std::string("SELECT ") + kUserColumns + " FROM tarvo.users ORDER BY id");
-            if (!rows.Ok()) {
-                why = rows.Error();
-                return false;
-            }
-            out.clear();
-            for (int r = 0; r < rows.Rows(); ++r)
-                out.push_back(ReadUser(rows, r));
-            return true;
-        },
-        error);
+    if (!WithConnection(
+            [&](PGconn* db, std::string& why) {
+                Result rows = Run(db, std::string("SELECT ") + kUserColumns + " FROM tarvo.users ORDER BY id");
+                if (!rows.Ok()) {
+                    why = rows.Error();
+                    return false;
+                }
+                out.clear();
+                for (int r = 0; r < rows.Rows(); ++r)
+                    out.push_back(ReadUser(rows, r));
+                return true;
+            },
+            error))
+        CouldNotLook(error);
     return out;
 }
 
-// The first account the condition (on $1) picks.
+// The first account the condition (on $1) picks. A lookup that failed is no
+// answer that there is none: the store is said unavailable, so that a
+// sign-in is never refused as a wrong password for it.
 bool PostgresStore::FindUserWhere(const char* condition, const std::string& value, UserRecord& user)
 {
     bool found = false;
     std::string error;
-    WithConnection(
-        [&](PGconn* db, std::string& why) {
-            Result row = Run(db,
-                             std::string("SELECT ") + kUserColumns + " FROM tarvo.users WHERE " + condition +
-                                 " ORDER BY id LIMIT 1",
-                             {Text(value)});
-            if (!row.Ok()) {
-                why = row.Error();
-                return false;
-            }
-            found = row.Rows() == 1;
-            if (found)
-                user = ReadUser(row, 0);
-            return true;
-        },
-        error);
+    if (!WithConnection(
+            [&](PGconn* db, std::string& why) {
+                found = false;
+                Result row = Run(db,
+                                 std::string("SELECT ") + kUserColumns + " FROM tarvo.users WHERE " + condition +
+                                     " ORDER BY id LIMIT 1",
+                                 {Text(value)});
+                if (!row.Ok()) {
+                    why = row.Error();
+                    return false;
+                }
+                found = row.Rows() == 1;
+                if (found)
+                    user = ReadUser(row, 0);
+                return true;
+            },
+            error))
+        CouldNotLook(error);
     return found;
 }
 

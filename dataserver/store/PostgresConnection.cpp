@@ -111,6 +111,15 @@ thread_local bool t_abandoned = false;
 thread_local std::optional<Unfinished> t_cancelled;
 thread_local std::string t_unavailable;
 
+void CouldNotLook(const std::string& why)
+{
+    if (!t_unavailable.empty())
+        return;
+    t_unavailable = why.rfind(StoreUnavailableText, 0) == 0 ? why
+                    : why.empty()                          ? std::string(StoreUnavailableText)
+                                                           : std::string(StoreUnavailableText) + ": " + why;
+}
+
 namespace {
 
 // Waits up to until for the socket to have something to read; false when
@@ -478,20 +487,21 @@ std::vector<std::vector<std::string>> PostgresStore::Select(const std::string& s
     for (const std::string& value : params)
         texts.push_back(Text(value));
     std::string error;
-    WithConnection(
-        [&](PGconn* db, std::string& why) {
-            Result rows = Run(db, sql, texts, binary ? 1 : 0);
-            if (!rows.Ok()) {
-                why = rows.Error();
-                return false;
-            }
-            out.assign(size_t(rows.Rows()), {});
-            for (int r = 0; r < rows.Rows(); ++r)
-                for (int c = 0; c < PQnfields(rows.get()); ++c)
-                    out[size_t(r)].push_back(rows.Value(r, c));
-            return true;
-        },
-        error);
+    if (!WithConnection(
+            [&](PGconn* db, std::string& why) {
+                Result rows = Run(db, sql, texts, binary ? 1 : 0);
+                if (!rows.Ok()) {
+                    why = rows.Error();
+                    return false;
+                }
+                out.assign(size_t(rows.Rows()), {});
+                for (int r = 0; r < rows.Rows(); ++r)
+                    for (int c = 0; c < PQnfields(rows.get()); ++c)
+                        out[size_t(r)].push_back(rows.Value(r, c));
+                return true;
+            },
+            error))
+        CouldNotLook(error);
     return out;
 }
 

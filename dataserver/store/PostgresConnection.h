@@ -132,6 +132,10 @@ extern thread_local std::optional<Unfinished> t_cancelled;
 // Why the calls of this thread could not reach the store, since the last
 // TakeUnavailable: each request runs on one worker thread.
 extern thread_local std::string t_unavailable;
+// A lookup the store could not make (its statement failed, the connection
+// lost or not): this thread's request is told the store is unavailable, so
+// that no answer takes it for "none found".
+void CouldNotLook(const std::string& why);
 
 } // namespace Postgres
 

@@ -89,6 +89,19 @@ BEGIN
 END $$;
 CREATE OPERATOR tarvo_guard.- (LEFTARG = jsonb, RIGHTARG = text[], FUNCTION = tarvo_guard.refused_jsonb_minus_keys);
 )",
+    // The order sessions were made in, whatever their second: the one an
+    // account's sign-in past its bound ends is the one made first. The
+    // sessions kept take it in the order of their seconds.
+    R"(
+CREATE SEQUENCE tarvo.session_order;
+ALTER TABLE tarvo.sessions ADD COLUMN made BIGINT;
+UPDATE tarvo.sessions AS s SET made = o.n FROM
+  (SELECT digest, row_number() OVER (ORDER BY created, digest) AS n FROM tarvo.sessions) AS o
+  WHERE s.digest = o.digest;
+SELECT setval('tarvo.session_order', coalesce((SELECT max(made) FROM tarvo.sessions), 0) + 1, false);
+ALTER TABLE tarvo.sessions ALTER COLUMN made SET DEFAULT nextval('tarvo.session_order'), ALTER COLUMN made SET NOT NULL;
+ALTER SEQUENCE tarvo.session_order OWNED BY tarvo.sessions.made;
+)",
 };
 
 } // namespace

@@ -61,6 +61,19 @@ void RepliesUnread(std::string_view user, std::string_view address, uint64_t uns
                     "they are");
 }
 
+bool OncePerMinute::Due(const std::string& key)
+{
+    const Clock::time_point now = m_now ? m_now() : Clock::now();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_said.size() >= kMostKeys && !m_said.count(key))
+        m_said.clear();
+    auto [last, fresh] = m_said.try_emplace(key, now);
+    if (!fresh && now - last->second < std::chrono::minutes(1))
+        return false;
+    last->second = now;
+    return true;
+}
+
 void ConnectionEnded(std::string_view user, std::string_view address, std::string_view why)
 {
     Report::Warning("connection ended: user " + Quoted(user) + " at " + std::string(address) + ": " +

@@ -9,8 +9,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace DataServer::Log {
@@ -40,6 +44,24 @@ void TurnedAway(std::string_view address, std::string_view why);
 // A signed-in peer has not read that many bytes of its replies: its next
 // request waits until it does.
 void RepliesUnread(std::string_view user, std::string_view address, uint64_t unsent);
+// Whether a line about a key (an account's unread replies, say) is due:
+// once a minute for each key, however many connections meet it meanwhile.
+// Safe from any thread.
+class OncePerMinute {
+public:
+    using Clock = std::chrono::steady_clock;
+    // now: the clock the minute is read on (a test's own; the steady clock
+    // when empty).
+    explicit OncePerMinute(std::function<Clock::time_point()> now = {}) : m_now(std::move(now)) {}
+    bool Due(const std::string& key);
+
+private:
+    static constexpr size_t kMostKeys = 4096; // past them, all are forgotten
+    std::function<Clock::time_point()> m_now;
+    std::mutex m_mutex;
+    std::map<std::string, Clock::time_point> m_said;
+};
+
 // A signed-in peer's connection the server ended, and why.
 void ConnectionEnded(std::string_view user, std::string_view address, std::string_view why);
 // A request the server could not answer at all.

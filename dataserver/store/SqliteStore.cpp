@@ -222,12 +222,38 @@ CREATE TABLE IF NOT EXISTS assets(
   PRIMARY KEY(grp, path, kind));
 CREATE TABLE IF NOT EXISTS sessions(
   digest TEXT PRIMARY KEY, user_id INTEGER NOT NULL, user_name TEXT NOT NULL, kind TEXT NOT NULL,
-  created INTEGER NOT NULL, expires INTEGER NOT NULL);
+  created INTEGER NOT NULL, expires INTEGER NOT NULL, made INTEGER);
 CREATE TABLE IF NOT EXISTS session_widgets(
   digest TEXT NOT NULL, dashboard TEXT NOT NULL, widget TEXT NOT NULL, value TEXT NOT NULL, used INTEGER NOT NULL,
   PRIMARY KEY(digest, dashboard, widget));
 CREATE INDEX IF NOT EXISTS session_widgets_used ON session_widgets(used);
 )";
+
+// The order sessions were made in, whatever their second: the one an
+// account's sign-in past its bound ends is the one made first. A file from
+// before the order was kept gets it, its sessions in the order of their
+// seconds.
+bool OrderSessions(sqlite3* db, std::string& error)
+{
+    const auto ordered = [db] {
+        sqlite3_stmt* probe = nullptr;
+        const bool has = sqlite3_prepare_v2(db, "SELECT made FROM sessions LIMIT 0", -1, &probe, nullptr) == SQLITE_OK;
+        sqlite3_finalize(probe);
+        return has;
+    };
+    if (!ordered() && !Exec(db,
+                            "BEGIN IMMEDIATE; ALTER TABLE sessions ADD COLUMN made INTEGER; "
+                            "UPDATE sessions SET made = (SELECT count(*) FROM sessions AS o WHERE o.created < "
+                            "sessions.created OR (o.created = sessions.created AND o.rowid <= sessions.rowid)); "
+                            "COMMIT",
+                            &error)) {
+        Exec(db, "ROLLBACK");
+        // Another server on the file may have added it meanwhile.
+        if (!ordered())
+            return false;
+    }
+    return Exec(db, "CREATE INDEX IF NOT EXISTS sessions_made ON sessions(made)", &error);
+}
 
 }
 
@@ -317,7 +343,7 @@ bool SqliteStore::Open(const fs::path& folder, std::string& error, std::chrono::
     m_meta = OpenFile(folder / "tarvo.sqlite", m_busyWait, error);
     if (!m_meta)
         return false;
-    if (!Exec(m_meta, kSchema, &error)) {
+    if (!Exec(m_meta, kSchema, &error) || !OrderSessions(m_meta, error)) {
         error = "Cannot set up " + (folder / "tarvo.sqlite").string() + ": " + error;
         return false;
     }
@@ -662,8 +688,9 @@ bool SqliteStore::AddSession(const SessionRecord& session, std::string& error, s
     expiredWidgets.Bind(1, session.created);
     Statement expired(m_kept.get(), m_meta, "DELETE FROM sessions WHERE expires <= ?");
     expired.Bind(1, session.created);
-    Statement add(m_kept.get(), m_meta, "INSERT OR REPLACE INTO sessions(digest, user_id, user_name, kind, created, expires) "
-                          "VALUES(?,?,?,?,?,?)");
+    Statement add(m_kept.get(), m_meta,
+                  "INSERT OR REPLACE INTO sessions(digest, user_id, user_name, kind, created, expires, made) "
+                  "VALUES(?,?,?,?,?,?,(SELECT coalesce(max(made), 0) + 1 FROM sessions))");
     add.Bind(1, session.digest);
     add.Bind(2, session.userId);
     add.Bind(3, session.userName);
@@ -671,14 +698,15 @@ bool SqliteStore::AddSession(const SessionRecord& session, std::string& error, s
     add.Bind(5, session.created);
     add.Bind(6, session.expires);
     // The account's sessions of the kind past the bound, the oldest first
-    // (this one stays whatever the clock says): ended, kept under the kind's
-    // lower case letter, as many at most as the kind's live ones.
+    // by the order they were made in (this one stays whatever the clock
+    // says): ended, kept under the kind's lower case letter, as many at
+    // most as the kind's live ones.
     const char* oldest = "SELECT digest FROM sessions WHERE user_id = ?1 AND kind = ?2 AND digest <> ?3 "
-                         "ORDER BY created DESC, rowid DESC LIMIT -1 OFFSET ?4";
+                         "ORDER BY made DESC LIMIT -1 OFFSET ?4";
     Statement oldWidgets(m_kept.get(), m_meta, std::string("DELETE FROM session_widgets WHERE digest IN (") + oldest + ")");
     Statement old(m_meta, std::string("UPDATE sessions SET kind = lower(kind) WHERE digest IN (") + oldest + ")");
     Statement ended(m_kept.get(), m_meta, "DELETE FROM sessions WHERE digest IN (SELECT digest FROM sessions WHERE user_id = ?1 "
-                            "AND kind = lower(?2) AND digest <> ?3 ORDER BY created DESC, rowid DESC LIMIT -1 "
+                            "AND kind = lower(?2) AND digest <> ?3 ORDER BY made DESC LIMIT -1 "
                             "OFFSET ?4 + 1)");
     for (Statement* past : {&oldWidgets, &old, &ended}) {
         past->Bind(1, session.userId);
@@ -860,8 +888,15 @@ std::vector<UserRecord> SqliteStore::Users()
     std::lock_guard<std::mutex> lock(m_metaMutex);
     std::vector<UserRecord> out;
     Statement select(m_kept.get(), m_meta, std::string("SELECT ") + kUserColumns + " FROM users ORDER BY id");
-    while (select && select.Step() == SQLITE_ROW)
+    // A list cut short by a file it could not read is no list: the store is
+    // said unavailable.
+    int rc = select ? SQLITE_ROW : sqlite3_errcode(m_meta);
+    while (select && (rc = select.Step()) == SQLITE_ROW)
         out.push_back(ReadUserRow(select));
+    if (rc != SQLITE_DONE) {
+        t_unreachable = std::string(StoreUnavailableText) + ": " + sqlite3_errmsg(m_meta);
+        out.clear();
+    }
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +179,23 @@ TEST(Report, MultiLineTextIsOneEvent)
     // On the console the later lines stand under the first, so one event
     // stays recognisable as one.
     EXPECT_EQ(out, "info: first\n      second\n      third\n");
+
+    // A stamped console (the data server's log) stamps every line of it, a
+    // failed pipeline's report of many lines among them, the later lines
+    // still under the first.
+    Report::SetConsoleStamp(true);
+    testing::internal::CaptureStderr();
+    Report::Warning("Evaluating the dashboard of main: The rows of Sales could not be worked out:\n"
+                    "step 2 (filter):\n  no column Amount\n\nin Sales\n");
+    out = testing::internal::GetCapturedStderr();
+    const std::string stamp = "\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} ";
+    const std::regex shape(stamp + "warning: Evaluating the dashboard of main: The rows of Sales could not be worked out:\n" +
+                           stamp + " {9}step 2 \\(filter\\):\n" + stamp + " {11}no column Amount\n" + stamp + " {9}\n" +
+                           stamp + " {9}in Sales\n");
+    EXPECT_TRUE(std::regex_match(out, shape)) << out;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_search(line, std::regex("^" + stamp))) << "unstamped: " << line;
 }
 
 TEST(Report, SinksAddedAndRemoved)

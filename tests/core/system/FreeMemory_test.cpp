@@ -30,6 +30,10 @@ TEST(FreeMemory, MeminfoAndLimitTextsReadAsBytes)
     };
     for (const Case& c : meminfo)
         EXPECT_EQ(MemAvailableOfMeminfo(c.text), c.expected) << "meminfo: " << c.name;
+    // Any key reads the same way: the machine's memory is its MemTotal.
+    EXPECT_EQ(MeminfoBytes(meminfo[0].text, "MemTotal:"), 24000000ull * 1024);
+    EXPECT_EQ(MeminfoBytes("MemTotalX: 5 kB\nMemTotal: 7 kB\n", "MemTotal:"), 7ull * 1024);
+    EXPECT_EQ(MeminfoBytes(meminfo[4].text, "MemAvailable:"), UINT64_MAX);
 
     struct LimitCase {
         const char* name;

@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,7 +26,7 @@ using DataServer::HeldBytes;
 
 TEST(HeldBytes, AnAccountHoldsAtMostItsShareWhatItMakesCounted)
 {
-    HeldBytes held(100, 40);
+    HeldBytes held(200, 40); // a bound far from full: only the shares count
     struct Step {
         int64_t account;
         uint64_t want, least, taken;
@@ -44,9 +46,9 @@ TEST(HeldBytes, AnAccountHoldsAtMostItsShareWhatItMakesCounted)
             EXPECT_NE(why.find(step.full), std::string::npos) << why;
         }
     }
-    // Room being made in counts against the account's share, not yet as held.
+    // Room being made in counts against the account's share and the bound.
     EXPECT_EQ(held.Held(1), 40u);
-    EXPECT_EQ(held.HeldAll(), 0u);
+    EXPECT_EQ(held.HeldAll(), 80u);
     // Made, the things hold what they hold; the room not used is free again.
     held.Settle(1, 30, 12);
     held.Settle(1, 10, 0);
@@ -66,21 +68,97 @@ TEST(HeldBytes, AnAccountHoldsAtMostItsShareWhatItMakesCounted)
     EXPECT_EQ(held.PeakOf(2), 40u);
 }
 
-TEST(HeldBytes, PastTheBoundOnlyAnAccountThatHoldsNoneIsServed)
+// What all accounts hold and make never passes the bound: an account that
+// holds some leaves a reserve for those that hold none, so another's unread
+// replies never hold back one who holds nothing; a thing made past its room
+// holds of the bound only what is free, its account alone charged the rest.
+TEST(HeldBytes, TheBoundIsNeverPassedAndItsReserveIsForAccountsHoldingNone)
 {
-    HeldBytes held(100, 60);
-    held.Add(1, 55);
-    held.Add(2, 50); // past the bound in all
+    HeldBytes held(100, 30); // a reserve of 30
+    EXPECT_EQ(held.Reserve(), 30u);
     std::string why;
-    EXPECT_EQ(held.Take(1, 5, 1, why), 0u);
+    const auto hold = [&](int64_t account, uint64_t want) {
+        const uint64_t taken = held.Take(account, want, 1, why);
+        held.Settle(account, taken, taken);
+        return taken;
+    };
+    EXPECT_EQ(hold(1, 30), 30u);
+    EXPECT_EQ(hold(2, 30), 30u);
+    // Holding some, an account takes no more of the reserve.
+    EXPECT_EQ(hold(1, 30), 0u);
+    EXPECT_NE(why.find("this account holds"), std::string::npos) << why;
+    EXPECT_EQ(hold(3, 30), 30u) << "one holding none takes the reserve";
+    EXPECT_EQ(hold(4, 30), 10u) << "what is left of the bound, no more";
+    EXPECT_EQ(held.HeldAll(), 100u);
+    EXPECT_EQ(held.Take(4, 5, 1, why), 0u) << "its share has room, the bound none";
     EXPECT_NE(why.find("the server holds 1 MiB of its 1 MiB"), std::string::npos) << why;
-    // Another's unread replies never hold back one who holds nothing.
-    EXPECT_EQ(held.Take(3, 30, 30, why), 30u);
-    held.Settle(3, 30, 30);
-    EXPECT_EQ(held.Take(3, 1, 1, why), 0u);
+    EXPECT_EQ(hold(5, 1), 0u) << "the bound is full";
+    // A thing made past its room holds what it holds, but of the bound only
+    // what was free: its account waits until it is read.
+    held.Give(4, 10);
+    const uint64_t room = held.Take(5, 4, 1, why);
+    ASSERT_EQ(room, 4u);
+    held.Settle(5, room, 25);
+    EXPECT_EQ(held.HeldAll(), 100u);
+    EXPECT_EQ(held.Held(5), 25u);
+    EXPECT_EQ(held.Take(5, 1, 1, why), 0u);
+    held.Give(5, 15); // what passed the bound goes back first
+    EXPECT_EQ(held.HeldAll(), 100u);
+    held.Give(5, 10);
+    EXPECT_EQ(held.HeldAll(), 90u);
+    EXPECT_EQ(held.Held(5), 0u);
+    EXPECT_LE(held.Peak(), held.Bound());
     // Once the others read, the server takes more again.
-    held.Give(2, 50);
-    EXPECT_EQ(held.Take(1, 5, 1, why), 5u);
+    held.Give(2, 30);
+    EXPECT_EQ(hold(1, 5), 0u) << "its share of 30 is held";
+    EXPECT_EQ(hold(2, 5), 5u);
+}
+
+// However many accounts take, settle (some past their room) and give back at
+// once, what all of them hold never passes the bound.
+TEST(HeldBytes, ConcurrentTakersNeverPassTheBound)
+{
+    constexpr uint64_t kBound = 1000;
+    HeldBytes held(kBound);
+    std::atomic<bool> passed{false};
+    std::atomic<int> running{0};
+    std::vector<std::thread> takers;
+    for (int64_t account = 0; account < 12; ++account)
+        takers.emplace_back([&, account] {
+            ++running;
+            uint64_t seed = uint64_t(account) * 2654435761u + 1;
+            std::vector<uint64_t> kept;
+            for (int i = 0; i < 4000; ++i) {
+                seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+                std::string why;
+                const uint64_t taken = held.Take(account, 1 + (seed >> 33) % 300, 1 + (seed >> 40) % 50, why);
+                if (held.HeldAll() > kBound)
+                    passed = true;
+                if (taken > 0) {
+                    // Some things come out larger than their room.
+                    const uint64_t made =
+                        (seed >> 20) % 4 == 0 ? taken + (seed >> 50) % 100 : (seed >> 24) % (taken + 1);
+                    held.Settle(account, taken, made);
+                    kept.push_back(made);
+                }
+                if (held.HeldAll() > kBound)
+                    passed = true;
+                if (!kept.empty() && ((seed >> 28) % 3 == 0 || kept.size() > 4)) {
+                    held.Give(account, kept.front());
+                    kept.erase(kept.begin());
+                }
+            }
+            for (uint64_t bytes : kept)
+                held.Give(account, bytes);
+        });
+    for (std::thread& taker : takers)
+        taker.join();
+    EXPECT_FALSE(passed.load());
+    EXPECT_LE(held.Peak(), kBound);
+    EXPECT_GT(held.Peak(), kBound / 2) << "the takers came to hold much of the bound";
+    EXPECT_EQ(held.HeldAll(), 0u) << "all given back";
+    for (int64_t account = 0; account < 12; ++account)
+        EXPECT_EQ(held.Held(account), 0u) << account;
 }
 
 TEST(HeldBytes, AnAccountsShareIsAQuarterOfTheBoundUnlessGiven)
@@ -173,11 +251,12 @@ TEST_P(PageLoadHeld, APageLoadHoldsOneChartsSheetAtATimeBeyondTheCache)
     for (const auto& [pane, model] : models)
         EXPECT_NE(model.find("\"show\":\"chart\""), std::string::npos) << pane << ": " << model.substr(0, 300);
     // Each sheet was charged while its chart was made and let go after it,
-    // though the ten together are four times the cache: the rows held
-    // were never more than one sheet's.
+    // though the ten together are four times the cache: the rows held and
+    // the room taken to read them were never more than the share, which
+    // two sheets would pass.
     EXPECT_LE(held.PeakOf(7), sheet * 3 / 2);
     EXPECT_GE(held.Peak(), sheet / 2);
-    EXPECT_LE(held.Peak(), sheet + sheet / 20);
+    EXPECT_LE(held.Peak(), held.Share());
     EXPECT_EQ(held.Held(7), 0u);
     EXPECT_EQ(held.HeldAll(), 0u);
     EXPECT_LE(cache.Bytes(), sheet * 5 / 2);
@@ -199,8 +278,11 @@ TEST_P(PageLoadHeld, ASheetPastWhatTheAccountMayHoldIsRefusedSayingWhy)
     };
     for (const Case& c : cases) {
         HeldBytes held(c.bound);
-        if (c.heldBefore > 0)
-            held.Add(7, c.heldBefore);
+        if (c.heldBefore > 0) {
+            std::string why;
+            ASSERT_EQ(held.Take(7, c.heldBefore, c.heldBefore, why), c.heldBefore) << c.what << ": " << why;
+            held.Settle(7, c.heldBefore, c.heldBefore);
+        }
         const std::map<size_t, std::string> models = Load(held, cache);
         ASSERT_EQ(models.size(), size_t(kCharts)) << c.what;
         for (const auto& [pane, model] : models) {

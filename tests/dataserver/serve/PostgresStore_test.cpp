@@ -6,7 +6,9 @@
 #include "StoreKinds.h"
 
 #include "data/values/ColumnTypes.h"
+#include "core/basics/Report.h"
 #include "support/RealDataServer.h"
+#include "support/ReportCapture.h"
 
 #include <libpq-fe.h>
 
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -703,6 +706,70 @@ TEST_P(PostgresServer, TheDatabaseStoppedMidQueryLeavesTheServerUpAndItRecovers)
     MiniFrad table;
     ASSERT_TRUE(table.Load(again.reply.get(), false));
     EXPECT_EQ(Cells(table), (Rows{{"3"}}));
+}
+
+// A sign-in whose account the store could not look up is answered "The
+// store is unavailable", never as a wrong password: the lookup is stopped
+// while it waits on the accounts' table, by a cancel (its connection stays
+// and reads as sound) or by ending its backend at every attempt. A backend
+// ended once is replaced and the lookup made again, which signs in.
+TEST_P(PostgresServer, ASignInWhoseLookupTheStoreCouldNotMakeSaysTheStoreIsUnavailable)
+{
+    struct Case {
+        const char* what;
+        const char* stop; // the function a superuser stops the lookup's backend with
+        int times;        // the lookups stopped, each on a backend of its own
+        bool signsIn;
+    };
+    const Case cases[] = {
+        {"its statement cancelled", "pg_cancel_backend", 1, false},
+        {"its backend ended at every attempt", "pg_terminate_backend", 2, false},
+        {"its backend ended once", "pg_terminate_backend", 1, true},
+    };
+    for (const Case& c : cases) {
+        Direct holder(database->Location()), looker(database->Location());
+        ASSERT_TRUE(holder.Ok() && looker.Ok()) << c.what;
+        ASSERT_EQ(holder.Run("BEGIN"), Rows{}) << c.what;
+        ASSERT_EQ(holder.Run("LOCK TABLE tarvo.users IN ACCESS EXCLUSIVE MODE"), Rows{}) << c.what;
+        ASSERT_TRUE(Connect()) << c.what;
+        tarvo::test::ReportCapture said(Report::Level::Warning);
+        std::future<Answer> signIn = std::async(std::launch::async, [this] { return SignIn("admin", adminPassword); });
+        std::set<std::string> stopped;
+        for (int i = 0; i < c.times; ++i) {
+            // The lookup's backend, waiting for the table (one not stopped yet).
+            std::string pid;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (pid.empty() && std::chrono::steady_clock::now() < until) {
+                for (const auto& row :
+                     looker.Run("SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND "
+                                "application_name = 'tarvo-server' AND wait_event_type = 'Lock' AND "
+                                "query LIKE '%FROM tarvo.users WHERE%'"))
+                    if (row.size() == 1 && row[0] != "ERROR" && !stopped.count(row[0]))
+                        pid = row[0];
+                if (pid.empty())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            ASSERT_FALSE(pid.empty()) << c.what << ": no lookup waits for the accounts' table";
+            EXPECT_EQ(looker.Run(std::string("SELECT ") + c.stop + "(" + pid + ")"), (Rows{{"t"}})) << c.what;
+            stopped.insert(pid);
+        }
+        ASSERT_EQ(holder.Run("COMMIT"), Rows{}) << c.what;
+        ASSERT_EQ(signIn.wait_for(std::chrono::seconds(150)), std::future_status::ready) << c.what;
+        const Answer answer = signIn.get();
+        const std::string warnings = said.Texts(Report::Level::Warning);
+        if (c.signsIn) {
+            EXPECT_TRUE(answer.ok) << c.what << ": " << answer.detail;
+        } else {
+            EXPECT_FALSE(answer.ok) << c.what;
+            EXPECT_EQ(answer.detail.rfind(DataServer::StoreUnavailableText, 0), 0u) << c.what << ": " << answer.detail;
+            EXPECT_NE(warnings.find("the store is unavailable, the sign-in was not checked"), std::string::npos)
+                << c.what << ": " << warnings;
+        }
+        EXPECT_EQ(warnings.find("wrong name or password"), std::string::npos) << c.what << ": " << warnings;
+    }
+    // No failure was counted: the password signs in at once.
+    ASSERT_TRUE(Connect());
+    EXPECT_TRUE(SignIn("admin", adminPassword).ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, PostgresServer, ::testing::Values(dstest::StoreKind::Postgres),

@@ -69,6 +69,34 @@ TEST(ServerLog, SaysAStoreOutageOnceAndItsEndOnce)
     EXPECT_EQ(events[1].second, "store recovered: requests reach it again");
 }
 
+// A line about a key is due once a minute for that key, whatever else is
+// said meanwhile: the waits of one account's many connections make one line.
+TEST(ServerLog, ALineIsDueOnceAMinuteForEachKey)
+{
+    using Clock = DataServer::Log::OncePerMinute::Clock;
+    Clock::time_point now{};
+    DataServer::Log::OncePerMinute said([&now] { return now; });
+    const struct {
+        const char* what;
+        int64_t atSeconds;
+        const char* key;
+        bool due;
+    } steps[] = {
+        {"the first", 0, "held 7", true},
+        {"another connection of the account", 0, "held 7", false},
+        {"another account", 1, "held 8", true},
+        {"another kind of line of the account", 2, "unread 7", true},
+        {"within the minute", 59, "held 7", false},
+        {"a minute on", 60, "held 7", true},
+        {"a minute from its own line, not from the first", 61, "held 8", true},
+        {"again within the minute", 119, "held 7", false},
+    };
+    for (const auto& step : steps) {
+        now = Clock::time_point(std::chrono::seconds(step.atSeconds));
+        EXPECT_EQ(said.Due(step.key), step.due) << step.what;
+    }
+}
+
 // A request of a signed-in client, answered.
 std::optional<ByteStream> Ask(dstest::WireClient& wire, size_t& replies, const ByteStream& request)
 {
@@ -89,7 +117,7 @@ TEST(TarvoServerLog, ARealServerLogsEachEventOnOneStampedLineAndNoSecret)
 {
     const std::string password = "ann-secret-pw-4711";
     RealDataServer server(tarvo::test::StoreKind::Sqlite, {{"ann", password, "ann@example.org", "editor", "main"}},
-                          {"--log-level", "info"});
+                          {"--log-level", "info", "--max-held-mb", "512"});
     ASSERT_TRUE(server.Started()) << server.Output();
     std::string cookie;
     {
@@ -183,6 +211,8 @@ TEST(TarvoServerLog, ARealServerLogsEachEventOnOneStampedLineAndNoSecret)
         R"(info: upload finished: table "streamed" in group "main" by user "ann", 2 rows, \d+ bytes, \d+\.\d{3} s)",
         R"(info: published: dashboard "board" in group "main" by user "ann")",
         R"(info: sign-in: user "ann" from 127\.0\.0\.1\S* by cookie)",
+        // The bound it keeps, as the option split it.
+        R"(info: memory: at most 512 MiB in all \(--max-held-mb\): 440 MiB held by requests .+, 64 MiB of sheet rows kept for charts, 8 MiB of web answers kept\n)",
     };
     for (const char* pattern : expected)
         EXPECT_TRUE(std::regex_search(log, std::regex(pattern))) << pattern << "\nin:\n" << log;

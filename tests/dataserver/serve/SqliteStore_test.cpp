@@ -193,4 +193,39 @@ TEST_F(SqliteStore, LookupsAtOnceFromManyThreadsEachGetTheirOwnAnswer)
     EXPECT_EQ(wrong.load(), 0);
 }
 
+
+// A data folder from before sessions kept the order they were made in: its
+// sessions take the order of their seconds (ties as they were written), and
+// the sign-in past the bound ends the first of them.
+TEST(SqliteStoreSessions, AFileFromBeforeTheOrderKeepsItsSessionsOldestFirst)
+{
+    const std::filesystem::path folder = tarvo::test::ScratchDir("sessions-before");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "tarvo.sqlite").c_str(), &db), SQLITE_OK);
+    std::string rows;
+    // Written newest first; s-1 and s-0 share a second, s-1 written first.
+    for (int i = int(DataServer::kMaxSessionsOfKind) - 1; i >= 0; --i)
+        rows += (rows.empty() ? "" : ", ") + std::string("('s-") + std::to_string(i) + "', 3, 'ann', 'B', " +
+                std::to_string(1000 + std::max(i, 1)) + ", 99000)";
+    const std::string old = "CREATE TABLE sessions(digest TEXT PRIMARY KEY, user_id INTEGER NOT NULL, user_name TEXT NOT "
+                            "NULL, kind TEXT NOT NULL, created INTEGER NOT NULL, expires INTEGER NOT NULL); "
+                            "INSERT INTO sessions VALUES " + rows;
+    ASSERT_EQ(sqlite3_exec(db, old.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    DataServer::SqliteStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(folder, error)) << error;
+    // Each sign-in ends the oldest left, whatever the new ones' clock says.
+    DataServer::SessionRecord found;
+    for (const char* ended : {"s-1", "s-0", "s-2"}) {
+        size_t pushedOut = 0;
+        ASSERT_TRUE(store.AddSession({std::string("new-") + ended, 3, "ann", 'B', 900, 99000}, error, &pushedOut))
+            << error;
+        EXPECT_EQ(pushedOut, 1u);
+        EXPECT_TRUE(store.PushedOutSession(ended, 2000)) << ended;
+    }
+    EXPECT_TRUE(store.FindSession("s-3", 2000, found));
+}
+
 } // namespace

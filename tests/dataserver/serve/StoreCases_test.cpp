@@ -386,6 +386,48 @@ TEST_P(StoreCases, SessionsAreFoundByDigestUntilTheyExpire)
     EXPECT_TRUE(store->FindSession("digest-3", 5500, found));
 }
 
+// The sign-in past the bound ends the session made first whatever the
+// seconds say: sessions made within one second (their digests in any order)
+// or under a clock set back leave in the order they were made, so that the
+// one told "signed in elsewhere 32 times since" was signed in before all 32.
+TEST_P(StoreCases, TheSessionMadeFirstLeavesFirstWhateverItsSecond)
+{
+    using DataServer::kMaxSessionsOfKind;
+    struct Case {
+        const char* what;
+        int64_t (*created)(int64_t i);
+        std::string (*digest)(int64_t i);
+    };
+    const Case cases[] = {
+        {"one second, digests falling", [](int64_t) { return int64_t(1000); },
+         [](int64_t i) { return "s-" + std::to_string(900 - i); }},
+        {"one second, digests rising", [](int64_t) { return int64_t(1000); },
+         [](int64_t i) { return "s-" + std::to_string(100 + i); }},
+        {"a clock set back at every sign-in", [](int64_t i) { return int64_t(5000 - i); },
+         [](int64_t i) { return "s-" + std::to_string(500 + i); }},
+    };
+    const int64_t bound = int64_t(kMaxSessionsOfKind);
+    int64_t account = 20;
+    for (const Case& c : cases) {
+        ++account;
+        std::string error;
+        for (int64_t i = 0; i < bound + 2; ++i) {
+            size_t pushedOut = 99;
+            ASSERT_TRUE(store->AddSession({c.digest(i) + "-" + std::to_string(account), account, "ann", 'B',
+                                           c.created(i), 99000},
+                                          error, &pushedOut))
+                << c.what << ": " << error;
+            EXPECT_EQ(pushedOut, i < bound ? 0u : 1u) << c.what << ": " << i;
+        }
+        DataServer::SessionRecord found;
+        for (int64_t i = 0; i < bound + 2; ++i) {
+            const std::string digest = c.digest(i) + "-" + std::to_string(account);
+            EXPECT_EQ(store->FindSession(digest, 2000, found), i >= 2) << c.what << ": session " << i;
+            EXPECT_EQ(store->PushedOutSession(digest, 2000), i < 2) << c.what << ": session " << i;
+        }
+    }
+}
+
 // However often an account signs in, it holds at most kMaxSessionsOfKind
 // sessions of a kind: the oldest leaves first (known as ended by a later
 // sign-in, so that its browser is told why), with the widget values it

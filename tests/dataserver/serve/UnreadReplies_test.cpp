@@ -16,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -85,6 +86,17 @@ protected:
         },
         Report::Level::Warning);
 
+    // That many connections of the viewer, each signed in.
+    ::testing::AssertionResult SignInViewer(int connections, std::vector<std::unique_ptr<dstest::BareReader>>& readers)
+    {
+        for (int i = 0; i < connections; ++i) {
+            readers.push_back(std::make_unique<dstest::BareReader>(listener->Port(), "viewer", "viewer-pw"));
+            if (!readers.back()->signedIn)
+                return ::testing::AssertionFailure() << "connection " << i << " did not sign in";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     std::shared_ptr<DataServer::HeldBytes> held = std::make_shared<DataServer::HeldBytes>(256 * kMiB);
     int64_t viewer = -1;
 };
@@ -93,10 +105,7 @@ TEST_F(UnreadReplies, ManyUnreadConnectionsOfOneViewerHoldAtMostItsShare)
 {
     constexpr int kConnections = 20;
     std::vector<std::unique_ptr<dstest::BareReader>> readers;
-    for (int i = 0; i < kConnections; ++i) {
-        readers.push_back(std::make_unique<dstest::BareReader>(listener->Port(), "viewer", "viewer-pw"));
-        ASSERT_TRUE(readers.back()->signedIn) << "connection " << i;
-    }
+    ASSERT_TRUE(SignInViewer(kConnections, readers));
     // One large result asked on each, none read.
     for (int i = 0; i < kConnections; ++i)
         readers[size_t(i)]->Send(ReadRequest("SELECT n, t FROM wide", "GTS_" + std::to_string(i)));
@@ -146,6 +155,17 @@ TEST_F(UnreadReplies, ManyUnreadConnectionsOfOneViewerHoldAtMostItsShare)
         ++tables;
     }
     EXPECT_GE(tables, 4);
+    // Twenty connections of one account waited: the log says each kind of
+    // wait once for the account (within the minute), not once a connection.
+    for (const char* kind : {": its next request waits until its peers read", "MiB of replies not yet read"}) {
+        std::lock_guard<std::mutex> lock(m_logLock);
+        size_t lines = 0;
+        std::istringstream log(m_log);
+        for (std::string line; std::getline(log, line);)
+            lines += line.find("replies unread: user \"viewer\"") != std::string::npos &&
+                     line.find(kind) != std::string::npos;
+        EXPECT_LE(lines, 1u) << kind << " in\n" << m_log;
+    }
     // What the viewer held unread, its replies being made among it, stayed
     // within its share (a reply's envelope past its statement's bound aside),
     // where twenty replies made at once would be 240 MiB.
@@ -157,6 +177,51 @@ TEST_F(UnreadReplies, ManyUnreadConnectionsOfOneViewerHoldAtMostItsShare)
     while (held->Held(viewer) > 0 && std::chrono::steady_clock::now() < back)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(held->Held(viewer), 0u) << "the replies of closed connections stay charged";
+}
+
+
+// Many connections of one account waiting for its share make one line of
+// the log a minute, not one for each connection: the account's share is
+// held (as by replies its peers do not read) while twelve of its
+// connections ask, each looked at again every moment; given back, every
+// request is answered.
+TEST_F(UnreadReplies, TheWaitsOfOneAccountsConnectionsAreLoggedOnce)
+{
+    constexpr int kConnections = 12;
+    std::vector<std::unique_ptr<dstest::BareReader>> readers;
+    ASSERT_TRUE(SignInViewer(kConnections, readers));
+    std::string why;
+    const uint64_t share = held->Take(viewer, held->Share(), held->Share(), why);
+    ASSERT_EQ(share, held->Share()) << why;
+    held->Settle(viewer, share, share);
+    for (int i = 0; i < kConnections; ++i)
+        readers[size_t(i)]->Send(ReadRequest("SELECT n FROM wide WHERE n < 3", "GTS_" + std::to_string(i)));
+    const std::string waits = "replies unread: user \"viewer\"";
+    const auto lines = [&] {
+        std::lock_guard<std::mutex> lock(m_logLock);
+        size_t count = 0;
+        std::istringstream log(m_log);
+        for (std::string line; std::getline(log, line);)
+            count += line.find(waits) != std::string::npos &&
+                     line.find(": its next request waits") != std::string::npos;
+        return count;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (lines() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(lines(), 1u) << "the log never said the viewer's requests wait";
+    // The connections go on asking for room, twenty times a second each,
+    // for a while: the line is not said again within the minute.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(lines(), 1u) << m_log;
+    held->Give(viewer, share);
+    for (int i = 0; i < kConnections; ++i) {
+        const std::optional<ByteStream> reply = readers[size_t(i)]->Next();
+        ASSERT_TRUE(reply) << "connection " << i;
+        std::string func;
+        reply->GetString("Func", func);
+        EXPECT_EQ(func, "GTS") << "connection " << i;
+    }
 }
 
 } // namespace
