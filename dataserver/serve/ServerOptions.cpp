@@ -120,6 +120,21 @@ const std::vector<Option>& Table()
         {"max-connections", "N", "connections at once (default 256)", true,
          TARVO_COUNT(size_t, 1, 100'000, 0, o.listener.maxConnections)},
         {"workers", "N", "threads that run requests (default 4)", true, TARVO_COUNT(int, 1, 256, 0, o.listener.workers)},
+        {"network-threads", "N",
+         "threads that accept connections, do their TLS handshakes and\nanswer web requests (default: one a usable processor)", true,
+         TARVO_COUNT(int, 1, 256, 0, o.listener.networkThreads)},
+        {"keep-alive-seconds", "S", "time a web connection is kept between requests (default 120)", true,
+         [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) {
+             int64_t seconds = 0;
+             if (!Count<int64_t, 1, 86'400>(name, value, seconds, why))
+                 return false;
+             o.listener.keptTime = std::chrono::seconds(seconds);
+             return true;
+         }},
+        {"max-kept", "N", "web connections kept between requests (default 4096)", true,
+         TARVO_COUNT(size_t, 1, 1'000'000, 0, o.listener.maxKept)},
+        {"max-kept-per-address", "N", "web connections of one address kept between requests\n(default 512)", true,
+         TARVO_COUNT(size_t, 1, 1'000'000, 0, o.listener.maxKeptPerAddress)},
         {"sign-in-seconds", "S", "time a new connection has to sign in, to a thousandth\n(default 60)", true,
          [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) {
              // Whole seconds, or a part of one (0.25): a window well under a
