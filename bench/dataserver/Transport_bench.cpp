@@ -1,7 +1,7 @@
 // The listener's transport over TLS, as users far from the server meet it.
 // A user's sign-in (a fresh TLS connection and the web sign-in) on a quiet
 // server beside the same under a flood of strangers' TLS handshakes (about
-// 1,000 a second from eight client threads, each a blocking client as a
+// 1,000 a second from sixteen client threads, each a blocking client as a
 // small flooding program is; the rate reached is printed): the aim is the flood's median
 // within 3x of the quiet one. And one viewer's warm page (its model, then
 // each pane's chart over at most six connections) through a proxy that
@@ -432,7 +432,7 @@ void BM_Transport_SignInsBesideATlsHandshakeFlood(benchmark::State& state)
             refused += ms == 0;
             quiet.push_back(ms);
         }
-        HandshakeFlood flood(port, 1000, 8);
+        HandshakeFlood flood(port, 1000, 16);
         std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the flood at its pace
         for (int i = 0; i < 8; ++i) {
             const double ms = world.SignIn(port);

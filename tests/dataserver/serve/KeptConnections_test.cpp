@@ -2,9 +2,14 @@
 // kept between requests and answered in order when it sends several at
 // once, closed when it asks (Connection: close, HTTP/1.0 unless it asks to
 // keep), when kept idle too long, and past the bounds of kept connections,
-// the one kept longest first.
+// the one kept longest first; and a real browser's page over TLS, which
+// shakes hands on at most six connections and moves a widget on them.
 #include "DataServerFixture.h"
+#include "WebTestSupport.h"
 #include "dataserver/serve/ServerMain.h"
+#include "support/HeadlessBrowser.h"
+#include "support/Screenshot.h"
+#include "support/TestEnv.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,8 +19,13 @@
 
 #include <openssl/ssl.h>
 
+#include <simdjson.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -279,7 +289,71 @@ TEST_P(KeptConnections, PastTheBoundsOfKeptConnectionsTheOneKeptLongestCloses)
     }
 }
 
+// Whether the file appears within the bound.
+bool Appears(const std::filesystem::path& file, std::chrono::seconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    while (!std::filesystem::exists(file) && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    return std::filesystem::exists(file);
+}
+
+// Headless chromium opens a published dashboard over https:// and signs in
+// as a browser does, keeping its connections (at most six to the host):
+// the whole page load makes at most six TLS handshakes, and a widget moved
+// on the page after it makes none.
+class BrowserOverTls : public KeptConnections {};
+
+TEST_P(BrowserOverTls, APageShakesHandsAtMostSixTimesAndAWidgetMoveNone)
+{
+    ASSERT_TRUE(Secure());
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    std::string error;
+    ASSERT_TRUE(dstest::SaveReader(store, "viewer", "main", error)) << error;
+    ASSERT_TRUE(store.PutDashboard("main", "Widgets", dstest::web::WidgetDocument(), {}, error)) << error;
+    const std::filesystem::path marks = tarvo::test::ScratchDir("kept-browser") / "marks";
+    const uint64_t accepted = listener->AcceptedCount(), handshakes = listener->HandshakeCount();
+    std::string report;
+    std::thread browser([&] {
+        report = tarvo::test::HeadlessBrowser({"kept", "https://localhost:" + std::to_string(Port()) + "/dash/main/Widgets",
+                                               "viewer", "viewer-pw", tarvo::test::ShotPath("web_kept_tls.png"),
+                                               marks.string(), "60"},
+                                              "page_browser.py");
+    });
+    // A bound for a browser that starts beside a busy machine's other tests.
+    const bool loaded = Appears(marks.string() + ".loaded", 240s);
+    const uint64_t pageAccepted = listener->AcceptedCount() - accepted;
+    const uint64_t pageHandshakes = listener->HandshakeCount() - handshakes;
+    std::ofstream(marks.string() + ".go").put('\n');
+    const bool moved = loaded && Appears(marks.string() + ".moved", 120s);
+    const uint64_t moveAccepted = listener->AcceptedCount() - accepted - pageAccepted;
+    const uint64_t moveHandshakes = listener->HandshakeCount() - handshakes - pageHandshakes;
+    std::ofstream(marks.string() + ".end").put('\n');
+    browser.join();
+    ASSERT_TRUE(loaded) << report;
+    ASSERT_TRUE(moved) << report;
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    std::string_view failure;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    ASSERT_NE(page["error"].get(failure), simdjson::SUCCESS) << report;
+    EXPECT_NE(std::string(page["sent"].get_string().value_unsafe()), "0") << "the move was sent: " << report;
+    RecordProperty("page_handshakes", std::to_string(pageHandshakes));
+    RecordProperty("move_handshakes", std::to_string(moveHandshakes));
+    EXPECT_GE(pageHandshakes, 1u) << report;
+    EXPECT_LE(pageHandshakes, 6u) << pageAccepted << " sockets accepted: " << report;
+    EXPECT_LE(pageAccepted, 6u) << report;
+    EXPECT_EQ(moveHandshakes, 0u) << moveAccepted << " sockets accepted: " << report;
+    EXPECT_EQ(moveAccepted, 0u) << report;
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, KeptConnections, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Plain"; });
+
+INSTANTIATE_TEST_SUITE_P(Tls, BrowserOverTls, ::testing::Values(true));
 
 } // namespace
