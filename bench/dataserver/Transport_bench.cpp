@@ -12,6 +12,7 @@
 // kept figure), on connections the page opens (a browser's first look), and
 // with a new connection for each request (as before the server kept any).
 #include "dataserver/serve/DataServerListener.h"
+#include "bench/support/BenchListener.h"
 #include "dataserver/serve/ServerMain.h"
 #include "dataserver/serve/WebTestSupport.h"
 #include "dataserver/store/Accounts.h"
@@ -281,8 +282,8 @@ struct TlsWorld {
                                    ("tarvo-transport-bench-" + std::to_string(::getpid()));
     DataServer::SqliteStore store;
     std::unique_ptr<DataServer::ServerCore> core;
-    std::unique_ptr<DataServer::Listener> listener;
-    std::thread serving;
+    std::unique_ptr<bench_support::BenchListening> listening;
+    DataServer::Listener* listener = nullptr;
     std::string failure;
 
     TlsWorld()
@@ -316,21 +317,16 @@ struct TlsWorld {
         settings.dataFolder = folder;
         core = std::make_unique<DataServer::ServerCore>(store, settings);
         listen.port = 0;
-        listener = std::make_unique<DataServer::Listener>(*core, listen);
-        if (!listener->Start(error)) {
-            failure = error;
+        listening = std::make_unique<bench_support::BenchListening>(*core, listen);
+        if (!listening->started) {
+            failure = listening->error;
             return;
         }
-        serving = std::thread([this] { listener->Run(false); });
+        listener = listening->listener.get();
     }
     ~TlsWorld()
     {
-        if (listener) {
-            listener->Stop();
-            if (serving.joinable())
-                serving.join();
-        }
-        listener.reset();
+        listening.reset();
         core.reset();
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);

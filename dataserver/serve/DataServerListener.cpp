@@ -162,6 +162,7 @@ public:
     // pushed out longest past the bound of those are dropped.
     bool Validate(Handle hdl)
     {
+        Shaken(hdl);
         std::shared_ptr<ServerWire::InflateAccount> inflate = ServerWire::TakeNegotiatedAccount();
         // What arrives counts against the budget as it comes, and
         // what a compressed message inflates to as it inflates.
@@ -218,6 +219,13 @@ public:
             m_server.set_max_message_size(size_t(m_settings.maxMessageBytes));
             ServerWire::IncomingLimit().store(m_settings.maxMessageBytes);
             m_server.set_validate_handler([this](Handle hdl) { return Validate(hdl); });
+            // Only upgrades come here; anything else the loop is handed is refused.
+            m_server.set_http_handler([this](Handle hdl) {
+                Shaken(hdl);
+                websocketpp::lib::error_code ec;
+                if (auto con = m_server.get_con_from_hdl(hdl, ec))
+                    con->set_status(websocketpp::http::status_code::bad_request);
+            });
             m_core.SetBrowserSignInHook(
                 [this](const std::string& stamp, const std::string& user) { return BrowserSignedIn(stamp, user); });
             m_server.set_open_handler([this](Handle hdl) { Open(hdl); });
@@ -358,23 +366,49 @@ private:
     // websocket loop on the listener's end of its socket pair.
     void Upgraded(int fd, const std::string& address)
     {
-        boost::asio::post(m_server.get_io_service(), [this, fd, address] {
-            websocketpp::lib::error_code ec;
+        // Closed unless a connection takes it, also when a stop ends the
+        // loop before this runs.
+        std::shared_ptr<int> owned(new int(fd), [](int* end) {
+            if (*end >= 0)
+                ::close(*end);
+            delete end;
+        });
+        ++m_unshaken;
+        boost::asio::post(m_server.get_io_service(), [this, owned, address] {
             auto con = m_server.get_connection();
             boost::system::error_code bec;
             if (con)
-                con->get_raw_socket().assign(boost::asio::ip::tcp::v4(), fd, bec);
+                con->get_raw_socket().assign(boost::asio::ip::tcp::v4(), *owned, bec);
             if (!con || bec) {
-                ::close(fd);
+                --m_unshaken;
                 return;
             }
+            *owned = -1;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_peers[con->get_handle()] = address;
+                m_unshakenHandles.insert(con->get_handle());
             }
             con->start();
         });
     }
+
+    // The websocket handshake of a connection handed to the loop was read
+    // (or the connection ended first).
+    void Shaken(Handle hdl)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_unshakenHandles.erase(hdl))
+            --m_unshaken;
+    }
+
+    // Whether the websocket loop has so many connections handed to it and
+    // not yet through their handshake that the sockets wait in the
+    // listening socket's backlog meanwhile: the loop takes a crowd's
+    // handshakes one at a time, and a connection accepted beyond what it
+    // keeps up with would wait behind all of them, where the backlog holds
+    // a bounded number and a newcomer (a user's sign-in) waits behind those alone.
+    bool WebsocketsBehind() const { return m_unshaken.load() >= kMostUnshaken; }
 
     // Closes the stranger chosen to make room (of its address, or of all)
     // once the handlers waiting before this one have run: under a crowd the
@@ -581,6 +615,7 @@ private:
             Http(std::move(request), forwardedFor, std::move(answer));
         };
         hooks.websocket = [this](int fd, const std::string& address) { Upgraded(fd, address); };
+        hooks.acceptLater = [this] { return WebsocketsBehind(); };
         if (!m_settings.certificateFile.empty() && !m_settings.keyFile.empty())
             hooks.plainAnswer = [this](const std::string& head, const std::string& address) {
                 return PlainAnswer(head, address);
@@ -711,6 +746,7 @@ private:
 
     void Closed(Handle hdl)
     {
+        Shaken(hdl);
         std::shared_ptr<Connection> connection;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -1272,6 +1308,11 @@ private:
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_work;
     // The peer address behind each connection's socket pair (under m_mutex).
     std::map<Handle, std::string, std::owner_less<Handle>> m_peers;
+    // Connections handed to the websocket loop whose handshake it has not
+    // read yet: the handles (under m_mutex) and the count, those posted too.
+    std::set<Handle, std::owner_less<Handle>> m_unshakenHandles;
+    std::atomic<int> m_unshaken{0};
+    static constexpr int kMostUnshaken = 128;
     Connections m_connections;
     struct Pending {
         std::string address;

@@ -3,6 +3,7 @@
 
 #include "core/system/UsableCpus.h"
 
+#include <boost/asio/bind_executor.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -479,8 +480,18 @@ private:
 
 void ListenerSockets::Impl::Accept()
 {
-    acceptor->async_accept(net::make_strand(io), [self = this](const boost::system::error_code& ec,
-                                                                             tcp::socket socket) {
+    if (hooks.acceptLater && hooks.acceptLater()) {
+        // Looked at again in a moment; the backlog holds the sockets meanwhile.
+        auto timer = std::make_shared<net::steady_timer>(*acceptStrand, std::chrono::milliseconds(2));
+        timer->async_wait([self = this, timer](const boost::system::error_code&) {
+            if (!self->stopping && self->acceptor->is_open())
+                self->Accept();
+        });
+        return;
+    }
+    acceptor->async_accept(net::make_strand(io), net::bind_executor(*acceptStrand, [self = this](
+                                                                    const boost::system::error_code& ec,
+                                                                    tcp::socket socket) {
         if (self->stopping || !self->acceptor->is_open())
             return;
         if (!ec) {
@@ -494,7 +505,7 @@ void ListenerSockets::Impl::Accept()
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         self->Accept();
-    });
+    }));
 }
 
 template <class Stream> void ListenerSockets::Impl::Begin(tcp::socket socket)
@@ -543,6 +554,7 @@ bool ListenerSockets::Start(std::string& error)
         return false;
     }
     impl.work.emplace(impl.io.get_executor());
+    impl.acceptStrand.emplace(net::make_strand(impl.io));
     impl.Accept();
     for (int i = 0; i < Threads(); ++i)
         impl.threads.emplace_back([impl = m_impl.get()] { impl->io.run(); });
@@ -560,7 +572,9 @@ int ListenerSockets::Threads() const
 void ListenerSockets::StopAccepting()
 {
     m_impl->stopping = true;
-    net::post(m_impl->io, [impl = m_impl.get()] {
+    if (!m_impl->acceptStrand)
+        return;
+    net::post(*m_impl->acceptStrand, [impl = m_impl.get()] {
         boost::system::error_code ignored;
         if (impl->acceptor)
             impl->acceptor->close(ignored);

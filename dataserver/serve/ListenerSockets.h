@@ -57,6 +57,9 @@ public:
         // TLS only: a plain http:// request's head on the TLS port; the
         // bytes to answer it with, "" for none.
         std::function<std::string(const std::string& head, const std::string& address)> plainAnswer;
+        // Whether the next socket should wait in the listening socket's
+        // backlog a moment before it is accepted.
+        std::function<bool()> acceptLater;
     };
 
     ListenerSockets(SocketSettings settings, Hooks hooks);
