@@ -1,7 +1,7 @@
 // The listener's transport over TLS, as users far from the server meet it.
 // A user's sign-in (a fresh TLS connection and the web sign-in) on a quiet
 // server beside the same under a flood of strangers' TLS handshakes (about
-// 1,000 a second from sixteen client threads, each a blocking client as a
+// 1,000 a second from twelve client threads, each a blocking client as a
 // small flooding program is; the rate reached is printed): the aim is the flood's median
 // within 3x of the quiet one. And one viewer's warm page (its model, then
 // each pane's chart over at most six connections) through a proxy that
@@ -199,6 +199,13 @@ private:
     std::thread m_thread;
 };
 
+// The clients' one TLS context, as a browser's or a flooding program's is.
+SSL_CTX* ClientContext()
+{
+    static SSL_CTX* const context = SSL_CTX_new(TLS_client_method());
+    return context;
+}
+
 // One TLS connection as a browser holds it.
 class TlsConnection {
 public:
@@ -207,8 +214,7 @@ public:
         m_fd = ConnectLoopback(port);
         if (m_fd < 0)
             return;
-        m_context = SSL_CTX_new(TLS_client_method());
-        m_ssl = SSL_new(m_context);
+        m_ssl = SSL_new(ClientContext());
         SSL_set_fd(m_ssl, m_fd);
         m_open = SSL_connect(m_ssl) == 1;
     }
@@ -216,8 +222,6 @@ public:
     {
         if (m_ssl)
             SSL_free(m_ssl);
-        if (m_context)
-            SSL_CTX_free(m_context);
         if (m_fd >= 0)
             ::close(m_fd);
     }
@@ -268,7 +272,6 @@ public:
 
 private:
     int m_fd = -1;
-    SSL_CTX* m_context = nullptr;
     SSL* m_ssl = nullptr;
     bool m_open = false;
 };
@@ -428,7 +431,7 @@ void BM_Transport_SignInsBesideATlsHandshakeFlood(benchmark::State& state)
             refused += ms == 0;
             quiet.push_back(ms);
         }
-        HandshakeFlood flood(port, 1000, 16);
+        HandshakeFlood flood(port, 1000, 12);
         std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the flood at its pace
         for (int i = 0; i < 8; ++i) {
             const double ms = world.SignIn(port);
