@@ -342,18 +342,7 @@ struct TlsWorld {
         std::vector<std::pair<std::string, ByteStream>> sheets;
         std::vector<ByteStream> panes;
         panes.push_back(web::Pane("Dashboard", "1200", "800", "x", -1));
-        for (int i = 0; i < kCharts; ++i) {
-            const std::string sheet = "Part" + std::to_string(i), chart = "Chart" + std::to_string(i);
-            web::AddLiveSheet(nodes, sheet, "main",
-                              "SELECT Region, SUM(Amount) AS Amount FROM Big WHERE Part = " + std::to_string(i) +
-                                  " GROUP BY Region");
-            BarChartData bar;
-            bar.Values = "=" + sheet + "!B:B";
-            bar.Labels = "=" + sheet + "!A:A";
-            sheets.emplace_back(chart, web::ChartEntry("Bar", ChartBase("Bar", chart), std::vector<BarChartData>{bar},
-                                                       BarChartFormat()));
-            panes.push_back(web::Pane("Pane_" + std::to_string(i + 1), "*", "*", "", 0, "Bar", chart));
-        }
+        web::AddPartBarCharts(nodes, sheets, panes, kCharts, 0, "main", [](const std::string& chart) { return chart; });
         return web::DocumentBytes(std::move(panes), std::move(nodes), std::move(sheets));
     }
 

@@ -193,18 +193,8 @@ std::string CrowdDocument(int version)
     panes.push_back(web::WidgetPane("Pane_Parts", "Checkbox Combo - Auto Filter", "Sales!B:B", {}, 1));
     panes.push_back(web::Pane("Charts", "*", "*", "x", 0));
     const int32_t charts = int32_t(panes.size()) - 1;
-    for (int i = 0; i < kPanes; ++i) {
-        const std::string sheet = "Part" + std::to_string(i), chart = "Chart" + std::to_string(i);
-        web::AddLiveSheet(nodes, sheet, "main",
-                          "SELECT Region, SUM(Amount) AS Amount FROM Big WHERE Part = " + std::to_string(i) +
-                              " GROUP BY Region");
-        BarChartData bar;
-        bar.Values = "=" + sheet + "!B:B";
-        bar.Labels = "=" + sheet + "!A:A";
-        sheets.emplace_back(chart, web::ChartEntry("Bar", ChartBase("Bar", "Version " + std::to_string(version)),
-                                                   std::vector<BarChartData>{bar}, BarChartFormat()));
-        panes.push_back(web::Pane("Pane_" + std::to_string(i + 1), "*", "*", "", charts, "Bar", chart));
-    }
+    web::AddPartBarCharts(nodes, sheets, panes, kPanes, charts, "main",
+                          [version](const std::string&) { return "Version " + std::to_string(version); });
     ByteStream frame, plain;
     plain.AddString("Code", "");
     frame.AddStreamVector("ColFormat", web::Streams(std::move(plain)));
