@@ -244,6 +244,41 @@ TEST_P(KeptConnections, EachWayOfAskingForTheCloseIsHonoured)
     }
 }
 
+// A request that cannot be served is told why and its connection closes:
+// a body past the form's bound, a head past its bound, bytes that are no
+// request; the server serves the next connection as before.
+TEST_P(KeptConnections, ARequestPastItsBoundsOrNoRequestAtAllIsRefusedAndClosed)
+{
+    const std::string big(DataServer::kMaxFormBytes + 1, 'x');
+    struct Case {
+        const char* name;
+        std::string request;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"a body past the form's bound",
+         "POST /ds/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big,
+         "HTTP/1.1 413 Payload Too Large"},
+        {"a head past its bound", Get("/web/dashboard.css", "HTTP/1.1", "X-Filler: " + std::string(20'000, 'y') + "\r\n"),
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"no request line", "\x01\x02 not http at all\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserSocket browser(Port(), Secure());
+        ASSERT_TRUE(browser.Open());
+        browser.Send(c.request);
+        const std::string answer = browser.Answer();
+        EXPECT_EQ(Status(answer), c.status) << answer.substr(0, 400);
+        EXPECT_TRUE(browser.EndsWithin(30s));
+        BrowserSocket next(Port(), Secure());
+        ASSERT_TRUE(next.Open());
+        ASSERT_TRUE(next.Send(Get("/web/dashboard.css")));
+        EXPECT_EQ(Status(next.Answer()), "HTTP/1.1 200 OK") << "the next connection is served";
+    }
+}
+
 // A kept connection left idle closes after its time, not before.
 TEST_P(KeptConnections, AConnectionKeptIdleClosesAfterItsTime)
 {
