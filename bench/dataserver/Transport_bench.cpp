@@ -3,7 +3,8 @@
 // server beside the same under a flood of strangers' TLS handshakes (about
 // 1,000 a second from twelve client threads, each a blocking client as a
 // small flooding program is; the rate reached is printed): the aim is the flood's median
-// within 3x of the quiet one. And one viewer's warm page (its model, then
+// within 3x of the quiet one. Beside it the same flood on a listener of one
+// network thread, as before the pool. And one viewer's warm page (its model, then
 // each pane's chart over at most six connections) through a proxy that
 // delays each way by 25 ms, a 50 ms round trip as between two offices: on
 // connections kept from the page just before (the kept figure), the warm
@@ -18,6 +19,7 @@
 #include "dataserver/store/Accounts.h"
 #include "dataserver/store/SqliteStore.h"
 
+#include "core/system/UsableCpus.h"
 #include "data/frames/MiniFrad.h"
 #include "data/values/ColumnTypes.h"
 
@@ -287,6 +289,7 @@ struct TlsWorld {
     std::unique_ptr<DataServer::ServerCore> core;
     std::unique_ptr<bench_support::BenchListening> listening;
     DataServer::Listener* listener = nullptr;
+    std::string certificate, key; // its TLS pair
     std::string failure;
 
     TlsWorld()
@@ -320,6 +323,8 @@ struct TlsWorld {
         settings.dataFolder = folder;
         core = std::make_unique<DataServer::ServerCore>(store, settings);
         listen.port = 0;
+        certificate = listen.certificateFile;
+        key = listen.keyFile;
         listening = std::make_unique<bench_support::BenchListening>(*core, listen);
         if (!listening->started) {
             failure = listening->error;
@@ -410,24 +415,38 @@ void BM_Transport_SignInsBesideATlsHandshakeFlood(benchmark::State& state)
         state.SkipWithError(world.failure.c_str());
         return;
     }
-    const uint16_t port = world.listener->Port();
-    std::vector<double> quiet, flooded;
-    double rate = 0;
+    // Beside it, the same server's store behind a listener of one network
+    // thread, as all the socket work was on one thread before: what the
+    // pool of them spares its users.
+    DataServer::ListenerSettings single;
+    single.certificateFile = world.certificate;
+    single.keyFile = world.key;
+    single.port = 0;
+    single.networkThreads = 1;
+    bench_support::BenchListening oneThread(*world.core, single);
+    if (!oneThread.started) {
+        state.SkipWithError(oneThread.error.c_str());
+        return;
+    }
+    std::vector<double> quiet, flooded, floodedOne;
+    double rate = 0, rateOne = 0;
     int refused = 0;
+    const auto signIns = [&](uint16_t at, std::vector<double>& times) {
+        for (int i = 0; i < 8; ++i) {
+            const double ms = world.SignIn(at);
+            refused += ms == 0;
+            times.push_back(ms);
+        }
+    };
     for (auto _ : state) {
-        for (int i = 0; i < 8; ++i) {
-            const double ms = world.SignIn(port);
-            refused += ms == 0;
-            quiet.push_back(ms);
+        signIns(world.listener->Port(), quiet);
+        for (const bool pool : {true, false}) {
+            const uint16_t port = pool ? world.listener->Port() : oneThread.Port();
+            HandshakeFlood flood(port, 1000, 12);
+            std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the flood at its pace
+            signIns(port, pool ? flooded : floodedOne);
+            (pool ? rate : rateOne) = flood.PerSecond();
         }
-        HandshakeFlood flood(port, 1000, 12);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the flood at its pace
-        for (int i = 0; i < 8; ++i) {
-            const double ms = world.SignIn(port);
-            refused += ms == 0;
-            flooded.push_back(ms);
-        }
-        rate = flood.PerSecond();
     }
     state.counters["quiet_sign_in_ms"] = Median(quiet);
     state.counters["flood_sign_in_ms"] = Median(flooded);
@@ -435,6 +454,10 @@ void BM_Transport_SignInsBesideATlsHandshakeFlood(benchmark::State& state)
     state.counters["flood_per_quiet"] = Median(flooded) / Median(quiet);
     state.counters["flood_per_quiet_limit"] = 3.0;
     state.counters["flood_handshakes_per_s"] = rate;
+    state.counters["network_threads"] = double(std::max(2u, UsableCpus()));
+    state.counters["one_thread_flood_sign_in_ms"] = Median(floodedOne);
+    state.counters["one_thread_flood_per_quiet"] = Median(floodedOne) / Median(quiet);
+    state.counters["one_thread_flood_handshakes_per_s"] = rateOne;
     state.counters["refused"] = refused;
 }
 BENCHMARK(BM_Transport_SignInsBesideATlsHandshakeFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
