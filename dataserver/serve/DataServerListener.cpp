@@ -162,7 +162,6 @@ public:
     // pushed out longest past the bound of those are dropped.
     bool Validate(Handle hdl)
     {
-        Shaken(hdl);
         std::shared_ptr<ServerWire::InflateAccount> inflate = ServerWire::TakeNegotiatedAccount();
         // What arrives counts against the budget as it comes, and
         // what a compressed message inflates to as it inflates.
@@ -393,21 +392,28 @@ private:
         });
     }
 
-    // The websocket handshake of a connection handed to the loop was read
-    // (or the connection ended first).
+    // A connection handed to the loop was greeted (or ended first): the
+    // next socket may be accepted.
     void Shaken(Handle hdl)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_unshakenHandles.erase(hdl))
-            --m_unshaken;
+        bool fewer = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            fewer = m_unshakenHandles.erase(hdl) > 0;
+        }
+        if (fewer && --m_unshaken < kMostUnshaken)
+            m_sockets.AcceptAgain();
     }
 
     // Whether the websocket loop has so many connections handed to it and
-    // not yet through their handshake that the sockets wait in the
-    // listening socket's backlog meanwhile: the loop takes a crowd's
-    // handshakes one at a time, and a connection accepted beyond what it
-    // keeps up with would wait behind all of them, where the backlog holds
-    // a bounded number and a newcomer (a user's sign-in) waits behind those alone.
+    // not yet greeted that the sockets wait in the listening socket's
+    // backlog meanwhile. The loop takes a crowd's handshakes one at a time,
+    // and a connection's greeting waits behind the handshakes handed to it
+    // before: a user's, which sends its sign-in the moment its greeting
+    // comes, would otherwise be greeted only once many newer strangers came
+    // after it, and be the oldest, with no sign-in yet, when they push one
+    // out. So the loop is handed few at a time, as it took them when it
+    // accepted its own sockets.
     bool WebsocketsBehind() const { return m_unshaken.load() >= kMostUnshaken; }
 
     // Closes the stranger chosen to make room (of its address, or of all)
@@ -462,6 +468,7 @@ private:
 
     void Open(Handle hdl)
     {
+        Shaken(hdl);
         const std::string peer = RemoteAddress(hdl);
         std::string address = peer;
         {
@@ -1308,11 +1315,11 @@ private:
     std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_work;
     // The peer address behind each connection's socket pair (under m_mutex).
     std::map<Handle, std::string, std::owner_less<Handle>> m_peers;
-    // Connections handed to the websocket loop whose handshake it has not
-    // read yet: the handles (under m_mutex) and the count, those posted too.
+    // Connections handed to the websocket loop and not yet greeted: the
+    // handles (under m_mutex) and the count, those posted too.
     std::set<Handle, std::owner_less<Handle>> m_unshakenHandles;
     std::atomic<int> m_unshaken{0};
-    static constexpr int kMostUnshaken = 128;
+    static constexpr int kMostUnshaken = 4;
     Connections m_connections;
     struct Pending {
         std::string address;

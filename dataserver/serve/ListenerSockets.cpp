@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -114,6 +115,56 @@ struct ListenerSockets::Impl {
     std::map<SocketBase*, std::weak_ptr<SocketBase>> open; // under mutex
 
     void Accept();
+    // On the accept strand: accepting again where it waited.
+    void Resume()
+    {
+        HandWaiting();
+        if (paused && !stopping && acceptor->is_open()) {
+            paused = false;
+            Accept();
+        }
+    }
+    bool paused = false; // on the accept strand
+    // Whether sockets wait in the backlog: upgrades are waiting to be
+    // handed on, or the hook says so.
+    bool Later()
+    {
+        {
+            std::lock_guard<std::mutex> lock(handMutex);
+            if (!handing.empty())
+                return true;
+        }
+        return hooks.acceptLater && hooks.acceptLater();
+    }
+    // A websocket upgrade handed on now, or in its turn once acceptLater
+    // says no more (HandWaiting), after those waiting before it.
+    void HandOver(int fd, const std::string& address)
+    {
+        {
+            std::lock_guard<std::mutex> lock(handMutex);
+            if (!handing.empty() || (hooks.acceptLater && hooks.acceptLater())) {
+                handing.emplace_back(fd, address);
+                return;
+            }
+        }
+        hooks.websocket(fd, address);
+    }
+    void HandWaiting()
+    {
+        while (true) {
+            std::pair<int, std::string> next;
+            {
+                std::lock_guard<std::mutex> lock(handMutex);
+                if (handing.empty() || (hooks.acceptLater && hooks.acceptLater()))
+                    return;
+                next = std::move(handing.front());
+                handing.pop_front();
+            }
+            hooks.websocket(next.first, next.second);
+        }
+    }
+    std::mutex handMutex;
+    std::deque<std::pair<int, std::string>> handing; // under handMutex
     template <class Stream> void Begin(tcp::socket socket);
     void Opened(const std::shared_ptr<SocketBase>& socket)
     {
@@ -395,7 +446,7 @@ private:
         m_up.append(static_cast<const char*>(after.data()), after.size());
         m_buffer.consume(m_buffer.size());
         m_parser.reset();
-        m_impl->hooks.websocket(ends[1], m_address);
+        m_impl->HandOver(ends[1], m_address);
         net::async_write(*m_pair, net::buffer(m_up), [self = Typed()](const boost::system::error_code& error, size_t) {
             if (error || self->m_ended)
                 return self->End();
@@ -480,13 +531,12 @@ private:
 
 void ListenerSockets::Impl::Accept()
 {
-    if (hooks.acceptLater && hooks.acceptLater()) {
-        // Looked at again in a moment; the backlog holds the sockets meanwhile.
-        auto timer = std::make_shared<net::steady_timer>(*acceptStrand, std::chrono::milliseconds(2));
-        timer->async_wait([self = this, timer](const boost::system::error_code&) {
-            if (!self->stopping && self->acceptor->is_open())
-                self->Accept();
-        });
+    if (Later()) {
+        // Until AcceptAgain, or looked at again in a moment; the backlog
+        // holds the sockets meanwhile.
+        paused = true;
+        auto timer = std::make_shared<net::steady_timer>(*acceptStrand, std::chrono::milliseconds(20));
+        timer->async_wait([self = this, timer](const boost::system::error_code&) { self->Resume(); });
         return;
     }
     acceptor->async_accept(net::make_strand(io), net::bind_executor(*acceptStrand, [self = this](
@@ -581,6 +631,13 @@ void ListenerSockets::StopAccepting()
     });
 }
 
+void ListenerSockets::AcceptAgain()
+{
+    m_impl->HandWaiting();
+    if (m_impl->acceptStrand)
+        net::post(*m_impl->acceptStrand, [impl = m_impl.get()] { impl->Resume(); });
+}
+
 void ListenerSockets::Close(const Peer& peer)
 {
     if (std::shared_ptr<void> socket = peer.lock())
@@ -618,6 +675,10 @@ void ListenerSockets::Stop()
     for (std::thread& thread : impl.threads)
         thread.join();
     impl.threads.clear();
+    std::lock_guard<std::mutex> lock(impl.handMutex);
+    for (const auto& [fd, address] : impl.handing)
+        ::close(fd);
+    impl.handing.clear();
 }
 
 uint64_t ListenerSockets::AcceptedCount() const { return m_impl->accepted; }

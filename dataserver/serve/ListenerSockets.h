@@ -58,7 +58,8 @@ public:
         // bytes to answer it with, "" for none.
         std::function<std::string(const std::string& head, const std::string& address)> plainAnswer;
         // Whether the next socket should wait in the listening socket's
-        // backlog a moment before it is accepted.
+        // backlog a moment before it is accepted, and the next websocket
+        // upgrade wait before it is handed on (both until AcceptAgain).
         std::function<bool()> acceptLater;
     };
 
@@ -75,6 +76,9 @@ public:
     // From any thread: no more sockets are accepted, and answers from now
     // on close their connections.
     void StopAccepting();
+    // From any thread: acceptLater said no more; the upgrades waiting are
+    // handed on and accepting goes on at once.
+    void AcceptAgain();
     // From any thread: closes the peer's socket (nothing when it is gone).
     void Close(const Peer& peer);
     // Closes every socket and ends the network threads.
