@@ -69,13 +69,15 @@ int64_t CrowdRows()
 
 // A session's requests over kConnections connections at once from one
 // thread, as a browser's event loop sends them: each connection asks its
-// share one after another, each over a socket of its own (the server
-// closes after each answer), from the session's address. The client then
+// share one after another, from the session's address. With kept (the
+// session's sockets, -1 for none yet) each asks over the connection it
+// keeps from page to page, as a browser does; without, each request comes
+// on a socket of its own that closes after its answer. The client then
 // costs the machine what a browser's does, not a thread per connection that
 // would compete with the server for its cores. The answers' statuses, 0 for
 // none.
 std::vector<int> HttpOverConnections(uint16_t port, const std::vector<std::string>& targets, const std::string& cookie,
-                                     const std::string& from)
+                                     const std::string& from, std::vector<int>* kept = nullptr)
 {
     struct Slot {
         int fd = -1;
@@ -84,13 +86,21 @@ std::vector<int> HttpOverConnections(uint16_t port, const std::vector<std::strin
     };
     std::vector<int> statuses(targets.size(), 0);
     std::vector<Slot> slots(static_cast<size_t>(kConnections));
+    if (kept)
+        kept->resize(slots.size(), -1);
     const auto open = [&](Slot& slot, size_t ask) {
+        const size_t index = size_t(&slot - slots.data());
+        const int reused = kept ? (*kept)[index] : -1;
         slot = Slot{};
         if (ask >= targets.size())
             return;
         slot.ask = ask;
         slot.out = "GET " + targets[ask] + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                   "\r\nConnection: close\r\nCookie: " + cookie + "\r\n\r\n";
+                   (kept ? "" : "\r\nConnection: close") + "\r\nCookie: " + cookie + "\r\n\r\n";
+        if (reused >= 0) {
+            slot.fd = reused;
+            return;
+        }
         slot.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
         sockaddr_in source{}, address{};
         source.sin_family = address.sin_family = AF_INET;
@@ -103,13 +113,20 @@ std::vector<int> HttpOverConnections(uint16_t port, const std::vector<std::strin
                 ::close(slot.fd);
             slot.fd = -1;
         }
+        if (kept)
+            (*kept)[index] = slot.fd;
     };
     // A connection's answer is in (or it failed): its next ask goes.
-    const auto finish = [&](Slot& slot) {
+    const auto finish = [&](Slot& slot, bool whole) {
         const size_t end = slot.in.find("\r\n\r\n");
         if (slot.in.rfind("HTTP/1.", 0) == 0 && end != std::string::npos)
             statuses[slot.ask] = std::atoi(slot.in.c_str() + 9);
-        ::close(slot.fd);
+        // A kept connection stays for the session's next ask unless it failed.
+        if (!kept || !whole) {
+            ::close(slot.fd);
+            if (kept)
+                (*kept)[size_t(&slot - slots.data())] = -1;
+        }
         open(slot, slot.ask + size_t(kConnections));
     };
     for (size_t c = 0; c < slots.size(); ++c)
@@ -137,14 +154,14 @@ std::vector<int> HttpOverConnections(uint16_t port, const std::vector<std::strin
                 if (n > 0)
                     slot.sent += size_t(n);
                 else if (errno != EAGAIN)
-                    finish(slot);
+                    finish(slot, false);
                 continue;
             }
             const ssize_t n = ::recv(slot.fd, buffer, sizeof buffer, 0);
             if (n < 0 && errno == EAGAIN)
                 continue;
             if (n <= 0) {
-                finish(slot);
+                finish(slot, false);
                 continue;
             }
             slot.in.append(buffer, size_t(n));
@@ -152,11 +169,11 @@ std::vector<int> HttpOverConnections(uint16_t port, const std::vector<std::strin
             const size_t end = slot.in.find("\r\n\r\n"), at = slot.in.find("Content-Length: ");
             if (end != std::string::npos && at != std::string::npos && at < end &&
                 slot.in.size() >= end + 4 + std::strtoul(slot.in.c_str() + at + 16, nullptr, 10))
-                finish(slot);
+                finish(slot, true);
         }
     }
     for (Slot& slot : slots)
-        if (slot.fd >= 0)
+        if (slot.fd >= 0 && !kept)
             ::close(slot.fd);
     return statuses;
 }
@@ -176,18 +193,8 @@ std::string CrowdDocument(int version)
     panes.push_back(web::WidgetPane("Pane_Parts", "Checkbox Combo - Auto Filter", "Sales!B:B", {}, 1));
     panes.push_back(web::Pane("Charts", "*", "*", "x", 0));
     const int32_t charts = int32_t(panes.size()) - 1;
-    for (int i = 0; i < kPanes; ++i) {
-        const std::string sheet = "Part" + std::to_string(i), chart = "Chart" + std::to_string(i);
-        web::AddLiveSheet(nodes, sheet, "main",
-                          "SELECT Region, SUM(Amount) AS Amount FROM Big WHERE Part = " + std::to_string(i) +
-                              " GROUP BY Region");
-        BarChartData bar;
-        bar.Values = "=" + sheet + "!B:B";
-        bar.Labels = "=" + sheet + "!A:A";
-        sheets.emplace_back(chart, web::ChartEntry("Bar", ChartBase("Bar", "Version " + std::to_string(version)),
-                                                   std::vector<BarChartData>{bar}, BarChartFormat()));
-        panes.push_back(web::Pane("Pane_" + std::to_string(i + 1), "*", "*", "", charts, "Bar", chart));
-    }
+    web::AddPartBarCharts(nodes, sheets, panes, kPanes, charts, "main",
+                          [version](const std::string&) { return "Version " + std::to_string(version); });
     ByteStream frame, plain;
     plain.AddString("Code", "");
     frame.AddStreamVector("ColFormat", web::Streams(std::move(plain)));
@@ -272,6 +279,11 @@ struct CrowdWorld {
     std::unique_ptr<DataServer::Listener> listener;
     std::thread serving;
     std::vector<std::string> cookies; // one per session
+    // Each session's kept connections, as its browser keeps them from page to page.
+    std::vector<std::vector<int>> keptSockets = std::vector<std::vector<int>>(size_t(kSessions));
+    // The processor time the sessions' own threads took in Page, so that
+    // what is left of the process's is the server's.
+    std::atomic<int64_t> clientCpuNs{0};
     int version = 0;
     std::string failure;
 
@@ -333,6 +345,10 @@ struct CrowdWorld {
     }
     ~CrowdWorld()
     {
+        for (std::vector<int>& sockets : keptSockets)
+            for (int fd : sockets)
+                if (fd >= 0)
+                    ::close(fd);
         if (listener) {
             listener->Stop();
             if (serving.joinable())
@@ -359,14 +375,36 @@ struct CrowdWorld {
     // model laid out for the room of its pane's box; the time to the last.
     // Each session comes from an address of its own (127.0.1.N), as a crowd
     // of browsers does.
+    // With keep, over the session's kept connections, the model's request
+    // too (on the first of them).
     double Page(int session, std::atomic<int>& refused, const std::string& dashboard = "Crowd",
-                size_t expected = size_t(kPanes) + 2)
+                size_t expected = size_t(kPanes) + 2, bool keep = false)
+    {
+        const int64_t cpuFrom = ThreadCpuNs();
+        const double ms = PageOf(session, refused, dashboard, expected, keep);
+        clientCpuNs += ThreadCpuNs() - cpuFrom;
+        return ms;
+    }
+
+    static int64_t ThreadCpuNs()
+    {
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    }
+
+    double PageOf(int session, std::atomic<int>& refused, const std::string& dashboard, size_t expected, bool keep)
     {
         const std::string& cookie = cookies[size_t(session)];
         const std::string from = "127.0.1." + std::to_string(1 + session);
+        std::vector<int>* kept = keep ? &keptSockets[size_t(session)] : nullptr;
         const auto start = Clock::now();
-        const web::HttpAnswer dash =
-            web::Http(listener->Port(), "GET", "/web/api/dash/main/" + dashboard + "?w=1280&h=800", cookie, {}, {}, from);
+        const std::string modelAddress = "/web/api/dash/main/" + dashboard + "?w=1280&h=800";
+        web::HttpAnswer dash;
+        if (kept)
+            dash = KeptGet(*kept, modelAddress, cookie, from);
+        else
+            dash = web::Http(listener->Port(), "GET", modelAddress, cookie, {}, {}, from);
         std::vector<std::string> asks;
         simdjson::dom::parser parser;
         simdjson::dom::element model;
@@ -394,10 +432,68 @@ struct CrowdWorld {
         }
         if (asks.size() != expected)
             ++refused;
-        for (const int status : HttpOverConnections(listener->Port(), asks, cookie, from))
+        for (const int status : HttpOverConnections(listener->Port(), asks, cookie, from, kept))
             if (status != 200)
                 ++refused;
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+
+    // One request over the first of the session's kept connections (opened
+    // when it has none), its answer read whole by its Content-Length.
+    web::HttpAnswer KeptGet(std::vector<int>& kept, const std::string& target, const std::string& cookie,
+                            const std::string& from)
+    {
+        web::HttpAnswer answer;
+        kept.resize(size_t(kConnections), -1);
+        int& fd = kept[0];
+        if (fd < 0) {
+            fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in source{}, address{};
+            source.sin_family = address.sin_family = AF_INET;
+            address.sin_port = htons(listener->Port());
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::inet_pton(AF_INET, from.c_str(), &source.sin_addr) != 1 ||
+                ::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+                ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                ::close(fd);
+                fd = -1;
+                return answer;
+            }
+        }
+        const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                    std::to_string(listener->Port()) + "\r\nCookie: " + cookie + "\r\n\r\n";
+        std::string in;
+        char buffer[65536];
+        bool whole = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+        size_t end = std::string::npos, length = 0;
+        while (whole) {
+            end = in.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                const size_t at = in.find("Content-Length: ");
+                length = at < end ? std::strtoul(in.c_str() + at + 16, nullptr, 10) : 0;
+                if (in.size() >= end + 4 + length)
+                    break;
+            }
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 60'000) <= 0) {
+                whole = false;
+                break;
+            }
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n < 0 && errno == EAGAIN)
+                continue;
+            whole = n > 0;
+            if (whole)
+                in.append(buffer, size_t(n));
+        }
+        if (!whole) {
+            ::close(fd);
+            fd = -1;
+            return answer;
+        }
+        answer.status = std::atoi(in.c_str() + 9);
+        answer.body = in.substr(end + 4, length);
+        return answer;
     }
 };
 
@@ -610,6 +706,88 @@ BENCHMARK(BM_WebCrowd_WarmWidgetDashboard)->Unit(benchmark::kMillisecond)->UseRe
 // evaluation: the ratio of the two shows what the evaluation adds.
 void BM_WebCrowd_WarmNoAreaDashboard(benchmark::State& state) { WarmCrowd(state, false); }
 BENCHMARK(BM_WebCrowd_WarmNoAreaDashboard)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The server's own cost of a warm page, for connections kept from page to
+// page (as a browser keeps them) and for a new connection each request (as
+// before the server kept any): the server's processor time per request
+// (the process's less what the sessions' own threads took), one viewer's
+// page time, and a warm crowd's 99th percentile beside the crowd's server
+// time spread over the machine's cores, the least the crowd could wait for
+// the server alone.
+void BM_WebCrowd_WarmKeptAndNewConnections(benchmark::State& state)
+{
+    CrowdWorld& world = Crowd();
+    if (!world.failure.empty()) {
+        state.SkipWithError(world.failure.c_str());
+        return;
+    }
+    const std::string dashboard = "NoAreaKept";
+    const size_t asks = 3;
+    const double requests = double(asks + 1);
+    const double cores = double(std::max(1u, std::thread::hardware_concurrency()));
+    std::atomic<int> refused{0};
+    bool keep = false;
+    SessionThreads sessions(kSessions, [&](int s) { return world.Page(s, refused, dashboard, asks, keep); });
+    struct Figures {
+        std::vector<double> alone, crowd;
+        double aloneServerCpu = 0, crowdServerCpu = 0;
+        int pagesAlone = 0, crowds = 0;
+    };
+    Figures kept, fresh;
+    // The server's processor time since from (process less sessions).
+    const auto serverCpuSince = [&](double processFrom, int64_t clientFrom) {
+        return (ProcessCpuMs() - processFrom) - double(world.clientCpuNs.load() - clientFrom) / 1e6;
+    };
+    int version = 0;
+    for (auto _ : state) {
+        std::string error;
+        if (!world.store.PutDashboard("main", dashboard, WidgetAreaDocument(++version, false), {}, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        for (const bool mode : {false, true}) {
+            keep = mode;
+            Figures& figures = mode ? kept : fresh;
+            // Warm: the version made, and each session's connections open when kept.
+            for (int s = 0; s < kSessions; ++s)
+                world.Page(s, refused, dashboard, asks, keep);
+            double processFrom = ProcessCpuMs();
+            int64_t clientFrom = world.clientCpuNs.load();
+            for (int i = 0; i < 5; ++i)
+                figures.alone.push_back(world.Page(0, refused, dashboard, asks, keep));
+            figures.aloneServerCpu += serverCpuSince(processFrom, clientFrom);
+            figures.pagesAlone += 5;
+            processFrom = ProcessCpuMs();
+            clientFrom = world.clientCpuNs.load();
+            const std::vector<double> pages = sessions.Round();
+            figures.crowdServerCpu += serverCpuSince(processFrom, clientFrom);
+            ++figures.crowds;
+            figures.crowd.insert(figures.crowd.end(), pages.begin(), pages.end());
+        }
+    }
+    if (kept.crowd.empty() || fresh.crowd.empty())
+        return;
+    const auto at = [](std::vector<double> v, double q) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+    };
+    for (auto& [name, figures] : {std::pair<const char*, Figures*>{"kept", &kept}, {"new", &fresh}}) {
+        const std::string n = name;
+        const double crowdCpu = figures->crowdServerCpu / figures->crowds;
+        state.counters[n + "_server_cpu_us_per_request"] =
+            1e3 * (figures->aloneServerCpu + figures->crowdServerCpu) /
+            (requests * (figures->pagesAlone + double(figures->crowds) * kSessions));
+        state.counters[n + "_alone_ms"] = at(figures->alone, 0.5);
+        state.counters[n + "_crowd_p99_ms"] = at(figures->crowd, 0.99);
+        state.counters[n + "_crowd_server_cpu_per_core_ms"] = crowdCpu / cores;
+        state.counters[n + "_p99_per_cpu_per_core"] = at(figures->crowd, 0.99) / (crowdCpu / cores);
+    }
+    state.counters["kept_cpu_per_new"] =
+        state.counters["kept_server_cpu_us_per_request"] / state.counters["new_server_cpu_us_per_request"];
+    state.counters["cores"] = cores;
+    state.counters["refused"] = double(refused.load());
+}
+BENCHMARK(BM_WebCrowd_WarmKeptAndNewConnections)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A dashboard of many text panes side by side under its root, read as the
 // server reads a published one.

@@ -75,7 +75,11 @@ void ConnectionAdmission::Arrived(const Peer& peer, const std::string& address, 
     m_arriving[peer] = Arriving{address, ++m_arrivingSerial, now};
 }
 
-void ConnectionAdmission::Requested(const Peer& peer) { m_arriving.erase(peer); }
+void ConnectionAdmission::Requested(const Peer& peer)
+{
+    m_arriving.erase(peer);
+    Unkeep(peer);
+}
 
 std::vector<ConnectionAdmission::Peer> ConnectionAdmission::TakeArriving()
 {
@@ -151,6 +155,65 @@ ConnectionAdmission::Closing ConnectionAdmission::ArrivingPastBounds(Clock::time
     closing.lookAgain = later && !m_lookAgain;
     m_lookAgain = m_lookAgain || later;
     return closing;
+}
+
+// ---- Web connections kept between requests -------------------------------------------
+
+void ConnectionAdmission::Unkeep(const Peer& peer)
+{
+    const auto found = m_kept.find(peer);
+    if (found == m_kept.end())
+        return;
+    m_keptOrder.erase(found->second.serial);
+    CountDown(m_keptByAddress, found->second.address);
+    m_kept.erase(found);
+}
+
+std::vector<ConnectionAdmission::Peer> ConnectionAdmission::Kept(const Peer& peer, const std::string& address)
+{
+    Unkeep(peer);
+    const uint64_t serial = ++m_keptSerial;
+    m_kept[peer] = KeptOne{address, serial};
+    m_keptOrder[serial] = peer;
+    const size_t ofAddress = ++m_keptByAddress[address];
+    std::vector<Peer> close;
+    const auto closeOldest = [&](const std::string* of) {
+        for (auto it = m_keptOrder.begin(); it != m_keptOrder.end(); ++it) {
+            if (it->first == serial)
+                continue;
+            const Peer victim = it->second;
+            if (of && m_kept[victim].address != *of)
+                continue;
+            close.push_back(victim);
+            Unkeep(victim);
+            return true;
+        }
+        return false;
+    };
+    if (ofAddress > m_limits.maxKeptPerAddress && !TrustedProxy(address)) {
+        TurnedAway(address, "has " + std::to_string(m_limits.maxKeptPerAddress) +
+                                " web connections kept between requests: the one kept longest is closed");
+        while (m_keptByAddress[address] > m_limits.maxKeptPerAddress && closeOldest(&address)) {
+        }
+    }
+    if (m_kept.size() > m_limits.maxKept) {
+        TurnedAway(address, "kept the last of " + std::to_string(m_kept.size()) +
+                                " web connections kept between requests: the one kept longest is closed");
+        while (m_kept.size() > m_limits.maxKept && closeOldest(nullptr)) {
+        }
+    }
+    return close;
+}
+
+std::vector<ConnectionAdmission::Peer> ConnectionAdmission::TakeKept()
+{
+    std::vector<Peer> out;
+    for (const auto& [serial, peer] : m_keptOrder)
+        out.push_back(peer);
+    m_kept.clear();
+    m_keptOrder.clear();
+    m_keptByAddress.clear();
+    return out;
 }
 
 // ---- Connections not signed in yet ----------------------------------------------------
@@ -311,6 +374,7 @@ bool ConnectionAdmission::SignedIn(const Peer& peer)
 void ConnectionAdmission::Closed(const Peer& peer)
 {
     m_arriving.erase(peer);
+    Unkeep(peer);
     if (auto pending = m_pending.find(peer); pending != m_pending.end()) {
         Uncount(pending->second);
         m_pending.erase(pending);

@@ -1,6 +1,7 @@
 // The listener's admission of connections, apart from its sockets and
 // frames: which arriving sockets (those that have sent no request yet) are
-// closed, which connections not signed in yet ("strangers") are let in and
+// closed, which kept web connections (waiting between requests) are closed,
+// which connections not signed in yet ("strangers") are let in and
 // which make room for a newcomer, how many signed-in connections there are
 // room for, when a connection's waiting requests or unread replies pass
 // their bounds, the client address behind a trusted balancer, and a log of
@@ -41,6 +42,12 @@ struct ConnectionLimits {
     // alone pass youngFold times the bound.
     std::chrono::milliseconds arrivingGrace{2000};
     size_t youngFold = 8;
+    // Web connections kept between requests: past either bound the one
+    // kept longest is closed (its browser opens another when it needs one).
+    // Many browsers share an address behind a balancer or a NAT, so the
+    // bound of one address is well above a browser's six.
+    size_t maxKeptPerAddress = 512;
+    size_t maxKept = 4096;
 };
 
 // Whether two address texts name one address (an IPv4 one also as IPv6
@@ -89,6 +96,16 @@ public:
     Closing ArrivingPastBounds(Clock::time_point now);
     // A look again is being waited for (false once LookedAgain).
     void LookedAgain() { m_lookAgain = false; }
+
+    // ---- Web connections kept between requests ----
+    // The connection answered its request and waits for its next: kept. The
+    // connections to close now, those kept longest of its address past
+    // maxKeptPerAddress (a trusted balancer's count only in all) and of all
+    // past maxKept; never the one just kept. Requested or Closed ends it.
+    std::vector<Peer> Kept(const Peer& peer, const std::string& address);
+    // Every kept connection, which is forgotten (a stop closes them).
+    std::vector<Peer> TakeKept();
+    size_t KeptCount() const { return m_kept.size(); }
 
     // ---- Connections not signed in yet ----
     struct Handshake {
@@ -159,6 +176,7 @@ private:
     bool Oldest(const std::string* address, const Peer* except, const Idle& idle, Peer& found);
     bool CloseOldestArriving(const std::string* address, bool anyWait, Clock::time_point now,
                              std::map<std::string, size_t>& byAddress, Closing& closing, std::string& closedAddress);
+    void Unkeep(const Peer& peer);
     void Count(const std::string& address);
     void Uncount(const std::string& address);
 
@@ -167,6 +185,14 @@ private:
     std::map<Peer, Arriving, Less> m_arriving;
     bool m_lookAgain = false;
     uint64_t m_arrivingSerial = 0;
+    struct KeptOne {
+        std::string address;
+        uint64_t serial = 0;
+    };
+    std::map<Peer, KeptOne, Less> m_kept;
+    std::map<uint64_t, Peer> m_keptOrder; // by serial: kept longest first
+    std::map<std::string, size_t> m_keptByAddress;
+    uint64_t m_keptSerial = 0;
     std::map<Peer, std::string, Less> m_pending; // handshaken, not open yet: the address
     std::map<Peer, Stranger, Less> m_opened;     // open, not signed in
     std::set<Peer, Less> m_signedIn;

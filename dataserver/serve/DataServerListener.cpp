@@ -1,7 +1,7 @@
 // The websocket listener of the data server.
 #include "dataserver/serve/DataServerListener.h"
 #include "dataserver/serve/ConnectionAdmission.h"
-#include "dataserver/serve/PlainAnsweringTls.h"
+#include "dataserver/serve/ListenerSockets.h"
 #include "dataserver/serve/PlainHttpAnswer.h"
 #include "dataserver/serve/WebRoutes.h"
 #include "dataserver/store/ServerLog.h"
@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -52,26 +53,7 @@ bool IsLoopbackAddress(const std::string& address)
 
 namespace {
 
-boost::asio::ip::tcp::endpoint ListenEndpoint(boost::asio::io_context& io, const std::string& address, uint16_t port)
-{
-    using boost::asio::ip::tcp;
-    boost::system::error_code ec;
-    const boost::asio::ip::address literal = boost::asio::ip::make_address(address, ec);
-    if (!ec)
-        return tcp::endpoint(literal, port);
-    // "localhost" needs no TLS, so it is this computer's own address
-    // whatever the name service says; another name is its first address.
-    if (address == "localhost")
-        return tcp::endpoint(boost::asio::ip::address_v4::loopback(), port);
-    tcp::resolver resolver(io);
-    const tcp::resolver::results_type found = resolver.resolve(address, std::to_string(port), tcp::resolver::passive);
-    if (found.empty())
-        throw std::runtime_error("the name " + address + " has no address to listen on");
-    return found.begin()->endpoint();
-}
-
 using PlainConfig = ServerWire::BoundedConfig<websocketpp::config::asio, ServerWire::ServerDeflateSettings>;
-using TlsConfig = ServerWire::BoundedConfig<PlainAnsweringTls, ServerWire::ServerDeflateSettings>;
 
 // How large replies are deflated: in parallel segments at the fastest level,
 // since a reply is sent once and deflating a large one on one core at the
@@ -102,6 +84,9 @@ struct EngineBase {
     virtual ~EngineBase() = default;
     virtual bool Start(std::string& error) = 0;
     virtual uint16_t Port() const = 0;
+    virtual uint64_t AcceptedCount() const = 0;
+    virtual uint64_t HandshakeCount() const = 0;
+    virtual size_t KeptCount() = 0;
     virtual void WatchSignals() = 0;
     virtual bool Run(bool stopOnSignals) = 0;
     virtual void Stop() = 0;
@@ -171,25 +156,6 @@ public:
         m_signInPool.join();
     }
 
-    // TLS 1.2 or later, with the listener's certificate and key.
-    std::shared_ptr<boost::asio::ssl::context> TlsContext()
-    {
-        namespace ssl = boost::asio::ssl;
-        auto context = std::make_shared<ssl::context>(ssl::context::tls_server);
-        context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                             ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
-                             ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
-        // TLS 1.2 with forward secrecy and an AEAD cipher only: no
-        // CBC suites with SHA-1 MACs (TLS 1.3's own are all sound).
-        SSL_CTX_set_cipher_list(context->native_handle(),
-                                "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
-                                "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
-                                "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
-        context->use_certificate_chain_file(m_settings.certificateFile);
-        context->use_private_key_file(m_settings.keyFile, ssl::context::pem);
-        return context;
-    }
-
     // A websocket handshake: the connection counted as a stranger of its
     // address, or refused (the address's longest-waiting stranger closed
     // instead, where it has one) when the address has too many; strangers
@@ -246,33 +212,19 @@ public:
             m_server.clear_access_channels(websocketpp::log::alevel::all);
             m_server.clear_error_channels(websocketpp::log::elevel::all);
             m_server.init_asio();
-            m_server.set_reuse_addr(true);
-            m_server.set_listen_backlog(1024);
-            // A handshake waits behind the messages the network thread is
-            // reading for other connections; the library's five seconds are
-            // too short for many clients uploading at once.
+            // The handshake's bytes were read whole by the sockets' threads
+            // before they came here; the bound is theirs (SocketSettings).
             m_server.set_open_handshake_timeout(30000);
             m_server.set_max_message_size(size_t(m_settings.maxMessageBytes));
             ServerWire::IncomingLimit().store(m_settings.maxMessageBytes);
-            if constexpr (std::is_same_v<Config, TlsConfig>) {
-                m_server.set_tls_init_handler([this](Handle) { return TlsContext(); });
-                m_server.set_plain_answer(
-                    [this](const std::string& head, const std::string& address) { return PlainAnswer(head, address); });
-            }
-            // The listening socket and every accepted one close on exec: a
-            // program started from this process (a helper, or a test's
-            // browser) must not keep them open after the server closed them.
-            m_server.set_tcp_pre_bind_handler([](auto acceptor) {
-                ::fcntl(acceptor->native_handle(), F_SETFD, FD_CLOEXEC);
-                return websocketpp::lib::error_code();
-            });
-            m_server.set_tcp_pre_init_handler([this](Handle hdl) { Accepted(hdl); });
             m_server.set_validate_handler([this](Handle hdl) { return Validate(hdl); });
-            // Pages for web browsers on the same endpoint and scheme, bounded
-            // as the websocket is: the connection cap, a small request body
-            // and the library's bound on the request head.
-            m_server.set_max_http_body_size(kMaxFormBytes);
-            m_server.set_http_handler([this](Handle hdl) { Http(hdl); });
+            // Only upgrades come here; anything else the loop is handed is refused.
+            m_server.set_http_handler([this](Handle hdl) {
+                Shaken(hdl);
+                websocketpp::lib::error_code ec;
+                if (auto con = m_server.get_con_from_hdl(hdl, ec))
+                    con->set_status(websocketpp::http::status_code::bad_request);
+            });
             m_core.SetBrowserSignInHook(
                 [this](const std::string& stamp, const std::string& user) { return BrowserSignedIn(stamp, user); });
             m_server.set_open_handler([this](Handle hdl) { Open(hdl); });
@@ -280,18 +232,24 @@ public:
             m_server.set_fail_handler([this](Handle hdl) { Closed(hdl); });
             m_server.set_message_handler(
                 [this](Handle hdl, typename Server::message_ptr message) { Received(hdl, message); });
-            m_server.listen(ListenEndpoint(m_server.get_io_service(), m_settings.address, m_settings.port));
-            boost::system::error_code ec;
-            m_port = m_server.get_local_endpoint(ec).port();
-            m_server.start_accept();
         } catch (const std::exception& e) {
             error = "Cannot listen on " + m_settings.address + ":" + std::to_string(m_settings.port) + ": " + e.what();
             return false;
         }
-        return true;
+        // The websocket loop has no socket of its own to wait on: it runs
+        // until the stop ends it.
+        m_work.emplace(m_server.get_io_service().get_executor());
+        return m_sockets.Start(error);
     }
 
-    uint16_t Port() const override { return m_port; }
+    uint16_t Port() const override { return m_sockets.Port(); }
+    uint64_t AcceptedCount() const override { return m_sockets.AcceptedCount(); }
+    uint64_t HandshakeCount() const override { return m_sockets.HandshakeCount(); }
+    size_t KeptCount() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_admission.KeptCount();
+    }
 
     void WatchSignals() override
     {
@@ -310,6 +268,8 @@ public:
             WatchSignals();
         m_server.run();
         m_signals.reset();
+        m_work.reset();
+        m_sockets.Stop();
         // Requests still running have a moment to finish (an upload commits
         // or rolls back whole) before the store closes; past it they are
         // left to end with the process, their peers told the server stops.
@@ -336,17 +296,15 @@ public:
                 m_stopping = true;
             }
             websocketpp::lib::error_code ec;
-            m_server.stop_listening(ec);
+            m_sockets.StopAccepting();
             for (const Handle& hdl : Handles())
                 m_server.close(hdl, websocketpp::close::status::going_away, "Server stopping", ec);
             // Sockets that have sent no request yet (a browser opens some
             // ahead of need) are closed too, or a request sent on one later
-            // would wait for an answer that never comes.
-            for (const Handle& hdl : TakeArriving())
-                if (auto con = m_server.get_con_from_hdl(hdl, ec)) {
-                    boost::system::error_code bec;
-                    con->get_raw_socket().close(bec);
-                }
+            // would wait for an answer that never comes; so are those kept
+            // between requests.
+            for (const ConnectionAdmission::Peer& socket : TakeWaiting())
+                m_sockets.Close(socket);
             // Bounded: peers that never finish the closing handshake are
             // dropped, and web requests not answered by then are told the
             // server stops (their answers sent before the loop ends).
@@ -376,10 +334,12 @@ private:
         return out;
     }
 
-    std::vector<Handle> TakeArriving()
+    std::vector<ConnectionAdmission::Peer> TakeWaiting()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_admission.TakeArriving();
+        std::vector<ConnectionAdmission::Peer> out = m_admission.TakeArriving(), kept = m_admission.TakeKept();
+        out.insert(out.end(), kept.begin(), kept.end());
+        return out;
     }
 
     // Once stopping and every connection is gone and every web request
@@ -393,15 +353,68 @@ private:
 
     uint64_t StrangerLimit() const { return std::min(m_settings.maxStrangerMessageBytes, m_settings.maxMessageBytes); }
 
+    // The address of the peer whose bytes the connection's socket pair carries.
     std::string RemoteAddress(Handle hdl)
     {
-        websocketpp::lib::error_code ec;
-        if (auto con = m_server.get_con_from_hdl(hdl, ec)) {
-            boost::system::error_code bec;
-            return con->get_raw_socket().remote_endpoint(bec).address().to_string();
-        }
-        return {};
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto found = m_peers.find(hdl);
+        return found == m_peers.end() ? std::string() : found->second;
     }
+
+    // A websocket upgrade the sockets' threads read: a connection of the
+    // websocket loop on the listener's end of its socket pair.
+    void Upgraded(int fd, const std::string& address)
+    {
+        // Closed unless a connection takes it, also when a stop ends the
+        // loop before this runs.
+        std::shared_ptr<int> owned(new int(fd), [](int* end) {
+            if (*end >= 0)
+                ::close(*end);
+            delete end;
+        });
+        ++m_unshaken;
+        boost::asio::post(m_server.get_io_service(), [this, owned, address] {
+            auto con = m_server.get_connection();
+            boost::system::error_code bec;
+            if (con)
+                con->get_raw_socket().assign(boost::asio::ip::tcp::v4(), *owned, bec);
+            if (!con || bec) {
+                --m_unshaken;
+                return;
+            }
+            *owned = -1;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_peers[con->get_handle()] = address;
+                m_unshakenHandles.insert(con->get_handle());
+            }
+            con->start();
+        });
+    }
+
+    // A connection handed to the loop was greeted (or ended first): the
+    // next socket may be accepted.
+    void Shaken(Handle hdl)
+    {
+        bool fewer = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            fewer = m_unshakenHandles.erase(hdl) > 0;
+        }
+        if (fewer && --m_unshaken < kMostUnshaken)
+            m_sockets.AcceptAgain();
+    }
+
+    // Whether the websocket loop has so many connections handed to it and
+    // not yet greeted that the sockets wait in the listening socket's
+    // backlog meanwhile. The loop takes a crowd's handshakes one at a time,
+    // and a connection's greeting waits behind the handshakes handed to it
+    // before: a user's, which sends its sign-in the moment its greeting
+    // comes, would otherwise be greeted only once many newer strangers came
+    // after it, and be the oldest, with no sign-in yet, when they push one
+    // out. So the loop is handed few at a time, as it took them when it
+    // accepted its own sockets.
+    bool WebsocketsBehind() const { return m_unshaken.load() >= kMostUnshaken; }
 
     // Closes the stranger chosen to make room (of its address, or of all)
     // once the handlers waiting before this one have run: under a crowd the
@@ -439,8 +452,8 @@ private:
             // crowd's handshakes keep the network thread busy, its bytes
             // wait in the socket, and the peer that sent them the moment
             // the greeting came would be pushed out as the oldest. Only a
-            // message's frame counts (a ping is no sign-in); under TLS the
-            // bytes do not tell.
+            // message's frame counts (a ping is no sign-in); the socket is
+            // the pair's end, so under TLS too the bytes are plain.
             websocketpp::lib::error_code ec;
             auto con = m_server.get_con_from_hdl(Handle(peer), ec);
             if (!con)
@@ -455,6 +468,7 @@ private:
 
     void Open(Handle hdl)
     {
+        Shaken(hdl);
         const std::string peer = RemoteAddress(hdl);
         std::string address = peer;
         {
@@ -545,19 +559,75 @@ private:
     // it has waited a moment, so sockets left half-open cannot use up
     // the server's files and a crowd's sockets on their way to a request
     // are not closed under it.
-    void Accepted(Handle hdl)
+    void Accepted(const ConnectionAdmission::Peer& socket, const std::string& address)
     {
         {
-            websocketpp::lib::error_code ec;
-            if (auto con = m_server.get_con_from_hdl(hdl, ec))
-                ::fcntl(con->get_raw_socket().native_handle(), F_SETFD, FD_CLOEXEC);
-        }
-        const std::string address = RemoteAddress(hdl);
-        {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_admission.Arrived(hdl, address, std::chrono::steady_clock::now());
+            m_admission.Arrived(socket, address, std::chrono::steady_clock::now());
         }
         CloseArrivingPastBounds();
+    }
+
+    // A web connection answered and kept for its next request: past the
+    // bounds of those kept, the one kept longest closes.
+    void Kept(const ConnectionAdmission::Peer& socket, const std::string& address)
+    {
+        std::vector<ConnectionAdmission::Peer> close;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_stopping)
+                close = m_admission.Kept(socket, address);
+        }
+        for (const ConnectionAdmission::Peer& victim : close)
+            m_sockets.Close(victim);
+    }
+
+    void SocketRequested(const ConnectionAdmission::Peer& socket)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_admission.Requested(socket);
+    }
+
+    void SocketClosed(const ConnectionAdmission::Peer& socket)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_admission.Closed(socket);
+    }
+
+    static SocketSettings SocketsOf(const ListenerSettings& settings)
+    {
+        SocketSettings sockets;
+        sockets.address = settings.address;
+        sockets.port = settings.port;
+        sockets.certificateFile = settings.certificateFile;
+        sockets.keyFile = settings.keyFile;
+        sockets.threads = settings.networkThreads;
+        sockets.keptTime = settings.keptTime;
+        return sockets;
+    }
+
+    ListenerSockets::Hooks SocketHooks()
+    {
+        ListenerSockets::Hooks hooks;
+        hooks.arrived = [this](const ConnectionAdmission::Peer& socket, const std::string& address) {
+            Accepted(socket, address);
+        };
+        hooks.requested = [this](const ConnectionAdmission::Peer& socket) { SocketRequested(socket); };
+        hooks.kept = [this](const ConnectionAdmission::Peer& socket, const std::string& address) {
+            Kept(socket, address);
+        };
+        hooks.closed = [this](const ConnectionAdmission::Peer& socket) { SocketClosed(socket); };
+        hooks.http = [this](HttpRequest request, const std::string& forwardedFor,
+                            std::function<void(HttpResponse)> answer) {
+            Http(std::move(request), forwardedFor, std::move(answer));
+        };
+        hooks.websocket = [this](int fd, const std::string& address) { Upgraded(fd, address); };
+        hooks.acceptLater = [this] { return WebsocketsBehind(); };
+        if (!m_settings.certificateFile.empty() && !m_settings.keyFile.empty())
+            hooks.plainAnswer = [this](const std::string& head, const std::string& address) {
+                return PlainAnswer(head, address);
+            };
+        return hooks;
     }
 
     // Closes the sockets that have sent no request past the bounds (see
@@ -572,13 +642,8 @@ private:
             closing = m_admission.ArrivingPastBounds(std::chrono::steady_clock::now());
             closing.lookAgain = closing.lookAgain && !m_stopping;
         }
-        for (const Handle& victim : closing.close) {
-            websocketpp::lib::error_code ec;
-            if (auto con = m_server.get_con_from_hdl(victim, ec)) {
-                boost::system::error_code bec;
-                con->get_raw_socket().close(bec);
-            }
-        }
+        for (const ConnectionAdmission::Peer& victim : closing.close)
+            m_sockets.Close(victim);
         if (closing.lookAgain) {
             auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(),
                                                                      m_admission.Limits().arrivingGrace);
@@ -605,6 +670,8 @@ private:
         limits.maxUnsentBytes = settings.maxUnsentBytes;
         limits.maxUnsentBytesAll = settings.maxUnsentBytesAll;
         limits.trustedProxies = settings.trustedProxies;
+        limits.maxKeptPerAddress = settings.maxKeptPerAddress;
+        limits.maxKept = settings.maxKept;
         return limits;
     }
 
@@ -646,65 +713,27 @@ private:
     }
 
     // A web request: admitted (or turned away) by the web side's own layer,
-    // answered here once it is made.
-    void Http(Handle hdl)
+    // answered by the sockets' threads once it is made.
+    void Http(HttpRequest request, const std::string& forwardedFor, std::function<void(HttpResponse)> answer)
     {
-        websocketpp::lib::error_code ec;
-        auto con = m_server.get_con_from_hdl(hdl, ec);
-        if (ec || !con)
-            return;
-        HttpRequest request;
-        request.method = con->get_request().get_method();
-        request.target = con->get_request().get_uri();
-        request.cookie = con->get_request_header("Cookie");
-        request.body = con->get_request_body();
-        request.host = con->get_request_header("Host");
-        request.origin = con->get_request_header("Origin");
-        request.address = m_admission.ClientAddress(RemoteAddress(hdl), con->get_request_header("X-Forwarded-For"));
-        request.secure = std::is_same_v<Config, TlsConfig>;
+        request.address = m_admission.ClientAddress(request.address, forwardedFor);
         bool stopping = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_admission.Requested(hdl);
             stopping = m_stopping;
         }
-        con->defer_http_response();
+        const auto sent = [this, answer = std::move(answer)](HttpResponse response) {
+            answer(std::move(response));
+            boost::asio::post(m_server.get_io_service(), [this] { CheckStopped(); });
+        };
         if (stopping) {
             HttpResponse busy;
             busy.status = 503;
             busy.body = "The server is stopping: try again in a moment.\n";
-            Respond(con, std::move(busy));
+            sent(std::move(busy));
             return;
         }
-        m_webAdmission.Serve(request, [this, con](HttpResponse response) { Respond(con, std::move(response)); });
-    }
-
-    // Sends a web response on the network thread, after its wait (the
-    // sign-in throttle's) when it has one.
-    template <class ConnectionPtr> void Respond(ConnectionPtr con, HttpResponse response)
-    {
-        auto shared = std::make_shared<HttpResponse>(std::move(response));
-        auto finish = [con, shared] {
-            con->set_status(websocketpp::http::status_code::value(shared->status));
-            for (const auto& [key, value] : shared->headers)
-                con->append_header(key, value);
-            // Under TLS the browser is told to come back by https:// alone.
-            if constexpr (std::is_same_v<Config, TlsConfig>)
-                con->append_header("Strict-Transport-Security", "max-age=31536000");
-            if (con->get_request().get_method() != "HEAD")
-                con->set_body(std::move(shared->body));
-            con->send_http_response();
-        };
-        const auto sent = [this, finish] {
-            finish();
-            CheckStopped();
-        };
-        if (shared->delay.count() > 0) {
-            auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), shared->delay);
-            timer->async_wait([timer, sent](const boost::system::error_code&) { sent(); });
-        } else {
-            boost::asio::post(m_server.get_io_service(), sent);
-        }
+        m_webAdmission.Serve(request, sent);
     }
 
     // A plain http:// (or ws://) request on the TLS port: a user who typed
@@ -713,7 +742,7 @@ private:
     // nothing. The text names nothing of the request but a valid host.
     std::string PlainAnswer(const std::string& head, const std::string& address)
     {
-        std::string answer = PlainHttpAnswer(head, m_port);
+        std::string answer = PlainHttpAnswer(head, m_sockets.Port());
         if (!answer.empty()) {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_admission.PlainRequestDue(address))
@@ -724,11 +753,13 @@ private:
 
     void Closed(Handle hdl)
     {
+        Shaken(hdl);
         std::shared_ptr<Connection> connection;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_admission.Closed(hdl);
             m_pending.erase(hdl);
+            m_peers.erase(hdl);
             auto it = m_connections.find(hdl);
             if (it == m_connections.end())
                 return;
@@ -1281,8 +1312,15 @@ private:
     Server m_server;
     boost::asio::thread_pool m_pool;
     boost::asio::thread_pool m_signInPool;
-    uint16_t m_port = 0;
     std::mutex m_mutex;
+    std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> m_work;
+    // The peer address behind each connection's socket pair (under m_mutex).
+    std::map<Handle, std::string, std::owner_less<Handle>> m_peers;
+    // Connections handed to the websocket loop and not yet greeted: the
+    // handles (under m_mutex) and the count, those posted too.
+    std::set<Handle, std::owner_less<Handle>> m_unshakenHandles;
+    std::atomic<int> m_unshaken{0};
+    static constexpr int kMostUnshaken = 4;
     Connections m_connections;
     struct Pending {
         std::string address;
@@ -1311,6 +1349,8 @@ private:
     bool m_stopping = false;
     std::shared_ptr<boost::asio::steady_timer> m_stopTimer;
     std::unique_ptr<boost::asio::signal_set> m_signals;
+    // Last: its threads end before anything they call goes.
+    ListenerSockets m_sockets{SocketsOf(m_settings), SocketHooks()};
 };
 
 } // namespace
@@ -1323,16 +1363,16 @@ struct Listener::Impl {
 Listener::Listener(ServerCore& core, ListenerSettings settings) : m_impl(std::make_unique<Impl>())
 {
     m_impl->secure = !settings.certificateFile.empty() && !settings.keyFile.empty();
-    if (m_impl->secure)
-        m_impl->engine = std::make_unique<Engine<TlsConfig>>(core, std::move(settings));
-    else
-        m_impl->engine = std::make_unique<Engine<PlainConfig>>(core, std::move(settings));
+    m_impl->engine = std::make_unique<Engine<PlainConfig>>(core, std::move(settings));
 }
 
 Listener::~Listener() = default;
 
 bool Listener::Start(std::string& error) { return m_impl->engine->Start(error); }
 uint16_t Listener::Port() const { return m_impl->engine->Port(); }
+uint64_t Listener::AcceptedCount() const { return m_impl->engine->AcceptedCount(); }
+uint64_t Listener::HandshakeCount() const { return m_impl->engine->HandshakeCount(); }
+size_t Listener::KeptCount() const { return m_impl->engine->KeptCount(); }
 bool Listener::Secure() const { return m_impl->secure; }
 void Listener::WatchSignals() { m_impl->engine->WatchSignals(); }
 bool Listener::Run(bool stopOnSignals) { return m_impl->engine->Run(stopOnSignals); }

@@ -1,5 +1,7 @@
-// The data server's websocket side: websocketpp on Boost.Asio, plain or TLS,
-// with permessage-deflate and fragmented messages. Each connection gets a
+// The data server's listener: its sockets (ListenerSockets) on a pool of
+// network threads that do the TLS handshakes and serve the web pages over
+// kept connections, and its websockets, websocketpp on Boost.Asio on one
+// loop of their own, with permessage-deflate and fragmented messages. Each connection gets a
 // Session; its requests run in order on a small pool of worker threads, each
 // account holding at most its share of them (with its browser's requests),
 // so a long statement holds up only its own account's requests; requests of
@@ -73,6 +75,15 @@ struct ListenerSettings {
     // Replies to a peer on this computer cross no network and go as they
     // are; set, they are deflated as for any other peer.
     bool deflateLocal = false;
+    // The threads that accept sockets, do their TLS handshakes and read and
+    // answer web requests (0: one a usable core).
+    int networkThreads = 0;
+    // A browser's connection is kept between requests: closed once idle
+    // this long, and past maxKeptPerAddress kept of one address or maxKept
+    // in all the one kept longest closes.
+    std::chrono::milliseconds keptTime{120'000};
+    size_t maxKeptPerAddress = 512;
+    size_t maxKept = 4096;
     // Where the web pages' files come from; both empty: DefaultWebFolders().
     WebFolders webFolders;
 };
@@ -91,6 +102,11 @@ public:
     bool Start(std::string& error);
     uint16_t Port() const;
     bool Secure() const;
+    // Since the start: sockets accepted and TLS handshakes completed.
+    uint64_t AcceptedCount() const;
+    uint64_t HandshakeCount() const;
+    // Web connections kept between requests now.
+    size_t KeptCount() const;
     // From here on SIGTERM and SIGINT stop the server (once Run runs): call
     // before telling anyone it listens, so no signal finds it unprepared.
     void WatchSignals();

@@ -60,6 +60,8 @@ bool Count(const std::string& name, const std::string& value, T& target, std::st
 #define TARVO_SET(expression) [](const std::string&, const std::string& value, ServerOptions& o, std::string&) { expression = value; return true; }
 // A time in whole milliseconds, 1 to high.
 #define TARVO_MS(high, target) [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) { int64_t ms = 0; if (!Count<int64_t, 1, high>(name, value, ms, why)) return false; target = std::chrono::milliseconds(ms); return true; }
+// A time in whole seconds, 1 to high.
+#define TARVO_SECONDS(high, target) [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) { int64_t seconds = 0; if (!Count<int64_t, 1, high>(name, value, seconds, why)) return false; target = std::chrono::seconds(seconds); return true; }
 #define TARVO_COUNT(T, low, high, shift, target) [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) { return Count<T, low, high, shift>(name, value, target, why); }
 
 bool StoreOption(const std::string& name, const std::string& value, ServerOptions& o, std::string& why);
@@ -101,14 +103,7 @@ const std::vector<Option>& Table()
         {"alias", "NAME", "the connection name the program lists (default tarvo)", true, TARVO_SET(o.server.alias)},
         {"max-rows", "N", "rows one query may return (default 10000000)", true,
          TARVO_COUNT(int64_t, 1, 1'000'000'000'000, 0, o.server.limits.maxRows)},
-        {"max-seconds", "S", "time one query may run (default 30)", true,
-         [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) {
-             int64_t seconds = 0;
-             if (!Count<int64_t, 1, 86'400>(name, value, seconds, why))
-                 return false;
-             o.server.limits.maxTime = std::chrono::seconds(seconds);
-             return true;
-         }},
+        {"max-seconds", "S", "time one query may run (default 30)", true, TARVO_SECONDS(86'400, o.server.limits.maxTime)},
         {"max-result-mb", "N", "result size of one query (default 1024)", true,
          TARVO_COUNT(uint64_t, 1, 1 << 20, 20, o.server.limits.maxBytes)},
         {"max-message-mb", "N", "size of one incoming message (default 256)", true,
@@ -131,6 +126,15 @@ const std::vector<Option>& Table()
         {"max-connections", "N", "connections at once (default 256)", true,
          TARVO_COUNT(size_t, 1, 100'000, 0, o.listener.maxConnections)},
         {"workers", "N", "threads that run requests (default 4)", true, TARVO_COUNT(int, 1, 256, 0, o.listener.workers)},
+        {"network-threads", "N",
+         "threads that accept connections, do their TLS handshakes and\nanswer web requests (default: one a usable processor)", true,
+         TARVO_COUNT(int, 1, 256, 0, o.listener.networkThreads)},
+        {"keep-alive-seconds", "S", "time a web connection is kept between requests (default 120)", true,
+         TARVO_SECONDS(86'400, o.listener.keptTime)},
+        {"max-kept", "N", "web connections kept between requests (default 4096)", true,
+         TARVO_COUNT(size_t, 1, 1'000'000, 0, o.listener.maxKept)},
+        {"max-kept-per-address", "N", "web connections of one address kept between requests\n(default 512)", true,
+         TARVO_COUNT(size_t, 1, 1'000'000, 0, o.listener.maxKeptPerAddress)},
         {"sign-in-seconds", "S", "time a new connection has to sign in, to a thousandth\n(default 60)", true,
          [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) {
              // Whole seconds, or a part of one (0.25): a window well under a
@@ -211,6 +215,7 @@ const std::vector<Option>& Table()
 #undef TARVO_SET
 #undef TARVO_COUNT
 #undef TARVO_MS
+#undef TARVO_SECONDS
 
 const Option* Find(const std::string& name)
 {

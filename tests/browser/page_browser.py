@@ -15,6 +15,11 @@ JSON object.
       opens URL, signs in, waits for every pane and a little longer (for
       any request a pane's new size makes) and reports the address of every
       request the page made of the dashboard's API, in order ("asked")
+  page_browser.py kept URL USER PASSWORD SCREENSHOT MARKS VALUE
+      opens URL, signs in, waits for every pane, makes MARKS.loaded and
+      waits for the test's MARKS.go; moves the first slider to VALUE and
+      waits until the widget says its move was sent ("sent"), makes
+      MARKS.moved and waits for the test's MARKS.end; keeps a screenshot
 """
 import os
 import sys
@@ -22,7 +27,7 @@ import time
 
 sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dashboard_browser import run_mode, wait_for_panes  # noqa: E402
+from dashboard_browser import move_slider, run_mode, wait, wait_for_file, wait_for_panes  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
@@ -58,7 +63,21 @@ def requests(driver, argv, out):
     driver.save_screenshot(argv[5])
 
 
-MODES = {"tooltips": tooltips, "requests": requests}
+def kept(driver, argv, out):
+    wait_for_panes(driver)
+    marks = argv[6]
+    open(marks + ".loaded", "w").close()
+    wait_for_file(marks + ".go")
+    move_slider(driver, argv[7])
+    sent = "const w = document.querySelector('.pane.widget-pane'); return w ? w.dataset.sent || '' : '';"
+    wait(driver, "const s = (() => {" + sent + "})(); return s !== '' && s !== '0';")
+    out["sent"] = driver.execute_script(sent)
+    open(marks + ".moved", "w").close()
+    wait_for_file(marks + ".end")
+    driver.save_screenshot(argv[5])
+
+
+MODES = {"tooltips": tooltips, "requests": requests, "kept": kept}
 
 
 def act(argv):

@@ -1,12 +1,14 @@
 // The listener's admission of connections, without sockets: arriving
 // sockets closed past their bounds once they had time to send a request,
 // strangers making room oldest and idlest first, room for signed-in
-// connections, the client behind a trusted balancer, the bounds of one
+// connections, web connections kept between requests closed kept-longest
+// first past their bounds, the client behind a trusted balancer, the bounds of one
 // connection's requests and unread replies, and a log a crowd cannot fill.
 #include "dataserver/serve/ConnectionAdmission.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -429,6 +431,76 @@ TEST_F(ConnectionAdmissionTest, AConnectionsWaitingRequestsAndUnreadRepliesAreBo
     const Unsent unsent[] = {{50, 50, false}, {51, 51, true}, {1, 81, true}, {0, 500, false}, {30, 80, false}};
     for (const Unsent& u : unsent)
         EXPECT_EQ(bounded.UnsentOver(u.own, u.all), u.over) << u.own << " " << u.all;
+}
+
+// Past the bound of its address, or of all, a newly kept web connection
+// closes the one kept longest (of the address, or of all); never itself, and
+// a connection that asked again, or closed, is no longer kept.
+TEST_F(ConnectionAdmissionTest, KeptConnectionsPastTheirBoundsCloseTheOneKeptLongest)
+{
+    ConnectionLimits limits = Limits();
+    limits.maxKeptPerAddress = 2;
+    limits.maxKept = 4;
+    struct Step {
+        char what; // 'k' kept, 'r' asked again, 'c' closed
+        int peer;
+        std::string address;
+        std::vector<int> closes; // of a 'k'
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<int> left; // still kept, kept longest first
+    };
+    const std::string a = "10.0.0.1", b = "10.0.0.2", c = "10.0.0.3", d = "10.0.0.4", e = "10.0.0.5";
+    const std::string balancer = "10.0.0.9";
+    const Case cases[] = {
+        {"the address's kept longest goes", {{'k', 0, a, {}}, {'k', 1, a, {}}, {'k', 2, a, {0}}}, {1, 2}},
+        {"one that asked again is not kept",
+         {{'k', 0, a, {}}, {'k', 1, a, {}}, {'r', 0, a, {}}, {'k', 2, a, {}}, {'k', 3, a, {1}}},
+         {2, 3}},
+        {"kept again counts from its last answer",
+         {{'k', 0, a, {}}, {'k', 1, a, {}}, {'r', 0, a, {}}, {'k', 0, a, {}}, {'k', 2, a, {1}}},
+         {0, 2}},
+        {"a closed one gives its room back", {{'k', 0, a, {}}, {'k', 1, a, {}}, {'c', 0, a, {}}, {'k', 2, a, {}}}, {1, 2}},
+        {"past the bound of all the longest of any address goes",
+         {{'k', 0, a, {}}, {'k', 1, b, {}}, {'k', 2, c, {}}, {'k', 3, d, {}}, {'k', 4, e, {0}}},
+         {1, 2, 3, 4}},
+        {"a balancer's count only in all",
+         {{'k', 0, balancer, {}}, {'k', 1, balancer, {}}, {'k', 2, balancer, {}}, {'k', 3, balancer, {}},
+          {'k', 4, balancer, {0}}},
+         {1, 2, 3, 4}},
+        {"both bounds at once", {{'k', 0, b, {}}, {'k', 1, a, {}}, {'k', 2, a, {}}, {'k', 3, c, {}}, {'k', 4, a, {1}}},
+         {0, 2, 3, 4}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ConnectionAdmission kept(limits, {});
+        Peers made;
+        std::map<int, Peer> peer;
+        for (const Step& step : test.steps) {
+            if (!peer.count(step.peer))
+                peer[step.peer] = made.Make();
+            if (step.what == 'r') {
+                kept.Requested(peer[step.peer]);
+                continue;
+            }
+            if (step.what == 'c') {
+                kept.Closed(peer[step.peer]);
+                continue;
+            }
+            const std::vector<Peer> closed = kept.Kept(peer[step.peer], step.address);
+            ASSERT_EQ(closed.size(), step.closes.size()) << "kept " << step.peer;
+            for (size_t i = 0; i < closed.size(); ++i)
+                EXPECT_TRUE(Same(closed[i], peer[step.closes[i]])) << "kept " << step.peer << ": close " << i;
+        }
+        EXPECT_EQ(kept.KeptCount(), test.left.size());
+        const std::vector<Peer> left = kept.TakeKept();
+        ASSERT_EQ(left.size(), test.left.size());
+        for (size_t i = 0; i < left.size(); ++i)
+            EXPECT_TRUE(Same(left[i], peer[test.left[i]])) << "left " << i;
+        EXPECT_EQ(kept.KeptCount(), 0u) << "a stop takes them all";
+    }
 }
 
 } // namespace connection_admission_test

@@ -44,6 +44,17 @@ TEST(ServerOptions, ReadsEachSpellingAndRefusesWhatDoesNotRead)
         {"value after =", {"--port=9100"}, "", [](const ServerOptions& o) { return o.listener.port == 9100; }},
         {"value as the next word", {"--port", "9101"}, "", [](const ServerOptions& o) { return o.listener.port == 9101; }},
         {"later word wins", {"--workers=2", "--workers", "3"}, "", [](const ServerOptions& o) { return o.listener.workers == 3; }},
+        {"kept connections", {"--keep-alive-seconds=30", "--max-kept", "100", "--max-kept-per-address=10", "--network-threads", "3"}, "",
+         [](const ServerOptions& o) {
+             return o.listener.keptTime == std::chrono::seconds(30) && o.listener.maxKept == 100 &&
+                    o.listener.maxKeptPerAddress == 10 && o.listener.networkThreads == 3;
+         }},
+        {"kept connections by default", {}, "",
+         [](const ServerOptions& o) {
+             return o.listener.keptTime == std::chrono::seconds(120) && o.listener.maxKept == 4096 &&
+                    o.listener.maxKeptPerAddress == 512 && o.listener.networkThreads == 0;
+         }},
+        {"no keep-alive of no time", {"--keep-alive-seconds", "0"}, "--keep-alive-seconds", nullptr},
         {"version", {"--version"}, "", [](const ServerOptions& o) { return o.command == ServerOptions::Command::Version; }},
         {"help wins over version", {"--version", "-h"}, "", [](const ServerOptions& o) { return o.command == ServerOptions::Command::Help; }},
         {"log level", {"--log-level=debug"}, "", [](const ServerOptions& o) { return o.logLevel == Report::Level::Debug; }},

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -272,6 +273,27 @@ ByteStream ChartEntry(const std::string& type, const ChartBase& details, const s
 // A dashboard of a bar chart "Chart1" of values and labels over the live
 // sheet Sales of the group's table, in pane 1, beside a text card in pane 2.
 // A bar series of three named categories, their values past a thousand.
+// Bar charts of `count` parts of the group's table Big (Region, Part,
+// Amount): part i's sum by region in a live sheet PartI, drawn by the chart
+// ChartI (its title given by title) in a pane Pane_I+1 below the pane at parent.
+inline void AddPartBarCharts(std::vector<ByteStream>& nodes, std::vector<std::pair<std::string, ByteStream>>& sheets,
+                             std::vector<ByteStream>& panes, int count, int32_t parent, const std::string& group,
+                             const std::function<std::string(const std::string& chart)>& title)
+{
+    for (int i = 0; i < count; ++i) {
+        const std::string sheet = "Part" + std::to_string(i), chart = "Chart" + std::to_string(i);
+        AddLiveSheet(nodes, sheet, group,
+                     "SELECT Region, SUM(Amount) AS Amount FROM Big WHERE Part = " + std::to_string(i) +
+                         " GROUP BY Region");
+        BarChartData bar;
+        bar.Values = "=" + sheet + "!B:B";
+        bar.Labels = "=" + sheet + "!A:A";
+        sheets.emplace_back(chart, ChartEntry("Bar", ChartBase("Bar", title(chart)), std::vector<BarChartData>{bar},
+                                              BarChartFormat()));
+        panes.push_back(Pane("Pane_" + std::to_string(i + 1), "*", "*", "", parent, "Bar", chart));
+    }
+}
+
 inline BarChartData ThreeRegions()
 {
     BarChartData bar;

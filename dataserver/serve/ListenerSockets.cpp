@@ -1,0 +1,687 @@
+// The listener's sockets on a pool of network threads.
+#include "dataserver/serve/ListenerSockets.h"
+
+#include "core/system/UsableCpus.h"
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace DataServer {
+
+namespace net = boost::asio;
+namespace http = boost::beast::http;
+using tcp = net::ip::tcp;
+using Strand = net::strand<net::io_context::executor_type>;
+
+namespace {
+
+tcp::endpoint ListenEndpoint(net::io_context& io, const std::string& address, uint16_t port)
+{
+    boost::system::error_code ec;
+    const net::ip::address literal = net::ip::make_address(address, ec);
+    if (!ec)
+        return tcp::endpoint(literal, port);
+    // "localhost" needs no TLS, so it is this computer's own address
+    // whatever the name service says; another name is its first address.
+    if (address == "localhost")
+        return tcp::endpoint(net::ip::address_v4::loopback(), port);
+    tcp::resolver resolver(io);
+    const tcp::resolver::results_type found = resolver.resolve(address, std::to_string(port), tcp::resolver::passive);
+    if (found.empty())
+        throw std::runtime_error("the name " + address + " has no address to listen on");
+    return found.begin()->endpoint();
+}
+
+// TLS 1.2 or later with the certificate and key.
+std::unique_ptr<net::ssl::context> TlsContext(const SocketSettings& settings)
+{
+    namespace ssl = net::ssl;
+    auto context = std::make_unique<ssl::context>(ssl::context::tls_server);
+    context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                         ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+    // TLS 1.2 with forward secrecy and an AEAD cipher only: no CBC suites
+    // with SHA-1 MACs (TLS 1.3's own are all sound).
+    SSL_CTX_set_cipher_list(context->native_handle(),
+                            "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                            "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                            "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
+    context->use_certificate_chain_file(settings.certificateFile);
+    context->use_private_key_file(settings.keyFile, ssl::context::pem);
+    return context;
+}
+
+// What a plain request's head on the TLS port is read to, and what follows
+// it is read and dropped up to, so that the close resets nothing and the
+// answer arrives whole.
+constexpr size_t kMaxPlainHead = 8192;
+constexpr size_t kMaxDrained = 65536;
+// A websocket's relay reads small while its peer sends little (a crowd of
+// strangers each holds a few kilobytes), more once a read fills its buffer.
+constexpr size_t kRelayFirst = 4096;
+constexpr size_t kRelayMost = size_t(256) << 10;
+
+struct SocketBase : std::enable_shared_from_this<SocketBase> {
+    virtual ~SocketBase() = default;
+    virtual void Close() = 0; // from any thread
+};
+
+} // namespace
+
+// Its sockets point at it; they go with the handlers of its loop, which is
+// destroyed before what they use.
+struct ListenerSockets::Impl {
+    Impl(SocketSettings s, Hooks h) : settings(std::move(s)), hooks(std::move(h)) {}
+
+    SocketSettings settings;
+    Hooks hooks;
+    std::unique_ptr<net::ssl::context> tls;
+    net::io_context io;
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<Strand> acceptStrand;
+    std::vector<std::thread> threads;
+    uint16_t port = 0;
+    std::atomic<bool> stopping{false};
+    std::atomic<uint64_t> accepted{0}, handshakes{0};
+    std::mutex mutex;
+    std::map<SocketBase*, std::weak_ptr<SocketBase>> open; // under mutex
+
+    void Accept();
+    // On the accept strand: accepting again where it waited.
+    void Resume()
+    {
+        HandWaiting();
+        if (paused && !stopping && acceptor->is_open()) {
+            paused = false;
+            Accept();
+        }
+    }
+    bool paused = false; // on the accept strand
+    // Whether sockets wait in the backlog: upgrades are waiting to be
+    // handed on, or the hook says so.
+    bool Later()
+    {
+        {
+            std::lock_guard<std::mutex> lock(handMutex);
+            if (!handing.empty())
+                return true;
+        }
+        return hooks.acceptLater && hooks.acceptLater();
+    }
+    // A websocket upgrade handed on now, or in its turn once acceptLater
+    // says no more (HandWaiting), after those waiting before it.
+    void HandOver(int fd, const std::string& address)
+    {
+        {
+            std::lock_guard<std::mutex> lock(handMutex);
+            if (!handing.empty() || (hooks.acceptLater && hooks.acceptLater())) {
+                handing.emplace_back(fd, address);
+                return;
+            }
+        }
+        hooks.websocket(fd, address);
+    }
+    void HandWaiting()
+    {
+        while (true) {
+            std::pair<int, std::string> next;
+            {
+                std::lock_guard<std::mutex> lock(handMutex);
+                if (handing.empty() || (hooks.acceptLater && hooks.acceptLater()))
+                    return;
+                next = std::move(handing.front());
+                handing.pop_front();
+            }
+            hooks.websocket(next.first, next.second);
+        }
+    }
+    std::mutex handMutex;
+    std::deque<std::pair<int, std::string>> handing; // under handMutex
+    template <class Stream> void Begin(tcp::socket socket);
+    void Opened(const std::shared_ptr<SocketBase>& socket)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open[socket.get()] = socket;
+    }
+    void Forget(SocketBase* socket)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        open.erase(socket);
+    }
+};
+
+namespace {
+
+using Impl = ListenerSockets::Impl;
+
+tcp::socket& Lowest(tcp::socket& socket) { return socket; }
+tcp::socket& Lowest(net::ssl::stream<tcp::socket>& stream) { return stream.next_layer(); }
+
+template <class Stream> class Socket final : public SocketBase {
+public:
+    static constexpr bool kTls = !std::is_same_v<Stream, tcp::socket>;
+
+    Socket(Impl* impl, Stream stream, std::string address)
+        : m_impl(impl), m_stream(std::move(stream)), m_address(std::move(address)),
+          m_timer(m_stream.get_executor())
+    {
+    }
+
+    auto Executor() { return m_stream.get_executor(); }
+
+    void Start()
+    {
+        m_peer = Self();
+        m_impl->hooks.arrived(m_peer, m_address);
+        Expire(m_impl->settings.requestTime);
+        if constexpr (kTls)
+            WaitFirstByte();
+        else
+            ReadRequest();
+    }
+
+    void Close() override
+    {
+        net::post(m_stream.get_executor(), [self = Typed()] { self->End(); });
+    }
+
+private:
+    std::shared_ptr<SocketBase> Self() { return shared_from_this(); }
+    std::shared_ptr<Socket> Typed() { return std::static_pointer_cast<Socket>(shared_from_this()); }
+
+    // The socket closes once this passes without the timer being set again.
+    void Expire(std::chrono::milliseconds after)
+    {
+        m_timer.expires_after(after);
+        m_timer.async_wait([weak = std::weak_ptr<Socket>(Typed())](const boost::system::error_code& ec) {
+            if (auto self = weak.lock(); self && !ec)
+                self->End();
+        });
+    }
+
+    // ---- TLS: a plain request is answered, anything else handshaken ----
+    void WaitFirstByte()
+    {
+        Lowest(m_stream).async_wait(tcp::socket::wait_read, [self = Typed()](const boost::system::error_code& ec) {
+            if (ec || self->m_ended)
+                return self->End();
+            char first = 0;
+            const ssize_t n = ::recv(Lowest(self->m_stream).native_handle(), &first, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                return self->WaitFirstByte();
+            if (n == 1 && first >= 'A' && first <= 'Z' && self->m_impl->hooks.plainAnswer)
+                return self->ReadPlainHead();
+            self->Handshake();
+        });
+    }
+
+    void Handshake()
+    {
+        if constexpr (kTls) {
+            m_stream.async_handshake(net::ssl::stream_base::server,
+                                     [self = Typed()](const boost::system::error_code& ec) {
+                                         if (ec || self->m_ended)
+                                             return self->End();
+                                         ++self->m_impl->handshakes;
+                                         self->ReadRequest();
+                                     });
+        }
+    }
+
+    void ReadPlainHead()
+    {
+        const size_t at = m_plain.size();
+        m_plain.resize(std::min(kMaxPlainHead, at + 2048));
+        Lowest(m_stream).async_read_some(
+            net::buffer(&m_plain[at], m_plain.size() - at),
+            [self = Typed(), at](const boost::system::error_code& ec, size_t n) {
+                self->m_plain.resize(at + (ec ? 0 : n));
+                if ((ec && ec != net::error::eof) || self->m_ended)
+                    return self->End();
+                const bool whole = self->m_plain.find("\r\n\r\n") != std::string::npos ||
+                                   self->m_plain.find("\n\n") != std::string::npos;
+                if (!ec && !whole && self->m_plain.size() < kMaxPlainHead)
+                    return self->ReadPlainHead();
+                self->AnswerPlain();
+            });
+    }
+
+    void AnswerPlain()
+    {
+        m_out = m_impl->hooks.plainAnswer(m_plain, m_address);
+        if (m_out.empty())
+            return End();
+        net::async_write(Lowest(m_stream), net::buffer(m_out),
+                         [self = Typed()](const boost::system::error_code& ec, size_t) {
+                             if (ec)
+                                 return self->End();
+                             boost::system::error_code ignored;
+                             Lowest(self->m_stream).shutdown(tcp::socket::shutdown_send, ignored);
+                             self->Drain(0);
+                         });
+    }
+
+    void Drain(size_t drained)
+    {
+        m_plain.resize(2048);
+        Lowest(m_stream).async_read_some(net::buffer(m_plain),
+                                         [self = Typed(), drained](const boost::system::error_code& ec, size_t n) {
+                                             if (ec || drained + n >= kMaxDrained)
+                                                 return self->End();
+                                             self->Drain(drained + n);
+                                         });
+    }
+
+    // ---- Web requests, one after another on the connection ----
+    void ReadRequest()
+    {
+        m_parser.emplace();
+        m_parser->header_limit(uint32_t(m_impl->settings.maxHeadBytes));
+        m_parser->body_limit(m_impl->settings.maxBodyBytes);
+        http::async_read_header(m_stream, m_buffer, *m_parser,
+                                [self = Typed()](const boost::system::error_code& ec, size_t) { self->Headed(ec); });
+    }
+
+    void Headed(const boost::system::error_code& ec)
+    {
+        if (m_ended)
+            return;
+        if (ec)
+            return Failed(ec);
+        Expire(m_impl->settings.requestTime);
+        m_impl->hooks.requested(m_peer);
+        if (boost::beast::websocket::is_upgrade(m_parser->get()))
+            return Upgrade();
+        if (m_parser->is_done())
+            return Serve();
+        http::async_read(m_stream, m_buffer, *m_parser, [self = Typed()](const boost::system::error_code& error, size_t) {
+            if (self->m_ended)
+                return;
+            if (error)
+                return self->Failed(error);
+            self->Serve();
+        });
+    }
+
+    // A request that does not read: a closed or idle socket just ends; a
+    // head or body past its bound, or one that is no HTTP, is told so.
+    void Failed(const boost::system::error_code& ec)
+    {
+        if (ec == http::error::end_of_stream || ec == net::error::eof || m_buffer.size() == 0 ||
+            ec == net::error::operation_aborted)
+            return End();
+        HttpResponse refusal;
+        refusal.status = ec == http::error::body_limit ? 413 : ec == http::error::header_limit ? 431 : 400;
+        Answer(std::move(refusal), false, true);
+    }
+
+    void Serve()
+    {
+        http::request<http::string_body>& request = m_parser->get();
+        HttpRequest asked;
+        asked.method = std::string(request.method_string());
+        asked.target = std::string(request.target());
+        asked.cookie = std::string(request[http::field::cookie]);
+        asked.host = std::string(request[http::field::host]);
+        asked.origin = std::string(request[http::field::origin]);
+        asked.body = std::move(request.body());
+        asked.address = m_address;
+        asked.secure = kTls;
+        const std::string forwardedFor(request["X-Forwarded-For"]);
+        const bool keep = request.keep_alive();
+        const bool head = request.method() == http::verb::head;
+        // Waiting for its answer it is neither idle nor timed: the answer
+        // may wait for the account's turn.
+        m_timer.cancel();
+        // The answer holds the socket: nothing else waits on it meanwhile.
+        m_impl->hooks.http(std::move(asked), forwardedFor,
+                           [self = Typed(), keep, head](HttpResponse response) {
+                               auto shared = std::make_shared<HttpResponse>(std::move(response));
+                               net::post(self->m_stream.get_executor(), [self, shared, keep, head] {
+                                   self->Answer(std::move(*shared), keep, head);
+                               });
+                           });
+    }
+
+    void Answer(HttpResponse response, bool keep, bool head)
+    {
+        if (m_ended)
+            return;
+        if (response.delay.count() > 0) {
+            // The sign-in throttle's wait, holding nothing but this timer.
+            const auto delay = response.delay;
+            response.delay = {};
+            auto shared = std::make_shared<HttpResponse>(std::move(response));
+            m_timer.expires_after(delay);
+            m_timer.async_wait([self = Typed(), shared, keep, head](const boost::system::error_code& ec) {
+                if (!ec)
+                    self->Answer(std::move(*shared), keep, head);
+            });
+            return;
+        }
+        keep = keep && !m_impl->stopping;
+        m_response.emplace();
+        m_response->version(11);
+        m_response->result(unsigned(response.status));
+        for (const auto& [key, value] : response.headers)
+            m_response->insert(key, value);
+        // Under TLS the browser is told to come back by https:// alone.
+        if (kTls)
+            m_response->set(http::field::strict_transport_security, "max-age=31536000");
+        m_response->content_length(response.body.size());
+        if (!head)
+            m_response->body() = std::move(response.body);
+        m_response->keep_alive(keep);
+        http::async_write(m_stream, *m_response, [self = Typed(), keep](const boost::system::error_code& ec, size_t) {
+            self->m_response.reset();
+            if (ec || self->m_ended)
+                return self->End();
+            if (!keep)
+                return self->Shut();
+            self->Expire(self->m_impl->settings.keptTime);
+            self->m_impl->hooks.kept(self->m_peer, self->m_address);
+            self->ReadRequest();
+        });
+    }
+
+    // The connection ends after its last answer: the peer reads the answer
+    // whole before the close, what it sent after is read and dropped.
+    void Shut()
+    {
+        boost::system::error_code ignored;
+        Lowest(m_stream).shutdown(tcp::socket::shutdown_send, ignored);
+        Expire(std::chrono::seconds(2));
+        m_plain.clear();
+        Drain(0);
+    }
+
+    // ---- A websocket: relayed through a socket pair ----
+    void Upgrade()
+    {
+        m_timer.cancel();
+        int ends[2] = {-1, -1};
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return End();
+        boost::system::error_code ec;
+        m_pair.emplace(m_stream.get_executor());
+        m_pair->assign(net::local::stream_protocol(), ends[0], ec);
+        if (ec) {
+            ::close(ends[0]);
+            ::close(ends[1]);
+            return End();
+        }
+        // The upgrade's head as it came, then whatever the peer sent after it.
+        std::ostringstream head;
+        head << m_parser->get().base();
+        m_up = head.str();
+        const auto after = m_buffer.data();
+        m_up.append(static_cast<const char*>(after.data()), after.size());
+        m_buffer.consume(m_buffer.size());
+        m_parser.reset();
+        m_impl->HandOver(ends[1], m_address);
+        net::async_write(*m_pair, net::buffer(m_up), [self = Typed()](const boost::system::error_code& error, size_t) {
+            if (error || self->m_ended)
+                return self->End();
+            self->m_up.assign(kRelayFirst, '\0');
+            self->m_down.assign(kRelayFirst, '\0');
+            self->RelayUp();
+            self->RelayDown();
+        });
+    }
+
+    static void Grow(std::string& buffer, size_t filled)
+    {
+        if (filled == buffer.size() && buffer.size() < kRelayMost)
+            buffer.assign(std::min(kRelayMost, buffer.size() * 4), '\0');
+    }
+
+    void RelayUp()
+    {
+        m_stream.async_read_some(net::buffer(m_up), [self = Typed()](const boost::system::error_code& ec, size_t n) {
+            if (self->m_ended)
+                return;
+            if (ec) {
+                // The peer is gone: the websocket side reads its end.
+                boost::system::error_code ignored;
+                self->m_pair->shutdown(net::socket_base::shutdown_send, ignored);
+                return;
+            }
+            net::async_write(*self->m_pair, net::buffer(self->m_up.data(), n),
+                             [self, n](const boost::system::error_code& error, size_t) {
+                                 if (error || self->m_ended)
+                                     return self->End();
+                                 Grow(self->m_up, n);
+                                 self->RelayUp();
+                             });
+        });
+    }
+
+    void RelayDown()
+    {
+        m_pair->async_read_some(net::buffer(m_down), [self = Typed()](const boost::system::error_code& ec, size_t n) {
+            if (ec || self->m_ended)
+                return self->End(); // the websocket side closed its end
+            net::async_write(self->m_stream, net::buffer(self->m_down.data(), n),
+                             [self, n](const boost::system::error_code& error, size_t) {
+                                 if (error || self->m_ended)
+                                     return self->End();
+                                 Grow(self->m_down, n);
+                                 self->RelayDown();
+                             });
+        });
+    }
+
+    void End()
+    {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_timer.cancel();
+        boost::system::error_code ignored;
+        Lowest(m_stream).close(ignored);
+        if (m_pair)
+            m_pair->close(ignored);
+        m_impl->hooks.closed(m_peer);
+        m_impl->Forget(this);
+    }
+
+    Impl* const m_impl;
+    Stream m_stream;
+    const std::string m_address;
+    net::steady_timer m_timer;
+    ListenerSockets::Peer m_peer;
+    bool m_ended = false;
+    boost::beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    std::optional<http::response<http::string_body>> m_response;
+    std::string m_plain, m_out;
+    std::optional<net::local::stream_protocol::socket> m_pair;
+    std::string m_up, m_down;
+};
+
+} // namespace
+
+void ListenerSockets::Impl::Accept()
+{
+    if (Later()) {
+        // Until AcceptAgain, or looked at again in a moment; the backlog
+        // holds the sockets meanwhile.
+        paused = true;
+        auto timer = std::make_shared<net::steady_timer>(*acceptStrand, std::chrono::milliseconds(20));
+        timer->async_wait([self = this, timer](const boost::system::error_code&) { self->Resume(); });
+        return;
+    }
+    acceptor->async_accept(net::make_strand(io), net::bind_executor(*acceptStrand, [self = this](
+                                                                    const boost::system::error_code& ec,
+                                                                    tcp::socket socket) {
+        if (self->stopping || !self->acceptor->is_open())
+            return;
+        if (!ec) {
+            ++self->accepted;
+            if (self->tls)
+                self->Begin<net::ssl::stream<tcp::socket>>(std::move(socket));
+            else
+                self->Begin<tcp::socket>(std::move(socket));
+        } else if (ec == net::error::no_descriptors || ec == net::error::no_buffer_space) {
+            // Out of files: accepting again at once would spin.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        self->Accept();
+    }));
+}
+
+template <class Stream> void ListenerSockets::Impl::Begin(tcp::socket socket)
+{
+    // A program started from this process (a helper, or a test's browser)
+    // must not keep the socket open after the server closed it.
+    ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
+    boost::system::error_code ec;
+    socket.set_option(tcp::no_delay(true), ec);
+    const tcp::endpoint remote = socket.remote_endpoint(ec);
+    if (ec)
+        return;
+    std::shared_ptr<Socket<Stream>> made;
+    if constexpr (std::is_same_v<Stream, tcp::socket>)
+        made = std::make_shared<Socket<Stream>>(this, std::move(socket), remote.address().to_string());
+    else
+        made = std::make_shared<Socket<Stream>>(this, Stream(std::move(socket), *tls),
+                                                remote.address().to_string());
+    Opened(made);
+    net::post(made->Executor(), [made] { made->Start(); });
+}
+
+ListenerSockets::ListenerSockets(SocketSettings settings, Hooks hooks)
+    : m_impl(std::make_unique<Impl>(std::move(settings), std::move(hooks)))
+{
+}
+
+ListenerSockets::~ListenerSockets() { Stop(); }
+
+bool ListenerSockets::Start(std::string& error)
+{
+    Impl& impl = *m_impl;
+    try {
+        if (!impl.settings.certificateFile.empty() && !impl.settings.keyFile.empty())
+            impl.tls = TlsContext(impl.settings);
+        const tcp::endpoint endpoint = ListenEndpoint(impl.io, impl.settings.address, impl.settings.port);
+        impl.acceptor.emplace(impl.io);
+        impl.acceptor->open(endpoint.protocol());
+        ::fcntl(impl.acceptor->native_handle(), F_SETFD, FD_CLOEXEC);
+        impl.acceptor->set_option(tcp::acceptor::reuse_address(true));
+        impl.acceptor->bind(endpoint);
+        impl.acceptor->listen(1024);
+        impl.port = impl.acceptor->local_endpoint().port();
+    } catch (const std::exception& e) {
+        error = "Cannot listen on " + impl.settings.address + ":" + std::to_string(impl.settings.port) + ": " + e.what();
+        return false;
+    }
+    impl.work.emplace(impl.io.get_executor());
+    impl.acceptStrand.emplace(net::make_strand(impl.io));
+    impl.Accept();
+    for (int i = 0; i < Threads(); ++i)
+        impl.threads.emplace_back([impl = m_impl.get()] { impl->io.run(); });
+    return true;
+}
+
+uint16_t ListenerSockets::Port() const { return m_impl->port; }
+bool ListenerSockets::Secure() const { return m_impl->tls != nullptr; }
+
+int ListenerSockets::Threads() const
+{
+    return m_impl->settings.threads > 0 ? m_impl->settings.threads : int(std::max(2u, UsableCpus()));
+}
+
+void ListenerSockets::StopAccepting()
+{
+    m_impl->stopping = true;
+    if (!m_impl->acceptStrand)
+        return;
+    net::post(*m_impl->acceptStrand, [impl = m_impl.get()] {
+        boost::system::error_code ignored;
+        if (impl->acceptor)
+            impl->acceptor->close(ignored);
+    });
+}
+
+void ListenerSockets::AcceptAgain()
+{
+    m_impl->HandWaiting();
+    if (m_impl->acceptStrand)
+        net::post(*m_impl->acceptStrand, [impl = m_impl.get()] { impl->Resume(); });
+}
+
+void ListenerSockets::Close(const Peer& peer)
+{
+    if (std::shared_ptr<void> socket = peer.lock())
+        std::static_pointer_cast<SocketBase>(socket)->Close();
+}
+
+void ListenerSockets::Stop()
+{
+    Impl& impl = *m_impl;
+    if (impl.threads.empty())
+        return;
+    StopAccepting();
+    std::vector<std::shared_ptr<SocketBase>> open;
+    {
+        std::lock_guard<std::mutex> lock(impl.mutex);
+        for (const auto& [raw, weak] : impl.open)
+            if (auto socket = weak.lock())
+                open.push_back(socket);
+    }
+    for (const auto& socket : open)
+        socket->Close();
+    open.clear();
+    // The closes run, then the loop ends: nothing is left to wait for.
+    impl.work.reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!impl.io.stopped() && std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard<std::mutex> lock(impl.mutex);
+            if (impl.open.empty())
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    impl.io.stop();
+    for (std::thread& thread : impl.threads)
+        thread.join();
+    impl.threads.clear();
+    std::lock_guard<std::mutex> lock(impl.handMutex);
+    for (const auto& [fd, address] : impl.handing)
+        ::close(fd);
+    impl.handing.clear();
+}
+
+uint64_t ListenerSockets::AcceptedCount() const { return m_impl->accepted; }
+uint64_t ListenerSockets::HandshakeCount() const { return m_impl->handshakes; }
+
+} // namespace DataServer

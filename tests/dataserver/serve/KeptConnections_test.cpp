@@ -1,0 +1,394 @@
+// A browser's connections to the server's web side, plain and over TLS:
+// kept between requests and answered in order when it sends several at
+// once, closed when it asks (Connection: close, HTTP/1.0 unless it asks to
+// keep), when kept idle too long, and past the bounds of kept connections,
+// the one kept longest first; and a real browser's page over TLS, which
+// shakes hands on at most six connections and moves a widget on them.
+#include "DataServerFixture.h"
+#include "WebTestSupport.h"
+#include "dataserver/serve/ServerMain.h"
+#include "support/HeadlessBrowser.h"
+#include "support/Screenshot.h"
+#include "support/TestEnv.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/ssl.h>
+
+#include <simdjson.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// One connection to the server as a browser holds it, plain or TLS, from
+// a loopback address of its own choosing.
+class BrowserSocket {
+public:
+    BrowserSocket(uint16_t port, bool secure, const std::string& from = "127.0.0.1")
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in source{}, at{};
+        source.sin_family = at.sin_family = AF_INET;
+        at.sin_port = htons(port);
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd < 0 || ::inet_pton(AF_INET, from.c_str(), &source.sin_addr) != 1 ||
+            ::bind(m_fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+            ::connect(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+            return;
+        timeval bound{60, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        if (secure) {
+            m_context = SSL_CTX_new(TLS_client_method());
+            m_ssl = SSL_new(m_context);
+            SSL_set_fd(m_ssl, m_fd);
+            if (SSL_connect(m_ssl) != 1)
+                return;
+        }
+        m_open = true;
+    }
+    ~BrowserSocket()
+    {
+        if (m_ssl)
+            SSL_free(m_ssl);
+        if (m_context)
+            SSL_CTX_free(m_context);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Open() const { return m_open; }
+
+    bool Send(const std::string& bytes)
+    {
+        if (m_ssl)
+            return SSL_write(m_ssl, bytes.data(), int(bytes.size())) == int(bytes.size());
+        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+    }
+
+    // The next answer whole (its head and as many bytes as its
+    // Content-Length says): "" when the connection ends first.
+    std::string Answer()
+    {
+        while (true) {
+            const size_t end = m_in.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                const size_t at = m_in.find("Content-Length: ");
+                const size_t length = at < end ? std::stoul(m_in.substr(at + 16, 24)) : 0;
+                if (m_in.size() >= end + 4 + length) {
+                    std::string answer = m_in.substr(0, end + 4 + length);
+                    m_in.erase(0, end + 4 + length);
+                    return answer;
+                }
+            }
+            if (!More())
+                return {};
+        }
+    }
+
+    // Whether the server closes the connection (its end read) with nothing
+    // more sent, within the bound.
+    bool EndsWithin(std::chrono::seconds bound)
+    {
+        const auto deadline = Clock::now() + bound;
+        while (Clock::now() < deadline) {
+            pollfd p{m_fd, POLLIN, 0};
+            if ((m_ssl && SSL_pending(m_ssl) > 0) || ::poll(&p, 1, 200) > 0) {
+                const size_t before = m_in.size();
+                if (!More())
+                    return m_in.size() == before;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool More()
+    {
+        char buffer[16384];
+        const int n = m_ssl ? SSL_read(m_ssl, buffer, sizeof buffer) : int(::recv(m_fd, buffer, sizeof buffer, 0));
+        if (n <= 0)
+            return false;
+        m_in.append(buffer, size_t(n));
+        return true;
+    }
+
+    int m_fd = -1;
+    SSL_CTX* m_context = nullptr;
+    SSL* m_ssl = nullptr;
+    bool m_open = false;
+    std::string m_in;
+};
+
+std::string Get(const std::string& target, const std::string& version = "HTTP/1.1", const std::string& headers = {})
+{
+    return "GET " + target + " " + version + "\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
+}
+
+std::string Status(const std::string& answer) { return answer.substr(0, answer.find("\r\n")); }
+
+bool Says(const std::string& answer, const std::string& line)
+{
+    return answer.substr(0, answer.find("\r\n\r\n") + 2).find("\r\n" + line + "\r\n") != std::string::npos;
+}
+
+class KeptConnections : public dstest::ServerFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        dstest::ServerFixture::SetUp();
+        if (GetParam()) {
+            std::string error;
+            ASSERT_TRUE(DataServer::MakeSelfSignedPair(folder / "tls", listenerSettings.certificateFile,
+                                                       listenerSettings.keyFile, error))
+                << error;
+        }
+        Listen(listenerSettings);
+    }
+    void Listen(const DataServer::ListenerSettings& settings)
+    {
+        StopListener();
+        StartListener(settings);
+    }
+    bool Secure() const { return GetParam(); }
+    uint16_t Port() const { return listener->Port(); }
+    // Until the server counts that many kept (it keeps a connection once
+    // its answer is written, a moment after the peer may have read it).
+    bool KeptReaches(size_t count)
+    {
+        const auto deadline = Clock::now() + 30s;
+        while (listener->KeptCount() != count && Clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        return listener->KeptCount() == count;
+    }
+};
+
+// Requests sent at once on one connection are answered in the order they
+// came, each whole, and the connection stays for the next: one socket and
+// one TLS handshake for them all.
+TEST_P(KeptConnections, RequestsSentAtOnceAreAnsweredInOrderOnOneConnection)
+{
+    const uint64_t accepted = listener->AcceptedCount(), handshakes = listener->HandshakeCount();
+    BrowserSocket browser(Port(), Secure());
+    ASSERT_TRUE(browser.Open());
+    struct Asked {
+        std::string target, status, type;
+    };
+    const std::vector<Asked> asked = {
+        {"/web/dashboard.css", "HTTP/1.1 200 OK", "Content-Type: text/css; charset=utf-8"},
+        {"/ds/", "HTTP/1.1 200 OK", "Content-Type: text/html; charset=utf-8"},
+        {"/web/no-such-file.js", "HTTP/1.1 404 Not Found", ""},
+        {"/web/dashboard.js", "HTTP/1.1 200 OK", "Content-Type: text/javascript; charset=utf-8"},
+    };
+    std::string all;
+    for (const Asked& a : asked)
+        all += Get(a.target);
+    ASSERT_TRUE(browser.Send(all));
+    for (const Asked& a : asked) {
+        const std::string answer = browser.Answer();
+        EXPECT_EQ(Status(answer), a.status) << a.target << ": " << answer.substr(0, 400);
+        if (!a.type.empty())
+            EXPECT_TRUE(Says(answer, a.type)) << a.target << ": " << answer.substr(0, 400);
+        EXPECT_FALSE(Says(answer, "Connection: close")) << a.target;
+    }
+    // Later, as a widget's move asks, the same connection answers.
+    ASSERT_TRUE(KeptReaches(1));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(browser.Send(Get("/web/dashboard.css")));
+    EXPECT_EQ(Status(browser.Answer()), "HTTP/1.1 200 OK");
+    EXPECT_EQ(listener->AcceptedCount() - accepted, 1u);
+    EXPECT_EQ(listener->HandshakeCount() - handshakes, Secure() ? 1u : 0u);
+}
+
+// A peer that asks for the close gets it after its answer; HTTP/1.1 keeps
+// unless told not to, HTTP/1.0 closes unless asked to keep.
+TEST_P(KeptConnections, EachWayOfAskingForTheCloseIsHonoured)
+{
+    struct Case {
+        const char* name;
+        std::string request;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"HTTP/1.1", Get("/web/dashboard.css"), true},
+        {"HTTP/1.1, Connection: close", Get("/web/dashboard.css", "HTTP/1.1", "Connection: close\r\n"), false},
+        {"HTTP/1.1, connection: Close", Get("/web/dashboard.css", "HTTP/1.1", "connection: Close\r\n"), false},
+        {"HTTP/1.0", Get("/web/dashboard.css", "HTTP/1.0"), false},
+        {"HTTP/1.0, Connection: keep-alive", Get("/web/dashboard.css", "HTTP/1.0", "Connection: keep-alive\r\n"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserSocket browser(Port(), Secure());
+        ASSERT_TRUE(browser.Open());
+        ASSERT_TRUE(browser.Send(c.request));
+        const std::string answer = browser.Answer();
+        ASSERT_EQ(Status(answer), "HTTP/1.1 200 OK") << answer.substr(0, 400);
+        if (!c.kept) {
+            EXPECT_TRUE(Says(answer, "Connection: close")) << answer.substr(0, 400);
+            EXPECT_TRUE(browser.EndsWithin(30s));
+            continue;
+        }
+        ASSERT_TRUE(browser.Send(c.request));
+        EXPECT_EQ(Status(browser.Answer()), "HTTP/1.1 200 OK") << "answered again on the same connection";
+    }
+}
+
+// A request that cannot be served is told why and its connection closes:
+// a body past the form's bound, a head past its bound, bytes that are no
+// request; the server serves the next connection as before.
+TEST_P(KeptConnections, ARequestPastItsBoundsOrNoRequestAtAllIsRefusedAndClosed)
+{
+    const std::string big(DataServer::kMaxFormBytes + 1, 'x');
+    struct Case {
+        const char* name;
+        std::string request;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"a body past the form's bound",
+         "POST /ds/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big,
+         "HTTP/1.1 413 Payload Too Large"},
+        {"a head past its bound", Get("/web/dashboard.css", "HTTP/1.1", "X-Filler: " + std::string(20'000, 'y') + "\r\n"),
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"no request line", "\x01\x02 not http at all\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserSocket browser(Port(), Secure());
+        ASSERT_TRUE(browser.Open());
+        browser.Send(c.request);
+        const std::string answer = browser.Answer();
+        EXPECT_EQ(Status(answer), c.status) << answer.substr(0, 400);
+        EXPECT_TRUE(browser.EndsWithin(30s));
+        BrowserSocket next(Port(), Secure());
+        ASSERT_TRUE(next.Open());
+        ASSERT_TRUE(next.Send(Get("/web/dashboard.css")));
+        EXPECT_EQ(Status(next.Answer()), "HTTP/1.1 200 OK") << "the next connection is served";
+    }
+}
+
+// A kept connection left idle closes after its time, not before.
+TEST_P(KeptConnections, AConnectionKeptIdleClosesAfterItsTime)
+{
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.keptTime = 400ms;
+    Listen(settings);
+    BrowserSocket browser(Port(), Secure());
+    ASSERT_TRUE(browser.Open());
+    ASSERT_TRUE(browser.Send(Get("/web/dashboard.css")));
+    const auto answered = Clock::now();
+    ASSERT_EQ(Status(browser.Answer()), "HTTP/1.1 200 OK");
+    ASSERT_TRUE(browser.EndsWithin(30s));
+    EXPECT_GE(Clock::now() - answered, 400ms);
+    EXPECT_TRUE(KeptReaches(0));
+}
+
+// Past the bound of one address's kept connections, and of all, the one
+// kept longest closes; the others go on answering.
+TEST_P(KeptConnections, PastTheBoundsOfKeptConnectionsTheOneKeptLongestCloses)
+{
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.maxKeptPerAddress = 2;
+    settings.maxKept = 3;
+    Listen(settings);
+    std::vector<std::unique_ptr<BrowserSocket>> browsers;
+    const auto keep = [&](const std::string& from, size_t kept) {
+        browsers.push_back(std::make_unique<BrowserSocket>(Port(), Secure(), from));
+        ASSERT_TRUE(browsers.back()->Open());
+        ASSERT_TRUE(browsers.back()->Send(Get("/web/dashboard.css")));
+        ASSERT_EQ(Status(browsers.back()->Answer()), "HTTP/1.1 200 OK");
+        ASSERT_TRUE(KeptReaches(kept)) << listener->KeptCount() << " kept, not " << kept;
+    };
+    keep("127.0.0.1", 1);
+    keep("127.0.0.1", 2);
+    keep("127.0.0.1", 2); // the address's first goes
+    EXPECT_TRUE(browsers[0]->EndsWithin(30s)) << "kept longest of its address";
+    keep("127.0.0.2", 3);
+    keep("127.0.0.3", 3); // of all, the address's second goes
+    EXPECT_TRUE(browsers[1]->EndsWithin(30s)) << "kept longest of all";
+    for (size_t i = 2; i < browsers.size(); ++i) {
+        ASSERT_TRUE(browsers[i]->Send(Get("/web/dashboard.css"))) << i;
+        EXPECT_EQ(Status(browsers[i]->Answer()), "HTTP/1.1 200 OK") << i;
+    }
+}
+
+// Whether the file appears within the bound.
+bool Appears(const std::filesystem::path& file, std::chrono::seconds bound)
+{
+    const auto deadline = Clock::now() + bound;
+    while (!std::filesystem::exists(file) && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    return std::filesystem::exists(file);
+}
+
+// Headless chromium opens a published dashboard over https:// and signs in
+// as a browser does, keeping its connections (at most six to the host):
+// the whole page load makes at most six TLS handshakes, and a widget moved
+// on the page after it makes none.
+class BrowserOverTls : public KeptConnections {};
+
+TEST_P(BrowserOverTls, APageShakesHandsAtMostSixTimesAndAWidgetMoveNone)
+{
+    ASSERT_TRUE(Secure());
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    std::string error;
+    ASSERT_TRUE(dstest::SaveReader(store, "viewer", "main", error)) << error;
+    ASSERT_TRUE(store.PutDashboard("main", "Widgets", dstest::web::WidgetDocument(), {}, error)) << error;
+    const std::filesystem::path marks = tarvo::test::ScratchDir("kept-browser") / "marks";
+    const uint64_t accepted = listener->AcceptedCount(), handshakes = listener->HandshakeCount();
+    std::string report;
+    std::thread browser([&] {
+        report = tarvo::test::HeadlessBrowser({"kept", "https://localhost:" + std::to_string(Port()) + "/dash/main/Widgets",
+                                               "viewer", "viewer-pw", tarvo::test::ShotPath("web_kept_tls.png"),
+                                               marks.string(), "60"},
+                                              "page_browser.py");
+    });
+    // A bound for a browser that starts beside a busy machine's other tests.
+    const bool loaded = Appears(marks.string() + ".loaded", 240s);
+    const uint64_t pageAccepted = listener->AcceptedCount() - accepted;
+    const uint64_t pageHandshakes = listener->HandshakeCount() - handshakes;
+    std::ofstream(marks.string() + ".go").put('\n');
+    const bool moved = loaded && Appears(marks.string() + ".moved", 120s);
+    const uint64_t moveAccepted = listener->AcceptedCount() - accepted - pageAccepted;
+    const uint64_t moveHandshakes = listener->HandshakeCount() - handshakes - pageHandshakes;
+    std::ofstream(marks.string() + ".end").put('\n');
+    browser.join();
+    ASSERT_TRUE(loaded) << report;
+    ASSERT_TRUE(moved) << report;
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    std::string_view failure;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    ASSERT_NE(page["error"].get(failure), simdjson::SUCCESS) << report;
+    EXPECT_NE(std::string(page["sent"].get_string().value_unsafe()), "0") << "the move was sent: " << report;
+    RecordProperty("page_handshakes", std::to_string(pageHandshakes));
+    RecordProperty("move_handshakes", std::to_string(moveHandshakes));
+    EXPECT_GE(pageHandshakes, 1u) << report;
+    EXPECT_LE(pageHandshakes, 6u) << pageAccepted << " sockets accepted: " << report;
+    EXPECT_LE(pageAccepted, 6u) << report;
+    EXPECT_EQ(moveHandshakes, 0u) << moveAccepted << " sockets accepted: " << report;
+    EXPECT_EQ(moveAccepted, 0u) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, KeptConnections, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Plain"; });
+
+INSTANTIATE_TEST_SUITE_P(Tls, BrowserOverTls, ::testing::Values(true));
+
+} // namespace
