@@ -541,6 +541,8 @@ void ForgetWorksheetWidgetReaders()
 {
     WidgetReaders().Clear();
     WidgetNodeRuns().Drop();
+    if (GlobalGraph* graph = DataGraph())
+        graph->DropPipelineRuns();
 }
 
 std::atomic<uint64_t>& WidgetNodeJob();
@@ -603,8 +605,9 @@ std::atomic<uint64_t>& WidgetNodeJob()
 }
 
 // Main thread: the data sheets reading the moved widgets run once the graph
-// is free. A live sheet's evaluation holds the graph until its reply or its
-// time-out, so the wait is bounded by that time-out, then the user is told.
+// is free; the graph's own runs under way are followed by one more run. A
+// live sheet's evaluation holds the graph until its reply or its time-out,
+// so the wait is bounded by that time-out, then the user is told.
 void RunWidgetNodes(std::chrono::steady_clock::time_point since)
 {
     GlobalGraph* graph = DataGraph();
@@ -1215,6 +1218,14 @@ void Program::Start(int argc, const char* const* argv)
     ImplDF::InstallProgramGraphSides();
     m_graph = std::make_unique<GlobalGraph>();
     m_graph->ReplyTimeout = GlobalGraph::ReplyTimeoutSetting();
+    // The window's frames go on while pipelines run: each run reads the
+    // widgets as it starts, here on the main thread, where the layouts are.
+    m_graph->RunsOffThread = true;
+    m_graph->WakeMain = [] { AppCore::WakeMainLoop(); };
+    m_graph->ReadWidget = [](const std::string& dashboard, const std::string& widget, long& whole, double& real,
+                             std::string& text, int& kind) {
+        return WidgetValueHelper().GetWidgetValue(dashboard, widget, whole, real, text, kind);
+    };
     SetDataGraph(m_graph.get());
     interaction.Tabs.links.EvalState = [graph = m_graph.get()](const std::string& sheet)
         -> std::optional<Blocks::TabEvalState> {
