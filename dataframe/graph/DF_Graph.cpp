@@ -1028,10 +1028,15 @@ void GlobalGraph::StartNextPipeline()
         for (int32_t c : Nodes[index].Children)
             if (InRange(c) && Nodes[c].Type == GGNode::Operation)
                 ProcessCrossLinkOpNode(c, steps, argLists);
+        if (!m_pipelines.running || !m_pipelines.widgets)
+            m_pipelines.widgets = std::make_shared<const ImplDF::WidgetSnapshot>();
         auto widgets = std::make_shared<const ImplDF::WidgetSnapshot>(ImplDF::TakeWidgetSnapshot(
-            argLists, [this](const std::string& dashboard, const std::string& widget, ImplDF::WidgetAnswer& out) {
+            argLists,
+            [this](const std::string& dashboard, const std::string& widget, ImplDF::WidgetAnswer& out) {
                 return ReadWidget && ReadWidget(dashboard, widget, out.whole, out.real, out.text, out.kind);
-            }));
+            },
+            *m_pipelines.widgets));
+        m_pipelines.widgets = widgets;
         // What the panes show stays until the install; the status line says
         // that a newer result is on its way.
         Blocks::Engine().ShowStatus(name + ": the steps run", 0x7FCDBB);
@@ -1070,6 +1075,7 @@ void GlobalGraph::StartNextPipeline()
     }
     m_pipelines.running = false;
     m_pipelines.sheet.clear();
+    m_pipelines.widgets.reset();
     EndEvaluation();
 }
 
@@ -1095,6 +1101,7 @@ void GlobalGraph::DropPipelineRuns()
     m_pipelines.queue.clear();
     m_pipelines.running = false;
     m_pipelines.sheet.clear();
+    m_pipelines.widgets.reset();
     Evaluating.exchange(false);
 }
 

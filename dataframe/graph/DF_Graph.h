@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "dataframe/graph/DF_WidgetValues.h"
 #include "server/GGNode.h"
 #include "server/RecipeGraphLink.h"
 
@@ -193,6 +194,9 @@ private:
 
     struct PipelineRuns {
         bool running = false;
+        // The widget values the run read as it started: the sheets below
+        // read the same ones.
+        std::shared_ptr<const ImplDF::WidgetSnapshot> widgets;
         std::string sheet;
         std::vector<std::string> queue;
         // Shared with the runs' jobs: a job whose ticket is no longer the

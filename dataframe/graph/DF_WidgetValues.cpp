@@ -75,9 +75,10 @@ std::vector<std::pair<std::string, std::string>> FixedWidgetCalls(const std::str
 }
 
 WidgetSnapshot TakeWidgetSnapshot(const std::vector<std::vector<std::string>>& argLists,
-                                  const std::function<bool(const std::string&, const std::string&, WidgetAnswer&)>& read)
+                                  const std::function<bool(const std::string&, const std::string&, WidgetAnswer&)>& read,
+                                  WidgetSnapshot taken)
 {
-    WidgetSnapshot snapshot;
+    WidgetSnapshot snapshot = std::move(taken);
     for (const std::vector<std::string>& args : argLists)
         for (const std::string& argument : args)
             for (const auto& [dashboard, widget] : FixedWidgetCalls(argument)) {

@@ -61,10 +61,12 @@ using WidgetSnapshot = std::unordered_map<std::string, WidgetAnswer>;
 // (dashboard, widget) pairs.
 std::vector<std::pair<std::string, std::string>> FixedWidgetCalls(const std::string& argument);
 
-// Reads every fixed WIDGET call of the arguments through read (on the main
-// thread), into a snapshot; calls read has no value for are left out.
+// Adds to taken every fixed WIDGET call of the arguments that it lacks,
+// read through read (on the main thread); calls read has no value for are
+// left out. The values taken stay as they are.
 WidgetSnapshot TakeWidgetSnapshot(const std::vector<std::vector<std::string>>& argLists,
-                                  const std::function<bool(const std::string&, const std::string&, WidgetAnswer&)>& read);
+                                  const std::function<bool(const std::string&, const std::string&, WidgetAnswer&)>& read,
+                                  WidgetSnapshot taken = {});
 
 // While it lives, the steps this thread sets up read the snapshot's values
 // first; the thread's earlier snapshot comes back after it.
