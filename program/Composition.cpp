@@ -106,6 +106,8 @@ namespace Tarvo {
 namespace {
 // The cells known to read a widget are forgotten with the graph's nodes.
 void ForgetWorksheetWidgetReaders();
+// What reads the widgets of an opened project is computed again.
+void ReadWidgetsAgainAfterOpen();
 } // namespace
 
 class ProgramSheetServices : public Blocks::StandInSheetServices {
@@ -240,6 +242,9 @@ public:
     {
         if (GlobalGraph* graph = DataGraph())
             graph->LoadGraph(path);
+        // Once the open is installed: its sheets are the ones WIDGET finds.
+        if (TPOOL)
+            TPOOL->PushMainJob([] { ReadWidgetsAgainAfterOpen(); });
     }
     void GraphSave(const std::string& path) override
     {
@@ -547,6 +552,7 @@ void ForgetWorksheetWidgetReaders()
 
 std::atomic<uint64_t>& WidgetNodeJob();
 void RunWidgetNodesSoon(std::chrono::steady_clock::time_point since, bool wait);
+void ReadWidgetAgain(const std::string& dashboard);
 
 void InstallWorksheetWidgets()
 {
@@ -576,17 +582,43 @@ void InstallWorksheetWidgets()
     // after the frame, outside the dashboard's draw.
     WidgetCard::links.valueMoved = [](const std::string& dashboard, const std::string& pane) {
         WidgetReaders().Moved(dashboard, pane);
-        WidgetNodeRuns().Moved(dashboard);
-        if (WidgetNodeJob().load() == 0)
-            RunWidgetNodesSoon(std::chrono::steady_clock::now(), false);
-        const std::vector<DASHEVAL::CellKey> cells = WidgetReaders().Take(dashboard);
-        if (cells.empty())
-            return;
-        DASHEVAL::DashEvalLoop& loop = DASHEVAL::DashEvalLoop::ELoop();
-        loop.SetupEval("", true);
-        loop.AddToEvalList({cells.begin(), cells.end()}, true);
-        loop.RunEval();
+        ReadWidgetAgain(dashboard);
     };
+}
+
+// Main thread: the data sheets and the worksheet cells that read a widget of
+// the dashboard are computed again from its values now.
+void ReadWidgetAgain(const std::string& dashboard)
+{
+    WidgetNodeRuns().Moved(dashboard);
+    if (WidgetNodeJob().load() == 0)
+        RunWidgetNodesSoon(std::chrono::steady_clock::now(), false);
+    const std::vector<DASHEVAL::CellKey> cells = WidgetReaders().Take(dashboard);
+    if (cells.empty())
+        return;
+    DASHEVAL::DashEvalLoop& loop = DASHEVAL::DashEvalLoop::ELoop();
+    loop.SetupEval("", true);
+    loop.AddToEvalList({cells.begin(), cells.end()}, true);
+    loop.RunEval();
+}
+
+// Main thread, once an opened project is installed. Its widgets open at the
+// values their dashboard files hold, while the node results and the cell
+// values the project saved were computed from the values of their last run,
+// and the open's own evaluation ran before the project's dashboards could be
+// found. Everything that reads a widget is computed again from the files'
+// values, so the widgets, the cells and the cards over the nodes agree.
+void ReadWidgetsAgainAfterOpen()
+{
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (!sheets)
+        return;
+    std::vector<std::string> dashboards;
+    for (const Blocks::ChartSConfig* config : sheets->ChartSheets)
+        if (config && config->Type == "Dashboard")
+            dashboards.push_back(config->Name);
+    for (const std::string& dashboard : dashboards)
+        ReadWidgetAgain(dashboard);
 }
 
 ImplDF::WidgetReaderRuns& WidgetNodeRuns()
