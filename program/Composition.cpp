@@ -20,6 +20,7 @@
 #include "core/system/UsableCpus.h"
 #include "core/system/ch_ThreadPool.h"
 #include "dashboards/canvas/CDR_Dashboard.h"
+#include "dashboards/canvas/CLO_Dashboard.h"
 #include "pages/frame/ColorThemePages.h"
 #include "dashboards/canvas/DashboardChartPairs.h"
 #include "dashboards/panes/WidgetCard.h"
@@ -602,23 +603,67 @@ void ReadWidgetAgain(const std::string& dashboard)
     loop.RunEval();
 }
 
+// Whether the dashboard's file holds a widget pane.
+bool DashboardHasWidgets(Blocks::ChartSConfig* config)
+{
+    // Read as WIDGET reads a dashboard no pane shows: a layout of its file.
+    CLO_Dashboard layout(config, 0);
+    layout.Init();
+    return std::any_of(layout.PaneNodes.begin(), layout.PaneNodes.end(),
+                       [](const DPaneNode& node) { return node.IconIndex == DPaneNode::WidgetCode; });
+}
+
 // Main thread, once an opened project is installed. Its widgets open at the
 // values their dashboard files hold, while the node results and the cell
 // values the project saved were computed from the values of their last run,
-// and the open's own evaluation ran before the project's dashboards could be
-// found. Everything that reads a widget is computed again from the files'
-// values, so the widgets, the cells and the cards over the nodes agree.
+// and the cells the open computed read no dashboard of this project yet.
+// Everything that reads a widget is computed again from the files' values,
+// so the widgets, the cells and the cards over the nodes agree. The
+// worksheets are evaluated on a worker, as the open evaluates them, so the
+// frames go on; the cells reading a widget note themselves as its readers,
+// and the data sheets reading one run after that.
 void ReadWidgetsAgainAfterOpen()
 {
     Blocks::SheetManager* sheets = Blocks::SMGR();
     if (!sheets)
         return;
     std::vector<std::string> dashboards;
-    for (const Blocks::ChartSConfig* config : sheets->ChartSheets)
-        if (config && config->Type == "Dashboard")
+    for (Blocks::ChartSConfig* config : sheets->ChartSheets)
+        if (config && config->IsDashboard() && DashboardHasWidgets(config))
             dashboards.push_back(config->Name);
-    for (const std::string& dashboard : dashboards)
-        ReadWidgetAgain(dashboard);
+    if (dashboards.empty())
+        return;
+    std::vector<std::string> worksheets;
+    for (const Blocks::WorkSConfig* config : sheets->WorkSheets)
+        if (config)
+            worksheets.push_back(config->Name);
+    const auto readAgain = [dashboards] {
+        for (const std::string& dashboard : dashboards)
+            ReadWidgetAgain(dashboard);
+    };
+    if (worksheets.empty() || !TPOOL)
+        return readAgain();
+    const std::filesystem::path project = sheets->ProjectPath();
+    try {
+        (void)TPOOL->PushJob([worksheets, readAgain, project] {
+            try {
+                for (const std::string& sheet : worksheets)
+                    DASHEVAL::DashEvalLoop::ELoop().EvalSheet(sheet, true);
+            } catch (const std::exception& failure) {
+                Report::Warning(std::string("The cells reading a widget were not computed again: ") + failure.what());
+            }
+            if (TPOOL) {
+                // A project opened meanwhile has its own open's reading.
+                TPOOL->PushMainJob([readAgain, project] {
+                    if (Blocks::SMGR() && Blocks::SMGR()->ProjectPath() == project)
+                        readAgain();
+                });
+                AppCore::WakeMainLoop();
+            }
+        });
+    } catch (const std::exception&) {
+        // A stopping pool runs nothing more.
+    }
 }
 
 ImplDF::WidgetReaderRuns& WidgetNodeRuns()

@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -159,6 +160,8 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
     int64_t longestGap = -1;
     uint64_t dragFrames = 0;
     double dragSeconds = 0;
+    std::string dashFile;
+    bool dashFileKept = false;
     double pressedAt = -1, nextAt = -1, unitsPerPixel = 0, letGoAt = -1;
     std::thread watcher([&] {
         frames::OnMain(*pipelines, [] { Blocks::SMGR()->SelectTabName("Dash", -1); });
@@ -185,6 +188,7 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
             // The node's table in a pane beside the card summing it.
             dash->ProcessTabDrop("Node", 5, "DataFrame");
             dash->SetCardData(1, "=SUM(Node!A:A)", 6);
+            dash->WriteToChartFile();
             GlobalGraph* graph = DataGraph();
             const int32_t node = graph ? graph->IndexFromDFName("Node") : -1;
             if (node < 0)
@@ -223,6 +227,12 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
             // Two places on the track give the slider's own scale, from its
             // values there.
             const int pressX = int(trackX + trackWidth * 0.5f), nextX = int(trackX + trackWidth * 0.6f);
+            frames::OnMain(*pipelines, [&] {
+                if (CLO_Dashboard* dash = CLO_Dashboard::GetPtr("Dash"))
+                    dashFile = dash->ChartFile;
+            });
+            std::error_code ec;
+            const auto writtenBefore = std::filesystem::last_write_time(dashFile, ec);
             pressed = pointer.MoveTo(float(pressX), trackY) && pointer.Press();
             frames::WaitFrames(*pipelines, 2);
             frames::OnMain(*pipelines, [&] { pressedAt = Look(sliderPane).slider; });
@@ -252,6 +262,7 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
             gaps.Stop();
             longestGap = gaps.Longest();
             dragFrames = gaps.Frames();
+            dashFileKept = !ec && std::filesystem::last_write_time(dashFile, ec) == writtenBefore && !ec;
             settled = frames::WaitFor(
                 *pipelines,
                 [&] {
@@ -280,6 +291,7 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
               << " ms\n";
     EXPECT_GT(dragFrames, 20u);
     EXPECT_LT(longestGap, 1500) << "a frame waited for the node's run";
+    EXPECT_TRUE(dashFileKept) << "the drag wrote the dashboard's file " << dashFile;
     // At the release the slider stays where the pointer let go, by the
     // slider's own scale, and no position of the sweep comes after it.
     ASSERT_GT(unitsPerPixel, 0.0) << pressedAt << " then " << nextAt;
