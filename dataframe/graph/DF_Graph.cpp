@@ -921,15 +921,14 @@ namespace {
 // What a pipeline run off the main thread reads of the project: copies of
 // the data sheets' records and the settings as they were at its start, so
 // the main thread may change its own meanwhile. The requests to the shell
-// go to the main thread.
-class PipelineRunHost final : public Blocks::EngineHost {
+// go to the main thread. Never installed: the run's thread scopes it.
+class PipelineRunHost final : public Blocks::FolderHost {
 public:
-    explicit PipelineRunHost(Blocks::EngineHost& base) : m_base(base)
+    explicit PipelineRunHost(Blocks::EngineHost& base) : Blocks::FolderHost(base.DataFolder()), m_base(base)
     {
         for (const Blocks::DataSConfig* sheet : base.DataSheets())
             if (sheet)
-                m_sheets.push_back(std::make_unique<Blocks::DataSConfig>(*sheet));
-        m_data = base.DataFolder();
+                Add(sheet->Name, sheet->SourcePath) = *sheet;
         m_work = base.WorkFolder();
         m_charts = base.ChartFolder();
         m_temp = base.ProjectTempFolder();
@@ -942,22 +941,7 @@ public:
         m_locale = base.Locale();
     }
 
-    Blocks::DataSConfig* DataSheet(const std::string& name) override
-    {
-        for (const auto& sheet : m_sheets)
-            if (sheet->Name == name)
-                return sheet.get();
-        return nullptr;
-    }
-    std::vector<Blocks::DataSConfig*> DataSheets() override
-    {
-        std::vector<Blocks::DataSConfig*> all;
-        for (const auto& sheet : m_sheets)
-            all.push_back(sheet.get());
-        return all;
-    }
     int TabType(const std::string& name) override { return DataSheet(name) ? 1 : m_base.TabType(name); }
-    std::filesystem::path DataFolder() override { return m_data; }
     std::filesystem::path WorkFolder() override { return m_work; }
     std::filesystem::path ChartFolder() override { return m_charts; }
     std::filesystem::path ProjectTempFolder() override { return m_temp; }
@@ -990,8 +974,7 @@ public:
 
 private:
     Blocks::EngineHost& m_base;
-    std::vector<std::unique_ptr<Blocks::DataSConfig>> m_sheets;
-    std::filesystem::path m_data, m_work, m_charts, m_temp, m_resources;
+    std::filesystem::path m_work, m_charts, m_temp, m_resources;
     bool m_mapped = true;
     int64_t m_rowLimit = -1;
     int m_threads = 1;
@@ -1021,13 +1004,9 @@ void GlobalGraph::StartNextPipeline()
         const int32_t index = IndexFromNameType(name, GGNode::CrossLink);
         if (index < 0)
             continue;
-        Nodes[index].EvalRes = -1;
-        Nodes[index].EvalMsg = "";
         std::vector<std::string> steps;
         std::vector<std::vector<std::string>> argLists;
-        for (int32_t c : Nodes[index].Children)
-            if (InRange(c) && Nodes[c].Type == GGNode::Operation)
-                ProcessCrossLinkOpNode(c, steps, argLists);
+        BeginCrossLinkRun(index, steps, argLists);
         if (!m_pipelines.running || !m_pipelines.widgets)
             m_pipelines.widgets = std::make_shared<const ImplDF::WidgetSnapshot>();
         auto widgets = std::make_shared<const ImplDF::WidgetSnapshot>(ImplDF::TakeWidgetSnapshot(
@@ -1039,7 +1018,7 @@ void GlobalGraph::StartNextPipeline()
         m_pipelines.widgets = widgets;
         // What the panes show stays until the install; the status line says
         // that a newer result is on its way.
-        Blocks::Engine().ShowStatus(name + ": the steps run", 0x7FCDBB);
+        Blocks::Engine().ShowStatus("Running " + name + "...", 0x7FCDBB);
         auto host = std::make_shared<PipelineRunHost>(Blocks::Engine());
         const uint64_t ticket = m_pipelines.ticket->fetch_add(1) + 1;
         m_pipelines.running = true;
@@ -1105,17 +1084,23 @@ void GlobalGraph::DropPipelineRuns()
     Evaluating.exchange(false);
 }
 
+void GlobalGraph::BeginCrossLinkRun(int32_t index, std::vector<std::string>& steps,
+                                    std::vector<std::vector<std::string>>& argLists)
+{
+    Nodes[index].EvalRes = -1;
+    Nodes[index].EvalMsg = "";
+    for (int32_t c : Nodes[index].Children)
+        if (InRange(c) && Nodes[c].Type == GGNode::Operation)
+            ProcessCrossLinkOpNode(c, steps, argLists);
+}
+
 void GlobalGraph::ProcessCrossLinkNode(int32_t index)
 {
     if (!InRange(index) || Nodes[index].Type != GGNode::CrossLink)
         return;
-    Nodes[index].EvalRes = -1;
-    Nodes[index].EvalMsg = "";
     std::vector<std::string> steps;
     std::vector<std::vector<std::string>> argLists;
-    for (int32_t c : Nodes[index].Children)
-        if (InRange(c) && Nodes[c].Type == GGNode::Operation)
-            ProcessCrossLinkOpNode(c, steps, argLists);
+    BeginCrossLinkRun(index, steps, argLists);
     DF_EvalGraph(Nodes[index].Name, steps, argLists,
                  [this, index](int status, std::string log) { PostProcessCrossLinkNode(index, status, log); });
 }

@@ -174,6 +174,9 @@ private:
     // one started, or the evaluation ended when none is left.
     void QueueCrossLinks(const std::vector<int32_t>& indexes, bool front);
     void StartNextPipeline();
+    // Marks the cross-link node running and gathers its steps.
+    void BeginCrossLinkRun(int32_t index, std::vector<std::string>& steps,
+                           std::vector<std::vector<std::string>>& argLists);
     void PipelineDone(uint64_t ticket, const std::string& name, int32_t status, const std::string& log);
     void StartWatch(uint64_t ticket, std::string name);
     void StopWatch();

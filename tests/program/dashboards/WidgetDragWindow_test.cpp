@@ -15,7 +15,6 @@
 #include "dashboards/panes/SummaryCard.h"
 #include "dashboards/panes/WidgetCard.h"
 #include "dashboards/panes/WidgetSlider.h"
-#include "data/values/ColumnTypes.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "panes/chrome/ChartSheet.h"
 #include "panes/datasheet/DataSheet.h"
@@ -33,7 +32,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,20 +42,8 @@ namespace widget_drag_window {
 namespace frames = tarvo::test::frames;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRows = 1000000;
-
 // Row i holds Qty i % 100: a slider at p keeps the rows whose Qty is below p.
-int Qty(int row) { return row % 100; }
-int64_t RowsBelow(double position)
-{
-    const int64_t under = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(position)), 0, 100);
-    return under * (kRows / 100);
-}
-std::string SumBelow(double position)
-{
-    const int64_t under = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(position)), 0, 100);
-    return std::to_string((kRows / 100) * under * (under - 1) / 2);
-}
+const tarvo::test::RepeatingQty kSource{1000000};
 
 WidgetSlider* SliderOf(const std::string& pane)
 {
@@ -143,13 +129,7 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
     frames::StartNew(program);
     Blocks::SheetManager& sheets = *Blocks::SMGR();
     ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1), "Dash");
-    tarvo::test::FradTestTable table;
-    table.Columns = {{"Qty", TypeInt, {}, "", 0}};
-    table.Columns[0].Cells.reserve(kRows);
-    for (int i = 0; i < kRows; ++i)
-        table.Columns[0].Cells.push_back(std::to_string(Qty(i)));
-    ASSERT_EQ(tarvo::test::MakeCrossLinkNode(table), "Node");
-    table.Columns.clear();
+    ASSERT_EQ(tarvo::test::MakeCrossLinkNode(kSource.Table()), "Node");
     frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
@@ -160,6 +140,7 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
     int64_t longestGap = -1;
     uint64_t dragFrames = 0;
     double dragSeconds = 0;
+    bool sawRunning = false;
     std::string dashFile;
     bool dashFileKept = false;
     double pressedAt = -1, nextAt = -1, unitsPerPixel = 0, letGoAt = -1;
@@ -177,9 +158,6 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
             if (dash->PaneNodes.size() != 7)
                 return;
             sliderPane = dash->PaneNodes[3].Name;
-            const std::string filter = "A1<WIDGET(\"Dash\",\"" + sliderPane + "\")";
-            std::ofstream(Blocks::SMGR()->DataFolder() / "Node.formula")
-                << "CROSSLINK(\"Src\")\nFILTERIF(" + filter + ")";
             DPaneNode& widget = dash->PaneNodes[3];
             widget.SetType("Widget");
             widget.Stream = dashtest::WidgetSettings("Slider", {{"0"}, {"50"}, {"0"}, {"100"}}).ToByteStream();
@@ -189,16 +167,8 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
             dash->ProcessTabDrop("Node", 5, "DataFrame");
             dash->SetCardData(1, "=SUM(Node!A:A)", 6);
             dash->WriteToChartFile();
-            GlobalGraph* graph = DataGraph();
-            const int32_t node = graph ? graph->IndexFromDFName("Node") : -1;
-            if (node < 0)
+            if (!tarvo::test::FilterNodeBy("A1<WIDGET(\"Dash\",\"" + sliderPane + "\")"))
                 return;
-            graph->DeleteChildren(node, GGNode::Operation);
-            graph->AddNode(">Op", node, GGNode::Operation, "CROSSLINK");
-            graph->Nodes.back().Args = {"\"Src\""};
-            graph->AddNode(">Op", static_cast<int32_t>(graph->Nodes.size()) - 1, GGNode::Operation, "FILTERIF");
-            graph->Nodes.back().Args = {filter};
-            graph->EvalNodeByName("Node");
             made = true;
         });
         if (!made)
@@ -215,7 +185,8 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
                 trackWidth = slider->InputWidth * 0.6f / scale;
                 trackY = (slider->Top + slider->RowHeight * 0.5f) / scale;
                 start = Look(sliderPane);
-                return !start.graphBusy && start.nodeRows == RowsBelow(50.0) && start.cardLine == SumBelow(50.0);
+                return !start.graphBusy && start.nodeRows == kSource.RowsBelow(50.0) &&
+                       start.cardLine == kSource.SumBelow(50.0);
             },
             std::chrono::minutes(5));
         if (drawn) {
@@ -240,6 +211,14 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
             frames::WaitFrames(*pipelines, 2);
             frames::OnMain(*pipelines, [&] { nextAt = Look(sliderPane).slider; });
             unitsPerPixel = (nextAt - pressedAt) / double(nextX - pressX);
+            // The move's run is said on the status line while the panes keep
+            // the last result.
+            sawRunning = frames::WaitFor(
+                *pipelines,
+                [&] {
+                    return UILib::UILibCTX && UILib::UILibCTX->status.text.find("Running Node") != std::string::npos;
+                },
+                std::chrono::seconds(30));
             // Ten seconds of the pointer sweeping the track, as fast as the
             // pointer is moved, whatever the program does meanwhile.
             FrameGaps gaps(*pipelines);
@@ -267,8 +246,8 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
                 *pipelines,
                 [&] {
                     after = Look(sliderPane);
-                    return !after.graphBusy && after.nodeRows == RowsBelow(after.slider) &&
-                           after.cardLine == SumBelow(after.slider);
+                    return !after.graphBusy && after.nodeRows == kSource.RowsBelow(after.slider) &&
+                           after.cardLine == kSource.SumBelow(after.slider);
                 },
                 std::chrono::minutes(5));
             frames::WaitFrames(*pipelines, 10);
@@ -289,6 +268,7 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
     // which held the frame before, takes seconds there.
     std::cout << "drag: " << dragFrames << " frames in " << dragSeconds << " s, the longest gap " << longestGap
               << " ms\n";
+    EXPECT_TRUE(sawRunning) << "the status line says that the node runs";
     EXPECT_GT(dragFrames, 20u);
     EXPECT_LT(longestGap, 1500) << "a frame waited for the node's run";
     EXPECT_TRUE(dashFileKept) << "the drag wrote the dashboard's file " << dashFile;
@@ -299,8 +279,8 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
     ASSERT_TRUE(settled) << "the node and the card after the release: " << after.nodeRows << " / "
                          << after.cardLine;
     EXPECT_DOUBLE_EQ(after.slider, beforeRelease.slider) << "no late position replayed after the release";
-    EXPECT_EQ(after.nodeRows, RowsBelow(after.slider));
-    EXPECT_EQ(after.cardLine, SumBelow(after.slider)) << "the card over the node follows it";
+    EXPECT_EQ(after.nodeRows, kSource.RowsBelow(after.slider));
+    EXPECT_EQ(after.cardLine, kSource.SumBelow(after.slider)) << "the card over the node follows it";
 }
 
 } // namespace widget_drag_window

@@ -168,24 +168,13 @@ TEST(WidgetKeepWindow, ADraggedSliderAndAPickedComboKeepTheirFacesAndTheNodeFoll
             sliderPane = dash->PaneNodes[3].Name;
             comboPane = dash->PaneNodes[4].Name;
             const std::string filter = "A1<WIDGET(\"Dash\",\"" + sliderPane + "\")";
-            std::ofstream(Blocks::SMGR()->DataFolder() / "Node.formula")
-                << "CROSSLINK(\"Src\")\nFILTERIF(" + filter + ")";
             SetWidget(dash->PaneNodes[3], "Slider", "", {{"0"}, {"50"}, {"0"}, {"100"}});
             SetWidget(dash->PaneNodes[4], "Combo - Set Filters", "Src!B:B", {{"North"}, {"South"}, {"East"}});
             dash->MarkEdited();
             dash->ProcessTabDrop("Node", 5, "DataFrame");
             dash->SetCardData(1, "=SUM(Node!A:A)", 6);
-            // The node's steps as the scan of its code gives them.
-            GlobalGraph* graph = DataGraph();
-            const int32_t node = graph ? graph->IndexFromDFName("Node") : -1;
-            if (node < 0)
+            if (!tarvo::test::FilterNodeBy(filter))
                 return;
-            graph->DeleteChildren(node, GGNode::Operation);
-            graph->AddNode(">Op", node, GGNode::Operation, "CROSSLINK");
-            graph->Nodes.back().Args = {"\"Src\""};
-            graph->AddNode(">Op", static_cast<int32_t>(graph->Nodes.size()) - 1, GGNode::Operation, "FILTERIF");
-            graph->Nodes.back().Args = {filter};
-            graph->EvalNodeByName("Node");
             made = true;
         });
         if (!made)

@@ -14,7 +14,6 @@
 #include "dashboards/panes/SummaryCard.h"
 #include "dashboards/panes/WidgetCard.h"
 #include "dashboards/panes/WidgetSlider.h"
-#include "data/values/ColumnTypes.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "formula/loop/DashEvalLoop.h"
 #include "panes/chrome/ChartSheet.h"
@@ -26,12 +25,9 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -41,18 +37,7 @@ namespace widget_reopen_window {
 namespace frames = tarvo::test::frames;
 namespace fs = std::filesystem;
 
-constexpr int kRows = 1200; // Qty 0..99, twelve times
-
-int64_t RowsBelow(double position)
-{
-    const int64_t under = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(position)), 0, 100);
-    return under * (kRows / 100);
-}
-std::string SumBelow(double position)
-{
-    const int64_t under = std::clamp<int64_t>(static_cast<int64_t>(std::ceil(position)), 0, 100);
-    return std::to_string((kRows / 100) * under * (under - 1) / 2);
-}
+const tarvo::test::RepeatingQty kSource{1200};
 
 struct Seen {
     std::string sliderPane;
@@ -97,8 +82,8 @@ bool Agrees(const Seen& seen)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%g", seen.slider);
-    return !seen.graphBusy && seen.slider >= 0 && seen.nodeRows == RowsBelow(seen.slider) &&
-           seen.cardLine == SumBelow(seen.slider) && seen.cell == text;
+    return !seen.graphBusy && seen.slider >= 0 && seen.nodeRows == kSource.RowsBelow(seen.slider) &&
+           seen.cardLine == kSource.SumBelow(seen.slider) && seen.cell == text;
 }
 
 TEST(WidgetReopenWindow, AMovedSliderSavedAndOpenedAgainAgreesWithTheNodeTheCardAndTheCell)
@@ -115,11 +100,7 @@ TEST(WidgetReopenWindow, AMovedSliderSavedAndOpenedAgainAgreesWithTheNodeTheCard
         ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1),
                   "Dash");
         ASSERT_EQ(frames::NewConnectedWorksheet("Cells"), "Cells");
-        tarvo::test::FradTestTable table;
-        table.Columns = {{"Qty", TypeInt, {}, "", 0}};
-        for (int i = 0; i < kRows; ++i)
-            table.Columns[0].Cells.push_back(std::to_string(i % 100));
-        ASSERT_EQ(tarvo::test::MakeCrossLinkNode(table), "Node");
+        ASSERT_EQ(tarvo::test::MakeCrossLinkNode(kSource.Table()), "Node");
         frames::OpenWindowWithoutConnectPage(program);
         AppCore::PipelineManager* pipelines = program.Pipelines();
         ASSERT_NE(pipelines, nullptr);
@@ -145,19 +126,8 @@ TEST(WidgetReopenWindow, AMovedSliderSavedAndOpenedAgainAgreesWithTheNodeTheCard
                 dash->SetCardData(1, "=SUM(Node!A:A)", 2);
                 // The dashboard's file holds the slider at 50.
                 dash->WriteToChartFile();
-                std::ofstream(Blocks::SMGR()->DataFolder() / "Node.formula")
-                    << "CROSSLINK(\"Src\")\nFILTERIF(A1<" + read + ")";
-                GlobalGraph* graph = DataGraph();
-                const int32_t node = graph ? graph->IndexFromDFName("Node") : -1;
-                if (node < 0)
+                if (!tarvo::test::FilterNodeBy("A1<" + read))
                     return;
-                graph->DeleteChildren(node, GGNode::Operation);
-                graph->AddNode(">Op", node, GGNode::Operation, "CROSSLINK");
-                graph->Nodes.back().Args = {"\"Src\""};
-                graph->AddNode(">Op", static_cast<int32_t>(graph->Nodes.size()) - 1, GGNode::Operation,
-                               "FILTERIF");
-                graph->Nodes.back().Args = {"A1<" + read};
-                graph->EvalNodeByName("Node");
                 DASHEVAL::DashEvalLoop& loop = DASHEVAL::DashEvalLoop::ELoop();
                 loop.SetupEval("Cells", true);
                 Blocks::SMGR()->Tiles().SetCellsValue("Cells", 0, 0, Blocks::CellGrid{{"=" + read}}, true);
@@ -213,8 +183,8 @@ TEST(WidgetReopenWindow, AMovedSliderSavedAndOpenedAgainAgreesWithTheNodeTheCard
     EXPECT_TRUE(agreedReopened) << "slider " << reopened.slider << ", node rows " << reopened.nodeRows << ", card "
                                 << reopened.cardLine << ", cell " << reopened.cell;
     EXPECT_EQ(reopened.slider, 50.0);
-    EXPECT_EQ(reopened.nodeRows, RowsBelow(50.0));
-    EXPECT_EQ(reopened.cardLine, SumBelow(50.0));
+    EXPECT_EQ(reopened.nodeRows, kSource.RowsBelow(50.0));
+    EXPECT_EQ(reopened.cardLine, kSource.SumBelow(50.0));
     EXPECT_EQ(reopened.cell, "50");
 }
 
