@@ -800,7 +800,10 @@ void GlobalGraph::PostProcessLiveNode(ByteStream& reply, std::shared_ptr<void> c
         const std::vector<int32_t> children = Nodes[index].Children;
         if (RunsOffThread && TPOOL) {
             QueueCrossLinks(children, true);
-            return StartNextPipeline();
+            m_pipelines.endLive = true;
+            if (!m_pipelines.running)
+                StartNextPipeline();
+            return;
         }
         for (int32_t c : children)
             ProcessCrossLinkNode(c);
@@ -1055,6 +1058,12 @@ void GlobalGraph::StartNextPipeline()
     m_pipelines.running = false;
     m_pipelines.sheet.clear();
     m_pipelines.widgets.reset();
+    // Runs asked for while a live query waits leave the evaluation to it.
+    if (!std::exchange(m_pipelines.endLive, false) && m_liveTicket.load() != 0) {
+        Changed = true;
+        ImplDF::PostMain([] { Blocks::Engine().SaveProject(); });
+        return;
+    }
     EndEvaluation();
 }
 
@@ -1078,6 +1087,7 @@ void GlobalGraph::DropPipelineRuns()
         return;
     m_pipelines.ticket->fetch_add(1);
     m_pipelines.queue.clear();
+    m_pipelines.endLive = false;
     m_pipelines.running = false;
     m_pipelines.sheet.clear();
     m_pipelines.widgets.reset();

@@ -202,6 +202,9 @@ private:
         std::shared_ptr<const ImplDF::WidgetSnapshot> widgets;
         std::string sheet;
         std::vector<std::string> queue;
+        // The runs are those of a live sheet's reply, whose evaluation ends
+        // with them.
+        bool endLive = false;
         // Shared with the runs' jobs: a job whose ticket is no longer the
         // current one (dropped, or the graph gone) installs nothing.
         std::shared_ptr<std::atomic<uint64_t>> ticket = std::make_shared<std::atomic<uint64_t>>(0);
