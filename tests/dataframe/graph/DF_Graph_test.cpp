@@ -270,6 +270,17 @@ protected:
         GraphTest::TearDown();
     }
     bool Ended() { return !graph.Evaluating.load(); }
+    // The server's answer to a query: the orders table.
+    ByteStream Orders(const ByteStream& request)
+    {
+        std::string msid;
+        request.GetString("MSID", msid);
+        ByteStream reply;
+        reply.AddString("Func", "GTS");
+        reply.AddString("MSID", msid);
+        table.AddToByteStream(reply, "orders");
+        return reply;
+    }
 
     tarvo::test::TestDataServer server{false};
     ServerConnect client;
@@ -278,15 +289,7 @@ protected:
 
 TEST_F(LiveGraphTest, AReplyWritesTheTableAndRunsTheCrossLinksBelowDepthFirst)
 {
-    server.SetReply("GTS", [this](const ByteStream& request) -> std::optional<ByteStream> {
-        std::string msid;
-        request.GetString("MSID", msid);
-        ByteStream reply;
-        reply.AddString("Func", "GTS");
-        reply.AddString("MSID", msid);
-        table.AddToByteStream(reply, "orders");
-        return reply;
-    });
+    server.SetReply("GTS", [this](const ByteStream& request) -> std::optional<ByteStream> { return Orders(request); });
     hub->UserSettings.ServerDefaultLimit = 500;
     graph.SetEvalDirty(1, true);
     graph.EvalNodeByName("L");
@@ -352,13 +355,7 @@ TEST_F(LiveGraphTest, OffTheThreadTheReplysSheetsRunDepthFirstAndOneAskedMeanwhi
             std::unique_lock<std::mutex> hold(lock);
             released.wait_for(hold, tarvo::test::kHangBound, [&] { return release; });
         }
-        std::string msid;
-        request.GetString("MSID", msid);
-        ByteStream reply;
-        reply.AddString("Func", "GTS");
-        reply.AddString("MSID", msid);
-        table.AddToByteStream(reply, "orders");
-        return reply;
+        return Orders(request);
     });
     graph.EvalNodeByName("L");
     ASSERT_TRUE(graph.Evaluating.load());

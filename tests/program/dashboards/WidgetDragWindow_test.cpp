@@ -149,12 +149,8 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
         AppCore::ChartSheet* pane = dashboard_window::WaitForDashboard(*pipelines);
         if (!(shown = pane != nullptr))
             return program.RequestQuit();
-        frames::OnMain(*pipelines, [&] {
-            auto* editor = dynamic_cast<CDR_Dashboard*>(pane->Drawer.get());
-            CLO_Dashboard* dash = editor ? editor->Dashboard() : nullptr;
-            if (!dash)
-                return;
-            editor->SplitPane(0, 3); // two by two
+        dashboard_window::SplitDashboard(*pipelines, *pane, 3, [&](CDR_Dashboard&, CLO_Dashboard& layout) {
+            CLO_Dashboard* dash = &layout;
             if (dash->PaneNodes.size() != 7)
                 return;
             sliderPane = dash->PaneNodes[3].Name;

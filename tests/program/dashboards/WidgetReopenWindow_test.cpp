@@ -109,12 +109,8 @@ TEST(WidgetReopenWindow, AMovedSliderSavedAndOpenedAgainAgreesWithTheNodeTheCard
             AppCore::ChartSheet* pane = dashboard_window::WaitForDashboard(*pipelines);
             if (!pane)
                 return program.RequestQuit();
-            frames::OnMain(*pipelines, [&] {
-                auto* editor = dynamic_cast<CDR_Dashboard*>(pane->Drawer.get());
-                CLO_Dashboard* dash = editor ? editor->Dashboard() : nullptr;
-                if (!dash)
-                    return;
-                editor->SplitPane(0, 1);
+            dashboard_window::SplitDashboard(*pipelines, *pane, [&](CDR_Dashboard&, CLO_Dashboard& layout) {
+                CLO_Dashboard* dash = &layout;
                 if (dash->PaneNodes.size() < 3)
                     return;
                 DPaneNode& widget = dash->PaneNodes[1];

@@ -50,9 +50,10 @@ inline AppCore::ChartSheet* WaitForDashboard(AppCore::PipelineManager& pipelines
     });
 }
 
-// Splits the shown dashboard's root pane in two and runs then on its editor
-// and layout (main thread); the layout, or null when the pane shows none.
-inline CLO_Dashboard* SplitDashboard(AppCore::PipelineManager& pipelines, AppCore::ChartSheet& pane,
+// Splits the shown dashboard's root pane by the editor's split (3 two by
+// two, 4 in two) and runs then on its editor and layout (main thread); the
+// layout, or null when the pane shows none.
+inline CLO_Dashboard* SplitDashboard(AppCore::PipelineManager& pipelines, AppCore::ChartSheet& pane, int split,
                                      const std::function<void(CDR_Dashboard&, CLO_Dashboard&)>& then)
 {
     CLO_Dashboard* dash = nullptr;
@@ -61,10 +62,15 @@ inline CLO_Dashboard* SplitDashboard(AppCore::PipelineManager& pipelines, AppCor
         if (!editor || !editor->Dashboard())
             return;
         dash = editor->Dashboard();
-        editor->SplitPane(0, 4);
+        editor->SplitPane(0, split);
         then(*editor, *dash);
     });
     return dash;
+}
+inline CLO_Dashboard* SplitDashboard(AppCore::PipelineManager& pipelines, AppCore::ChartSheet& pane,
+                                     const std::function<void(CDR_Dashboard&, CLO_Dashboard&)>& then)
+{
+    return SplitDashboard(pipelines, pane, 4, then);
 }
 
 // Where an item of the page's form is drawn, in window coordinates.
