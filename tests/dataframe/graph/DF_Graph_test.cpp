@@ -270,6 +270,15 @@ protected:
         GraphTest::TearDown();
     }
     bool Ended() { return !graph.Evaluating.load(); }
+    // X's run began before Y's.
+    void ExpectXRanBeforeY()
+    {
+        const auto clearX = std::find(links.events.begin(), links.events.end(), "Clear X");
+        const auto clearY = std::find(links.events.begin(), links.events.end(), "Clear Y");
+        ASSERT_NE(clearX, links.events.end());
+        ASSERT_NE(clearY, links.events.end());
+        EXPECT_LT(clearX, clearY);
+    }
     // The server's answer to a query: the orders table.
     ByteStream Orders(const ByteStream& request)
     {
@@ -322,11 +331,7 @@ TEST_F(LiveGraphTest, AReplyWritesTheTableAndRunsTheCrossLinksBelowDepthFirst)
     EXPECT_EQ(graph.Nodes[7].EvalRes, 0) << graph.Nodes[7].EvalMsg;
     EXPECT_FALSE(graph.Nodes[7].EvalDirty);
     EXPECT_EQ(Texts(Stored("Y")), (Rows{{"pear"}, {"fig"}})) << "X keeps only L's first column";
-    const auto clearX = std::find(links.events.begin(), links.events.end(), "Clear X");
-    const auto clearY = std::find(links.events.begin(), links.events.end(), "Clear Y");
-    ASSERT_NE(clearX, links.events.end());
-    ASSERT_NE(clearY, links.events.end());
-    EXPECT_LT(clearX, clearY);
+    ExpectXRanBeforeY();
     EXPECT_TRUE(graph.Changed);
 }
 
@@ -376,11 +381,7 @@ TEST_F(LiveGraphTest, OffTheThreadTheReplysSheetsRunDepthFirstAndOneAskedMeanwhi
     EXPECT_EQ(graph.Nodes[5].EvalRes, 0) << graph.Nodes[5].EvalMsg;
     EXPECT_EQ(graph.Nodes[7].EvalRes, 0) << graph.Nodes[7].EvalMsg;
     EXPECT_EQ(Texts(Stored("Y")), (Rows{{"pear"}, {"fig"}})) << "X keeps only L's first column";
-    const auto clearX = std::find(links.events.begin(), links.events.end(), "Clear X");
-    const auto clearY = std::find(links.events.begin(), links.events.end(), "Clear Y");
-    ASSERT_NE(clearX, links.events.end());
-    ASSERT_NE(clearY, links.events.end());
-    EXPECT_LT(clearX, clearY);
+    ExpectXRanBeforeY();
 }
 
 TEST_F(LiveGraphTest, AFailureReplyKeepsThePreviousTableAndRecordsTheServersText)

@@ -169,17 +169,12 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
         });
         if (!made)
             return program.RequestQuit();
-        float trackX = 0, trackWidth = 0, trackY = 0;
+        dashboard_window::SliderTrack track;
         drawn = frames::WaitFor(
             *pipelines,
             [&] {
-                WidgetSlider* slider = SliderOf(sliderPane);
-                if (!slider || slider->InputWidth <= 0.0f)
+                if (!dashboard_window::ReadSliderTrack(SliderOf(sliderPane), track))
                     return false;
-                const float scale = UILib::UILibDS ? UILib::UILibDS->scale.x : 1.0f;
-                trackX = slider->InputX / scale;
-                trackWidth = slider->InputWidth * 0.6f / scale;
-                trackY = (slider->Top + slider->RowHeight * 0.5f) / scale;
                 start = Look(sliderPane);
                 return !start.graphBusy && start.nodeRows == kSource.RowsBelow(50.0) &&
                        start.cardLine == kSource.SumBelow(50.0);
@@ -193,17 +188,17 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
             });
             // Two places on the track give the slider's own scale, from its
             // values there.
-            const int pressX = int(trackX + trackWidth * 0.5f), nextX = int(trackX + trackWidth * 0.6f);
+            const int pressX = int(track.x + track.width * 0.5f), nextX = int(track.x + track.width * 0.6f);
             frames::OnMain(*pipelines, [&] {
                 if (CLO_Dashboard* dash = CLO_Dashboard::GetPtr("Dash"))
                     dashFile = dash->ChartFile;
             });
             std::error_code ec;
             const auto writtenBefore = std::filesystem::last_write_time(dashFile, ec);
-            pressed = pointer.MoveTo(float(pressX), trackY) && pointer.Press();
+            pressed = pointer.MoveTo(float(pressX), track.y) && pointer.Press();
             frames::WaitFrames(*pipelines, 2);
             frames::OnMain(*pipelines, [&] { pressedAt = Look(sliderPane).slider; });
-            pressed = pointer.MoveTo(float(nextX), trackY) && pressed;
+            pressed = pointer.MoveTo(float(nextX), track.y) && pressed;
             frames::WaitFrames(*pipelines, 2);
             frames::OnMain(*pipelines, [&] { nextAt = Look(sliderPane).slider; });
             unitsPerPixel = (nextAt - pressedAt) / double(nextX - pressX);
@@ -222,13 +217,13 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
             for (int step = 0; Clock::now() - begin < std::chrono::seconds(10); ++step) {
                 const float phase = static_cast<float>(step % 80) / 80.0f;
                 const float at = 0.1f + 0.8f * (phase < 0.5f ? 2.0f * phase : 2.0f - 2.0f * phase);
-                frames::Xdo("mousemove " + std::to_string(originX + int(trackX + trackWidth * at)) + " " +
-                            std::to_string(originY + int(trackY)));
+                frames::Xdo("mousemove " + std::to_string(originX + int(track.x + track.width * at)) + " " +
+                            std::to_string(originY + int(track.y)));
                 std::this_thread::sleep_for(std::chrono::milliseconds(15));
             }
             // The last place, seen by the program's input, then let go there.
-            const int lastX = int(trackX + trackWidth * 0.3f);
-            pressed = pointer.MoveTo(float(lastX), trackY) && pressed;
+            const int lastX = int(track.x + track.width * 0.3f);
+            pressed = pointer.MoveTo(float(lastX), track.y) && pressed;
             frames::WaitFrames(*pipelines, 2);
             frames::OnMain(*pipelines, [&] { beforeRelease = Look(sliderPane); });
             letGoAt = pressedAt + unitsPerPixel * double(lastX - pressX);

@@ -180,31 +180,26 @@ TEST(WidgetKeepWindow, ADraggedSliderAndAPickedComboKeepTheirFacesAndTheNodeFoll
         if (!made)
             return program.RequestQuit();
         // The slider's track once it is drawn, in window coordinates.
-        float trackX = 0, trackWidth = 0, trackY = 0;
+        dashboard_window::SliderTrack track;
         drawn = frames::WaitFor(*pipelines, [&] {
             CLO_Dashboard* dash = CLO_Dashboard::GetPtr("Dash");
-            WidgetSlider* slider = dash ? WidgetOf<WidgetSlider>(*dash, sliderPane) : nullptr;
-            if (!slider || slider->InputWidth <= 0.0f)
+            if (!dashboard_window::ReadSliderTrack(dash ? WidgetOf<WidgetSlider>(*dash, sliderPane) : nullptr, track))
                 return false;
-            const float scale = UILib::UILibDS ? UILib::UILibDS->scale.x : 1.0f;
-            trackX = slider->InputX / scale;
-            trackWidth = slider->InputWidth * 0.6f / scale;
-            trackY = (slider->Top + slider->RowHeight * 0.5f) / scale;
             start = Look(sliderPane, comboPane);
             return start.nodeRows == RowsBelow(50.0f) && !start.comboFace.empty();
         });
         if (drawn) {
             frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
-            pressed = pointer.MoveTo(trackX + trackWidth * 0.5f, trackY) && pointer.Press();
+            pressed = pointer.MoveTo(track.x + track.width * 0.5f, track.y) && pointer.Press();
             for (float at : {0.6f, 0.7f, 0.8f, 0.9f})
-                pressed = pressed && pointer.MoveTo(trackX + trackWidth * at, trackY);
+                pressed = pressed && pointer.MoveTo(track.x + track.width * at, track.y);
             // The node ran for the moves and refreshed the dashboard's panes
             // while the button is still down.
             frames::WaitFor(*pipelines, [&] {
                 midDrag = Look(sliderPane, comboPane);
                 return midDrag.nodeRows == RowsBelow(midDrag.slider) && midDrag.slider > 55.0f;
             });
-            pressed = pointer.MoveTo(trackX + trackWidth, trackY) && pointer.Release() && pressed;
+            pressed = pointer.MoveTo(track.x + track.width, track.y) && pointer.Release() && pressed;
             frames::WaitFor(*pipelines, [&] {
                 dragged = Look(sliderPane, comboPane);
                 return dragged.nodeRows == RowsBelow(dragged.slider) && dragged.cardLine == SumBelow(dragged.slider);

@@ -145,12 +145,7 @@ TEST(WidgetReopenWindow, AMovedSliderSavedAndOpenedAgainAgreesWithTheNodeTheCard
                 moved = Look();
                 return Agrees(moved) && moved.slider == 75.0;
             });
-            frames::OnMain(*pipelines, [&] {
-                Blocks::SheetManager& s = *Blocks::SMGR();
-                saved = s.Tiles().SaveTiles() && s.SaveProject();
-                fs::remove_all(copy);
-                fs::copy(s.ProjectPath(), copy, fs::copy_options::recursive);
-            });
+            frames::OnMain(*pipelines, [&] { saved = dashboard_window::SaveProjectCopy(copy); });
             program.RequestQuit();
         });
         program.Run();

@@ -1,9 +1,11 @@
 // What the dashboard window tests share: a new project with the dashboard
-// sheet "Dash" in the open window, the moment its pane is shown, and where
-// an item of a page's form is drawn.
+// sheet "Dash" in the open window, the moment its pane is shown, where an
+// item of a page's form or a slider's track is drawn, and a saved copy of
+// the project.
 #pragma once
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "dashboards/canvas/CDR_Dashboard.h"
 #include "app/user_AppDataIO.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
+#include "dashboards/panes/WidgetSlider.h"
 #include "interaction/layer/TabManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"
@@ -23,6 +26,7 @@
 #include "program/Composition.h"
 #include "sheets/project/SheetManager.h"
 #include "support/ProgramFrames.h"
+#include "ui/context/UILibContext.h"
 #include "ui/forms/UIForm.h"
 
 namespace dashboard_window {
@@ -71,6 +75,34 @@ inline CLO_Dashboard* SplitDashboard(AppCore::PipelineManager& pipelines, AppCor
                                      const std::function<void(CDR_Dashboard&, CLO_Dashboard&)>& then)
 {
     return SplitDashboard(pipelines, pane, 4, then);
+}
+
+// Where a drawn slider's track lies, in window coordinates: its left end,
+// the width its values span and its middle's height.
+struct SliderTrack {
+    float x = 0.0f, width = 0.0f, y = 0.0f;
+};
+// False while the slider is not drawn (main thread).
+inline bool ReadSliderTrack(const WidgetSlider* slider, SliderTrack& track)
+{
+    if (!slider || slider->InputWidth <= 0.0f)
+        return false;
+    const float scale = UILib::UILibDS ? UILib::UILibDS->scale.x : 1.0f;
+    track.x = slider->InputX / scale;
+    track.width = slider->InputWidth * 0.6f / scale;
+    track.y = (slider->Top + slider->RowHeight * 0.5f) / scale;
+    return true;
+}
+
+// Saves the open project with its tiles and copies its folder to copy
+// (main thread); whether the save went through.
+inline bool SaveProjectCopy(const std::filesystem::path& copy)
+{
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    const bool saved = sheets.Tiles().SaveTiles() && sheets.SaveProject();
+    std::filesystem::remove_all(copy);
+    std::filesystem::copy(sheets.ProjectPath(), copy, std::filesystem::copy_options::recursive);
+    return saved;
 }
 
 // Where an item of the page's form is drawn, in window coordinates.
