@@ -20,6 +20,7 @@
 #include "core/system/UsableCpus.h"
 #include "core/system/ch_ThreadPool.h"
 #include "dashboards/canvas/CDR_Dashboard.h"
+#include "dashboards/canvas/CLO_Dashboard.h"
 #include "pages/frame/ColorThemePages.h"
 #include "dashboards/canvas/DashboardChartPairs.h"
 #include "dashboards/panes/WidgetCard.h"
@@ -106,6 +107,8 @@ namespace Tarvo {
 namespace {
 // The cells known to read a widget are forgotten with the graph's nodes.
 void ForgetWorksheetWidgetReaders();
+// What reads the widgets of an opened project is computed again.
+void ReadWidgetsAgainAfterOpen();
 } // namespace
 
 class ProgramSheetServices : public Blocks::StandInSheetServices {
@@ -240,6 +243,9 @@ public:
     {
         if (GlobalGraph* graph = DataGraph())
             graph->LoadGraph(path);
+        // Once the open is installed: its sheets are the ones WIDGET finds.
+        if (TPOOL)
+            TPOOL->PushMainJob([] { ReadWidgetsAgainAfterOpen(); });
     }
     void GraphSave(const std::string& path) override
     {
@@ -541,10 +547,13 @@ void ForgetWorksheetWidgetReaders()
 {
     WidgetReaders().Clear();
     WidgetNodeRuns().Drop();
+    if (GlobalGraph* graph = DataGraph())
+        graph->DropPipelineRuns();
 }
 
 std::atomic<uint64_t>& WidgetNodeJob();
 void RunWidgetNodesSoon(std::chrono::steady_clock::time_point since, bool wait);
+void ReadWidgetAgain(const std::string& dashboard);
 
 void InstallWorksheetWidgets()
 {
@@ -574,17 +583,87 @@ void InstallWorksheetWidgets()
     // after the frame, outside the dashboard's draw.
     WidgetCard::links.valueMoved = [](const std::string& dashboard, const std::string& pane) {
         WidgetReaders().Moved(dashboard, pane);
-        WidgetNodeRuns().Moved(dashboard);
-        if (WidgetNodeJob().load() == 0)
-            RunWidgetNodesSoon(std::chrono::steady_clock::now(), false);
-        const std::vector<DASHEVAL::CellKey> cells = WidgetReaders().Take(dashboard);
-        if (cells.empty())
-            return;
-        DASHEVAL::DashEvalLoop& loop = DASHEVAL::DashEvalLoop::ELoop();
-        loop.SetupEval("", true);
-        loop.AddToEvalList({cells.begin(), cells.end()}, true);
-        loop.RunEval();
+        ReadWidgetAgain(dashboard);
     };
+}
+
+// Main thread: the data sheets and the worksheet cells that read a widget of
+// the dashboard are computed again from its values now.
+void ReadWidgetAgain(const std::string& dashboard)
+{
+    WidgetNodeRuns().Moved(dashboard);
+    if (WidgetNodeJob().load() == 0)
+        RunWidgetNodesSoon(std::chrono::steady_clock::now(), false);
+    const std::vector<DASHEVAL::CellKey> cells = WidgetReaders().Take(dashboard);
+    if (cells.empty())
+        return;
+    DASHEVAL::DashEvalLoop& loop = DASHEVAL::DashEvalLoop::ELoop();
+    loop.SetupEval("", true);
+    loop.AddToEvalList({cells.begin(), cells.end()}, true);
+    loop.RunEval();
+}
+
+// Whether the dashboard's file holds a widget pane.
+bool DashboardHasWidgets(Blocks::ChartSConfig* config)
+{
+    // Read as WIDGET reads a dashboard no pane shows: a layout of its file.
+    CLO_Dashboard layout(config, 0);
+    layout.Init();
+    return std::any_of(layout.PaneNodes.begin(), layout.PaneNodes.end(),
+                       [](const DPaneNode& node) { return node.IconIndex == DPaneNode::WidgetCode; });
+}
+
+// Main thread, once an opened project is installed. Its widgets open at the
+// values their dashboard files hold, while the node results and the cell
+// values the project saved were computed from the values of their last run,
+// and the cells the open computed read no dashboard of this project yet.
+// Everything that reads a widget is computed again from the files' values,
+// so the widgets, the cells and the cards over the nodes agree. The
+// worksheets are evaluated on a worker, as the open evaluates them, so the
+// frames go on; the cells reading a widget note themselves as its readers,
+// and the data sheets reading one run after that.
+void ReadWidgetsAgainAfterOpen()
+{
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (!sheets)
+        return;
+    std::vector<std::string> dashboards;
+    for (Blocks::ChartSConfig* config : sheets->ChartSheets)
+        if (config && config->IsDashboard() && DashboardHasWidgets(config))
+            dashboards.push_back(config->Name);
+    if (dashboards.empty())
+        return;
+    std::vector<std::string> worksheets;
+    for (const Blocks::WorkSConfig* config : sheets->WorkSheets)
+        if (config)
+            worksheets.push_back(config->Name);
+    const auto readAgain = [dashboards] {
+        for (const std::string& dashboard : dashboards)
+            ReadWidgetAgain(dashboard);
+    };
+    if (worksheets.empty() || !TPOOL)
+        return readAgain();
+    const std::filesystem::path project = sheets->ProjectPath();
+    try {
+        (void)TPOOL->PushJob([worksheets, readAgain, project] {
+            try {
+                for (const std::string& sheet : worksheets)
+                    DASHEVAL::DashEvalLoop::ELoop().EvalSheet(sheet, true);
+            } catch (const std::exception& failure) {
+                Report::Warning(std::string("The cells reading a widget were not computed again: ") + failure.what());
+            }
+            if (TPOOL) {
+                // A project opened meanwhile has its own open's reading.
+                TPOOL->PushMainJob([readAgain, project] {
+                    if (Blocks::SMGR() && Blocks::SMGR()->ProjectPath() == project)
+                        readAgain();
+                });
+                AppCore::WakeMainLoop();
+            }
+        });
+    } catch (const std::exception&) {
+        // A stopping pool runs nothing more.
+    }
 }
 
 ImplDF::WidgetReaderRuns& WidgetNodeRuns()
@@ -603,8 +682,9 @@ std::atomic<uint64_t>& WidgetNodeJob()
 }
 
 // Main thread: the data sheets reading the moved widgets run once the graph
-// is free. A live sheet's evaluation holds the graph until its reply or its
-// time-out, so the wait is bounded by that time-out, then the user is told.
+// is free; the graph's own runs under way are followed by one more run. A
+// live sheet's evaluation holds the graph until its reply or its time-out,
+// so the wait is bounded by that time-out, then the user is told.
 void RunWidgetNodes(std::chrono::steady_clock::time_point since)
 {
     GlobalGraph* graph = DataGraph();
@@ -1215,6 +1295,14 @@ void Program::Start(int argc, const char* const* argv)
     ImplDF::InstallProgramGraphSides();
     m_graph = std::make_unique<GlobalGraph>();
     m_graph->ReplyTimeout = GlobalGraph::ReplyTimeoutSetting();
+    // The window's frames go on while pipelines run: each run reads the
+    // widgets as it starts, here on the main thread, where the layouts are.
+    m_graph->RunsOffThread = true;
+    m_graph->WakeMain = [] { AppCore::WakeMainLoop(); };
+    m_graph->ReadWidget = [](const std::string& dashboard, const std::string& widget, long& whole, double& real,
+                             std::string& text, int& kind) {
+        return WidgetValueHelper().GetWidgetValue(dashboard, widget, whole, real, text, kind);
+    };
     SetDataGraph(m_graph.get());
     interaction.Tabs.links.EvalState = [graph = m_graph.get()](const std::string& sheet)
         -> std::optional<Blocks::TabEvalState> {

@@ -18,6 +18,7 @@
 #include "dataframe/graph/DF_Connect.h"
 #include "dataframe/graph/DF_GraphSeams.h"
 #include "dataframe/graph/DF_Pipeline.h"
+#include "dataframe/graph/DF_WidgetValues.h"
 #include "formula/parse/FormulaParser.h"
 #include "client/SQLHelper.h"
 #include "sheets/tiles/DataSConfig.h"
@@ -146,6 +147,10 @@ GlobalGraph::GlobalGraph() { Reset(); }
 
 GlobalGraph::~GlobalGraph()
 {
+    // A run's install still queued finds its ticket ended and touches nothing.
+    m_pipelines.ticket->store(0);
+    if (m_pipelines.thread.joinable())
+        m_pipelines.thread.join();
     {
         std::lock_guard<std::mutex> lock(m_watchMutex);
         m_stopping = true;
@@ -642,7 +647,14 @@ void GlobalGraph::EvalNode(int32_t index)
 {
     if (!InRange(index))
         return;
-    if (Nodes[index].Type == GGNode::CrossLink) {
+    // Off the thread only where a main queue takes the results back.
+    if (Nodes[index].Type == GGNode::CrossLink && RunsOffThread && TPOOL) {
+        // A sheet asked for during a run follows it, never beside it.
+        Evaluating.exchange(true);
+        QueueCrossLinks({index}, false);
+        if (!m_pipelines.running)
+            StartNextPipeline();
+    } else if (Nodes[index].Type == GGNode::CrossLink) {
         Evaluating.exchange(true);
         ProcessCrossLinkNode(index);
         Evaluating.exchange(false);
@@ -786,6 +798,13 @@ void GlobalGraph::PostProcessLiveNode(ByteStream& reply, std::shared_ptr<void> c
                 AppCore::AppMessage{"TUI", "DF_UpdateOutput", {ctx->name, Nodes[index].EvalMsg + "\n" + m_liveQuery}});
         SetEvalDirty(index, false);
         const std::vector<int32_t> children = Nodes[index].Children;
+        if (RunsOffThread && TPOOL) {
+            QueueCrossLinks(children, true);
+            m_pipelines.endLive = true;
+            if (!m_pipelines.running)
+                StartNextPipeline();
+            return;
+        }
         for (int32_t c : children)
             ProcessCrossLinkNode(c);
         EndEvaluation();
@@ -900,17 +919,198 @@ void GlobalGraph::StopWatch()
     m_watchCond.notify_all();
 }
 
+namespace {
+
+// What a pipeline run off the main thread reads of the project: copies of
+// the data sheets' records and the settings as they were at its start, so
+// the main thread may change its own meanwhile. The requests to the shell
+// go to the main thread. Never installed: the run's thread scopes it.
+class PipelineRunHost final : public Blocks::FolderHost {
+public:
+    explicit PipelineRunHost(Blocks::EngineHost& base) : Blocks::FolderHost(base.DataFolder()), m_base(base)
+    {
+        for (const Blocks::DataSConfig* sheet : base.DataSheets())
+            if (sheet)
+                Add(sheet->Name, sheet->SourcePath) = *sheet;
+        m_work = base.WorkFolder();
+        m_charts = base.ChartFolder();
+        m_temp = base.ProjectTempFolder();
+        m_resources = base.ResourceFolder();
+        m_mapped = base.MappedFiles();
+        m_rowLimit = base.ServerRowLimit();
+        m_threads = base.Threads();
+        m_threshold = base.RowThreshold();
+        m_tileSize = base.TileSize();
+        m_locale = base.Locale();
+    }
+
+    int TabType(const std::string& name) override { return DataSheet(name) ? 1 : m_base.TabType(name); }
+    std::filesystem::path WorkFolder() override { return m_work; }
+    std::filesystem::path ChartFolder() override { return m_charts; }
+    std::filesystem::path ProjectTempFolder() override { return m_temp; }
+    std::string FullPath(const std::string& relative) override { return m_base.FullPath(relative); }
+    Blocks::TileCache* Tiles() override { return m_base.Tiles(); }
+    bool SaveProject() override
+    {
+        ImplDF::PostMain([] { Blocks::Engine().SaveProject(); });
+        return true;
+    }
+    void ShowStatus(const std::string& text, int colour) override
+    {
+        ImplDF::PostMain([text, colour] { Blocks::Engine().ShowStatus(text, colour); });
+    }
+    void QueueForwardFrames(int count) override
+    {
+        ImplDF::PostMain([count] { Blocks::Engine().QueueForwardFrames(count); });
+    }
+    void RenameSourceSheet(const std::string& oldName, const std::string& newName) override
+    {
+        ImplDF::PostMain([oldName, newName] { Blocks::Engine().RenameSourceSheet(oldName, newName); });
+    }
+    bool MappedFiles() override { return m_mapped; }
+    int64_t ServerRowLimit() override { return m_rowLimit; }
+    int Threads() override { return m_threads; }
+    int64_t RowThreshold() override { return m_threshold; }
+    std::vector<int> TileSize() override { return m_tileSize; }
+    std::string Locale() override { return m_locale; }
+    std::filesystem::path ResourceFolder() override { return m_resources; }
+
+private:
+    Blocks::EngineHost& m_base;
+    std::filesystem::path m_work, m_charts, m_temp, m_resources;
+    bool m_mapped = true;
+    int64_t m_rowLimit = -1;
+    int m_threads = 1;
+    int64_t m_threshold = 0;
+    std::vector<int> m_tileSize;
+    std::string m_locale;
+};
+
+} // namespace
+
+void GlobalGraph::QueueCrossLinks(const std::vector<int32_t>& indexes, bool front)
+{
+    std::vector<std::string> names;
+    for (int32_t i : indexes)
+        if (InRange(i) && Nodes[i].Type == GGNode::CrossLink)
+            names.push_back(Nodes[i].Name);
+    auto& queue = m_pipelines.queue;
+    queue.insert(front ? queue.begin() : queue.end(), names.begin(), names.end());
+}
+
+void GlobalGraph::StartNextPipeline()
+{
+    while (!m_pipelines.queue.empty()) {
+        const std::string name = m_pipelines.queue.front();
+        m_pipelines.queue.erase(m_pipelines.queue.begin());
+        // By name: the nodes may have been rebuilt since the run was asked.
+        const int32_t index = IndexFromNameType(name, GGNode::CrossLink);
+        if (index < 0)
+            continue;
+        std::vector<std::string> steps;
+        std::vector<std::vector<std::string>> argLists;
+        BeginCrossLinkRun(index, steps, argLists);
+        if (!m_pipelines.running || !m_pipelines.widgets)
+            m_pipelines.widgets = std::make_shared<const ImplDF::WidgetSnapshot>();
+        auto widgets = std::make_shared<const ImplDF::WidgetSnapshot>(ImplDF::TakeWidgetSnapshot(
+            argLists,
+            [this](const std::string& dashboard, const std::string& widget, ImplDF::WidgetAnswer& out) {
+                return ReadWidget && ReadWidget(dashboard, widget, out.whole, out.real, out.text, out.kind);
+            },
+            *m_pipelines.widgets));
+        m_pipelines.widgets = widgets;
+        // What the panes show stays until the install; the status line says
+        // that a newer result is on its way.
+        Blocks::Engine().ShowStatus("Running " + name + "...", 0x7FCDBB);
+        auto host = std::make_shared<PipelineRunHost>(Blocks::Engine());
+        const uint64_t ticket = m_pipelines.ticket->fetch_add(1) + 1;
+        m_pipelines.running = true;
+        m_pipelines.sheet = name;
+        // The thread before has posted its install and is ending.
+        if (m_pipelines.thread.joinable())
+            m_pipelines.thread.join();
+        std::shared_ptr<std::atomic<uint64_t>> current = m_pipelines.ticket;
+        m_pipelines.thread = std::thread([this, ticket, current, name, steps = std::move(steps),
+                                          argLists = std::move(argLists), widgets, host, pool = TPOOL,
+                                          wake = WakeMain] {
+            ScopedTPOOL poolScope(pool);
+            std::function<void()> install;
+            try {
+                Blocks::ScopedEngineHost hostScope(host.get());
+                ImplDF::ScopedWidgetSnapshot widgetScope(widgets);
+                install = DF_PreparePipeline(
+                    name, steps, argLists,
+                    [this, ticket, name](int status, std::string log) { PipelineDone(ticket, name, status, log); }, 0);
+            } catch (const std::exception& failure) {
+                const std::string message = std::string("[ ERROR ] ") + failure.what() + "\n";
+                install = [this, ticket, name, message] { PipelineDone(ticket, name, 2, message); };
+            }
+            ImplDF::PostMain([ticket, current, install = std::move(install)] {
+                // A dropped run's working tables go with its install, unrun.
+                if (current->load() == ticket)
+                    install();
+            });
+            if (wake)
+                wake();
+        });
+        return;
+    }
+    m_pipelines.running = false;
+    m_pipelines.sheet.clear();
+    m_pipelines.widgets.reset();
+    // Runs asked for while a live query waits leave the evaluation to it.
+    if (!std::exchange(m_pipelines.endLive, false) && m_liveTicket.load() != 0) {
+        Changed = true;
+        ImplDF::PostMain([] { Blocks::Engine().SaveProject(); });
+        return;
+    }
+    EndEvaluation();
+}
+
+void GlobalGraph::PipelineDone(uint64_t ticket, const std::string& name, int32_t status, const std::string& log)
+{
+    if (m_pipelines.ticket->load() != ticket)
+        return;
+    const int32_t index = IndexFromNameType(name, GGNode::CrossLink);
+    if (index >= 0) {
+        Nodes[index].EvalRes = status;
+        Nodes[index].EvalMsg = log;
+        SetEvalDirty(index, false);
+        QueueCrossLinks(Nodes[index].Children, true);
+    }
+    StartNextPipeline();
+}
+
+void GlobalGraph::DropPipelineRuns()
+{
+    if (!m_pipelines.running)
+        return;
+    m_pipelines.ticket->fetch_add(1);
+    m_pipelines.queue.clear();
+    m_pipelines.endLive = false;
+    m_pipelines.running = false;
+    m_pipelines.sheet.clear();
+    m_pipelines.widgets.reset();
+    Evaluating.exchange(false);
+}
+
+void GlobalGraph::BeginCrossLinkRun(int32_t index, std::vector<std::string>& steps,
+                                    std::vector<std::vector<std::string>>& argLists)
+{
+    Nodes[index].EvalRes = -1;
+    Nodes[index].EvalMsg = "";
+    for (int32_t c : Nodes[index].Children)
+        if (InRange(c) && Nodes[c].Type == GGNode::Operation)
+            ProcessCrossLinkOpNode(c, steps, argLists);
+}
+
 void GlobalGraph::ProcessCrossLinkNode(int32_t index)
 {
     if (!InRange(index) || Nodes[index].Type != GGNode::CrossLink)
         return;
-    Nodes[index].EvalRes = -1;
-    Nodes[index].EvalMsg = "";
     std::vector<std::string> steps;
     std::vector<std::vector<std::string>> argLists;
-    for (int32_t c : Nodes[index].Children)
-        if (InRange(c) && Nodes[c].Type == GGNode::Operation)
-            ProcessCrossLinkOpNode(c, steps, argLists);
+    BeginCrossLinkRun(index, steps, argLists);
     DF_EvalGraph(Nodes[index].Name, steps, argLists,
                  [this, index](int status, std::string log) { PostProcessCrossLinkNode(index, status, log); });
 }

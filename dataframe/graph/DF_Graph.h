@@ -9,7 +9,12 @@
 //
 // Threads: the node vector is changed on the main thread only. Reply and
 // failure handlers of the server run on the network thread; they post their
-// work to the main thread, and so does the reply timeout.
+// work to the main thread, and so does the reply timeout. With RunsOffThread
+// the cross-link sheets' pipelines run on a thread of the graph's own, one at
+// a time, from a copy of the sheets' records and of the widget values taken
+// on the main thread as each starts; each result is installed on the main
+// thread by a main-thread job, between two frames, and the next sheet below
+// starts from it.
 #pragma once
 
 #include <atomic>
@@ -25,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "dataframe/graph/DF_WidgetValues.h"
 #include "server/GGNode.h"
 #include "server/RecipeGraphLink.h"
 
@@ -48,6 +54,25 @@ public:
     // How long a live evaluation waits for the server's reply before it ends
     // with an error, so the panes never stay locked.
     std::chrono::milliseconds ReplyTimeout{std::chrono::seconds(60)};
+    // The window's setting: the pipelines run off the calling thread, so the
+    // frames go on. Off, they run on the thread that calls EvalNode (a
+    // process whose calling thread is its evaluation's own, the server's).
+    bool RunsOffThread = false;
+    // Called from the graph's thread when a result waits for the main thread.
+    std::function<void()> WakeMain;
+    // Read on the main thread as a pipeline starts: the value of each widget
+    // its steps name (false for none); the run reads those values only.
+    std::function<bool(const std::string& dashboard, const std::string& widget, long& whole, double& real,
+                       std::string& text, int& kind)>
+        ReadWidget;
+    // A pipeline runs off the thread or waits for its install.
+    bool RunningPipelines() const { return m_pipelines.running; }
+    // The sheet whose pipeline runs now, empty for none.
+    const std::string& RunningSheet() const { return m_pipelines.sheet; }
+    // Main thread: the pipelines under way are given up, their results never
+    // installed (the project they belong to closes).
+    void DropPipelineRuns();
+
     // Where the rebuild's scan looks recipe names up (null: the published registry).
     Blocks::ServerRecipeManager* Recipes = nullptr;
 
@@ -145,6 +170,14 @@ private:
     void FinishLiveError(const std::string& name, const std::string& message);
     void EndEvaluation();
     void RunWhenIdle();
+    // Off-thread runs: the cross-link sheets to run, first first; the next
+    // one started, or the evaluation ended when none is left.
+    void QueueCrossLinks(const std::vector<int32_t>& indexes, bool front);
+    void StartNextPipeline();
+    // Marks the cross-link node running and gathers its steps.
+    void BeginCrossLinkRun(int32_t index, std::vector<std::string>& steps,
+                           std::vector<std::vector<std::string>>& argLists);
+    void PipelineDone(uint64_t ticket, const std::string& name, int32_t status, const std::string& log);
     void StartWatch(uint64_t ticket, std::string name);
     void StopWatch();
 
@@ -161,6 +194,23 @@ private:
     bool m_stopping = false;
     std::thread m_watch;
     std::vector<std::function<void()>> m_whenIdle;
+
+    struct PipelineRuns {
+        bool running = false;
+        // The widget values the run read as it started: the sheets below
+        // read the same ones.
+        std::shared_ptr<const ImplDF::WidgetSnapshot> widgets;
+        std::string sheet;
+        std::vector<std::string> queue;
+        // The runs are those of a live sheet's reply, whose evaluation ends
+        // with them.
+        bool endLive = false;
+        // Shared with the runs' jobs: a job whose ticket is no longer the
+        // current one (dropped, or the graph gone) installs nothing.
+        std::shared_ptr<std::atomic<uint64_t>> ticket = std::make_shared<std::atomic<uint64_t>>(0);
+        std::thread thread;
+    };
+    PipelineRuns m_pipelines;
 };
 
 // The calling thread's data graph: the one a ScopedDataGraph set on it, else

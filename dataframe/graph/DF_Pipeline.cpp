@@ -46,9 +46,8 @@ bool PipelineClaimSheet(const std::string& sheet)
     return g_pipelineRunningSheets.insert(key).second;
 }
 
-void PipelineReleaseSheet(const std::string& sheet)
+void PipelineReleaseKey(const std::string& key)
 {
-    const std::string key = PipelineRunningKey(sheet);
     std::lock_guard<std::mutex> lock(g_pipelineRunningLock);
     g_pipelineRunningSheets.erase(key);
 }
@@ -376,40 +375,82 @@ void DF_EvalGraph(const std::string& sheetName, const std::vector<std::string>& 
                   const std::vector<std::vector<std::string>>& stepArgs, std::function<void(int, std::string)> done,
                   int threads)
 {
-    if (!ImplDF::PipelineClaimSheet(sheetName)) {
-        if (done)
-            done(2, "[ ERROR ] " + sheetName + " is already running\n");
-        return;
-    }
-    int status = 2;
-    std::string log;
-    MiniFrad spent;
+    DF_PreparePipeline(sheetName, stepNames, stepArgs, std::move(done), threads)();
+}
+
+namespace {
+
+// A run computed and not yet installed: its working tables, its log and
+// the sheet's claim, given back when the install has run or was dropped.
+struct PreparedPipeline {
+    // The claim's key, taken where the run was claimed: the install may run
+    // on another thread.
+    std::string key;
+    bool claimed = false;
+    ImplDF::EvalGraph run;
+    MiniFrad table;
+    std::function<void(int, std::string)> done;
+
+    ~PreparedPipeline()
     {
-        ImplDF::EvalGraph run;
-        run.Threads = threads;
-        MiniFrad table;
+        table.Clear();
+        ImplDF::ClearDFTempFiles(run.DFTempFiles);
+        if (claimed)
+            ImplDF::PipelineReleaseKey(key);
+    }
+};
+
+} // namespace
+
+std::function<void()> DF_PreparePipeline(const std::string& sheetName, const std::vector<std::string>& stepNames,
+                                         const std::vector<std::vector<std::string>>& stepArgs,
+                                         std::function<void(int, std::string)> done, int threads)
+{
+    if (!ImplDF::PipelineClaimSheet(sheetName)) {
+        return [sheetName, done = std::move(done)] {
+            if (done)
+                done(2, "[ ERROR ] " + sheetName + " is already running\n");
+        };
+    }
+    auto prepared = std::make_shared<PreparedPipeline>();
+    prepared->key = ImplDF::PipelineRunningKey(sheetName);
+    prepared->claimed = true;
+    prepared->done = std::move(done);
+    ImplDF::EvalGraph& run = prepared->run;
+    run.Threads = threads;
+    try {
+        run.INIT(sheetName, &prepared->table);
+        static const std::vector<std::string> none;
+        bool ran = true;
+        for (size_t i = 0; ran && i < stepNames.size(); ++i)
+            ran = run.Route(stepNames[i], i < stepArgs.size() ? stepArgs[i] : none);
+        if (ran)
+            run.Settle();
+    } catch (const std::exception& failure) {
+        // A file-system or memory failure inside a step fails the run
+        // like any step error; the stored table is untouched.
+        run.m_status = 2;
+        run.m_log += "[ ERROR ] " + std::string(failure.what()) + "\n";
+    }
+    return [prepared] {
+        if (!prepared->claimed)
+            return; // installed already
+        ImplDF::EvalGraph& run = prepared->run;
         try {
-            run.INIT(sheetName, &table);
-            static const std::vector<std::string> none;
-            bool ran = true;
-            for (size_t i = 0; ran && i < stepNames.size(); ++i)
-                ran = run.Route(stepNames[i], i < stepArgs.size() ? stepArgs[i] : none);
-            if (ran)
-                run.Settle();
+            run.FINAL();
         } catch (const std::exception& failure) {
-            // A file-system or memory failure inside a step fails the run
-            // like any step error; the stored table is untouched.
             run.m_status = 2;
             run.m_log += "[ ERROR ] " + std::string(failure.what()) + "\n";
         }
-        run.FINAL();
-        table.Clear();
-        status = run.m_status;
-        log = run.m_log;
-        spent = std::move(run.SpentSource);
-    }
-    ImplDF::PipelineReleaseSheet(sheetName);
-    if (done)
-        done(status, std::move(log));
-    ImplDF::ReleaseOffThread(spent);
+        prepared->table.Clear();
+        const int status = run.m_status;
+        std::string log = run.m_log;
+        MiniFrad spent = std::move(run.SpentSource);
+        ImplDF::ClearDFTempFiles(run.DFTempFiles);
+        ImplDF::PipelineReleaseKey(prepared->key);
+        prepared->claimed = false;
+        if (prepared->done)
+            prepared->done(status, std::move(log));
+        ImplDF::ReleaseOffThread(spent);
+    };
 }

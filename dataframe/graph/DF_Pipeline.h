@@ -200,5 +200,16 @@ void DF_EvalGraph(const std::string& sheetName, const std::vector<std::string>& 
                   const std::vector<std::vector<std::string>>& stepArgs, std::function<void(int, std::string)> done,
                   int threads);
 
+// The same in two halves: the steps run now, on the calling thread, into
+// working tables, and the install returned replaces the sheet's stored
+// table and record by the result (a failed run shows its log and keeps
+// them) and then calls done(status, log). Until the install runs, the
+// sheet, its record and its readers are as they were, so the steps may run
+// on a worker while the install waits for the main thread. The sheet stays
+// claimed until the install has run or been dropped; an install runs once.
+std::function<void()> DF_PreparePipeline(const std::string& sheetName, const std::vector<std::string>& stepNames,
+                                         const std::vector<std::vector<std::string>>& stepArgs,
+                                         std::function<void(int, std::string)> done, int threads);
+
 // Applies one pipeline step to a data graph node's column map.
 void DF_UpdateColMap(const std::string& stepName, const std::vector<std::string>& args, std::vector<int>& colMap);

@@ -232,7 +232,11 @@ void EvalGraph::EvalRows(const RowEvalSetup& setup, int64_t count, int64_t colum
     const std::unordered_set<std::string> skipSet(skip.begin(), skip.end());
     std::vector<std::vector<std::pair<int64_t, std::string>>> pieceMessages(static_cast<size_t>(threads));
 
+    // The row workers read the project as the thread that set the step up
+    // does: a run off the main thread reads its copy of the sheets' records.
+    Blocks::EngineHost* host = &Blocks::Engine();
     auto body = [&](uint64_t piece) {
+        Blocks::ScopedEngineHost hostScope(host);
         std::unique_ptr<DASHEVAL::DashEval> own;
         DASHEVAL::DashEval* e = &m_eval;
         if (piece > 0) {

@@ -100,21 +100,48 @@ std::vector<std::string> WidgetReaderSheets(const GlobalGraph& graph, const std:
 void WidgetReaderRuns::Moved(const std::string& dashboard)
 {
     const std::string folded = Folded(dashboard);
-    if (std::find(m_dashboards.begin(), m_dashboards.end(), folded) == m_dashboards.end())
-        m_dashboards.push_back(folded);
+    std::vector<std::string>& dashboards = m_state->dashboards;
+    if (std::find(dashboards.begin(), dashboards.end(), folded) == dashboards.end())
+        dashboards.push_back(folded);
 }
 
 std::vector<std::string> WidgetReaderRuns::DueSheets(const GlobalGraph& graph) const
 {
-    return ReaderSheets(graph, m_dashboards);
+    return ReaderSheets(graph, m_state->dashboards);
+}
+
+void WidgetReaderRuns::WaitForIdle(GlobalGraph& graph)
+{
+    // Every move until the graph is free is this one run.
+    if (m_state->waiting)
+        return;
+    m_state->waiting = true;
+    std::weak_ptr<State> state = m_state;
+    graph.WhenIdle([this, state, &graph] {
+        const std::shared_ptr<State> held = state.lock();
+        if (!held)
+            return;
+        held->waiting = false;
+        if (held->dashboards.empty())
+            return;
+        // Another run took the graph first (a waiting Run): after it, then.
+        if (graph.Evaluating.load())
+            WaitForIdle(graph);
+        else
+            RunDue(graph);
+    });
 }
 
 bool WidgetReaderRuns::RunDue(GlobalGraph& graph)
 {
-    if (graph.Evaluating.load())
-        return false;
+    if (graph.Evaluating.load()) {
+        if (!graph.RunningPipelines())
+            return false;
+        WaitForIdle(graph);
+        return true;
+    }
     const std::vector<std::string> sheets = DueSheets(graph);
-    m_dashboards.clear();
+    m_state->dashboards.clear();
     // By name: a run may rebuild the nodes of the sheets it writes.
     for (const std::string& sheet : sheets)
         graph.EvalNodeByName(sheet);

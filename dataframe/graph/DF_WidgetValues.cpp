@@ -6,12 +6,20 @@
 #include "core/system/ch_ThreadPool.h"
 #include "dataframe/graph/DF_PipelineSeams.h"
 #include "formula/eval/DashEval.h"
+#include "formula/parse/FormulaParser.h"
 
 namespace ImplDF {
 
 namespace {
 
 thread_local const RunWidgetFunction* t_runWidgets = nullptr;
+thread_local std::shared_ptr<const WidgetSnapshot> t_snapshot;
+
+// Token kinds of the parser's tree.
+constexpr int kCallKind = 2;
+constexpr int kTextKind = 10;
+
+std::string WidgetKey(const std::string& dashboard, const std::string& widget) { return dashboard + "/" + widget; }
 
 } // namespace
 
@@ -33,6 +41,65 @@ bool IsWidgetCall(const std::string& token)
     return true;
 }
 
+namespace {
+
+// The WIDGET calls of a parse whose two names are fixed texts.
+std::vector<std::pair<std::string, std::string>> FixedCalls(const ParseD& parsed)
+{
+    std::vector<std::pair<std::string, std::string>> calls;
+    for (size_t i = 0; i < parsed.tokens.size(); ++i) {
+        if (parsed.kinds[i] != kCallKind || !IsWidgetCall(parsed.tokens[i]) || parsed.children[i].size() != 2)
+            continue;
+        const auto first = static_cast<size_t>(parsed.children[i][0]);
+        const auto second = static_cast<size_t>(parsed.children[i][1]);
+        if (first >= parsed.tokens.size() || second >= parsed.tokens.size() || parsed.kinds[first] != kTextKind ||
+            parsed.kinds[second] != kTextKind)
+            continue;
+        calls.emplace_back(LiteralText(parsed.tokens[first]), LiteralText(parsed.tokens[second]));
+    }
+    return calls;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> FixedWidgetCalls(const std::string& argument)
+{
+    std::string folded = argument;
+    for (char& c : folded)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (folded.find("WIDGET") == std::string::npos)
+        return {};
+    // A parser per thread: a parser holds a lock for each call.
+    thread_local FormulaParser parser;
+    return FixedCalls(parser.Parse(!argument.empty() && argument[0] == '=' ? argument.substr(1) : argument));
+}
+
+WidgetSnapshot TakeWidgetSnapshot(const std::vector<std::vector<std::string>>& argLists,
+                                  const std::function<bool(const std::string&, const std::string&, WidgetAnswer&)>& read,
+                                  WidgetSnapshot taken)
+{
+    WidgetSnapshot snapshot = std::move(taken);
+    for (const std::vector<std::string>& args : argLists)
+        for (const std::string& argument : args)
+            for (const auto& [dashboard, widget] : FixedWidgetCalls(argument)) {
+                const std::string key = WidgetKey(dashboard, widget);
+                if (snapshot.count(key))
+                    continue;
+                WidgetAnswer answer;
+                if (read && read(dashboard, widget, answer))
+                    snapshot.emplace(key, std::move(answer));
+            }
+    return snapshot;
+}
+
+ScopedWidgetSnapshot::ScopedWidgetSnapshot(std::shared_ptr<const WidgetSnapshot> snapshot)
+    : m_previous(std::move(t_snapshot))
+{
+    t_snapshot = std::move(snapshot);
+}
+
+ScopedWidgetSnapshot::~ScopedWidgetSnapshot() { t_snapshot = std::move(m_previous); }
+
 ScopedRunWidgets::ScopedRunWidgets(const RunWidgetFunction* widgets) : m_previous(t_runWidgets)
 {
     t_runWidgets = widgets && *widgets ? widgets : nullptr;
@@ -44,30 +111,34 @@ WidgetRunCache::WidgetRunCache() : m_owner(std::this_thread::get_id()), m_ownerI
 {
     if (t_runWidgets)
         m_run = *t_runWidgets;
+    m_snapshot = t_snapshot;
 }
 
 void WidgetRunCache::Prefetch(const ParseD& parsed)
 {
-    for (size_t i = 0; i < parsed.tokens.size(); ++i) {
-        if (parsed.kinds[i] != 2 || !IsWidgetCall(parsed.tokens[i]) || parsed.children[i].size() != 2)
-            continue;
-        const int first = parsed.children[i][0];
-        const int second = parsed.children[i][1];
-        if (parsed.kinds[static_cast<size_t>(first)] != 10 || parsed.kinds[static_cast<size_t>(second)] != 10)
-            continue;
+    for (const auto& [dashboard, widget] : FixedCalls(parsed)) {
         long whole = 0;
         double real = 0.0;
         std::string text;
         int kind = 0;
-        Get(LiteralText(parsed.tokens[static_cast<size_t>(first)]),
-            LiteralText(parsed.tokens[static_cast<size_t>(second)]), whole, real, text, kind);
+        Get(dashboard, widget, whole, real, text, kind);
     }
 }
 
 bool WidgetRunCache::Get(const std::string& dashboard, const std::string& widget, long& whole, double& real,
                          std::string& text, int& kind)
 {
-    const std::string key = dashboard + "/" + widget;
+    const std::string key = WidgetKey(dashboard, widget);
+    if (m_snapshot) {
+        const auto found = m_snapshot->find(key);
+        if (found != m_snapshot->end()) {
+            whole = found->second.whole;
+            real = found->second.real;
+            text = found->second.text;
+            kind = found->second.kind;
+            return true;
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(m_lock);
         auto found = m_answers.find(key);

@@ -5,7 +5,9 @@
 #include "DF_PipelineFixture.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <future>
 #include <optional>
 #include <thread>
@@ -268,6 +270,26 @@ protected:
         GraphTest::TearDown();
     }
     bool Ended() { return !graph.Evaluating.load(); }
+    // X's run began before Y's.
+    void ExpectXRanBeforeY()
+    {
+        const auto clearX = std::find(links.events.begin(), links.events.end(), "Clear X");
+        const auto clearY = std::find(links.events.begin(), links.events.end(), "Clear Y");
+        ASSERT_NE(clearX, links.events.end());
+        ASSERT_NE(clearY, links.events.end());
+        EXPECT_LT(clearX, clearY);
+    }
+    // The server's answer to a query: the orders table.
+    ByteStream Orders(const ByteStream& request)
+    {
+        std::string msid;
+        request.GetString("MSID", msid);
+        ByteStream reply;
+        reply.AddString("Func", "GTS");
+        reply.AddString("MSID", msid);
+        table.AddToByteStream(reply, "orders");
+        return reply;
+    }
 
     tarvo::test::TestDataServer server{false};
     ServerConnect client;
@@ -276,15 +298,7 @@ protected:
 
 TEST_F(LiveGraphTest, AReplyWritesTheTableAndRunsTheCrossLinksBelowDepthFirst)
 {
-    server.SetReply("GTS", [this](const ByteStream& request) -> std::optional<ByteStream> {
-        std::string msid;
-        request.GetString("MSID", msid);
-        ByteStream reply;
-        reply.AddString("Func", "GTS");
-        reply.AddString("MSID", msid);
-        table.AddToByteStream(reply, "orders");
-        return reply;
-    });
+    server.SetReply("GTS", [this](const ByteStream& request) -> std::optional<ByteStream> { return Orders(request); });
     hub->UserSettings.ServerDefaultLimit = 500;
     graph.SetEvalDirty(1, true);
     graph.EvalNodeByName("L");
@@ -317,12 +331,57 @@ TEST_F(LiveGraphTest, AReplyWritesTheTableAndRunsTheCrossLinksBelowDepthFirst)
     EXPECT_EQ(graph.Nodes[7].EvalRes, 0) << graph.Nodes[7].EvalMsg;
     EXPECT_FALSE(graph.Nodes[7].EvalDirty);
     EXPECT_EQ(Texts(Stored("Y")), (Rows{{"pear"}, {"fig"}})) << "X keeps only L's first column";
-    const auto clearX = std::find(links.events.begin(), links.events.end(), "Clear X");
-    const auto clearY = std::find(links.events.begin(), links.events.end(), "Clear Y");
-    ASSERT_NE(clearX, links.events.end());
-    ASSERT_NE(clearY, links.events.end());
-    EXPECT_LT(clearX, clearY);
+    ExpectXRanBeforeY();
     EXPECT_TRUE(graph.Changed);
+}
+
+// The window's graph: the cross-link sheets run on the graph's thread, from
+// the reply's table and in the same order; one asked for while the query
+// waits runs then, and the evaluation stays the query's until its reply.
+TEST_F(LiveGraphTest, OffTheThreadTheReplysSheetsRunDepthFirstAndOneAskedMeanwhileLeavesTheQueryItsEnd)
+{
+    graph.RunsOffThread = true;
+    std::mutex lock;
+    std::condition_variable released;
+    bool release = false;
+    const auto letGo = [&] {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            release = true;
+        }
+        released.notify_all();
+    };
+    struct LetGo {
+        std::function<void()> go;
+        ~LetGo() { go(); }
+    } atEnd{letGo};
+    server.SetReply("GTS", [&](const ByteStream& request) -> std::optional<ByteStream> {
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            released.wait_for(hold, tarvo::test::kHangBound, [&] { return release; });
+        }
+        return Orders(request);
+    });
+    graph.EvalNodeByName("L");
+    ASSERT_TRUE(graph.Evaluating.load());
+    EXPECT_FALSE(graph.RunningPipelines()) << "the query waits for its reply";
+
+    graph.EvalNodeByName("X");
+    EXPECT_EQ(graph.RunningSheet(), "X");
+    ASSERT_TRUE(DrainUntil([&] { return !graph.RunningPipelines(); }));
+    EXPECT_EQ(graph.Nodes[5].EvalRes, 0) << graph.Nodes[5].EvalMsg;
+    EXPECT_EQ(graph.Nodes[7].EvalRes, 0) << "Y ran below X: " << graph.Nodes[7].EvalMsg;
+    EXPECT_EQ(Texts(Stored("Y")), (Rows{{"1"}, {"2"}})) << "from L's table before the reply";
+    EXPECT_TRUE(graph.Evaluating.load()) << "the query's evaluation goes on";
+
+    links.events.clear();
+    letGo();
+    ASSERT_TRUE(DrainUntil([&] { return Ended(); }));
+    EXPECT_EQ(graph.Nodes[1].EvalRes, 0);
+    EXPECT_EQ(graph.Nodes[5].EvalRes, 0) << graph.Nodes[5].EvalMsg;
+    EXPECT_EQ(graph.Nodes[7].EvalRes, 0) << graph.Nodes[7].EvalMsg;
+    EXPECT_EQ(Texts(Stored("Y")), (Rows{{"pear"}, {"fig"}})) << "X keeps only L's first column";
+    ExpectXRanBeforeY();
 }
 
 TEST_F(LiveGraphTest, AFailureReplyKeepsThePreviousTableAndRecordsTheServersText)

@@ -9,6 +9,7 @@
 
 #include "dataframe/graph/DF_Graph.h"
 #include "dataframe/graph/DF_WidgetReaders.h"
+#include "support/Patience.h"
 
 namespace pipeline_test {
 namespace {
@@ -55,7 +56,7 @@ protected:
             Add("Widget " + first + "/" + second);
             outInt = slider;
             outKind = 20;
-            return first == "Dash" && second == "Slider";
+            return first == "Dash" && (second == "Slider" || second == "Level");
         }
         long slider = 3;
     };
@@ -159,6 +160,109 @@ TEST_F(WidgetReaderGraph, ABusyGraphKeepsTheMovesUntilItIsFree)
     runs.Moved("Dash");
     runs.Drop();
     EXPECT_FALSE(runs.Due());
+}
+
+// The window's graph: the pipelines run on the graph's thread and their
+// results are installed by main-thread jobs, which only Drain runs here.
+class OffThreadReaderGraph : public WidgetReaderGraph {
+protected:
+    void SetUp() override
+    {
+        WidgetReaderGraph::SetUp();
+        graph.RunsOffThread = true;
+        // Y reads a widget of its own beside X's, so its start reads too.
+        graph.Nodes[static_cast<size_t>(IndexOf("Y") + 2)].Args = {
+            "B1<WIDGET(\"Dash\",\"Slider\")+1+0*WIDGET(\"Dash\",\"Level\")"};
+        // Each pipeline's start reads the widgets it lacks on the main
+        // thread; what the two readers held then shows whether one ran beside
+        // the other.
+        graph.ReadWidget = [this](const std::string& dashboard, const std::string& widget, long& whole,
+                                  double& real, std::string& text, int& kind) {
+            starts.push_back(widget + " " + std::to_string(sliderLinks.slider) + " X" + Result("X") + " Y" +
+                             Result("Y"));
+            return sliderLinks.WidgetValue(dashboard, widget, whole, real, text, kind);
+        };
+    }
+    std::string Result(const std::string& sheet) const
+    {
+        return std::to_string(graph.Nodes[static_cast<size_t>(IndexOf(sheet))].EvalRes);
+    }
+    // Drains the main queue until the graph is idle and no run waits; false
+    // only at the bound a hang reaches.
+    bool DrainUntilIdle(const ImplDF::WidgetReaderRuns& runs)
+    {
+        return tarvo::test::PollUntil(
+            [&] { return !graph.Evaluating.load() && !runs.Waiting() && !runs.Due() && graph.WaitingForIdle() == 0; },
+            [&] { Drain(); });
+    }
+
+    std::vector<std::string> starts;
+};
+
+TEST_F(OffThreadReaderGraph, TheStoredTableStaysUntilTheRunsResultIsInstalled)
+{
+    ImplDF::WidgetReaderRuns runs;
+    runs.Moved("Dash");
+    ASSERT_TRUE(runs.RunDue(graph));
+    EXPECT_TRUE(graph.Evaluating.load());
+    EXPECT_TRUE(graph.RunningPipelines());
+    EXPECT_EQ(graph.RunningSheet(), "X");
+    EXPECT_EQ(Names("X"), (std::vector<std::string>{})) << "the table shown before the run, until its install";
+    ASSERT_TRUE(DrainUntilIdle(runs));
+    EXPECT_EQ(Result("X"), "0") << graph.Nodes[static_cast<size_t>(IndexOf("X"))].EvalMsg;
+    EXPECT_EQ(Names("X"), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(Names("Y"), (std::vector<std::string>{"a"})) << "Y ran from X's installed result";
+    EXPECT_FALSE(graph.RunningPipelines());
+    EXPECT_EQ(starts, (std::vector<std::string>{"Slider 3 X-1 Y-1", "Level 3 X0 Y-1"}))
+        << "Y reads the slider X read at the run's start";
+}
+
+TEST_F(OffThreadReaderGraph, MovesDuringARunQueueExactlyOneMoreRunWithTheNewestValue)
+{
+    ImplDF::WidgetReaderRuns runs;
+    runs.Moved("Dash");
+    ASSERT_TRUE(runs.RunDue(graph));
+    // The drag goes on while X runs: every move is one waiting run.
+    for (long value : {5L, 6L, 7L}) {
+        sliderLinks.slider = value;
+        runs.Moved("Dash");
+        EXPECT_TRUE(runs.RunDue(graph)) << "nothing for the caller to ask again";
+        EXPECT_TRUE(runs.Waiting());
+    }
+    EXPECT_EQ(graph.WaitingForIdle(), 1u) << "one waiting run, not one per move";
+    ASSERT_TRUE(DrainUntilIdle(runs));
+    // Each start comes after the run before it installed its result: X and
+    // Y never run together; the second run reads the newest value, and Y
+    // below X the value X read at the run's start.
+    EXPECT_EQ(starts, (std::vector<std::string>{"Slider 3 X-1 Y-1", "Level 7 X0 Y-1", "Slider 7 X-1 Y0",
+                                                "Level 7 X0 Y-1"}));
+    EXPECT_EQ(Names("X"), (std::vector<std::string>{"a", "b", "c"})) << "Qty below 7";
+    EXPECT_EQ(Names("Y"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(OffThreadReaderGraph, ARunAskedForDuringARunFollowsItAndADroppedRunInstallsNothing)
+{
+    ImplDF::WidgetReaderRuns runs;
+    runs.Moved("Other");
+    ASSERT_TRUE(runs.RunDue(graph));
+    EXPECT_EQ(graph.RunningSheet(), "Z");
+    // W asked for while Z runs waits for it rather than running beside it.
+    graph.EvalNodeByName("W");
+    EXPECT_EQ(graph.RunningSheet(), "Z");
+    ASSERT_TRUE(DrainUntilIdle(runs));
+    EXPECT_EQ(Result("Z"), "1") << "Other's slider has no value: the step warns";
+    EXPECT_EQ(Result("W"), "0");
+    EXPECT_EQ(Names("W"), (std::vector<std::string>{"a", "b"}));
+
+    // A project closing under a run: its result never reaches the sheet.
+    sliderLinks.slider = 7;
+    runs.Moved("Dash");
+    ASSERT_TRUE(runs.RunDue(graph));
+    graph.DropPipelineRuns();
+    EXPECT_FALSE(graph.Evaluating.load());
+    ASSERT_TRUE(DrainUntilIdle(runs));
+    EXPECT_EQ(Names("X"), (std::vector<std::string>{})) << "the dropped run's result is not installed";
+    EXPECT_EQ(Result("X"), "-1");
 }
 
 } // namespace

@@ -124,12 +124,7 @@ TEST(CardOverNodeWindow, TheValueLineFollowsTheNodesRunAndKeepsItsFormatAndSizeA
                 renamed = Blocks::SMGR()->RenameSheet(node, "Totals");
                 afterRename = SeeCard("Dash");
             });
-            frames::OnMain(*pipelines, [&] {
-                Blocks::SheetManager& sheets = *Blocks::SMGR();
-                saved = sheets.Tiles().SaveTiles() && sheets.SaveProject();
-                fs::remove_all(copy);
-                fs::copy(sheets.ProjectPath(), copy, fs::copy_options::recursive);
-            });
+            frames::OnMain(*pipelines, [&] { saved = dashboard_window::SaveProjectCopy(copy); });
         }
         program.RequestQuit();
     });

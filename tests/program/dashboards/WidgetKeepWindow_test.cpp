@@ -37,7 +37,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,54 +167,38 @@ TEST(WidgetKeepWindow, ADraggedSliderAndAPickedComboKeepTheirFacesAndTheNodeFoll
             sliderPane = dash->PaneNodes[3].Name;
             comboPane = dash->PaneNodes[4].Name;
             const std::string filter = "A1<WIDGET(\"Dash\",\"" + sliderPane + "\")";
-            std::ofstream(Blocks::SMGR()->DataFolder() / "Node.formula")
-                << "CROSSLINK(\"Src\")\nFILTERIF(" + filter + ")";
             SetWidget(dash->PaneNodes[3], "Slider", "", {{"0"}, {"50"}, {"0"}, {"100"}});
             SetWidget(dash->PaneNodes[4], "Combo - Set Filters", "Src!B:B", {{"North"}, {"South"}, {"East"}});
             dash->MarkEdited();
             dash->ProcessTabDrop("Node", 5, "DataFrame");
             dash->SetCardData(1, "=SUM(Node!A:A)", 6);
-            // The node's steps as the scan of its code gives them.
-            GlobalGraph* graph = DataGraph();
-            const int32_t node = graph ? graph->IndexFromDFName("Node") : -1;
-            if (node < 0)
+            if (!tarvo::test::FilterNodeBy(filter))
                 return;
-            graph->DeleteChildren(node, GGNode::Operation);
-            graph->AddNode(">Op", node, GGNode::Operation, "CROSSLINK");
-            graph->Nodes.back().Args = {"\"Src\""};
-            graph->AddNode(">Op", static_cast<int32_t>(graph->Nodes.size()) - 1, GGNode::Operation, "FILTERIF");
-            graph->Nodes.back().Args = {filter};
-            graph->EvalNodeByName("Node");
             made = true;
         });
         if (!made)
             return program.RequestQuit();
         // The slider's track once it is drawn, in window coordinates.
-        float trackX = 0, trackWidth = 0, trackY = 0;
+        dashboard_window::SliderTrack track;
         drawn = frames::WaitFor(*pipelines, [&] {
             CLO_Dashboard* dash = CLO_Dashboard::GetPtr("Dash");
-            WidgetSlider* slider = dash ? WidgetOf<WidgetSlider>(*dash, sliderPane) : nullptr;
-            if (!slider || slider->InputWidth <= 0.0f)
+            if (!dashboard_window::ReadSliderTrack(dash ? WidgetOf<WidgetSlider>(*dash, sliderPane) : nullptr, track))
                 return false;
-            const float scale = UILib::UILibDS ? UILib::UILibDS->scale.x : 1.0f;
-            trackX = slider->InputX / scale;
-            trackWidth = slider->InputWidth * 0.6f / scale;
-            trackY = (slider->Top + slider->RowHeight * 0.5f) / scale;
             start = Look(sliderPane, comboPane);
             return start.nodeRows == RowsBelow(50.0f) && !start.comboFace.empty();
         });
         if (drawn) {
             frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
-            pressed = pointer.MoveTo(trackX + trackWidth * 0.5f, trackY) && pointer.Press();
+            pressed = pointer.MoveTo(track.x + track.width * 0.5f, track.y) && pointer.Press();
             for (float at : {0.6f, 0.7f, 0.8f, 0.9f})
-                pressed = pressed && pointer.MoveTo(trackX + trackWidth * at, trackY);
+                pressed = pressed && pointer.MoveTo(track.x + track.width * at, track.y);
             // The node ran for the moves and refreshed the dashboard's panes
             // while the button is still down.
             frames::WaitFor(*pipelines, [&] {
                 midDrag = Look(sliderPane, comboPane);
                 return midDrag.nodeRows == RowsBelow(midDrag.slider) && midDrag.slider > 55.0f;
             });
-            pressed = pointer.MoveTo(trackX + trackWidth, trackY) && pointer.Release() && pressed;
+            pressed = pointer.MoveTo(track.x + track.width, track.y) && pointer.Release() && pressed;
             frames::WaitFor(*pipelines, [&] {
                 dragged = Look(sliderPane, comboPane);
                 return dragged.nodeRows == RowsBelow(dragged.slider) && dragged.cardLine == SumBelow(dragged.slider);

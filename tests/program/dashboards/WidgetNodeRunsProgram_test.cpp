@@ -117,10 +117,10 @@ TEST_F(WidgetNodeRunsProgram, TheMovesOfAFrameRunTheNodeOnceAfterIt)
     Move(45.0f);
     EXPECT_NE(NodeRows(), 4) << "nothing runs inside the draw";
     Pump();
-    EXPECT_EQ(NodeRows(), 4) << "one run, at the last value of the frame";
+    EXPECT_TRUE(PumpUntilRows(4)) << "one run, at the last value of the frame";
     Move(75.0f);
     Pump();
-    EXPECT_EQ(NodeRows(), 7);
+    EXPECT_TRUE(PumpUntilRows(7));
 }
 
 TEST_F(WidgetNodeRunsProgram, ALiveEvaluationPutsTheRunOffUntilItEnds)

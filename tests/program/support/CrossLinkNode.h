@@ -4,13 +4,18 @@
 // sheet's pane and the toolbar that runs its code.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
+#include "data/values/ColumnTypes.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "panes/chrome/ButtonBar.h"
 #include "panes/datasheet/DataSheet.h"
@@ -54,6 +59,52 @@ inline std::string MakeCrossLinkNode(const FradTestTable& table)
     }
     return sheet;
 }
+
+// Gives "Node" the steps CROSSLINK("Src") and FILTERIF(filter), in its code
+// file and in the data graph as the scan of that code gives them, and runs
+// it (main thread); false when the graph holds no node.
+inline bool FilterNodeBy(const std::string& filter)
+{
+    std::ofstream(Blocks::SMGR()->DataFolder() / "Node.formula") << "CROSSLINK(\"Src\")\nFILTERIF(" + filter + ")";
+    GlobalGraph* graph = DataGraph();
+    const int32_t node = graph ? graph->IndexFromDFName("Node") : -1;
+    if (node < 0)
+        return false;
+    graph->DeleteChildren(node, GGNode::Operation);
+    graph->AddNode(">Op", node, GGNode::Operation, "CROSSLINK");
+    graph->Nodes.back().Args = {"\"Src\""};
+    graph->AddNode(">Op", static_cast<int32_t>(graph->Nodes.size()) - 1, GGNode::Operation, "FILTERIF");
+    graph->Nodes.back().Args = {filter};
+    graph->EvalNodeByName("Node");
+    return true;
+}
+
+// A source whose Qty runs 0, 1, ... 99 over and over, and what a node
+// keeping A1 below a slider's position p holds of it.
+struct RepeatingQty {
+    int rows = 0; // a multiple of 100
+
+    FradTestTable Table() const
+    {
+        FradTestTable table;
+        table.Columns = {{"Qty", TypeInt, {}, "", 0}};
+        table.Columns[0].Cells.reserve(static_cast<size_t>(rows));
+        for (int i = 0; i < rows; ++i)
+            table.Columns[0].Cells.push_back(std::to_string(i % 100));
+        return table;
+    }
+    // The values 0 .. under-1 pass.
+    int64_t Under(double position) const
+    {
+        return std::clamp<int64_t>(static_cast<int64_t>(std::ceil(position)), 0, 100);
+    }
+    int64_t RowsBelow(double position) const { return Under(position) * (rows / 100); }
+    std::string SumBelow(double position) const
+    {
+        const int64_t under = Under(position);
+        return std::to_string((rows / 100) * under * (under - 1) / 2);
+    }
+};
 
 // Once the window shows the node with its code bar and the toolbar its
 // "DATA NODE" buttons (after the recipes a server would have sent, once the

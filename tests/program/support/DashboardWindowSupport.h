@@ -1,9 +1,11 @@
 // What the dashboard window tests share: a new project with the dashboard
-// sheet "Dash" in the open window, the moment its pane is shown, and where
-// an item of a page's form is drawn.
+// sheet "Dash" in the open window, the moment its pane is shown, where an
+// item of a page's form or a slider's track is drawn, and a saved copy of
+// the project.
 #pragma once
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "dashboards/canvas/CDR_Dashboard.h"
 #include "app/user_AppDataIO.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
+#include "dashboards/panes/WidgetSlider.h"
 #include "interaction/layer/TabManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"
@@ -23,6 +26,7 @@
 #include "program/Composition.h"
 #include "sheets/project/SheetManager.h"
 #include "support/ProgramFrames.h"
+#include "ui/context/UILibContext.h"
 #include "ui/forms/UIForm.h"
 
 namespace dashboard_window {
@@ -50,9 +54,10 @@ inline AppCore::ChartSheet* WaitForDashboard(AppCore::PipelineManager& pipelines
     });
 }
 
-// Splits the shown dashboard's root pane in two and runs then on its editor
-// and layout (main thread); the layout, or null when the pane shows none.
-inline CLO_Dashboard* SplitDashboard(AppCore::PipelineManager& pipelines, AppCore::ChartSheet& pane,
+// Splits the shown dashboard's root pane by the editor's split (3 two by
+// two, 4 in two) and runs then on its editor and layout (main thread); the
+// layout, or null when the pane shows none.
+inline CLO_Dashboard* SplitDashboard(AppCore::PipelineManager& pipelines, AppCore::ChartSheet& pane, int split,
                                      const std::function<void(CDR_Dashboard&, CLO_Dashboard&)>& then)
 {
     CLO_Dashboard* dash = nullptr;
@@ -61,10 +66,43 @@ inline CLO_Dashboard* SplitDashboard(AppCore::PipelineManager& pipelines, AppCor
         if (!editor || !editor->Dashboard())
             return;
         dash = editor->Dashboard();
-        editor->SplitPane(0, 4);
+        editor->SplitPane(0, split);
         then(*editor, *dash);
     });
     return dash;
+}
+inline CLO_Dashboard* SplitDashboard(AppCore::PipelineManager& pipelines, AppCore::ChartSheet& pane,
+                                     const std::function<void(CDR_Dashboard&, CLO_Dashboard&)>& then)
+{
+    return SplitDashboard(pipelines, pane, 4, then);
+}
+
+// Where a drawn slider's track lies, in window coordinates: its left end,
+// the width its values span and its middle's height.
+struct SliderTrack {
+    float x = 0.0f, width = 0.0f, y = 0.0f;
+};
+// False while the slider is not drawn (main thread).
+inline bool ReadSliderTrack(const WidgetSlider* slider, SliderTrack& track)
+{
+    if (!slider || slider->InputWidth <= 0.0f)
+        return false;
+    const float scale = UILib::UILibDS ? UILib::UILibDS->scale.x : 1.0f;
+    track.x = slider->InputX / scale;
+    track.width = slider->InputWidth * 0.6f / scale;
+    track.y = (slider->Top + slider->RowHeight * 0.5f) / scale;
+    return true;
+}
+
+// Saves the open project with its tiles and copies its folder to copy
+// (main thread); whether the save went through.
+inline bool SaveProjectCopy(const std::filesystem::path& copy)
+{
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    const bool saved = sheets.Tiles().SaveTiles() && sheets.SaveProject();
+    std::filesystem::remove_all(copy);
+    std::filesystem::copy(sheets.ProjectPath(), copy, std::filesystem::copy_options::recursive);
+    return saved;
 }
 
 // Where an item of the page's form is drawn, in window coordinates.
