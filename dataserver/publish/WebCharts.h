@@ -228,6 +228,8 @@ std::map<size_t, std::string> ChartPanesJson(const DashboardDocument& document, 
                                              const std::function<bool(const std::string& chart)>& skip = nullptr);
 // The sheets a chart of the document links to.
 std::set<std::string> ChartSheets(const DashboardDocument& document, const std::string& chart);
+// The references of those links, in the order the chart holds them.
+std::vector<ChartSeries::LinkReference> ChartReferences(const DashboardDocument& document, const std::string& chart);
 
 // The most cells of a worksheet area the web shows, and of a chart's range.
 inline constexpr int64_t kMaxAreaCells = 100000;

@@ -421,20 +421,25 @@ namespace {
 // Why a slider cannot take that value, "" when it can: the window's slider
 // moves over its numbers from its least to its greatest (whole numbers
 // alone for an integer slider), so the page's may not go past them either.
-std::string SliderRefusal(const DocumentPane& pane, const std::string& value)
+// Why the page's value for a slider is refused, "" when it is taken: a plain
+// decimal number (whole for an integer slider) within the bounds as the
+// program's slider reads them, or the stored position wherever it lies.
+// The kept value is then the one the program's slider gives formulas.
+std::string SliderRefusal(const DocumentPane& pane, std::string& value)
 {
     if (pane.widgetType != "Slider" && pane.widgetType != "Slider - Integer")
         return {};
-    const auto cell = [&](size_t row) {
-        return row < pane.widgetGrid.size() && !pane.widgetGrid[row].empty() ? pane.widgetGrid[row][0] : std::string();
-    };
     const bool whole = pane.widgetType == "Slider - Integer";
-    double least = 0, greatest = 0, number = 0;
-    const bool bounded = SliderBounds(pane, least, greatest);
-    if (SliderNumber(value, whole, number) && (!bounded || (number >= least && number <= greatest)))
+    const SliderSettings slider = SliderOf(pane);
+    const bool plain = SliderPlainNumber(value) && (!whole || value.find('.') == std::string::npos);
+    const float number = plain ? std::strtof(value.c_str(), nullptr) : 0.0f;
+    if (plain && std::isfinite(number) &&
+        ((number >= slider.least && number <= slider.greatest) || (slider.read[0] && number == slider.position))) {
+        value = SliderFormulaText(number, whole);
         return {};
-    return std::string("The slider's value must be ") + (whole ? "a whole number" : "a number") +
-           (bounded ? " from " + cell(2) + " to " + cell(3) : std::string());
+    }
+    return std::string("The slider's value must be ") + (whole ? "a whole number" : "a plain decimal number") +
+           " from " + SLib::STR_FromNum(slider.least) + " to " + SLib::STR_FromNum(slider.greatest);
 }
 
 // The most rows of a sheet an auto list reads.
