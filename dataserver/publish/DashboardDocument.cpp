@@ -152,6 +152,12 @@ void ReadDocumentChart(const ByteStream& entry, DocumentChart& chart)
     ByteStream details;
     if (entry.GetStream("Details", details))
         chart.details.FromByteStream(details);
+    // Nothing in a document is trusted: a padding that is no number is none,
+    // and one past the largest room a chart is laid out in is held there, so
+    // that every plot's sides and lengths stay finite and within reach.
+    LayoutOptions& layout = chart.details.Layout;
+    for (float* padding : {&layout.LPadding, &layout.TPadding, &layout.RPadding, &layout.BPadding})
+        *padding = std::isfinite(*padding) ? std::clamp(*padding, -kMaxChartRoom, kMaxChartRoom) : 0.0f;
     if (chart.type == "Bar")
         ReadChartRecords(entry, chart.bars, chart.barFormat);
     else if (chart.type == "Pie")

@@ -1294,10 +1294,13 @@ HttpResponse WebSite::RowsPage(ApiCall& call, const std::string& paneText)
                                  const EvaluatedDocument& evaluated = *answer.evaluated;
                                  const auto rows = evaluated.tables.find(sheet);
                                  if (rows == evaluated.tables.end() || !rows->second) {
+                                     // The evaluation answered: the pane says what its run said.
                                      const auto failed = evaluated.failed.find(sheet);
-                                     return WebJsonError(409, failed != evaluated.failed.end()
-                                                                  ? failed->second
-                                                                  : "The rows of " + sheet + " were not worked out");
+                                     return WebReply(200, kJson,
+                                                     FailedRowsJson(sheet, offset,
+                                                                    failed != evaluated.failed.end()
+                                                                        ? failed->second
+                                                                        : "The rows of " + sheet + " were not worked out"));
                                  }
                                  return WebReply(200, kJson, RowsPageJson(*shared, sheet, *rows->second, offset, count));
                              });
@@ -1314,6 +1317,20 @@ HttpResponse WebSite::RowsPage(ApiCall& call, const std::string& paneText)
     if (!m_core.store().Query(call.group, statement, limits, rows, error))
         return WebJsonError(502, Log::FailedStatement(call.user.name, call.group, error, statement));
     return WebReply(200, kJson, RowsPageJson(document, sheet, rows, offset, count));
+}
+
+std::string FailedRowsJson(const std::string& sheet, int64_t offset, const std::string& why)
+{
+    ModelWriter w;
+    w.Field("sheet", sheet);
+    w.Field("offset", offset);
+    w.Key("columns").BeginArray();
+    w.EndArray();
+    w.Key("rows").BeginArray();
+    w.EndArray();
+    w.Field("more", false);
+    w.Field("why", why);
+    return w.Text();
 }
 
 std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& result,
