@@ -415,9 +415,7 @@ bool EngineEvaluator::Evaluate(const EvaluationInput& input, EvaluatedDocument& 
                 if (out.failed.count(sheet))
                     unread = out.failed.at(sheet);
             if (!unread.empty()) {
-                // What the failed run says, as the window's run log says it,
-                // not the formula typed.
-                shown = {unread, unread};
+                shown = {card.line, unread};
             } else if (DASHEVAL::CardValueText(card.line, card.code, nullptr, shown.shown, shown.why)) {
                 continue;
             }

@@ -1179,8 +1179,8 @@ TEST_P(EvaluatedRoutes, ADateRangesFormulaEndsShowTheirDatesOnThePage)
 // A widget value that leaves a pipeline without rows is a result on the
 // page, as in the window (a run that ended with warnings is complete): the
 // card shows its value over no rows and the table is empty; a step that
-// fails says what the run said of it, one line, not the formula typed nor
-// the log of the steps, and the table's request is answered.
+// fails says what the run said of it, one line, not the log of the steps,
+// and the table's request is answered.
 TEST_P(EvaluatedRoutes, AnEmptyResultIsAResultOnThePageAndAFailedStepSaysWhy)
 {
     WriteSales(*store, "main");
@@ -1194,13 +1194,13 @@ TEST_P(EvaluatedRoutes, AnEmptyResultIsAResultOnThePageAndAFailedStepSaysWhy)
         << error;
     ASSERT_TRUE(store->PutDashboard("main", "Broken", board("NOSUCHSTEP", {"1"}), {}, error)) << error;
     const uint16_t port = listener->Port();
-    const auto card = [&](const std::string& dashboard) {
+    const auto card = [&](const std::string& dashboard, const char* field = "value") {
         const HttpAnswer answer = Http(port, "GET", "/web/api/card/main/" + dashboard + "/4", cookie);
         EXPECT_EQ(answer.status, 200) << answer.body;
         simdjson::dom::parser parser;
         simdjson::dom::element e;
         EXPECT_EQ(parser.parse(answer.body).get(e), simdjson::SUCCESS) << answer.body;
-        return std::string(Text(e["value"]));
+        return std::string(Text(e[field]));
     };
     const auto rows = [&](const std::string& dashboard) {
         return Http(port, "GET", "/web/api/rows/main/" + dashboard + "/1?offset=0&count=10", cookie);
@@ -1222,9 +1222,10 @@ TEST_P(EvaluatedRoutes, AnEmptyResultIsAResultOnThePageAndAFailedStepSaysWhy)
         EXPECT_NE(table.body.find("\"rows\":[]"), std::string::npos) << table.body;
         EXPECT_EQ(table.body.find("\"why\""), std::string::npos) << table.body;
     }
-    // A step that fails: the card and the table say so in the run's words.
-    const std::string said = card("Broken");
-    EXPECT_EQ(said.find("=SUM"), std::string::npos) << said;
+    // A step that fails: the card (shown as typed, as the program's card
+    // whose formula gives no value) and the table say why in the run's words.
+    EXPECT_EQ(card("Empty", "why"), "");
+    const std::string said = card("Broken", "why");
     EXPECT_EQ(said.find('\n'), std::string::npos) << said;
     EXPECT_EQ(said.find("[RUNNING]"), std::string::npos) << said;
     EXPECT_NE(said.find("NOSUCHSTEP error - unknown step"), std::string::npos) << said;
