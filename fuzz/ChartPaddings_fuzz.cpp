@@ -17,6 +17,7 @@
 #include "dataserver/publish/WebCharts.h"
 #include "dataserver/store/SqliteStore.h"
 #include "fuzz/DataServerFuzzSupport.h"
+#include "tests/dataserver/serve/WebTestSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,8 @@
 #include <vector>
 
 namespace {
+
+using namespace dstest::web;
 
 DataServer::SqliteStore* g_store = nullptr;
 
@@ -39,35 +42,6 @@ template <class T> T Take(const unsigned char*& data, size_t& size)
     data += n;
     size -= n;
     return value;
-}
-
-ByteStream PaneStream(const std::string& name, const std::string& w, const std::string& h, int32_t parent,
-                      const std::string& type, const std::string& sheet)
-{
-    ByteStream pane;
-    pane.AddString("Name", name);
-    pane.AddString("WidthExp", w);
-    pane.AddString("HeightExp", h);
-    pane.AddString("Split", "x");
-    pane.AddString("Type", type);
-    pane.AddString("Sheet", sheet);
-    pane.AddInt32("Color", -1);
-    pane.AddInt32("Parent", parent);
-    return pane;
-}
-
-template <class D, class F>
-ByteStream ChartEntry(const std::string& type, const ChartBase& details, const D& series, const F& format)
-{
-    ByteStream entry;
-    entry.AddString("Category", "Chart");
-    entry.AddString("Type", type);
-    entry.AddStream("Details", details.ToByteStream());
-    std::vector<ByteStream> records;
-    records.push_back(series.ToByteStream());
-    entry.AddStreamVector("CData", records);
-    entry.AddStream("FData", format.ToByteStream());
-    return entry;
 }
 
 } // namespace
@@ -115,69 +89,39 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
         format.HorizontalBar = kind & 0x10;
         format.StackedBar = kind & 0x20;
         format.ShowLabels = kind & 0x40;
-        entry = ChartEntry("Bar", details, bar, format);
+        entry = ChartEntry("Bar", details, std::vector<BarChartData>{bar}, format);
         break;
     }
     case 1: {
         PieChartData pie;
         pie.Values = values;
         pie.Labels = labels;
-        entry = ChartEntry("Pie", details, pie, PieChartFormat());
+        entry = ChartEntry("Pie", details, std::vector<PieChartData>{pie}, PieChartFormat());
         break;
     }
     case 2: {
         LinePlotData line;
         line.Values = values;
         line.Labels = labels;
-        entry = ChartEntry("LinePlot", details, line, LinePlotFormat());
+        entry = ChartEntry("LinePlot", details, std::vector<LinePlotData>{line}, LinePlotFormat());
         break;
     }
     default: {
         WordCloudData words;
         words.Words = labels;
         words.Freqs = values;
-        entry = ChartEntry("WordCloud", details, words, WordCloudFormat());
+        entry = ChartEntry("WordCloud", details, std::vector<WordCloudData>{words}, WordCloudFormat());
         break;
     }
     }
-    std::vector<ByteStream> panes;
-    panes.push_back(PaneStream("Dashboard", "800", "600", -1, "", ""));
-    panes.push_back(PaneStream("Pane_1", "*", "*", 0, "Bar", "C"));
-    ByteStream paneData;
-    paneData.AddStreamVector("Panes", panes);
     std::vector<ByteStream> nodes;
-    ByteStream root, sheet, connect, sql;
-    root.AddString("Name", "Root");
-    root.AddInt32("Parent", -1);
-    root.AddInt32("Type", 0);
-    sheet.AddString("Name", "Sales");
-    sheet.AddInt32("Parent", 0);
-    sheet.AddInt32("Type", 3);
-    connect.AddString("Name", ">Op");
-    connect.AddInt32("Parent", 1);
-    connect.AddInt32("Type", 5);
-    connect.AddString("Op", "CONNECT");
-    connect.AddStringVector("Args", {"tarvo", "main", "Sales"});
-    sql.AddString("Name", ">Op");
-    sql.AddInt32("Parent", 2);
-    sql.AddInt32("Type", 5);
-    sql.AddString("Op", "SQL");
-    sql.AddStringVector("Args", {"SELECT * FROM Sales"});
-    nodes.push_back(std::move(root));
-    nodes.push_back(std::move(sheet));
-    nodes.push_back(std::move(connect));
-    nodes.push_back(std::move(sql));
-    ByteStream graph;
-    graph.AddStreamVector("Nodes", nodes);
-    ByteStream entries;
-    entries.AddStream("C", entry);
-    ByteStream document;
-    document.AddString("Tab", "Board");
-    document.AddStream("Data", paneData);
-    document.AddStream("Graph", graph);
-    document.AddStream("Sheets", entries);
-    std::string bytes(document.GetStreamSize(), '\0');
-    document.GetStream(bytes.data());
+    nodes.push_back(GraphNode("Root", -1, 0, "", {}));
+    AddLiveSheet(nodes, "Sales", "main", "SELECT * FROM Sales");
+    std::vector<std::pair<std::string, ByteStream>> charts;
+    charts.emplace_back("C", std::move(entry));
+    const std::string bytes =
+        DocumentBytes(Streams(Pane("Dashboard", "800", "600", "x", -1), Pane("Pane_1", "*", "*", "", 0, "Bar", "C")),
+                      std::move(nodes), std::move(charts));
 
     DataServer::DashboardDocument read;
     std::string error;
