@@ -79,7 +79,7 @@ bool AnySpansOverlap(const std::vector<SheetSpan>& reads, const std::vector<Shee
     return false;
 }
 
-std::vector<SheetSpan> WhatTheMoveWrites(const WidgetReaders& readers)
+std::vector<SheetSpan> WhatTheMoveWrites(const WidgetReaders& readers, size_t mostTests)
 {
     std::vector<SheetSpan> written;
     const size_t pipes = readers.pipelines.size();
@@ -110,16 +110,42 @@ std::vector<SheetSpan> WhatTheMoveWrites(const WidgetReaders& readers)
     }
     const size_t cells = readers.cells.size();
     std::vector<char> computed(cells, 0);
+    // Each pass looks at what the last one wrote only. A graph whose chains
+    // would cost more than mostTests gives up the cell-by-cell
+    // answer: every sheet of its formula cells counts as rewritten, which
+    // draws more panes again, never fewer.
+    size_t tests = 0, seen = 0;
     for (bool grew = true; grew;) {
         grew = false;
+        const size_t fresh = written.size();
         for (size_t i = 0; i < cells; ++i) {
             const WidgetReaders::Cell& cell = readers.cells[i];
-            if (computed[i] || !(cell.readsWidget || AnySpansOverlap(cell.reads, written)))
+            if (computed[i])
+                continue;
+            bool reached = cell.readsWidget;
+            for (size_t w = seen; !reached && w < fresh; ++w)
+                for (const SheetSpan& read : cell.reads) {
+                    ++tests;
+                    if (SpansOverlap(read, written[w])) {
+                        reached = true;
+                        break;
+                    }
+                }
+            if (tests > mostTests) {
+                for (const WidgetReaders::Cell& any : readers.cells) {
+                    const SheetSpan whole = SheetSpan::Whole(any.at.sheet);
+                    if (std::find(written.begin(), written.end(), whole) == written.end())
+                        written.push_back(whole);
+                }
+                return written;
+            }
+            if (!reached)
                 continue;
             computed[i] = 1;
             written.push_back(cell.at);
             grew = true;
         }
+        seen = fresh;
     }
     return written;
 }

@@ -54,8 +54,11 @@ struct WidgetReaders {
 // What a move of the widget rewrites: the whole sheet of every pipeline that
 // reads it or is fed, however far down, by one that does; every cell that
 // reads it, and every cell reading something rewritten (to a fixed point).
-// Each once, pipelines first, then cells in the order given.
-std::vector<SheetSpan> WhatTheMoveWrites(const WidgetReaders& readers);
+// Each once, pipelines first, then cells in the order reached. Past
+// mostTests tests of references, the whole sheets of the formula cells
+// instead of the cells (more, never less).
+inline constexpr size_t kMostOverlapTests = 20000000;
+std::vector<SheetSpan> WhatTheMoveWrites(const WidgetReaders& readers, size_t mostTests = kMostOverlapTests);
 
 // The panes (by their index in paneReads) whose references overlap what the
 // move writes, in index order.

@@ -471,6 +471,7 @@ bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document
     ByteStream graph;
     if (root.GetStream("Graph", graph))
         ReadDocumentSources(graph, document.sources);
+    document.widgetMoves = MovedByWidgets(document);
     return true;
 }
 

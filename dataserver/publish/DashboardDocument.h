@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -153,6 +154,9 @@ struct DashboardDocument {
     bool recalculation = false;        // the document holds the areas' recalculation graph
     std::map<std::string, DocumentSource> sources;
     std::vector<DocumentFormulaCell> formulaCells; // of the recalculation graph
+    // The panes a move of a widget that gives formulas a value draws again
+    // (PanesTheWidgetMoves), worked out once when the document is read.
+    std::optional<std::vector<size_t>> widgetMoves;
     // The published version the document was read from (DocumentVersion of
     // its bytes): what a page names in each of its requests, so that all of
     // one page load draw one version.

@@ -163,6 +163,11 @@ std::vector<size_t> PanesTheWidgetMoves(const DashboardDocument& document, const
 {
     if (!WidgetGivesValue(widget.widgetType))
         return {};
+    return document.widgetMoves ? *document.widgetMoves : MovedByWidgets(document);
+}
+
+std::vector<size_t> MovedByWidgets(const DashboardDocument& document)
+{
     std::vector<std::vector<SheetSpan>> reads;
     reads.reserve(document.panes.size());
     for (const DocumentPane& pane : document.panes)

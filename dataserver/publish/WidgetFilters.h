@@ -44,6 +44,9 @@ WidgetReaders DocumentWidgetReaders(const DashboardDocument& document);
 // their sheets; none for any other widget, and none that reads nothing the
 // widget reaches.
 std::vector<size_t> PanesTheWidgetMoves(const DashboardDocument& document, const DocumentPane& widget);
+// The same panes worked out afresh for any widget that gives a value (a
+// document read keeps them in widgetMoves).
+std::vector<size_t> MovedByWidgets(const DashboardDocument& document);
 
 // The values the document's formulas may read: those of the widgets that
 // give one (see WidgetGivesValue).

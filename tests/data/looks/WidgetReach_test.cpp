@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,35 @@ TEST(WidgetReach, AMoveRewritesWhatReadsTheWidgetAndWhatReadsThat)
         c.readsWidget = false;
     EXPECT_TRUE(WhatTheMoveWrites(readers).empty());
     EXPECT_TRUE(PanesTheMoveReaches(WhatTheMoveWrites(readers), panes).empty());
+}
+
+// A chain of cells, each reading the one after it, listed from its far end:
+// each pass of the reach takes one more cell. A short chain is followed to
+// its end cell by cell; one that would cost past the bound of reference
+// tests gives the whole sheets of its cells instead, more panes and never
+// fewer.
+TEST(WidgetReach, AChainOfCellsIsFollowedWithinABoundOfWork)
+{
+    const auto chain = [](int64_t length) {
+        WidgetReaders readers;
+        for (int64_t row = length - 1; row >= 0; --row)
+            readers.cells.push_back({SheetSpan::Cell("Work", 0, row), row == 0,
+                                     row == 0 ? std::vector<SheetSpan>{} : std::vector<SheetSpan>{SheetSpan::Cell("Work", 0, row - 1)}});
+        readers.cells.push_back({SheetSpan::Cell("Apart", 0, 0), false, {SheetSpan::Cell("Other", 0, 0)}});
+        return readers;
+    };
+    const std::vector<SheetSpan> followed = WhatTheMoveWrites(chain(300));
+    ASSERT_EQ(followed.size(), 300u) << "every cell of the chain, nothing beside it";
+    for (int64_t row = 0; row < 300; ++row)
+        EXPECT_EQ(followed[size_t(row)], SheetSpan::Cell("Work", 0, row));
+    // Some 45,000 tests to follow the 300 cell by cell; half a million for
+    // a thousand, past a bound of 100,000.
+    EXPECT_EQ(WhatTheMoveWrites(chain(300), 100000), followed);
+    const std::vector<SheetSpan> bounded = WhatTheMoveWrites(chain(1000), 100000);
+    EXPECT_NE(std::find(bounded.begin(), bounded.end(), SheetSpan::Whole("Work")), bounded.end());
+    EXPECT_NE(std::find(bounded.begin(), bounded.end(), SheetSpan::Whole("Apart")), bounded.end());
+    EXPECT_EQ(PanesTheMoveReaches(bounded, {{SheetSpan::Cell("Work", 0, 999)}, {SheetSpan::Cell("Far", 0, 0)}}),
+              std::vector<size_t>{0});
 }
 
 } // namespace
