@@ -91,6 +91,30 @@ protected:
         ChartWorksheetTest::TearDown();
     }
 
+    // Two frames of the editor in a host window at (x, y), w by h; seen is
+    // told, in each frame after the dashboard is drawn, where the draw list
+    // stood before it.
+    void DrawEditorFrames(CDR_Dashboard& editor, float x, float y, float w, float h,
+                          const std::function<void(int before)>& seen)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(1280.0f, 800.0f);
+        io.DeltaTime = 1.0f / 60.0f;
+        for (int frame = 0; frame < 2; ++frame) {
+            tarvo::test::StdoutCapture quiet;
+            ImGui::NewFrame();
+            ImGui::SetNextWindowPos(ImVec2(x, y));
+            ImGui::SetNextWindowSize(ImVec2(w, h));
+            ImGui::Begin("Host", nullptr, ImGuiWindowFlags_NoTitleBar);
+            const int before = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+            editor.DrawDashboard();
+            if (seen)
+                seen(before);
+            ImGui::End();
+            ImGui::EndFrame();
+        }
+    }
+
     UILib::UILibContext* context = nullptr;
     Blocks::ChartSConfig dashConfig;
     std::unique_ptr<CLO_Dashboard> dash;
@@ -382,19 +406,7 @@ TEST_F(DashboardPreviews, APreviewIsLaidOutInItsPanesUnitsAndDrawnWithTheEditors
     editor.Zoom = 0.5f;
     editor.Origin = {20.0f, 10.0f};
     dash->PaneNodes[2].Sheet = "Bars";
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280.0f, 800.0f);
-    io.DeltaTime = 1.0f / 60.0f;
-    for (int frame = 0; frame < 2; ++frame) {
-        tarvo::test::StdoutCapture quiet;
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(x, y));
-        ImGui::SetNextWindowSize(ImVec2(w, h));
-        ImGui::Begin("Host", nullptr, ImGuiWindowFlags_NoTitleBar);
-        editor.DrawDashboard();
-        ImGui::End();
-        ImGui::EndFrame();
-    }
+    DrawEditorFrames(editor, x, y, w, h, nullptr);
     CLO_Dashboard::PreviewData* preview = dash->GetDashPreview(2);
     ASSERT_NE(preview, nullptr);
     ASSERT_NE(preview->Drawer, nullptr);
@@ -445,41 +457,26 @@ TEST_F(DashboardPreviews, ABarPaneOfBarsNarrowerThanAScreenPixelShowsItsTallestB
     editor.Zoom = 0.5f;
     dash->PaneNodes[2].Sheet = chart->Name;
     ASSERT_TRUE(dash->PaneNodes[2].SetType("Bar"));
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280.0f, 800.0f);
-    io.DeltaTime = 1.0f / 60.0f;
     float top = 1e9f, bottom = -1e9f, left = 1e9f, right = -1e9f;
-    for (int frame = 0; frame < 2; ++frame) {
-        tarvo::test::StdoutCapture quiet;
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(x, y));
-        ImGui::SetNextWindowSize(ImVec2(w, h));
-        ImGui::Begin("Host", nullptr, ImGuiWindowFlags_NoTitleBar);
-        const int before = ImGui::GetWindowDrawList()->VtxBuffer.Size;
-        editor.DrawDashboard();
+    DrawEditorFrames(editor, x, y, w, h, [&](int before) {
         const ImDrawList& list = *ImGui::GetWindowDrawList();
+        const auto ours = [&](const ImDrawVert& v) {
+            return int(((v.col & 0xFF) << 16) | (v.col & 0xFF00) | ((v.col >> 16) & 0xFF)) == 0x12AB34;
+        };
         top = 1e9f, bottom = -1e9f;
-        for (int i = before; i < list.VtxBuffer.Size; ++i) {
-            const ImDrawVert& v = list.VtxBuffer[i];
-            const int rgb = int(((v.col & 0xFF) << 16) | (v.col & 0xFF00) | ((v.col >> 16) & 0xFF));
-            if (rgb != 0x12AB34)
-                continue;
-            top = std::min(top, v.pos.y);
-            bottom = std::max(bottom, v.pos.y);
-        }
+        for (int i = before; i < list.VtxBuffer.Size; ++i)
+            if (ours(list.VtxBuffer[i])) {
+                top = std::min(top, list.VtxBuffer[i].pos.y);
+                bottom = std::max(bottom, list.VtxBuffer[i].pos.y);
+            }
         // The vertices of the tallest bar: those near the top.
         left = 1e9f, right = -1e9f;
-        for (int i = before; i < list.VtxBuffer.Size; ++i) {
-            const ImDrawVert& v = list.VtxBuffer[i];
-            const int rgb = int(((v.col & 0xFF) << 16) | (v.col & 0xFF00) | ((v.col >> 16) & 0xFF));
-            if (rgb == 0x12AB34 && v.pos.y < top + 0.5f) {
-                left = std::min(left, v.pos.x);
-                right = std::max(right, v.pos.x);
+        for (int i = before; i < list.VtxBuffer.Size; ++i)
+            if (ours(list.VtxBuffer[i]) && list.VtxBuffer[i].pos.y < top + 0.5f) {
+                left = std::min(left, list.VtxBuffer[i].pos.x);
+                right = std::max(right, list.VtxBuffer[i].pos.x);
             }
-        }
-        ImGui::End();
-        ImGui::EndFrame();
-    }
+    });
     CLO_Dashboard::PreviewData* preview = dash->GetDashPreview(2);
     ASSERT_NE(preview, nullptr);
     ASSERT_NE(preview->Layout, nullptr);
