@@ -374,6 +374,28 @@ ImRect CDR_Bar::GetLabelBBRight(glm::vec2 dim, const ImRect& bar, float s, bool 
 
 // ---- Placement ----
 
+std::vector<CDR_Bar::HighlightedBar> CDR_Bar::HighlightedBars(const CLO_Bar& layout)
+{
+    std::vector<HighlightedBar> out;
+    const ChartBase& d = layout.Details;
+    const int series = static_cast<int>(layout.Series.size());
+    const int categories = std::max(layout.MaxSeriesLength, 0);
+    if (series == 0 || categories == 0)
+        return out;
+    const int last = series * categories - 1;
+    for (size_t k = 0; k < d.ColorHighlights.size(); ++k) {
+        if (k >= d.UseHighlights.size() || k >= d.HighlightSlices.size() || d.UseHighlights[k] != 1 ||
+            d.ColorHighlights[k] < 0)
+            continue;
+        const int idx = ChartBase::HighlightIndex(d.HighlightSlices[k], last);
+        if (d.GroupType == 1)
+            out.push_back({idx / categories, idx % categories, d.ColorHighlights[k]});
+        else
+            out.push_back({idx % series, idx / series, d.ColorHighlights[k]});
+    }
+    return out;
+}
+
 CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG, const BarDisplayData& raceFrame)
 {
     Placement out;
@@ -409,8 +431,9 @@ CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG,
     };
     out.ZeroLine = static_cast<float>(inPlot(along(0.0)));
 
-    out.Folded = static_cast<size_t>(numBars) > kMostBarsApart;
+    out.Folded = BarsFold(barW);
     if (out.Folded) {
+        const std::vector<HighlightedBar> highlights = HighlightedBars(layout);
         std::vector<const std::vector<double>*> values;
         for (const Series1D& series : layout.Series)
             values.push_back(&series.Values.Values());
@@ -418,8 +441,14 @@ CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG,
         BarEnds(values, f.StackedBar, from, to);
         for (int s = 0; s < numSeries; ++s) {
             const BarRun run = BarRunOf(slots, numSeries, numCats, f.StackedBar, d.GroupType, s);
-            for (const BarColumn& c : FoldBars(from[static_cast<size_t>(s)], to[static_cast<size_t>(s)], run.first,
-                                               run.step, lc)) {
+            // A highlighted bar is drawn alone over its column, in its colour.
+            std::vector<size_t> apart;
+            for (const HighlightedBar& h : highlights)
+                if (h.Series == s && h.Category >= 0)
+                    apart.push_back(static_cast<size_t>(h.Category));
+            const std::vector<BarColumn> columns =
+                FoldBars(from[static_cast<size_t>(s)], to[static_cast<size_t>(s)], run.first, run.step, lc, apart);
+            for (const BarColumn& c : columns) {
                 const double a = inPlot(along(c.low)), b = inPlot(along(c.high));
                 PlacedBar bar;
                 bar.Series = s;
@@ -433,6 +462,7 @@ CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG,
                     bar.Box = ImRect(padG.Min.x + static_cast<float>(c.column), static_cast<float>(std::min(a, b)),
                                      padG.Min.x + static_cast<float>(c.column + 1), static_cast<float>(std::max(a, b)));
                 bar.Drawn = (horizontal ? bar.Box.GetWidth() : bar.Box.GetHeight()) > 0.0f;
+                bar.Apart = c.apart;
                 out.Bars.push_back(bar);
             }
         }
@@ -611,23 +641,7 @@ void CDR_Bar::Draw2DChart()
         UILib::UIDrawAlphaBBOutline(plotG, d.Layout.ChartBorder.Color, ContentToGlobalSpace(d.Layout.ChartBorder.Size),
                                     d.Layout.ChartBorder.Alpha);
 
-    // Highlighted bars: series, category and colour.
-    std::vector<int> hlSeries, hlCategory, hlColor;
-    const int last = NumSeries * NumCategories - 1;
-    for (size_t k = 0; k < d.ColorHighlights.size(); ++k) {
-        if (k >= d.UseHighlights.size() || k >= d.HighlightSlices.size() || d.UseHighlights[k] != 1 ||
-            d.ColorHighlights[k] < 0)
-            continue;
-        const int idx = ChartBase::HighlightIndex(d.HighlightSlices[k], last);
-        if (d.GroupType == 1) {
-            hlSeries.push_back(idx / NumCategories);
-            hlCategory.push_back(idx % NumCategories);
-        } else {
-            hlSeries.push_back(idx % NumSeries);
-            hlCategory.push_back(idx / NumSeries);
-        }
-        hlColor.push_back(d.ColorHighlights[k]);
-    }
+    const std::vector<HighlightedBar> highlights = HighlightedBars(l);
 
     BarDisplayData raceFrame;
     if (d.Animation.HasTimeSeries && f.BarOrder != 0 && l.TSCount > 0)
@@ -696,9 +710,9 @@ void CDR_Bar::Draw2DChart()
             int axisSide = own, farEnd = own;
             bool draw = true, themed = false;
             int highlight = -1;
-            for (size_t k = 0; k < hlSeries.size(); ++k)
-                if (hlSeries[k] == bar.Series && hlCategory[k] == bar.Category)
-                    highlight = hlColor[k];
+            for (const HighlightedBar& h : highlights)
+                if (h.Series == bar.Series && h.Category == bar.Category && (!placed.Folded || bar.Apart))
+                    highlight = h.Color;
             if (highlight >= 0) {
                 axisSide = farEnd = highlight;
             } else {

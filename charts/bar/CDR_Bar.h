@@ -49,6 +49,8 @@ public:
         bool Negative = false;
         float EndRadius = 0.0f;
         float BaseRadius = 0.0f;
+        // Folded: a highlighted bar drawn alone over its column's envelope.
+        bool Apart = false;
     };
     // Where a category's label runs along the category axis. A slot has its
     // span whether or not its bars hold values, so a missing value leaves the
@@ -65,11 +67,20 @@ public:
         // Where the bars start on the value axis (the zero line, or the
         // plot's edge when the axis does not reach zero).
         float ZeroLine = 0.0f;
-        // More bars than are drawn one by one: each series' bars folded to
-        // a bar a pixel column (FoldBars), each standing for the category
-        // of its column's tallest bar, without value labels.
+        // Bars narrower than a pixel of the plot as drawn: each series' bars
+        // folded to a bar a pixel column (FoldBars), each standing for the
+        // category of its column's tallest bar, and each highlighted bar
+        // drawn alone over its column in its colour. No value labels: a
+        // column has no room for one, let alone for each of its bars.
         bool Folded = false;
     };
+    // The highlighted bars: series, category and colour.
+    struct HighlightedBar {
+        int Series = 0;
+        int Category = 0;
+        int Color = 0;
+    };
+    static std::vector<HighlightedBar> HighlightedBars(const CLO_Bar& layout);
     // The bars of the displayed series inside the padded plot padG, with the
     // bar order of a race frame (no order lists: the layout's own order).
     static Placement PlaceBars(const CLO_Bar& layout, const ImRect& padG, const BarDisplayData& raceFrame);

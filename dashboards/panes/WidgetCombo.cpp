@@ -2,7 +2,6 @@
 #include "dashboards/panes/WidgetCombo.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "data/frames/ComboList.h"
 #include "data/frames/MiniFrad.h"
@@ -65,13 +64,16 @@ int32_t WidgetCombo::ItemIndex(const std::vector<std::string>& before, int32_t p
 
 void WidgetCombo::KeepChecks(const std::vector<std::string>& before, const std::vector<int32_t>& checksBefore)
 {
-    std::unordered_map<std::string, int32_t> marks;
-    for (size_t i = 0; i < before.size() && i < checksBefore.size(); ++i)
-        marks.emplace(before[i], checksBefore[i]);
+    for (size_t i = 0; i < before.size() && i < checksBefore.size(); ++i) {
+        if (checksBefore[i] == 0)
+            m_unticked.insert(before[i]);
+        else
+            m_unticked.erase(before[i]);
+    }
     Checks.resize(Items.size(), 1);
     for (size_t i = 0; i < Items.size(); ++i)
-        if (const auto mark = marks.find(Items[i]); mark != marks.end())
-            Checks[i] = mark->second;
+        if (m_unticked.count(Items[i]))
+            Checks[i] = 0;
 }
 
 bool WidgetCombo::ReadAutoColumn(std::vector<std::string>& items) const
@@ -102,9 +104,12 @@ void WidgetCombo::GetAutoList()
     ComboList list;
     list.Checkboxes = Checkboxes;
     TakeAutoItems(list, std::move(items));
+    const std::vector<std::string> before = std::move(Items);
     Items = std::move(list.Items);
     if (Checkboxes) {
+        const std::vector<int32_t> checksBefore = std::move(Checks);
         Checks = std::move(list.Checks);
+        KeepChecks(before, checksBefore);
         if (Box)
             Box->checkSummary = ComboCheckSummary(Checks);
         return;

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "dashboards/panes/WidgetCard.h"
@@ -45,9 +46,14 @@ private:
     // Where the item picked among the earlier items stands now; -1 when it
     // is gone or nothing was picked.
     int32_t ItemIndex(const std::vector<std::string>& before, int32_t picked) const;
-    // Items still listed keep their check marks; new ones are checked.
+    // Marks follow their items by text: an item the user unticked stays
+    // unticked, also when a list read in between left it out; any other
+    // item keeps the mark the new list gives it (new items are checked).
     void KeepChecks(const std::vector<std::string>& before, const std::vector<int32_t>& checksBefore);
     // The bound column's distinct values; false when the settings bind no
     // whole column of a live data sheet that can be read.
     bool ReadAutoColumn(std::vector<std::string>& items) const;
+
+    // The texts of the items the user unticked, listed now or not.
+    std::unordered_set<std::string> m_unticked;
 };

@@ -62,21 +62,17 @@ void WidgetSlider::SyncFromWDATA(bool full)
     FilterMode = 0;
     if (const std::string* mode = WidgetRows::FirstCell(*Data, 0))
         FilterMode = std::clamp(LeadingInt(*mode), 0, 2);
-    Values = {50.0f, 0.0f, 100.0f};
-    static const char* names[3] = {"position", "minimum", "maximum"};
-    for (size_t row = 1; row <= 3; ++row) {
-        const std::string* cell = WidgetRows::FirstCell(*Data, row);
-        if (!cell)
-            continue;
-        if (SLib::STR_IsNum(*cell))
-            Values[row - 1] = std::strtof(cell->c_str(), nullptr);
-        else if (!cell->empty())
-            Card.Errors.push_back("slider \"" + Data->Label + "\": the saved " + names[row - 1] + " \"" + *cell +
-                                  "\" is not a number; " + ValueText(Values[row - 1]) + " is used and the text is kept");
-    }
-    if (Values[1] >= Values[2])
-        std::swap(Values[1], Values[2]);
+    const std::string* cells[3] = {WidgetRows::FirstCell(*Data, 1), WidgetRows::FirstCell(*Data, 2),
+                                   WidgetRows::FirstCell(*Data, 3)};
+    const SliderSettings read = ReadSliderSettings(cells[0], cells[1], cells[2]);
     IsInteger = Data->Type == "Slider - Integer";
+    static const char* names[3] = {"position", "minimum", "maximum"};
+    const float defaults[3] = {SliderSettings().position, SliderSettings().least, SliderSettings().greatest};
+    for (size_t i = 0; i < 3; ++i)
+        if (cells[i] && !read.read[i] && !cells[i]->empty())
+            Card.Errors.push_back("slider \"" + Data->Label + "\": the saved " + names[i] + " \"" + *cells[i] +
+                                  "\" is not a number; " + ValueText(defaults[i]) + " is used and the text is kept");
+    Values = {read.position, read.least, read.greatest};
     if (full) {
         EditValue = IsInteger ? std::round(Values[0]) : Values[0];
     } else {
@@ -90,13 +86,12 @@ void WidgetSlider::SyncFromWDATA(bool full)
 
 int32_t WidgetSlider::GetValue(long& whole, double& real, std::string& text)
 {
+    text = SliderFormulaText(Values[0], IsInteger);
     if (IsInteger) {
         whole = static_cast<long>(std::trunc(Values[0]));
-        text = SLib::STR_FromNum(whole);
         return 1;
     }
     real = Values[0];
-    text = SLib::STR_FromNum(real);
     return 2;
 }
 

@@ -4,22 +4,40 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+namespace {
+
+// The pixel column of a bar's middle: its nearest column of an axis of that
+// many pixels. An axis whose length is no finite positive number has one
+// column, and one longer than an int counts its columns up to the int's
+// largest.
+int BarColumnOf(double middle, double length)
+{
+    const double most = double(std::numeric_limits<int>::max() - 1);
+    const double last = std::isfinite(length) && length > 0.0 ? std::clamp(std::ceil(length) - 1.0, 0.0, most) : 0.0;
+    if (std::isnan(middle))
+        return 0;
+    return int(std::isfinite(middle) ? std::clamp(std::floor(middle), 0.0, last) : middle > 0 ? last : 0.0);
+}
+
+} // namespace
+
+bool BarsFold(double barWidthPixels) { return !(barWidthPixels >= 1.0); }
 
 std::vector<BarColumn> FoldBars(const std::vector<double>& from, const std::vector<double>& to, double first,
-                                double step, double length)
+                                double step, double length, const std::vector<size_t>& apart)
 {
     std::vector<BarColumn> out;
     const size_t count = std::min(from.size(), to.size());
-    const double last = std::max(0.0, std::ceil(length) - 1.0);
     for (size_t k = 0; k < count; ++k) {
         const double a = from[k], b = to[k];
         if (std::isnan(a) || std::isnan(b))
             continue;
-        const double middle = first + double(k) * step;
-        const int column = int(std::isfinite(middle) ? std::clamp(std::floor(middle), 0.0, last) : middle > 0 ? last : 0.0);
+        const int column = BarColumnOf(first + double(k) * step, length);
         const double low = std::min(a, b), high = std::max(a, b);
         if (out.empty() || out.back().column != column) {
-            out.push_back({column, low, high, k, k});
+            out.push_back({column, low, high, k, k, false});
             continue;
         }
         BarColumn& c = out.back();
@@ -31,6 +49,12 @@ std::vector<BarColumn> FoldBars(const std::vector<double>& from, const std::vect
             c.high = high;
             c.highAt = k;
         }
+    }
+    for (size_t k : apart) {
+        if (k >= count || std::isnan(from[k]) || std::isnan(to[k]))
+            continue;
+        out.push_back({BarColumnOf(first + double(k) * step, length), std::min(from[k], to[k]), std::max(from[k], to[k]), k,
+                       k, true});
     }
     return out;
 }

@@ -1,32 +1,37 @@
-// Bars too many to draw one by one, drawn as what their pixels show: of the
-// bars whose middles fall in one pixel column along the category axis, the
-// span from the lowest end to the highest, as one bar of the column. The
-// window's bar panes and the data server's bar models fold their bars so, a
-// chart of a million bars kept to a bar a pixel column, its tallest and
-// lowest bars still seen.
+// Bars too narrow to draw one by one, drawn as what their pixels show: of
+// the bars whose middles fall in one pixel column along the category axis,
+// the span from the lowest end to the highest, as one bar of the column.
+// The window's bar panes (a dashboard's included) and the data server's bar
+// models fold their bars so, a chart of a million bars kept to a bar a pixel
+// column, its tallest and lowest bars still seen.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
-// The most bars a chart draws one by one; past them, each series' bars are
-// drawn as their envelope.
-inline constexpr size_t kMostBarsApart = 20000;
+// Whether bars of that width, in pixels of the plot as drawn, are drawn as
+// their envelope: bars narrower than one pixel (or of no width that reads)
+// would leave the tallest of a column to the rasteriser, however few.
+bool BarsFold(double barWidthPixels);
 
 // One pixel column's bars of a series.
 struct BarColumn {
     int column = 0;          // pixels from the category axis' start
     double low = 0, high = 0; // the lowest and highest end on the value axis, in values
     size_t lowAt = 0, highAt = 0; // the bars (categories) that reach them
+    bool apart = false;       // a bar listed apart, alone in the column
 };
 
 // The envelope of one series' bars: bar k spans from[k] to to[k] on the
 // value axis (a bar without a number is none) and stands with its middle at
 // first + k * step pixels along a category axis length pixels long; a middle
-// off the axis counts to its nearest end column. The columns that hold a
-// bar, in their order.
+// off the axis counts to its nearest end column, and an axis whose length is
+// no finite positive number has one column. The columns that hold a bar, in
+// their order; then, for each bar listed apart (a highlighted bar, which
+// keeps its colour), a column of that bar alone, to be drawn over the
+// envelope.
 std::vector<BarColumn> FoldBars(const std::vector<double>& from, const std::vector<double>& to, double first,
-                                double step, double length);
+                                double step, double length, const std::vector<size_t>& apart = {});
 
 // The ends of each category's bar of every series, stacked or not: stacked,
 // a series' bar starts where the earlier series' bars of its sign ended.

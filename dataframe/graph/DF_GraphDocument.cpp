@@ -137,6 +137,30 @@ private:
     ScopedTPOOL m_poolScope;
 };
 
+// What a failed run says of its failure, as the window's run log says it:
+// the text of its error lines ("[ ERROR ] ..."), one after the other, not
+// the whole log of the steps that ran before; the message itself when it
+// holds no such line.
+std::string StepErrorText(const std::string& log)
+{
+    static const std::string mark = "[ ERROR ] ";
+    std::string said;
+    for (size_t at = 0; at < log.size();) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos)
+            end = log.size();
+        if (log.compare(at, mark.size(), mark) == 0)
+            said += (said.empty() ? "" : "; ") + log.substr(at + mark.size(), end - at - mark.size());
+        at = end + 1;
+    }
+    if (!said.empty())
+        return said;
+    std::string one = log;
+    while (!one.empty() && (one.back() == '\n' || one.back() == '\r'))
+        one.pop_back();
+    return one;
+}
+
 void DocumentFailAll(std::map<std::string, DocumentTable>& out, const std::vector<std::string>& sheets,
                      const std::string& error)
 {
@@ -256,10 +280,13 @@ void DocumentEvaluate(const DocumentRun& run, std::map<std::string, DocumentTabl
             }
             for (auto it = way.rbegin(); it != way.rend() && table.Error.empty(); ++it) {
                 const GGNode& node = *graph.NodeAt(*it);
-                if (node.EvalRes == 0)
+                // A run that ended with warnings (a step that left no rows)
+                // is complete, as the window takes it: its table is the result.
+                if (node.EvalRes == 0 || node.EvalRes == 1)
                     continue;
                 const std::string what = node.Type == GGNode::Live ? "The query of " : "The steps of ";
-                table.Error = what + "\"" + node.Name + "\" failed" + (node.EvalMsg.empty() ? "" : ": " + node.EvalMsg);
+                const std::string said = StepErrorText(node.EvalMsg);
+                table.Error = what + "\"" + node.Name + "\" failed" + (said.empty() ? "" : ": " + said);
             }
             const Blocks::DataSConfig* config = host.DataSheet(sheet);
             if (!table.Error.empty() || !config)

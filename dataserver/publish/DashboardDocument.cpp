@@ -152,6 +152,12 @@ void ReadDocumentChart(const ByteStream& entry, DocumentChart& chart)
     ByteStream details;
     if (entry.GetStream("Details", details))
         chart.details.FromByteStream(details);
+    // Nothing in a document is trusted: a padding that is no number is none,
+    // and one past the largest room a chart is laid out in is held there, so
+    // that every plot's sides and lengths stay finite and within reach.
+    LayoutOptions& layout = chart.details.Layout;
+    for (float* padding : {&layout.LPadding, &layout.TPadding, &layout.RPadding, &layout.BPadding})
+        *padding = std::isfinite(*padding) ? std::clamp(*padding, -kMaxChartRoom, kMaxChartRoom) : 0.0f;
     if (chart.type == "Bar")
         ReadChartRecords(entry, chart.bars, chart.barFormat);
     else if (chart.type == "Pie")
@@ -190,6 +196,32 @@ void ReadDocumentArea(const ByteStream& entry, const std::string& sheet, Dashboa
     entry.GetDoubleVector("ColumnWidths", area.columnWidths);
     entry.GetStringVector("DFList", area.dataSheets);
     document.areas[sheet] = std::move(area);
+}
+
+// The parse's kind of a function call.
+constexpr int32_t kFormulaCall = 2;
+
+// Whether a formula's text calls WIDGET: the name, in any case, not within
+// a longer name and followed by its bracket. A text that only holds the word
+// in quotes counts too: it is read as reading the widgets, never as not.
+bool CallsWidget(const std::string& text)
+{
+    static const std::string name = "widget";
+    for (size_t at = 0; at + name.size() <= text.size(); ++at) {
+        size_t i = 0;
+        while (i < name.size() && std::tolower(static_cast<unsigned char>(text[at + i])) == name[i])
+            ++i;
+        if (i < name.size())
+            continue;
+        const bool startsName = at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_' ||
+                                             text[at - 1] == '.');
+        size_t next = at + name.size();
+        while (next < text.size() && text[next] == ' ')
+            ++next;
+        if (startsName && next < text.size() && text[next] == '(')
+            return true;
+    }
+    return false;
 }
 
 struct GraphNode {
@@ -238,11 +270,45 @@ void ReadDocumentSources(const ByteStream& graph, std::map<std::string, Document
             source.parts.insert(source.parts.end(), op.args.begin(), op.args.end());
         } else {
             source.pipeline = true;
+            for (const std::string& argument : op.args)
+                source.stepsCallWidget = source.stepsCallWidget || CallsWidget(argument);
         }
     }
     for (const GraphNode& n : nodes)
         if ((n.type == kLive || n.type == kCrossLink) && !sources.count(n.name))
             sources[n.name].type = n.type;
+    // The sheet a sheet's rows come from: the nearest sheet above it.
+    for (int32_t i = 0; i < count; ++i) {
+        const GraphNode& n = nodes[size_t(i)];
+        if (n.type != kLive && n.type != kCrossLink)
+            continue;
+        int32_t at = n.parent;
+        for (int32_t steps = 0; at >= 0 && at < count && nodes[size_t(at)].type == kOperation && steps < count; ++steps)
+            at = nodes[size_t(at)].parent;
+        if (at >= 0 && at < count && (nodes[size_t(at)].type == kLive || nodes[size_t(at)].type == kCrossLink))
+            sources[n.name].feed = nodes[size_t(at)].name;
+    }
+}
+
+// The formula cells of the recalculation graph, from the parse each keeps.
+void ReadFormulaCells(const ByteStream& dag, std::vector<DocumentFormulaCell>& cells)
+{
+    std::vector<ByteStream> nodes;
+    dag.GetStreamVector("DAG", nodes);
+    for (const ByteStream& node : nodes) {
+        DocumentFormulaCell cell;
+        std::vector<std::string> tokens;
+        std::vector<int32_t> kinds;
+        if (!node.GetString("Sheet", cell.sheet) || !node.GetInt64("Col", cell.col) || !node.GetInt64("Row", cell.row) ||
+            cell.col < 0 || cell.row < 0 || !node.GetStringVector("P_Values", tokens))
+            continue;
+        node.GetInt32Vector("P_Types", kinds);
+        for (size_t t = 0; t < tokens.size() && t < kinds.size(); ++t)
+            cell.callsWidget = cell.callsWidget || (kinds[t] == kFormulaCall && CallsWidget(tokens[t] + "("));
+        node.GetStringVector("P_ParsedRanges", cell.references);
+        std::erase(cell.references, std::string());
+        cells.push_back(std::move(cell));
+    }
 }
 
 const std::set<std::string> kChartTypes = {"Line", "Bar", "Pie", "Scatter", "ScatterPlot3D", "Bubble", "Geo2D", "Venn",
@@ -267,42 +333,12 @@ bool WidgetGivesValue(const std::string& type)
     return type == "Slider" || type == "Slider - Integer" || (IsComboType(type) && type != "Checkbox Combo - Auto Filter");
 }
 
-bool SliderNumber(const std::string& text, bool whole, double& number)
+SliderSettings SliderOf(const DocumentPane& pane)
 {
-    size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
-    const size_t digits = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    if (i == digits)
-        return false;
-    if (i < text.size() && text[i] == '.' && !whole) {
-        const size_t fraction = ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-        if (i == fraction)
-            return false;
-    }
-    // A browser writes a very small or large number with an exponent.
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E') && !whole) {
-        i += i + 1 < text.size() && (text[i + 1] == '-' || text[i + 1] == '+') ? 2 : 1;
-        const size_t exponent = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-        if (i == exponent)
-            return false;
-    }
-    if (i != text.size())
-        return false;
-    number = std::strtod(text.c_str(), nullptr);
-    return std::isfinite(number);
-}
-
-bool SliderBounds(const DocumentPane& pane, double& least, double& greatest)
-{
-    const auto cell = [&](size_t row) {
-        return row < pane.widgetGrid.size() && !pane.widgetGrid[row].empty() ? pane.widgetGrid[row][0] : std::string();
+    const auto cell = [&](size_t row) -> const std::string* {
+        return row < pane.widgetGrid.size() && !pane.widgetGrid[row].empty() ? &pane.widgetGrid[row][0] : nullptr;
     };
-    return SliderNumber(cell(2), false, least) && SliderNumber(cell(3), false, greatest) && least <= greatest;
+    return ReadSliderSettings(cell(1), cell(2), cell(3));
 }
 
 void ComboListFields(ModelWriter& w, const ComboList& list, bool cut)
@@ -339,11 +375,7 @@ std::map<std::string, std::string> WidgetDefaults(const DashboardDocument& docum
         if (p.type != "Widget" || !WebDrawsWidget(p.widgetType) || !WidgetGivesValue(p.widgetType))
             continue;
         if (p.widgetType == "Slider" || p.widgetType == "Slider - Integer") {
-            const std::string position =
-                p.widgetGrid.size() > 1 && !p.widgetGrid[1].empty() ? p.widgetGrid[1][0] : std::string();
-            const double value = SLib::STR_IsNum(position) ? double(std::strtof(position.c_str(), nullptr)) : 50.0;
-            out[p.name] = p.widgetType == "Slider - Integer" ? SLib::STR_FromNum(long(std::trunc(value)))
-                                                             : SLib::STR_FromNum(value);
+            out[p.name] = SliderFormulaText(SliderOf(p).position, p.widgetType == "Slider - Integer");
             continue;
         }
         // A drawn combo gives its selected item; an auto list starts on "All"
@@ -434,9 +466,12 @@ bool ReadDashboardDocument(const std::string& bytes, DashboardDocument& document
         }
     }
     document.recalculation = root.GetRecord("DAG") != nullptr;
+    if (ByteStream dag; root.GetStream("DAG", dag))
+        ReadFormulaCells(dag, document.formulaCells);
     ByteStream graph;
     if (root.GetStream("Graph", graph))
         ReadDocumentSources(graph, document.sources);
+    document.widgetMoves = MovedByWidgets(document);
     return true;
 }
 
@@ -588,10 +623,10 @@ void WidgetModel(ModelWriter& w, const DocumentPane& p, const PaneLayout::Pane& 
     else
         w.Field("value", value->second);
     // A slider's bounds as the server holds a sent value to them.
-    if (double least = 0, greatest = 0;
-        (p.widgetType == "Slider" || p.widgetType == "Slider - Integer") && SliderBounds(p, least, greatest)) {
-        w.Field("least", least);
-        w.Field("greatest", greatest);
+    if (p.widgetType == "Slider" || p.widgetType == "Slider - Integer") {
+        const SliderSettings slider = SliderOf(p);
+        w.Field("least", double(slider.least));
+        w.Field("greatest", double(slider.greatest));
     }
     if (IsComboType(p.widgetType)) {
         std::vector<std::vector<std::string>> grid = p.widgetGrid;

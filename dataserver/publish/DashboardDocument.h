@@ -4,12 +4,14 @@
 // live sheet's rows come from. It gives the web page its model as JSON.
 #pragma once
 
+#include "data/looks/SliderText.h"
 #include "data/records/ChartBase.h"
 #include "data/records/ChartTypeRecords.h"
 #include "data/records/CoreChartTypes.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -86,6 +88,16 @@ struct DocumentSource {
     std::string alias, group;   // of its connection
     std::vector<std::string> parts; // of its statement
     bool pipeline = false;      // steps after the statement, which need the engine
+    bool stepsCallWidget = false; // a step's argument calls WIDGET
+    std::string feed{};         // the sheet above it in the graph, whose rows it reads; "" for none
+};
+
+// A worksheet cell of the document's recalculation graph with a formula.
+struct DocumentFormulaCell {
+    std::string sheet;
+    int64_t col = 0, row = 0;
+    bool callsWidget = false;            // its formula calls WIDGET
+    std::vector<std::string> references; // the references it reads, as written ("A1", "Sales!B:B")
 };
 
 // A chart the document defines: its details, series and format records
@@ -141,6 +153,10 @@ struct DashboardDocument {
     std::map<std::string, DocumentArea> areas; // of those sheets
     bool recalculation = false;        // the document holds the areas' recalculation graph
     std::map<std::string, DocumentSource> sources;
+    std::vector<DocumentFormulaCell> formulaCells; // of the recalculation graph
+    // The panes a move of a widget that gives formulas a value draws again
+    // (PanesTheWidgetMoves), worked out once when the document is read.
+    std::optional<std::vector<size_t>> widgetMoves;
     // The published version the document was read from (DocumentVersion of
     // its bytes): what a page names in each of its requests, so that all of
     // one page load draw one version.
@@ -169,13 +185,10 @@ bool CardValueLine(const DocumentPane& pane, std::string& line, std::string& cod
 // the sheets the evaluation has to read for it.
 std::vector<std::string> SheetsNamedIn(const DashboardDocument& document, const std::string& formula);
 
-// A plain decimal: an optional minus, digits, and an optional point with
-// digits and exponent (a whole one: neither), as a slider's value reads.
-bool SliderNumber(const std::string& text, bool whole, double& number);
-// A slider's least and greatest values, its grid's third and fourth rows,
-// when both are plain numbers and the least is not above the greatest: the
-// bounds the server holds a sent value to and the page's slider moves over.
-bool SliderBounds(const DocumentPane& pane, double& least, double& greatest);
+// A slider pane's position and bounds as the program's slider reads its
+// settings: the bounds the server holds a sent value to and the page's
+// slider moves over.
+SliderSettings SliderOf(const DocumentPane& pane);
 
 // The canvas a dashboard without a size of its own has in the window.
 inline constexpr double kDefaultCanvasWidth = 1600.0;

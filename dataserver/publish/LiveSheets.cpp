@@ -516,16 +516,24 @@ const ChartSeries::SeriesTable* LiveSheets::Table(const std::string& sheet)
     return loaded.table.get();
 }
 
-std::set<std::string> ChartSheets(const DashboardDocument& document, const std::string& chart)
+std::vector<ChartSeries::LinkReference> ChartReferences(const DashboardDocument& document, const std::string& chart)
 {
-    std::set<std::string> out;
+    std::vector<ChartSeries::LinkReference> out;
     const auto found = document.chartRecords.find(chart);
     if (found == document.chartRecords.end())
         return out;
     for (const std::string& text : ChartTexts(found->second))
         if (ChartSeries::TextKind(text) == 2)
-            for (const ChartSeries::LinkReference& r : ChartSeries::LinkReferences(text))
-                out.insert(r.sheet);
+            for (ChartSeries::LinkReference& r : ChartSeries::LinkReferences(text))
+                out.push_back(std::move(r));
+    return out;
+}
+
+std::set<std::string> ChartSheets(const DashboardDocument& document, const std::string& chart)
+{
+    std::set<std::string> out;
+    for (const ChartSeries::LinkReference& r : ChartReferences(document, chart))
+        out.insert(r.sheet);
     return out;
 }
 

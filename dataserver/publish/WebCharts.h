@@ -24,8 +24,8 @@ namespace DataServer {
 
 // The most slices or categories a chart on the web sends, and the points
 // past which a point chart is sent as its plot draws it; its sums, extents
-// and shares still count every row. Bars are folded past the bars drawn
-// one by one instead (kMostBarsApart), none left out.
+// and shares still count every row. Bars narrower than a pixel are folded
+// instead (BarsFold), none left out.
 inline constexpr int64_t kMaxChartCategories = 20000;
 // The most bytes of sheet rows the server keeps read for its charts: as
 // many as one statement's result may hold by default, so that every sheet
@@ -229,6 +229,8 @@ std::map<size_t, std::string> ChartPanesJson(const DashboardDocument& document, 
                                              const std::function<bool(const std::string& chart)>& skip = nullptr);
 // The sheets a chart of the document links to.
 std::set<std::string> ChartSheets(const DashboardDocument& document, const std::string& chart);
+// The references of those links, in the order the chart holds them.
+std::vector<ChartSeries::LinkReference> ChartReferences(const DashboardDocument& document, const std::string& chart);
 
 // The most cells of a worksheet area the web shows, and of a chart's range.
 inline constexpr int64_t kMaxAreaCells = 100000;

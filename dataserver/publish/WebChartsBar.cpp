@@ -138,17 +138,19 @@ std::vector<std::string> BarCategoryLabels(const std::vector<WebSeries>& series,
                               axis.LabelFormat, ticks);
 }
 
-// Of each series' bars, past those a chart draws one by one, one bar a
-// pixel column of the category axis (length pixels long): the column's
+// Of each series' bars, too narrow to draw one by one, one bar a pixel
+// column of the category axis (length pixels long): the column's
 // envelope, from the lowest end of its bars to the highest, as the window
-// folds them (FoldBars). The bars that reach those ends are the points the
-// series keeps; the envelope names them among those. The category labels
+// folds them (FoldBars), and each highlighted bar alone after the columns.
+// The bars that reach those ends are the points the series keeps; the
+// envelope names them among those. The category labels
 // stand at shares of the axis where the window places them, at the middle
 // of their categories' spans.
-void FoldBarSeries(std::vector<WebSeries>& series, const BarChartFormat& f, int groupType, const BarSpacing& slots,
-                   double length)
+void FoldBarSeries(std::vector<WebSeries>& series, const ChartBase& d, const BarChartFormat& f, int groupType,
+                   const BarSpacing& slots, double length)
 {
     const int count = int(series.size()), categories = int(LongestSeries(series));
+    const std::vector<Highlight> highlights = Highlights(d, series.size(), size_t(categories));
     std::vector<const std::vector<double>*> values;
     for (const WebSeries& w : series)
         values.push_back(&w.y);
@@ -156,14 +158,20 @@ void FoldBarSeries(std::vector<WebSeries>& series, const BarChartFormat& f, int 
     BarEnds(values, f.StackedBar, from, to);
     for (int i = 0; i < count; ++i) {
         const BarRun run = BarRunOf(slots, count, categories, f.StackedBar, groupType, i);
+        // A highlighted bar is drawn alone over its column, in its colour.
+        std::vector<size_t> apart;
+        for (const Highlight& h : highlights)
+            if (h.series == size_t(i))
+                apart.push_back(h.point);
         const std::vector<BarColumn> columns =
-            FoldBars(from[size_t(i)], to[size_t(i)], run.first * length, run.step * length, length);
+            FoldBars(from[size_t(i)], to[size_t(i)], run.first * length, run.step * length, length, apart);
         std::vector<size_t> kept;
         for (const BarColumn& c : columns) {
-            kept.push_back(std::min(c.lowAt, c.highAt));
-            if (c.lowAt != c.highAt)
-                kept.push_back(std::max(c.lowAt, c.highAt));
+            kept.push_back(c.lowAt);
+            kept.push_back(c.highAt);
         }
+        std::sort(kept.begin(), kept.end());
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
         WebSeries& s = series[size_t(i)];
         for (const BarColumn& c : columns) {
             const auto at = [&](size_t bar) {
@@ -198,9 +206,9 @@ std::vector<double> FoldedTickShares(const std::vector<double>& ticks, size_t ca
 // stacked; each bar's value label in its series' number format, else the
 // value axis'; the bars' places along their axis as the program spaces
 // them, in shares of its length, with the size and gaps it fits them to.
-// A chart of more bars than are drawn one by one is sent its bars folded a
-// pixel column a bar (FoldBarSeries), over every row, without value labels,
-// which no column has room for.
+// A chart whose bars are narrower than a pixel of its plot is sent its bars
+// folded a pixel column a bar (FoldBarSeries), over every row, without value
+// labels, which no column has room for.
 void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
 {
     const ChartBase& d = chart.details;
@@ -227,7 +235,7 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     AxisOptions valueAxis = f.AxisY;
     valueAxis.LabelFormat = AxisFormat(sheets, f.AxisY.LabelFormat, chart.bars, &BarChartData::Values, extent.second);
     const size_t categoryCount = sums.size();
-    const bool folded = (f.StackedBar ? categoryCount : categoryCount * series.size()) > kMostBarsApart;
+
     float barSize = f.BarSize;
     std::vector<float> gaps = d.Gaps;
     gaps.resize(2, 0.1f);
@@ -248,10 +256,13 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
                     : PlotInRoom(read.Room(), d.Layout, f.AxisX, categories, valueAxis, valueTexts, true, span, 0.0f);
     const PlotBox plot = PointPlot(read.plot);
     const double length = std::max(1.0f, f.HorizontalBar ? plot.bottom - plot.top : plot.right - plot.left);
+    // Bars narrower than a pixel of the plot as the page draws it are folded,
+    // however few, as the window folds its own.
+    const bool folded = categoryCount > 0 && !series.empty() && BarsFold(slots.width * length);
     std::vector<double> tickShares;
     if (folded) {
         tickShares = FoldedTickShares(ticks, categoryCount, f, d.GroupType, int(series.size()), slots);
-        FoldBarSeries(series, f, d.GroupType, slots, length);
+        FoldBarSeries(series, d, f, d.GroupType, slots, length);
     }
     ShowValues(sheets, chart.bars, series);
     ValueTips(series, valueAxis.LabelFormat);

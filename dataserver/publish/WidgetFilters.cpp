@@ -2,10 +2,12 @@
 #include "dataserver/publish/WidgetFilters.h"
 
 #include "data/looks/DateRangeText.h"
+#include "data/looks/WidgetReach.h"
 
 #include "data/records/ChartSeries.h"
 #include "data/values/IO_Datetimes.h"
 #include "dataserver/publish/DashboardDocument.h"
+#include "dataserver/publish/WebCharts.h"
 
 #include <algorithm>
 #include <cctype>
@@ -68,38 +70,109 @@ bool BoundColumn(const std::string& text, std::string& sheet, int64_t& column)
 
 namespace {
 
-// Whether a card's formula reads a sheet whose rows a pipeline works out:
-// the one way a card's value follows a widget, as in the program, where a
-// card's own evaluator gives WIDGET no value and reads no worksheet cell.
-bool CardReadsPipeline(const DashboardDocument& document, const DocumentPane& pane)
+SheetSpan SpanOf(const ChartSeries::LinkReference& r)
 {
+    switch (r.kind) {
+    case 35: return SheetSpan::Cell(r.sheet, r.col0, r.row0);
+    case 36: return SheetSpan{r.sheet, r.col0, r.row0, r.col1, r.row1};
+    case 37: return SheetSpan{r.sheet, r.col0, -1, r.col1 < 0 ? r.col0 : r.col1, -1};
+    case 38: return SheetSpan{r.sheet, -1, r.row0, -1, r.row1 < 0 ? r.row0 : r.row1};
+    default: return SheetSpan{r.sheet, -2, -2, -2, -2}; // meets nothing
+    }
+}
+
+std::vector<SheetSpan> SpansIn(const std::string& text)
+{
+    std::vector<SheetSpan> spans;
+    for (const ChartSeries::LinkReference& r : ChartSeries::LinkReferences(text))
+        spans.push_back(SpanOf(r));
+    return spans;
+}
+
+// A reference as a formula cell's parse keeps it, on the cell's own sheet
+// where it names none.
+std::vector<SheetSpan> CellReferenceSpans(const std::string& sheet, const std::string& reference)
+{
+    if (reference.find('!') != std::string::npos)
+        return SpansIn(reference);
+    std::string quoted = "'";
+    for (char c : sheet)
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return SpansIn(quoted + "'!" + reference);
+}
+
+// What each pane reads of what an evaluation writes. A card reads only the
+// sheets pipelines work out, as in the program, where a card's own
+// evaluator gives WIDGET no value and reads no worksheet cell.
+std::vector<SheetSpan> PaneReads(const DashboardDocument& document, const DocumentPane& pane)
+{
+    std::vector<SheetSpan> reads;
+    if (document.charts.count(pane.sheet)) {
+        for (const ChartSeries::LinkReference& r : ChartReferences(document, pane.sheet))
+            reads.push_back(SpanOf(r));
+        return reads;
+    }
+    if (pane.type == "SpreadSheet") {
+        if (const auto area = document.areas.find(pane.sheet); area != document.areas.end())
+            reads.push_back(SheetSpan{pane.sheet, area->second.col0, area->second.row0, area->second.col1, area->second.row1});
+        return reads;
+    }
+    if (pane.type == "DataFrame") {
+        reads.push_back(SheetSpan::Whole(pane.sheet));
+        return reads;
+    }
     std::string line, code;
     if (!CardValueLine(pane, line, code) || line[0] != '=')
-        return false;
-    for (const std::string& sheet : SheetsNamedIn(document, line)) {
-        const auto source = document.sources.find(sheet);
+        return reads;
+    for (const SheetSpan& span : SpansIn(line)) {
+        const auto source = document.sources.find(span.sheet);
         if (source != document.sources.end() && source->second.pipeline)
-            return true;
+            reads.push_back(span);
     }
-    return false;
+    return reads;
 }
 
 } // namespace
 
+WidgetReaders DocumentWidgetReaders(const DashboardDocument& document)
+{
+    WidgetReaders readers;
+    for (const auto& [sheet, source] : document.sources) {
+        if (!source.pipeline && source.feed.empty())
+            continue;
+        WidgetReaders::Pipeline pipeline;
+        pipeline.sheet = sheet;
+        pipeline.readsWidget = source.stepsCallWidget;
+        if (!source.feed.empty())
+            pipeline.feeds.push_back(source.feed);
+        readers.pipelines.push_back(std::move(pipeline));
+    }
+    for (const DocumentFormulaCell& cell : document.formulaCells) {
+        WidgetReaders::Cell reader;
+        reader.at = SheetSpan::Cell(cell.sheet, cell.col, cell.row);
+        reader.readsWidget = cell.callsWidget;
+        for (const std::string& reference : cell.references)
+            for (SheetSpan& span : CellReferenceSpans(cell.sheet, reference))
+                reader.reads.push_back(std::move(span));
+        readers.cells.push_back(std::move(reader));
+    }
+    return readers;
+}
+
 std::vector<size_t> PanesTheWidgetMoves(const DashboardDocument& document, const DocumentPane& widget)
 {
-    std::vector<size_t> panes;
     if (!WidgetGivesValue(widget.widgetType))
-        return panes;
-    for (size_t i = 0; i < document.panes.size(); ++i) {
-        const DocumentPane& pane = document.panes[i];
-        const auto source = document.sources.find(pane.sheet);
-        if (document.charts.count(pane.sheet) || (pane.type == "SpreadSheet" && document.areas.count(pane.sheet)) ||
-            (pane.type == "DataFrame" && source != document.sources.end() && source->second.pipeline) ||
-            CardReadsPipeline(document, pane))
-            panes.push_back(i);
-    }
-    return panes;
+        return {};
+    return document.widgetMoves ? *document.widgetMoves : MovedByWidgets(document);
+}
+
+std::vector<size_t> MovedByWidgets(const DashboardDocument& document)
+{
+    std::vector<std::vector<SheetSpan>> reads;
+    reads.reserve(document.panes.size());
+    for (const DocumentPane& pane : document.panes)
+        reads.push_back(PaneReads(document, pane));
+    return PanesTheMoveReaches(WhatTheMoveWrites(DocumentWidgetReaders(document)), reads);
 }
 
 WidgetValues FormulaValues(const DashboardDocument& document, const WidgetValues& values)

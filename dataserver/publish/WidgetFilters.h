@@ -6,6 +6,7 @@
 // session set there is kept only so that its page shows it again.
 #pragma once
 
+#include "data/looks/WidgetReach.h"
 #include "dataserver/store/DataStore.h"
 #include "dataserver/publish/WebEvaluation.h"
 
@@ -32,11 +33,20 @@ bool CheckListItems(const std::string& value, std::set<std::string>& items, bool
 // not when it does not.
 bool WidgetValueReads(const std::string& widgetType, const std::string& value, std::string& why);
 
+// What reads the widgets in the document: its pipelines (whose steps call
+// WIDGET, and the sheets their rows come from) and the formula cells of its
+// recalculation graph.
+WidgetReaders DocumentWidgetReaders(const DashboardDocument& document);
 // The panes to draw again when the widget is moved, in pane order: for a
-// widget that gives formulas a value every pane the evaluation makes (the
-// charts, the worksheet areas, the tables of pipelines and the cards whose
-// formula reads a pipeline's sheet); none for any other widget.
+// widget that gives formulas a value, the panes that read what the move
+// writes (WhatTheMoveWrites): the charts and worksheet areas over it, the
+// tables of the pipelines it runs and the cards whose formula reads one of
+// their sheets; none for any other widget, and none that reads nothing the
+// widget reaches.
 std::vector<size_t> PanesTheWidgetMoves(const DashboardDocument& document, const DocumentPane& widget);
+// The same panes worked out afresh for any widget that gives a value (a
+// document read keeps them in widgetMoves).
+std::vector<size_t> MovedByWidgets(const DashboardDocument& document);
 
 // The values the document's formulas may read: those of the widgets that
 // give one (see WidgetGivesValue).

@@ -422,20 +422,25 @@ namespace {
 // Why a slider cannot take that value, "" when it can: the window's slider
 // moves over its numbers from its least to its greatest (whole numbers
 // alone for an integer slider), so the page's may not go past them either.
-std::string SliderRefusal(const DocumentPane& pane, const std::string& value)
+// Why the page's value for a slider is refused, "" when it is taken: a plain
+// decimal number (whole for an integer slider) within the bounds as the
+// program's slider reads them, or the stored position wherever it lies.
+// The kept value is then the one the program's slider gives formulas.
+std::string SliderRefusal(const DocumentPane& pane, std::string& value)
 {
     if (pane.widgetType != "Slider" && pane.widgetType != "Slider - Integer")
         return {};
-    const auto cell = [&](size_t row) {
-        return row < pane.widgetGrid.size() && !pane.widgetGrid[row].empty() ? pane.widgetGrid[row][0] : std::string();
-    };
     const bool whole = pane.widgetType == "Slider - Integer";
-    double least = 0, greatest = 0, number = 0;
-    const bool bounded = SliderBounds(pane, least, greatest);
-    if (SliderNumber(value, whole, number) && (!bounded || (number >= least && number <= greatest)))
+    const SliderSettings slider = SliderOf(pane);
+    const bool plain = SliderPlainNumber(value) && (!whole || value.find('.') == std::string::npos);
+    const float number = plain ? std::strtof(value.c_str(), nullptr) : 0.0f;
+    if (plain && std::isfinite(number) &&
+        ((number >= slider.least && number <= slider.greatest) || (slider.read[0] && number == slider.position))) {
+        value = SliderFormulaText(number, whole);
         return {};
-    return std::string("The slider's value must be ") + (whole ? "a whole number" : "a number") +
-           (bounded ? " from " + cell(2) + " to " + cell(3) : std::string());
+    }
+    return std::string("The slider's value must be ") + (whole ? "a whole number" : "a plain decimal number") +
+           " from " + SLib::STR_FromNum(slider.least) + " to " + SLib::STR_FromNum(slider.greatest);
 }
 
 // The most rows of a sheet an auto list reads.
@@ -1290,10 +1295,13 @@ HttpResponse WebSite::RowsPage(ApiCall& call, const std::string& paneText)
                                  const EvaluatedDocument& evaluated = *answer.evaluated;
                                  const auto rows = evaluated.tables.find(sheet);
                                  if (rows == evaluated.tables.end() || !rows->second) {
+                                     // The evaluation answered: the pane says what its run said.
                                      const auto failed = evaluated.failed.find(sheet);
-                                     return WebJsonError(409, failed != evaluated.failed.end()
-                                                                  ? failed->second
-                                                                  : "The rows of " + sheet + " were not worked out");
+                                     return WebReply(200, kJson,
+                                                     FailedRowsJson(sheet, offset,
+                                                                    failed != evaluated.failed.end()
+                                                                        ? failed->second
+                                                                        : "The rows of " + sheet + " were not worked out"));
                                  }
                                  return WebReply(200, kJson, RowsPageJson(*shared, sheet, *rows->second, offset, count));
                              });
@@ -1310,6 +1318,20 @@ HttpResponse WebSite::RowsPage(ApiCall& call, const std::string& paneText)
     if (!m_core.store().Query(call.group, statement, limits, rows, error))
         return WebJsonError(502, Log::FailedStatement(call.user.name, call.group, error, statement));
     return WebReply(200, kJson, RowsPageJson(document, sheet, rows, offset, count));
+}
+
+std::string FailedRowsJson(const std::string& sheet, int64_t offset, const std::string& why)
+{
+    ModelWriter w;
+    w.Field("sheet", sheet);
+    w.Field("offset", offset);
+    w.Key("columns").BeginArray();
+    w.EndArray();
+    w.Key("rows").BeginArray();
+    w.EndArray();
+    w.Field("more", false);
+    w.Field("why", why);
+    return w.Text();
 }
 
 std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& result,

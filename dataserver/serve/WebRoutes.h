@@ -219,6 +219,9 @@ private:
 // names and formats.
 std::string RowsPageJson(const DashboardDocument& document, const std::string& sheet, const MiniFrad& rows,
                          int64_t offset, int64_t count);
+// The page of a data-frame pane whose rows its run did not work out: no
+// rows, and why, in the run's own words.
+std::string FailedRowsJson(const std::string& sheet, int64_t offset, const std::string& why);
 
 // A target's path as decoded segments, as the routes read it; false for one
 // that could leave the routes (".", "..", an encoded slash or zero byte, a

@@ -211,10 +211,21 @@ export function table(div, pane, page) {
     next.disabled = false;
     div.dataset.loaded = "error";
   }
+  // The run of the pane's sheet answered without rows: the pane says what
+  // the run said, as the window's does.
+  function said(why) {
+    scroller.textContent = "";
+    scroller.appendChild(el("div", "pane-reason", why));
+    info.textContent = "No rows";
+    prev.disabled = offset === 0;
+    next.disabled = true;
+    div.dataset.loaded = "1";
+  }
   function load() {
     const url = page.api("rows", pane.index, { offset: offset, count: PAGE_ROWS });
     page.ask(url, url)
-      .then(({ ok, j }) => { if (ok) show(j); else failed(j.error); }, (e) => failed(e.message))
+      .then(({ ok, j }) => { if (ok && typeof j.why === "string") said(j.why); else if (ok) show(j); else failed(j.error); },
+        (e) => failed(e.message))
       .catch((e) => failed("the page could not show them (" + e.message + ")"));
   }
   prev.onclick = () => { offset = Math.max(0, offset - PAGE_ROWS); load(); };

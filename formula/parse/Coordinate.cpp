@@ -2,6 +2,7 @@
 #include "formula/parse/Coordinate.h"
 #include "core/basics/Report.h"
 #include "core/basics/PrintfText.h"
+#include "data/looks/WidgetReach.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,19 +18,6 @@ constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Shape classes used by the overlap table.
-enum class Shape { Other, Range, Cell, Columns, Rows };
-
-Shape ShapeOf(const Coordinate& c)
-{
-    if (c.IsValidRange()) return Shape::Range;
-    if (c.col0 >= 0 && c.row0 >= 0) return Shape::Cell;
-    if (c.IsColumnRange()) return Shape::Columns;
-    if (c.IsRowRange()) return Shape::Rows;
-    return Shape::Other;
-}
-
-bool SpansMeet(int64_t a0, int64_t a1, int64_t b0, int64_t b1) { return a0 <= b1 && b0 <= a1; }
 bool InSpan(int64_t v, int64_t lo, int64_t hi) { return lo <= v && v <= hi; }
 
 } // namespace
@@ -252,46 +240,8 @@ bool Coordinate::Contains(const std::array<int64_t, 2>& point) const
 
 bool Coordinate::Overlaps(const Coordinate& other) const
 {
-    if (other.IsSheet() || IsSheet()) return sheet == other.sheet;
-    // Two references that name different sheets never share a cell. A
-    // reference without a sheet name stands for its formula's own sheet,
-    // which is not known here, so it may meet either.
-    if (!sheet.empty() && !other.sheet.empty() && sheet != other.sheet) return false;
-
-    Shape a = ShapeOf(*this), b = ShapeOf(other);
-    if (a == Shape::Other || b == Shape::Other) return false;
-    // The table is symmetric; handle each pair once with a ordered first.
-    const Coordinate* x = this;
-    const Coordinate* y = &other;
-    if (a > b) {
-        std::swap(a, b);
-        std::swap(x, y);
-    }
-    switch (a) {
-    case Shape::Range:
-        switch (b) {
-        case Shape::Range:
-            return SpansMeet(x->col0, x->col1, y->col0, y->col1) &&
-                   SpansMeet(x->row0, x->row1, y->row0, y->row1);
-        case Shape::Cell:
-            return InSpan(y->col0, x->col0, x->col1) && InSpan(y->row0, x->row0, x->row1);
-        case Shape::Columns: return SpansMeet(x->col0, x->col1, y->col0, y->col1);
-        case Shape::Rows: return SpansMeet(x->row0, x->row1, y->row0, y->row1);
-        default: return false;
-        }
-    case Shape::Cell:
-        switch (b) {
-        case Shape::Cell: return x->col0 == y->col0 && x->row0 == y->row0;
-        case Shape::Columns: return InSpan(x->col0, y->col0, y->col1);
-        case Shape::Rows: return InSpan(x->row0, y->row0, y->row1);
-        default: return false;
-        }
-    case Shape::Columns:
-        if (b == Shape::Columns) return SpansMeet(x->col0, x->col1, y->col0, y->col1);
-        return true; // columns against rows always cross
-    case Shape::Rows: return SpansMeet(x->row0, x->row1, y->row0, y->row1);
-    default: return false;
-    }
+    // The rule the published page's server holds its panes to as well.
+    return SpansOverlap(SheetSpan{sheet, col0, row0, col1, row1}, SheetSpan{other.sheet, other.col0, other.row0, other.col1, other.row1});
 }
 
 void Coordinate::ApplyShift(int64_t dCol, int64_t dRow) { ApplyShift(dCol, dRow, dCol, dRow); }

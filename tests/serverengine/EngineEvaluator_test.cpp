@@ -1176,6 +1176,65 @@ TEST_P(EvaluatedRoutes, ADateRangesFormulaEndsShowTheirDatesOnThePage)
     EXPECT_EQ(dates(2), (std::vector<std::string>{"2023-02-06T12:00", ""})) << dash.body;
 }
 
+// A widget value that leaves a pipeline without rows is a result on the
+// page, as in the window (a run that ended with warnings is complete): the
+// card shows its value over no rows and the table is empty; a step that
+// fails says what the run said of it, one line, not the log of the steps,
+// and the table's request is answered.
+TEST_P(EvaluatedRoutes, AnEmptyResultIsAResultOnThePageAndAFailedStepSaysWhy)
+{
+    WriteSales(*store, "main");
+    std::string error;
+    const auto board = [](const std::string& step, const std::vector<std::string>& args) {
+        return PipelineDocument("main", {{step, args}},
+                                Streams(WidgetOf("Pane_Slider", "Slider", "", {{"0"}, {"500"}, {"0"}, {"1000"}}),
+                                        CardPane("Card", "=SUM(Small!B:B)", "#,##0")));
+    };
+    ASSERT_TRUE(store->PutDashboard("main", "Empty", board("FILTERIF", {"B1<WIDGET(\"Board\",\"Pane_Slider\")"}), {}, error))
+        << error;
+    ASSERT_TRUE(store->PutDashboard("main", "Broken", board("NOSUCHSTEP", {"1"}), {}, error)) << error;
+    const uint16_t port = listener->Port();
+    const auto card = [&](const std::string& dashboard, const char* field = "value") {
+        const HttpAnswer answer = Http(port, "GET", "/web/api/card/main/" + dashboard + "/4", cookie);
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        simdjson::dom::parser parser;
+        simdjson::dom::element e;
+        EXPECT_EQ(parser.parse(answer.body).get(e), simdjson::SUCCESS) << answer.body;
+        return std::string(Text(e[field]));
+    };
+    const auto rows = [&](const std::string& dashboard) {
+        return Http(port, "GET", "/web/api/rows/main/" + dashboard + "/1?offset=0&count=10", cookie);
+    };
+    // At its stored 500 the slider keeps every row below it.
+    EXPECT_EQ(card("Empty"), "30");
+    EXPECT_NE(rows("Empty").body.find("[\"North\",\"10.00\"]"), std::string::npos);
+    // At 0 (and at 1) no row is left: a card of 0 and an empty table.
+    for (const char* value : {"0", "1"}) {
+        SCOPED_TRACE(value);
+        const HttpAnswer moved = Http(port, "POST", "/web/api/widget/main/Empty", cookie,
+                                      Form({{"pane", "Pane_Slider"}, {"value", value}}));
+        ASSERT_EQ(moved.status, 200) << moved.body;
+        EXPECT_NE(moved.body.find("\"redraw\":[1,2,4]"), std::string::npos)
+            << "the table, the chart and the card over the pipeline: " << moved.body;
+        EXPECT_EQ(card("Empty"), "0");
+        const HttpAnswer table = rows("Empty");
+        EXPECT_EQ(table.status, 200) << table.body;
+        EXPECT_NE(table.body.find("\"rows\":[]"), std::string::npos) << table.body;
+        EXPECT_EQ(table.body.find("\"why\""), std::string::npos) << table.body;
+    }
+    // A step that fails: the card (shown as typed, as the program's card
+    // whose formula gives no value) and the table say why in the run's words.
+    EXPECT_EQ(card("Empty", "why"), "");
+    const std::string said = card("Broken", "why");
+    EXPECT_EQ(said.find('\n'), std::string::npos) << said;
+    EXPECT_EQ(said.find("[RUNNING]"), std::string::npos) << said;
+    EXPECT_NE(said.find("NOSUCHSTEP error - unknown step"), std::string::npos) << said;
+    const HttpAnswer broken = rows("Broken");
+    EXPECT_EQ(broken.status, 200) << broken.body;
+    EXPECT_NE(broken.body.find("NOSUCHSTEP error - unknown step"), std::string::npos) << broken.body;
+    EXPECT_EQ(broken.body.find("\\n"), std::string::npos) << broken.body;
+}
+
 TEST_P(EvaluatedRoutes, APipelinesTableIsPagedFromTheEvaluation)
 {
     WriteSales(*store, "main");

@@ -311,6 +311,18 @@ void UIConsumeTypedText()
     UILibIS->clearKeyEvents = true;
 }
 
+void UIUseKeyUpNow()
+{
+    if (!UILibIS)
+        return;
+    InputStateData& in = *UILibIS;
+    in.typedChar = 0;
+    in.typedText.clear();
+    // The key's release, when it comes, finds no key held and changes nothing.
+    InputForgetConsumedKey(in);
+    in.clearKeyEvents = true;
+}
+
 bool UIInputHeld()
 {
     return UILibIS && (UILibIS->keyHeld || UILibIS->leftDown || UILibIS->rightDown || UILibIS->middleDown);

@@ -25,6 +25,10 @@ bool UIInputPending();
 std::u32string UITypedText();
 // A reader took the typed text: no later reader sees it, and the key is forgotten.
 void UIConsumeTypedText();
+// A reader used the pressed key up in this frame: no reader after it in the
+// same frame sees the key or what it typed (a Tab that moved the focus does
+// not reach the field it moved to).
+void UIUseKeyUpNow();
 // Whether a key or a mouse button is held (as the last update applied it).
 bool UIInputHeld();
 // A press on a widget takes the mouse: its id becomes ImGui's active id (with

@@ -172,7 +172,9 @@ void UIForm::ProcessKeyEvents()
     switch (key) {
     case UIFormKeyTab:
         SetNextFocus(UILibIS->shiftDown ? -1 : 1, true);
-        UILibIS->clearKeyEvents = true;
+        // The items are drawn after this: the field the focus moved to
+        // would take the Tab as typed.
+        UIUseKeyUpNow();
         if (focusIndex >= 0)
             ScrollToFocused();
         break;

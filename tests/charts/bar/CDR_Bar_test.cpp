@@ -245,6 +245,86 @@ TEST_F(DrawerTest, ManyBarsAreDrawnABarAPixelColumnTheirTallestAndLowestSeen)
     }
 }
 
+// Bars narrower than a pixel of the plot as drawn are folded however few
+// they are: a raw chart of ten thousand rows in a 400-pixel plot shows its
+// tallest bar (one the column's other bars would hide were they drawn one
+// by one, each 0.04 pixels wide), and a highlighted bar keeps its colour
+// over its column. Bars a pixel wide or more are drawn one by one.
+TEST_F(DrawerTest, BarsNarrowerThanAPixelAreFoldedHoweverFew)
+{
+    struct Case {
+        const char* name;
+        size_t bars;
+        float plotWidth;
+        bool folded;
+    };
+    const Case cases[] = {
+        {"ten thousand bars in 400 pixels", 10000, 400.0f, true},
+        {"five hundred bars in 400 pixels", 500, 400.0f, true},
+        {"forty bars in 400 pixels", 40, 400.0f, false},
+        {"ten thousand bars in a dashboard pane a tenth that wide", 10000, 40.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLO_Bar bar(nullptr, 0);
+        bar.Series.resize(1);
+        bar.Data.resize(1);
+        bar.Data[0].Colors = {0x3366CC};
+        std::vector<double> values(c.bars);
+        for (size_t k = 0; k < values.size(); ++k)
+            values[k] = double(k % 50);
+        const size_t tallest = c.bars * 3 / 5 + 1, marked = c.bars / 3;
+        values[tallest] = 9999.99;
+        values[marked] = 20;
+        bar.Series[0].Values = values;
+        bar.MaxSeriesLength = int(values.size());
+        bar.Format.GridlineY.MinBound = 0;
+        bar.Format.GridlineY.MaxBound = 10000;
+        bar.Format.ShowLabels = true;
+        bar.Details.Gaps = {0.1f, 0.1f};
+        // The marked bar, highlighted in green.
+        bar.Details.ColorHighlights = {0x00FF00};
+        bar.Details.UseHighlights = {1};
+        bar.Details.HighlightSlices = {float(marked) / float(c.bars - 1)};
+        bar.UpdateStacked();
+        ASSERT_EQ(CDR_Bar::HighlightedBars(bar).size(), 1u);
+        ASSERT_EQ(CDR_Bar::HighlightedBars(bar)[0].Category, int(marked));
+        CDR_Bar bars(nullptr, &bar, 0, x, y, w, h);
+        bars.ContentBB = ImRect(0, 0, c.plotWidth, 300);
+        bars.UpdateChartArea();
+        const CDR_Bar::Placement placed = CDR_Bar::PlaceBars(bar, ImRect(0, 0, c.plotWidth, 300), BarDisplayData());
+        EXPECT_EQ(placed.Folded, c.folded);
+        float top = 1e9f;
+        bool tallestSeen = false, markedApart = false;
+        for (const CDR_Bar::PlacedBar& b : placed.Bars) {
+            top = std::min(top, b.Box.Min.y);
+            tallestSeen = tallestSeen || (b.Category == int(tallest) && b.Box.GetWidth() >= 1.0f - 1e-4f);
+            markedApart = markedApart || (b.Category == int(marked) && (b.Apart || !c.folded));
+        }
+        EXPECT_NEAR(top, 300.0f * (1.0f - 9999.99f / 10000.0f), 0.01f) << "the tallest bar reaches its height";
+        EXPECT_TRUE(tallestSeen) << "a bar at least a pixel wide stands for the tallest";
+        EXPECT_TRUE(markedApart) << "the highlighted bar is drawn for itself";
+        if (c.folded) {
+            EXPECT_LE(placed.Bars.size(), size_t(c.plotWidth) + 1) << "a bar a pixel column, and the highlighted one";
+            EXPECT_EQ(std::count_if(placed.Bars.begin(), placed.Bars.end(), [](const CDR_Bar::PlacedBar& b) { return b.Apart; }),
+                      1);
+            // The highlighted bar comes after the columns: drawn over its own.
+            EXPECT_TRUE(placed.Bars.back().Apart);
+        }
+        std::set<int> colours;
+        harness->Frame({}, [&] {
+            bars.Draw2DChart();
+            colours = BarVertexColours();
+        });
+        harness->EndFrame();
+        EXPECT_TRUE(colours.count(0x00FF00)) << "the highlighted bar keeps its colour";
+        EXPECT_TRUE(colours.count(0x3366CC));
+        const bool labelled = std::any_of(bars.LabelTexts[0].begin(), bars.LabelTexts[0].end(),
+                                          [](const std::string& t) { return !t.empty(); });
+        EXPECT_EQ(labelled, !c.folded) << "folded bars carry no value labels";
+    }
+}
+
 TEST_F(DrawerTest, OddChartFilesReadAndDrawWithoutHarm)
 {
     const char* files[] = {

@@ -1,6 +1,7 @@
 // The live previews of a dashboard's panes and what other parts of the
 // program ask of a dashboard: tab drops, cell changes, sheet renames and
 // deletions.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <glm/vec2.hpp>
@@ -88,6 +89,30 @@ protected:
         dash.reset();
         UILib::UIDestroyContext(context);
         ChartWorksheetTest::TearDown();
+    }
+
+    // Two frames of the editor in a host window at (x, y), w by h; seen is
+    // told, in each frame after the dashboard is drawn, where the draw list
+    // stood before it.
+    void DrawEditorFrames(CDR_Dashboard& editor, float x, float y, float w, float h,
+                          const std::function<void(int before)>& seen)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(1280.0f, 800.0f);
+        io.DeltaTime = 1.0f / 60.0f;
+        for (int frame = 0; frame < 2; ++frame) {
+            tarvo::test::StdoutCapture quiet;
+            ImGui::NewFrame();
+            ImGui::SetNextWindowPos(ImVec2(x, y));
+            ImGui::SetNextWindowSize(ImVec2(w, h));
+            ImGui::Begin("Host", nullptr, ImGuiWindowFlags_NoTitleBar);
+            const int before = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+            editor.DrawDashboard();
+            if (seen)
+                seen(before);
+            ImGui::End();
+            ImGui::EndFrame();
+        }
     }
 
     UILib::UILibContext* context = nullptr;
@@ -381,19 +406,7 @@ TEST_F(DashboardPreviews, APreviewIsLaidOutInItsPanesUnitsAndDrawnWithTheEditors
     editor.Zoom = 0.5f;
     editor.Origin = {20.0f, 10.0f};
     dash->PaneNodes[2].Sheet = "Bars";
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(1280.0f, 800.0f);
-    io.DeltaTime = 1.0f / 60.0f;
-    for (int frame = 0; frame < 2; ++frame) {
-        tarvo::test::StdoutCapture quiet;
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(x, y));
-        ImGui::SetNextWindowSize(ImVec2(w, h));
-        ImGui::Begin("Host", nullptr, ImGuiWindowFlags_NoTitleBar);
-        editor.DrawDashboard();
-        ImGui::End();
-        ImGui::EndFrame();
-    }
+    DrawEditorFrames(editor, x, y, w, h, nullptr);
     CLO_Dashboard::PreviewData* preview = dash->GetDashPreview(2);
     ASSERT_NE(preview, nullptr);
     ASSERT_NE(preview->Drawer, nullptr);
@@ -413,6 +426,69 @@ TEST_F(DashboardPreviews, APreviewIsLaidOutInItsPanesUnitsAndDrawnWithTheEditors
     // A preview drawn on the GPU is placed through the editor's window.
     const std::vector<float> parent(preview->Drawer->ParentPane, preview->Drawer->ParentPane + 4);
     EXPECT_EQ(parent, (std::vector<float>{x, y, w, h}));
+}
+
+// A raw bar chart of as many rows as a bar chart reads from cells, in a
+// dashboard pane drawn with the editor zoomed out: its bars, narrower than
+// a pixel on the screen though far fewer than a fold was once kept for, are
+// folded to a bar a screen pixel column, so the tallest shows there as in
+// its own tab.
+TEST_F(DashboardPreviews, ABarPaneOfBarsNarrowerThanAScreenPixelShowsItsTallestBarAtTheEditorsZoom)
+{
+    // The rows as the chart's own list of values.
+    constexpr int rows = 1000, tallest = 601;
+    std::string values = "={";
+    for (int row = 0; row < rows; ++row)
+        values += (row ? "," : "") + (row == tallest ? std::string("9999.99") : std::to_string(row % 50));
+    values += "}";
+    BarChartData series;
+    series.Name = "S";
+    series.Values = values;
+    series.Colors = {0x12AB34};
+    Blocks::SheetChart charts;
+    Blocks::ChartSConfig* chart = nullptr;
+    {
+        tarvo::test::StdoutCapture quiet;
+        chart = charts.MakeChartSheet("Chart", ChartBase("Bar"), std::vector{series}, BarChartFormat(), 0, false);
+    }
+    ASSERT_NE(chart, nullptr);
+    float x = 30.0f, y = 61.0f, w = 900.0f, h = 600.0f;
+    CDR_Dashboard editor(&dashConfig, dash.get(), 0, x, y, w, h);
+    editor.Zoom = 0.5f;
+    dash->PaneNodes[2].Sheet = chart->Name;
+    ASSERT_TRUE(dash->PaneNodes[2].SetType("Bar"));
+    float top = 1e9f, bottom = -1e9f, left = 1e9f, right = -1e9f;
+    DrawEditorFrames(editor, x, y, w, h, [&](int before) {
+        const ImDrawList& list = *ImGui::GetWindowDrawList();
+        const auto ours = [&](const ImDrawVert& v) {
+            return int(((v.col & 0xFF) << 16) | (v.col & 0xFF00) | ((v.col >> 16) & 0xFF)) == 0x12AB34;
+        };
+        top = 1e9f, bottom = -1e9f;
+        for (int i = before; i < list.VtxBuffer.Size; ++i)
+            if (ours(list.VtxBuffer[i])) {
+                top = std::min(top, list.VtxBuffer[i].pos.y);
+                bottom = std::max(bottom, list.VtxBuffer[i].pos.y);
+            }
+        // The vertices of the tallest bar: those near the top.
+        left = 1e9f, right = -1e9f;
+        for (int i = before; i < list.VtxBuffer.Size; ++i)
+            if (ours(list.VtxBuffer[i]) && list.VtxBuffer[i].pos.y < top + 0.5f) {
+                left = std::min(left, list.VtxBuffer[i].pos.x);
+                right = std::max(right, list.VtxBuffer[i].pos.x);
+            }
+    });
+    CLO_Dashboard::PreviewData* preview = dash->GetDashPreview(2);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->Layout, nullptr);
+    const auto* bars = dynamic_cast<CLO_Bar*>(preview->Layout->GetSelf());
+    ASSERT_NE(bars, nullptr);
+    ASSERT_EQ(bars->MaxSeriesLength, rows);
+    ASSERT_LT(top, bottom) << "the bars are drawn";
+    ASSERT_LT(float(dash->PaneNodes[2].W) * editor.Zoom, float(rows)) << "each bar narrower than a screen pixel";
+    // The other bars reach at most 49 of the tallest's 9,999.99: the tallest
+    // stands far above them, at least a screen pixel wide.
+    EXPECT_GT(bottom - top, 0.4f * float(dash->PaneNodes[2].H) * editor.Zoom) << "the tallest bar shows";
+    EXPECT_GE(right - left, 1.0f - 1e-3f) << "a bar a screen pixel wide stands for it";
 }
 
 TEST_F(DashboardPreviews, ADroppedSheetIsShownByOnePaneOnly)

@@ -1053,22 +1053,19 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
             return out;
         };
 
-        // The bars: the value axis over every amount, every row's bar drawn,
-        // past those drawn one by one a bar a pixel column of the plot, and
-        // no note of a cut.
+        // The bars: the value axis over every amount, and, every row's bar
+        // narrower than a pixel of the pane, a bar a pixel column of the
+        // plot, the tallest of all (the last row's 9,000) among them, and no
+        // note of a cut.
         const simdjson::dom::element bar = charts["Pane_BarC"];
         const std::vector<std::vector<std::string>> bars = valueRows(bar);
-        if (n <= int64_t(kMostBarsApart)) {
-            EXPECT_EQ(int64_t(bars.size()), n);
-            if (!bars.empty()) {
-                EXPECT_EQ(bars.front()[3], firstRow[2]);
-            }
-        } else {
-            EXPECT_GT(bars.size(), 0u);
-            // The tallest and lowest bar of each column are the points kept.
-            EXPECT_LE(double(bars.size()),
-                      2 * (std::ceil(Num(bar["drawn"]["plot"]["right"]) - Num(bar["drawn"]["plot"]["left"])) + 1));
-        }
+        const double barPixels = Num(bar["drawn"]["plot"]["right"]) - Num(bar["drawn"]["plot"]["left"]);
+        ASSERT_LT(barPixels, double(n)) << "ten thousand bars and more are narrower than a pixel of the pane";
+        EXPECT_GT(bars.size(), 0u);
+        // The tallest and lowest bar of each column are the points kept.
+        EXPECT_LE(double(bars.size()), 2 * (std::ceil(barPixels) + 1));
+        EXPECT_TRUE(std::any_of(bars.begin(), bars.end(), [](const std::vector<std::string>& r) { return r[3] == "9000"; }))
+            << "the tallest bar is seen: " << report;
         EXPECT_EQ(ticks(bar, "ticks"), axisLabels(amountLo, amountHi, BarChartFormat().GridlineY, "#,##0"));
         EXPECT_EQ(Str(bar["text"]).find("bars are drawn"), std::string::npos) << Str(bar["text"]);
         // Its axis lines along the plot's bottom and left, the value axis ticked at each tick.
@@ -1081,11 +1078,7 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
         for (simdjson::dom::element t : List(shown["tips"]))
             if (!t["tip"].is_null())
                 tips[Str(t["name"])] = Str(t["tip"]);
-        std::string firstTip;
-        ASSERT_TRUE(FormatCode().ApplyFormat(firstRow[2], "#,##0", firstTip));
-        if (n <= int64_t(kMostBarsApart)) {
-            EXPECT_EQ(tips["Pane_BarC"], firstTip) << report;
-        } else {
+        {
             // The first column's bar is its tallest bar's, the first row's or a taller one.
             std::string digits = tips["Pane_BarC"];
             digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());

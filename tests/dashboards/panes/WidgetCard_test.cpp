@@ -25,6 +25,7 @@
 #include "dashboards/panes/WidgetDateRange.h"
 #include "dashboards/panes/WidgetInputs.h"
 #include "dashboards/panes/WidgetSlider.h"
+#include "data/frames/ComboList.h"
 #include "data/values/ColumnTypes.h"
 #include "formula/eval/DashEvalSeams.h"
 #include "sheets/tiles/DataSConfig.h"
@@ -432,6 +433,56 @@ TEST(WidgetCombo, AutoFiltersListTheDistinctValuesOfALiveColumn)
         std::string text;
         EXPECT_EQ(CardOf(pane).GetValue(whole, real, text), 0) << "a check-box list gives no value";
     }
+}
+
+// Uploads over the bound table shrink and regrow the list; each read of
+// the list is a refresh of the card. Marks follow their items by text.
+TEST(WidgetCombo, CheckMarksFollowTheirItemsAcrossListReads)
+{
+    using tarvo::test::FradTestColumn;
+    using tarvo::test::FradTestTable;
+    WidgetEnvironment environment;
+    const auto upload = [&](std::vector<std::optional<std::string>> cities) {
+        FradTestTable orders;
+        orders.Columns = {FradTestColumn{"city", TypeText, std::move(cities), {}, 0}};
+        environment.AddSheet("Orders", orders);
+    };
+    upload({"Oslo", "Bergen", "Tromso", "Alta"});
+    DPaneNode pane = WidgetPane(Settings("Checkbox Combo - Auto Filter", {}, "Orders!A:A"));
+    WidgetCombo& combo = WidgetOf<WidgetCombo>(pane);
+    ASSERT_EQ(combo.Items, (std::vector<std::string>{"Alta", "Bergen", "Oslo", "Tromso"}));
+    combo.Checks = {1, 0, 1, 0}; // the user unticks Bergen and Tromso
+
+    struct Step {
+        const char* upload;
+        std::vector<std::optional<std::string>> cities;
+        std::vector<std::string> items;
+        std::vector<int32_t> checks;
+        int32_t summary;
+    };
+    const Step steps[] = {
+        {"shrunk past both unticked items", {"Oslo", "Alta"}, {"Alta", "Oslo"}, {1, 1}, 1},
+        {"regrown with them and a new item", {"Oslo", "Bergen", "Tromso", "Alta", "Narvik"},
+         {"Alta", "Bergen", "Narvik", "Oslo", "Tromso"}, {1, 0, 1, 1, 0}, 2},
+        {"the same list again", {"Narvik", "Oslo", "Bergen", "Tromso", "Alta"},
+         {"Alta", "Bergen", "Narvik", "Oslo", "Tromso"}, {1, 0, 1, 1, 0}, 2},
+    };
+    for (const Step& step : steps) {
+        upload(step.cities);
+        CardOf(pane).Refresh(pane);
+        WidgetCombo& now = WidgetOf<WidgetCombo>(pane);
+        EXPECT_EQ(now.Items, step.items) << step.upload;
+        EXPECT_EQ(now.Checks, step.checks) << step.upload;
+        EXPECT_EQ(ComboCheckSummary(now.Checks), step.summary) << step.upload;
+    }
+
+    // Ticked again by the user, an item stays ticked through the next shrink and regrowth.
+    WidgetOf<WidgetCombo>(pane).Checks = {1, 1, 0, 1, 0}; // Bergen ticked, Narvik unticked
+    upload({"Alta"});
+    CardOf(pane).Refresh(pane);
+    upload({"Oslo", "Bergen", "Tromso", "Alta", "Narvik"});
+    CardOf(pane).Refresh(pane);
+    EXPECT_EQ(WidgetOf<WidgetCombo>(pane).Checks, (std::vector<int32_t>{1, 1, 0, 1, 0}));
 }
 
 TEST(WidgetDateRange, FieldsShowTheStoredDates)

@@ -86,6 +86,72 @@ TEST(BarEnvelope, EachPixelColumnSpansItsLowestToItsHighestBarAsEveryBarAloneSay
     EXPECT_TRUE(FoldBars({}, {}, 0.0, 1.0, 100.0).empty());
 }
 
+// An axis of no finite positive length is one column, one past an int
+// counts its columns up to the int's largest (no conversion past it); bars
+// listed apart follow the columns, each alone in its own column.
+TEST(BarEnvelope, SizesThatAreNoPlainLengthAndBarsListedApart)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double most = double(std::numeric_limits<int>::max() - 1);
+    const struct {
+        const char* name;
+        double first, step, length;
+        int lastColumn;
+    } cases[] = {
+        {"an infinite axis", 0.5, 1.0, inf, 0},
+        {"an axis of NaN length", 0.5, 1.0, nan, 0},
+        {"an axis of no length", 0.5, 1.0, 0.0, 0},
+        {"a negative axis", 0.5, 1.0, -5.0, 0},
+        {"an axis past an int", 0.5, 1e10, 1e12, int(most)},
+        {"the largest double", 0.5, 1e300, std::numeric_limits<double>::max(), int(most)},
+        {"bars far past the end of an axis past an int", 0.5, inf, 1e12, int(most)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<BarColumn> folded = FoldBars({0, 0, 0}, {1, 5, 2}, c.first, c.step, c.length);
+        ASSERT_FALSE(folded.empty());
+        EXPECT_EQ(folded.back().column, c.lastColumn);
+        for (const BarColumn& column : folded) {
+            EXPECT_GE(column.column, 0);
+            EXPECT_FALSE(column.apart);
+        }
+    }
+
+    // Ten bars in three columns, the third and the eighth listed apart (and
+    // one past the bars, and one without a number, which give nothing).
+    std::vector<double> from(10, 0.0), to = {1, 2, 3, 9, 4, 5, 6, 7, 8, 2};
+    to[5] = nan;
+    const std::vector<BarColumn> folded = FoldBars(from, to, 0.0, 0.3, 3.0, {2, 7, 40, 5});
+    ASSERT_EQ(folded.size(), 5u);
+    EXPECT_EQ(folded[0].highAt, 3u) << "the columns as without the list";
+    EXPECT_EQ(folded[1].highAt, 6u);
+    EXPECT_EQ(folded[2].highAt, 8u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_FALSE(folded[i].apart);
+    const struct {
+        size_t bar;
+        int column;
+        double high;
+    } apart[] = {{2, 0, 3}, {7, 2, 7}};
+    for (size_t i = 0; i < 2; ++i) {
+        const BarColumn& alone = folded[3 + i];
+        EXPECT_TRUE(alone.apart);
+        EXPECT_EQ(alone.lowAt, apart[i].bar);
+        EXPECT_EQ(alone.highAt, apart[i].bar);
+        EXPECT_EQ(alone.column, apart[i].column);
+        EXPECT_EQ(alone.high, apart[i].high);
+        EXPECT_EQ(alone.low, 0.0);
+    }
+
+    // Bars are folded when narrower than a pixel, however few.
+    const struct {
+        double width;
+        bool folds;
+    } widths[] = {{0.02, true}, {0.999, true}, {1.0, false}, {24.0, false}, {nan, true}, {0.0, true}, {-1.0, true}};
+    for (const auto& w : widths)
+        EXPECT_EQ(BarsFold(w.width), w.folds) << w.width;
+}
+
 TEST(BarEnvelope, StackedBarsStartWhereTheEarlierSeriesOfTheirSignEnded)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -608,9 +608,9 @@ TEST_F(WebCharts, ABarChartPastTheBarsDrawnApartSendsEveryRowFoldedAPixelColumnA
     // The rows past the bars drawn one by one hold the largest amounts,
     // and one a negative: the columns they fall in reach them.
     std::vector<std::vector<std::string>> many;
-    const int64_t count = int64_t(kMostBarsApart) + 5;
+    const int64_t first = 20000, count = first + 5;
     for (int64_t i = 0; i < count; ++i)
-        many.push_back({"r" + std::to_string(i), i < int64_t(kMostBarsApart) ? std::to_string(i % 100)
+        many.push_back({"r" + std::to_string(i), i < first ? std::to_string(i % 100)
                                                  : i == count - 1         ? "-5000"
                                                                           : "1000000",
                         "1", "0"});
@@ -670,6 +670,78 @@ TEST_F(WebCharts, ABarChartPastTheBarsDrawnApartSendsEveryRowFoldedAPixelColumnA
         EXPECT_EQ(tallest, 1000000.0) << what;
         EXPECT_EQ(lowest, -5000.0) << what;
         EXPECT_EQ(labels.back(), "r" + std::to_string(count - 1)) << what << ": the last bar is kept";
+    }
+}
+
+// Bars narrower than a pixel of the plot are folded however few: a raw
+// chart of ten thousand rows shows its tallest bar, which is neither the
+// first nor the last of its column, and a highlighted bar is sent alone
+// after the columns, in its colour. Bars wide enough are sent one by one.
+TEST_F(WebCharts, BarsNarrowerThanAPixelAreFoldedHoweverFew)
+{
+    const struct {
+        const char* name;
+        int64_t rows;
+        DataServer::ChartRoom room;
+        bool folded;
+    } cases[] = {
+        {"ten thousand rows", 10000, {640.0f, 360.0f}, true},
+        {"five hundred rows", 500, {640.0f, 360.0f}, true},
+        {"a hundred rows", 100, {640.0f, 360.0f}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t tallest = c.rows * 3 / 5 + 1, marked = c.rows / 3;
+        std::vector<std::vector<std::string>> rows;
+        for (int64_t i = 0; i < c.rows; ++i)
+            rows.push_back({"r" + std::to_string(i),
+                            i == tallest ? "9999.99" : i == marked ? "20" : std::to_string(i % 50), "1", "0"});
+        std::string error;
+        ASSERT_TRUE(store.WriteTable("main", "Sales", dstest::MakeTable({"Region", "Amount", "Units", "Member"},
+                                                                       {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt}, rows),
+                                     true, error))
+            << error;
+        BarChartData bar;
+        bar.Values = "=Sales!B:B";
+        bar.Labels = "=Sales!A:A";
+        bar.Colors = {0x3366CC};
+        ChartBase details = Details("Bar");
+        details.ColorHighlights = {0x00FF00};
+        details.UseHighlights = {1};
+        details.HighlightSlices = {float(marked) / float(c.rows - 1)};
+        std::vector<std::pair<std::string, ByteStream>> charts;
+        charts.emplace_back("C", ChartEntry("Bar", details, std::vector<BarChartData>{bar}, BarChartFormat()));
+        const DataServer::DashboardDocument document = Document(std::move(charts));
+        DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits());
+        simdjson::dom::parser parser;
+        const Element root = Parsed(parser, DataServer::ChartPaneJson(document, "C", live, c.room));
+        double length = 0.0;
+        EXPECT_EQ(root["folded"]["pixels"].get(length) == simdjson::SUCCESS, c.folded);
+        const Element s = root["series"].at(0);
+        const std::vector<double> y = NumbersOf(s["y"]);
+        const std::vector<std::string> labels = TextsOf(s["labels"]);
+        if (!c.folded) {
+            EXPECT_EQ(int64_t(y.size()), c.rows) << "every bar sent";
+            continue;
+        }
+        const std::vector<double> envelope = NumbersOf(s["envelope"]);
+        ASSERT_EQ(envelope.size() % 5, 0u);
+        ASSERT_GE(envelope.size(), 10u);
+        double top = 0.0;
+        for (size_t j = 0; j + 4 < envelope.size(); j += 5)
+            top = std::max(top, envelope[j + 2]);
+        EXPECT_EQ(top, 9999.99) << "the tallest bar is seen";
+        // The last entry is the highlighted bar alone, named among the kept points.
+        const size_t last = envelope.size() - 5;
+        EXPECT_EQ(envelope[last + 2], 20.0);
+        EXPECT_EQ(envelope[last + 3], envelope[last + 4]);
+        ASSERT_LT(size_t(envelope[last + 4]), labels.size());
+        EXPECT_EQ(labels[size_t(envelope[last + 4])], "r" + std::to_string(marked));
+        simdjson::dom::array fills;
+        ASSERT_EQ(s["fills"].get(fills), simdjson::SUCCESS) << "a highlight gives each kept bar its fill";
+        ASSERT_LT(size_t(envelope[last + 4]), fills.size());
+        EXPECT_EQ(TextsOf(fills.at(size_t(envelope[last + 4]))), std::vector<std::string>{"#00ff00"})
+            << "the highlighted bar keeps its colour";
     }
 }
 

@@ -274,21 +274,24 @@ TEST(WebPaneRooms, AFittedDashboardIsLaidOutInItsOwnUnitsAndDrawnAtTheFitsScale)
     }
 }
 
-// A slider's bounds come with its model only where the server holds a
-// value to them: both plain numbers, the least not above the greatest.
-TEST(WebPaneRooms, ASlidersBoundsAreSentAsTheServerHoldsValuesToThem)
+// A slider's bounds are read as the program's slider reads them, each bound
+// alone: a plain decimal number or its default (0, 100), swapped when the
+// least is not below the greatest; its model always carries them.
+TEST(WebPaneRooms, ASlidersBoundsAreReadAsTheProgramReadsThem)
 {
     const struct {
         std::vector<std::vector<std::string>> grid;
-        bool bounded;
         double least, greatest;
     } cases[] = {
-        {{{"0"}, {"5"}, {"-2.5"}, {"10"}}, true, -2.5, 10},
-        {{{"0"}, {"5"}, {"3"}, {"3"}}, true, 3, 3},
-        {{{"0"}, {"5"}, {"10"}, {"2"}}, false, 0, 0},
-        {{{"0"}, {"5"}, {"low"}, {"10"}}, false, 0, 0},
-        {{{"0"}, {"5"}, {"1e3"}, {"2e3"}}, true, 1000, 2000},
-        {{{"0"}, {"5"}}, false, 0, 0},
+        {{{"0"}, {"5"}, {"-2.5"}, {"10"}}, -2.5, 10},
+        {{{"0"}, {"5"}, {"3"}, {"3"}}, 3, 3},
+        {{{"0"}, {"5"}, {"10"}, {"2"}}, 2, 10},
+        {{{"0"}, {"5"}, {"low"}, {"10"}}, 0, 10},
+        {{{"0"}, {"5"}, {"0\t"}, {"40"}}, 0, 40},
+        {{{"0"}, {"5"}, {"1e3"}, {"2e3"}}, 0, 100},
+        {{{"0"}, {"5"}, {"150"}, {"x"}}, 100, 150},
+        {{{"0"}, {"5"}, {"+.5"}, {"7."}}, 0.5, 7},
+        {{{"0"}, {"5"}}, 0, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.grid.size() > 2 ? c.grid[2][0] + " to " + c.grid[3][0] : std::string("no bounds"));
@@ -298,21 +301,16 @@ TEST(WebPaneRooms, ASlidersBoundsAreSentAsTheServerHoldsValuesToThem)
             PanesDocument(Streams(Pane("Dashboard", "400", "100", "x", -1), WidgetOf("Pane_S", "Slider", "S", c.grid))),
             document, error))
             << error;
-        double least = 0, greatest = 0;
-        EXPECT_EQ(DataServer::SliderBounds(document.panes[1], least, greatest), c.bounded);
+        const SliderSettings slider = DataServer::SliderOf(document.panes[1]);
+        EXPECT_EQ(slider.least, float(c.least));
+        EXPECT_EQ(slider.greatest, float(c.greatest));
         const std::string json = DataServer::DashboardJson(document, "main", "Board", "tarvo", {});
         simdjson::dom::parser parser;
         simdjson::dom::element model;
         ASSERT_EQ(parser.parse(json).get(model), simdjson::SUCCESS) << json;
         const simdjson::dom::element widget = model["panes"].at(1)["widget"];
-        double sent = 0;
-        EXPECT_EQ(widget["least"].get(sent) == simdjson::SUCCESS, c.bounded) << json;
-        if (c.bounded) {
-            EXPECT_EQ(least, c.least);
-            EXPECT_EQ(greatest, c.greatest);
-            EXPECT_EQ(widget["least"].get_double().value(), c.least);
-            EXPECT_EQ(widget["greatest"].get_double().value(), c.greatest);
-        }
+        EXPECT_EQ(widget["least"].get_double().value(), c.least) << json;
+        EXPECT_EQ(widget["greatest"].get_double().value(), c.greatest) << json;
     }
 }
 

@@ -996,6 +996,85 @@ TEST_F(WebRoutes, WidgetValuesAreKeptForTheirBrowserSessionAlone)
     EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", first).status, 200) << "the server goes on serving";
 }
 
+// A slider's posted value is taken as the program's slider takes one: a
+// plain decimal number (no exponent, nothing after it) within the bounds as
+// the program reads them, each bound alone and swapped when they are the
+// wrong way round, or the stored position wherever it lies; the value kept
+// is the one the program's slider gives its formulas.
+TEST_F(WebRoutes, ASlidersValueIsTakenAsTheProgramsSliderTakesIt)
+{
+    const auto slider = [](const std::string& name, const std::string& type, std::vector<std::vector<std::string>> grid) {
+        return WidgetOf(name, type, "", std::move(grid));
+    };
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Sliders",
+                                   PanesDocument(Streams(Pane("Dashboard", "800", "400", "x", -1),
+                                                         slider("Pane_Tab", "Slider", {{"0"}, {"5"}, {"0\t"}, {"40"}}),
+                                                         slider("Pane_Swap", "Slider", {{"0"}, {"5"}, {"100"}, {"-10"}}),
+                                                         slider("Pane_Far", "Slider - Integer", {{"0"}, {"150"}, {"0"}, {"100"}}),
+                                                         slider("Pane_Bare", "Slider - Integer", {}))),
+                                   {}, error))
+        << error;
+    const std::string cookie = SignInCookie("viewer"), post = "/web/api/widget/main/Sliders";
+    const struct {
+        const char* pane;
+        std::string value;
+        int status;
+        std::string kept; // "" for refused
+    } cases[] = {
+        {"Pane_Tab", "0", 200, "0"},
+        {"Pane_Tab", "40", 200, "40"},
+        {"Pane_Tab", "12.5", 200, "12.5"},
+        {"Pane_Tab", "41", 400, ""},
+        {"Pane_Tab", "-5", 400, ""},
+        {"Pane_Tab", "100.5", 400, ""},
+        {"Pane_Tab", "1e9", 400, ""},
+        {"Pane_Tab", "1e1", 400, ""},
+        {"Pane_Tab", "0x10", 400, ""},
+        {"Pane_Tab", "5\t", 400, ""},
+        {"Pane_Tab", " 5", 400, ""},
+        {"Pane_Tab", "inf", 400, ""},
+        {"Pane_Tab", "nan", 400, ""},
+        {"Pane_Swap", "-10", 200, "-10"},
+        {"Pane_Swap", "-5", 200, "-5"},
+        {"Pane_Swap", "100", 200, "100"},
+        {"Pane_Swap", "101", 400, ""},
+        {"Pane_Far", "150", 200, "150"}, // the stored position
+        {"Pane_Far", "100", 200, "100"},
+        {"Pane_Far", "120", 400, ""},
+        {"Pane_Far", "2.5", 400, ""},
+        {"Pane_Bare", "0", 200, "0"},
+        {"Pane_Bare", "100", 200, "100"},
+        {"Pane_Bare", "500", 400, ""},
+        {"Pane_Bare", "+7", 200, "7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.pane) + " at " + c.value);
+        const HttpAnswer answer = Http(Port(), "POST", post, cookie, Form({{"pane", c.pane}, {"value", c.value}}));
+        ASSERT_EQ(answer.status, c.status) << answer.body;
+        if (c.status != 200) {
+            EXPECT_NE(answer.body.find("The slider's value must be"), std::string::npos) << answer.body;
+            continue;
+        }
+        const HttpAnswer page = Http(Port(), "GET", "/web/api/dash/main/Sliders", cookie);
+        ASSERT_EQ(page.status, 200) << page.body;
+        simdjson::dom::parser parser;
+        simdjson::dom::element model;
+        ASSERT_EQ(parser.parse(page.body).get(model), simdjson::SUCCESS) << page.body;
+        std::string kept = "(none)";
+        for (simdjson::dom::element pane : model["panes"].get_array()) {
+            std::string_view name, value;
+            if (pane["name"].get(name) == simdjson::SUCCESS && name == c.pane &&
+                pane["widget"]["value"].get(value) == simdjson::SUCCESS)
+                kept = std::string(value);
+        }
+        EXPECT_EQ(kept, c.kept);
+    }
+    // The refusal names the bounds the program's slider moves over.
+    const HttpAnswer refused = Http(Port(), "POST", post, cookie, Form({{"pane", "Pane_Swap"}, {"value", "1e9"}}));
+    EXPECT_NE(refused.body.find("from -10 to 100"), std::string::npos) << refused.body;
+}
+
 // A document of combos over the live sheet Sales (SalesRows) and a sheet of
 // the document that is not live, beside search boxes, date ranges and a
 // check list, a table and a chart of the sheet.
@@ -1228,13 +1307,14 @@ TEST_F(WebWidgets, CombosListWhatTheProgramListsAndMovedWidgetsDrawTheirPanesAga
         << "only an auto filter reads its column";
     EXPECT_EQ(Http(Port(), "GET", "/web/api/items/main/Combos/" + std::to_string(index["Pane_Region"]), "").status, 401);
 
-    // What a moved widget draws again: a combo the panes the evaluation
-    // makes (the chart here; the table of a live sheet reads no formula); a
-    // check list, a search box or a date range, which give no value, none.
+    // What a moved widget draws again: only the panes reading what reads
+    // it, here none (the chart and the table read a live sheet no pipeline
+    // follows, and no formula reads WIDGET); a check list, a search box or a
+    // date range, which give no value, none either.
     const std::string post = "/web/api/widget/main/Combos";
     const std::pair<const char*, std::vector<std::string>> moved[] = {
-        {"Pane_Region", {"Pane_Chart"}},
-        {"Pane_Set", {"Pane_Chart"}},
+        {"Pane_Region", {}},
+        {"Pane_Set", {}},
         {"Pane_Units", {}},
         {"Pane_Search", {}},
         {"Pane_Dates", {}},
@@ -1468,16 +1548,20 @@ INSTANTIATE_TEST_SUITE_P(Stores, WebFilters, ::testing::Values(dstest::StoreKind
                          dstest::StoreKindName);
 
 // Which cards a moved widget draws again: those whose formula reads a sheet
-// a pipeline works out, the one way a card's value follows a widget (the
-// program's card gives WIDGET no value and reads no worksheet cell); a
-// check list gives no value and moves nothing.
+// a pipeline reading the widget works out, the one way a card's value
+// follows a widget (the program's card gives WIDGET no value and reads no
+// worksheet cell); a check list gives no value and moves nothing.
 TEST(PanesTheWidgetMoves, ACardIsDrawnAgainWhenItsFormulaCanFollowTheWidget)
 {
     DataServer::DashboardDocument document;
     document.sources["Sales"].type = 3;
     document.sources["Small"].type = 4;
     document.sources["Small"].pipeline = true;
+    document.sources["Small"].stepsCallWidget = true;
     document.sources["Old Small"] = document.sources["Small"];
+    // A pipeline whose steps read no widget is not run again.
+    document.sources["Fixed"].type = 4;
+    document.sources["Fixed"].pipeline = true;
     const auto pane = [](const std::string& name, const std::string& type, const std::string& equation) {
         DataServer::DocumentPane p;
         p.name = name;
@@ -1508,6 +1592,7 @@ TEST(PanesTheWidgetMoves, ACardIsDrawnAgainWhenItsFormulaCanFollowTheWidget)
         {"WIDGET itself, which a card gives no value", "Calc", "=WIDGET(\"Board\",\"Pane_Slider\")*2", false},
         {"a worksheet's cell, which a card does not read", "Calc", "=Work!A1", false},
         {"a live sheet no pipeline follows", "Calc", "=SUM(Sales!B:B)", false},
+        {"a pipeline whose steps read no widget", "Calc", "=SUM(Fixed!B:B)", false},
         {"a formula reading no sheet", "Calc", "=ROUND(22/7,2)", false},
         {"a plain text naming a pipeline's sheet", "Text", "Small!C:C", false},
         {"a card without a value line", "Text", "", false},
@@ -1526,6 +1611,115 @@ TEST(PanesTheWidgetMoves, ACardIsDrawnAgainWhenItsFormulaCanFollowTheWidget)
     EXPECT_EQ(moved, bySlider);
     EXPECT_EQ(DataServer::PanesTheWidgetMoves(document, document.panes[2]), std::vector<size_t>{})
         << "a check list moves no pane";
+}
+
+// A move reaches what reads the widget and what reads that, nothing else:
+// the pipelines whose steps call WIDGET and those their rows feed, the cells
+// calling WIDGET and those computed from what was rewritten, and the panes
+// over any of it by the overlap of their references. Eleven charts over the
+// live table itself are not drawn again.
+TEST(PanesTheWidgetMoves, OnlyThePanesOverWhatReadsTheWidgetAreDrawnAgain)
+{
+    DataServer::DashboardDocument document;
+    document.sources["Sales"].type = 3;
+    document.sources["Data6"].type = 4;
+    document.sources["Data6"].pipeline = true;
+    document.sources["Data6"].stepsCallWidget = true;
+    document.sources["Below"].type = 4;
+    document.sources["Below"].pipeline = true;
+    document.sources["Below"].feed = "Data6";
+    document.sources["Apart"].type = 4;
+    document.sources["Apart"].pipeline = true;
+    document.sources["Apart"].feed = "Sales";
+    const auto cell = [](const std::string& sheet, int64_t col, int64_t row, bool widget,
+                         std::vector<std::string> references) {
+        return DataServer::DocumentFormulaCell{sheet, col, row, widget, std::move(references)};
+    };
+    document.formulaCells = {
+        cell("Work", 0, 0, true, {}),                 // A1 =WIDGET(...)
+        cell("Work", 1, 0, false, {"A1"}),            // B1 =A1*2
+        cell("Work", 2, 0, false, {"Sales!B:B"}),     // C1 =SUM(Sales!B:B)
+        cell("Other", 0, 4, false, {"Work!B1"}),      // Other!A5 =Work!B1
+        cell("Other", 1, 4, false, {"'Data6'!C:C"}),  // Other!B5 =SUM(Data6!C:C)
+    };
+    const auto pane = [](const std::string& name, const std::string& type, const std::string& sheet,
+                         const std::string& equation = "") {
+        DataServer::DocumentPane p;
+        p.name = name;
+        p.type = type;
+        p.sheet = sheet;
+        p.parent = 0;
+        p.equation = equation;
+        return p;
+    };
+    const auto chart = [&](const std::string& name, const std::string& values) {
+        BarChartData bar;
+        bar.Values = values;
+        document.chartRecords[name].type = "Bar";
+        document.chartRecords[name].bars = {bar};
+        document.charts.insert(name);
+    };
+    document.panes.push_back(pane("Dashboard", "", ""));
+    document.panes.back().parent = -1;
+    DataServer::DocumentPane slider = pane("LeftPane_3", "Widget", "");
+    slider.widgetType = "Slider";
+    document.panes.push_back(slider);
+    struct Expected {
+        std::string name;
+        bool moved;
+    };
+    std::vector<Expected> expected;
+    const auto add = [&](DataServer::DocumentPane p, bool moved) {
+        expected.push_back({p.name, moved});
+        document.panes.push_back(std::move(p));
+    };
+    for (int i = 1; i <= 11; ++i) {
+        chart("Sales" + std::to_string(i), "=Sales!B:B");
+        add(pane("Chart_" + std::to_string(i), "Bar", "Sales" + std::to_string(i)), false);
+    }
+    chart("OverData6", "=Data6!B:B");
+    add(pane("Pipeline chart", "Bar", "OverData6"), true);
+    chart("OverWorkB", "=Work!B1:B9");
+    add(pane("Chart over a computed cell", "Bar", "OverWorkB"), true);
+    chart("OverWorkD", "=Work!D1:D9");
+    add(pane("Chart beside the cells", "Bar", "OverWorkD"), false);
+    chart("OverApart", "=Apart!A:A");
+    add(pane("Chart over a pipeline the widget does not run", "Bar", "OverApart"), false);
+    add(pane("Pipeline table", "DataFrame", "Data6"), true);
+    add(pane("Fed pipeline table", "DataFrame", "Below"), true);
+    add(pane("Live table", "DataFrame", "Sales"), false);
+    add(pane("Card over the pipeline", "Calc", "", "=SUM(Data6!B:B)"), true);
+    add(pane("Card over the fed pipeline", "Calc", "", "=COUNT(Below!A:A)"), true);
+    add(pane("Card over the live table", "Calc", "", "=SUM(Sales!B:B)"), false);
+    const auto area = [](int64_t col0, int64_t row0, int64_t col1, int64_t row1) {
+        DataServer::DocumentArea a;
+        a.col0 = col0;
+        a.row0 = row0;
+        a.col1 = col1;
+        a.row1 = row1;
+        return a;
+    };
+    document.areas["Work"] = area(0, 0, 3, 3);
+    add(pane("Area over the cells", "SpreadSheet", "Work"), true);
+    document.areas["Other"] = area(0, 4, 1, 4);
+    add(pane("Area over cells read from them", "SpreadSheet", "Other"), true);
+    document.areas["Far"] = area(0, 0, 1, 1);
+    add(pane("Area of another sheet", "SpreadSheet", "Far"), false);
+
+    const std::vector<size_t> moved = DataServer::PanesTheWidgetMoves(document, document.panes[1]);
+    std::vector<size_t> wanted;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const bool drawn = std::count(moved.begin(), moved.end(), i + 2) == 1;
+        EXPECT_EQ(drawn, expected[i].moved) << expected[i].name;
+        if (expected[i].moved)
+            wanted.push_back(i + 2);
+    }
+    EXPECT_EQ(moved, wanted) << "in pane order, each once";
+
+    // Without a reader of the widget the same move draws nothing again.
+    document.sources["Data6"].stepsCallWidget = false;
+    document.formulaCells[0].callsWidget = false;
+    EXPECT_EQ(DataServer::PanesTheWidgetMoves(document, document.panes[1]), std::vector<size_t>{});
 }
 
 // The ends of a date range as the browser's date fields take them.

@@ -22,6 +22,7 @@
 #include "support/TestEnv.h"
 #include "ui/forms/UIForm.h"
 #include "ui/forms/UIFormButtonRows.h"
+#include "ui/forms/UIFormLabeled.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,9 @@ TEST(WidgetPaneWindow, APaneBecomesASliderThroughThePicker)
     std::string paneType;
     WidgetData stored;
     bool sliderCard = false;
+    bool tabbedIntoDefault = false, tabbedIntoMin = false, tabbedIntoMax = false;
+    WidgetData afterTabs;
+    std::string maxShown;
     const std::string shot = tarvo::test::ShotPath("pane_editor_widget.png");
     fs::remove(shot);
     Tarvo::Program program;
@@ -132,6 +136,41 @@ TEST(WidgetPaneWindow, APaneBecomesASliderThroughThePicker)
             });
             captured = tarvo::test::ShootProgramWindow(shot);
         }
+        // Tab from the Default field through the Min field with the real
+        // keyboard: each Tab moves the focus and is used up there, so
+        // neither field it reaches takes it as typed.
+        if (picked) {
+            glm::vec2 defaultAt{0, 0};
+            const auto focusedField = [&] {
+                int focused = -1;
+                if (Blocks::DashPanePPGData_Widget* t = ShownWidgetTab())
+                    for (size_t i = 0; i < t->FixedInputs.size(); ++i)
+                        if (auto* f = dynamic_cast<UILib::UIFormLabeledTextInput*>(t->FixedInputs[i]); f && f->inner.focus)
+                            focused = int(i);
+                return focused;
+            };
+            frames::OnMain(*pipelines, [&] {
+                Blocks::DashPanePPGData_Widget* t = ShownWidgetTab();
+                if (t && t->FixedInputs.size() == 3)
+                    dashboard_window::ItemCentre(*ShownPage(Blocks::kDashPanePageName), t->FixedInputs[0], defaultAt);
+            });
+            pointer.Click(defaultAt.x, defaultAt.y);
+            tabbedIntoDefault = frames::WaitFor(*pipelines, [&] { return focusedField() == 0; });
+            tabbedIntoMin = tabbedIntoDefault && pointer.Shortcut({"Tab"}, [&] { return focusedField() == 1; });
+            tabbedIntoMax = tabbedIntoMin && pointer.Shortcut({"Tab"}, [&] { return focusedField() == 2; });
+            frames::WaitFor(*pipelines, [&] {
+                WidgetData now;
+                now.FromByteStream(dash->PaneNodes[1].Stream);
+                return now.Grid.size() == 4 && now.Grid[2].size() == 1;
+            });
+            frames::WaitFrames(*pipelines, 5);
+            frames::OnMain(*pipelines, [&] {
+                afterTabs.FromByteStream(dash->PaneNodes[1].Stream);
+                if (Blocks::DashPanePPGData_Widget* t = ShownWidgetTab())
+                    if (auto* max = dynamic_cast<UILib::UIFormLabeledTextInput*>(t->FixedInputs[2]))
+                        maxShown = max->inner.map.GetText();
+            });
+        }
         program.RequestQuit();
     });
     program.Run();
@@ -152,6 +191,12 @@ TEST(WidgetPaneWindow, APaneBecomesASliderThroughThePicker)
     EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0xE3E6E8, 0, 0, INT32_MAX, INT32_MAX, 2), 2000u) << shot;
     // The page's tab strip is there too.
     EXPECT_GT(tarvo::test::PixelsOfColour(shot, 0xB7B7B7, 0, 0, INT32_MAX, INT32_MAX, 2), 1000u) << shot;
+    ASSERT_TRUE(tabbedIntoDefault) << "a click on the Default field focuses it";
+    ASSERT_TRUE(tabbedIntoMin) << "Tab moves to the Min field";
+    ASSERT_TRUE(tabbedIntoMax) << "Tab moves on to the Max field";
+    EXPECT_EQ(afterTabs.Grid, (std::vector<std::vector<std::string>>{{"0"}, {"50"}, {"0"}, {"100"}}))
+        << "no field stored a Tab";
+    EXPECT_EQ(maxShown, "100");
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "ui/forms/UIFormProbeItem.h"
+#include "ui/forms/UIFormBuilders.h"
+#include "ui/forms/UIFormMapInputs.h"
+#include "ui/forms/UIFormInputs.h"
 #include "ui/forms/UILibForm.h"
 #include "ui/support/UiHarness.h"
 
@@ -86,6 +89,56 @@ TEST(UiFormFocus, TabMovesThroughTheItemsAndWraps)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(items[i]->focused, i == c.expected) << c.name << " item " << i;
         EXPECT_TRUE(page.form.GetFocus());
+    }
+}
+
+// The Tab that moves the focus out of a one-line field is used up in its
+// frame: the next field, drawn after the form read the key, never takes it
+// as typed. A multi-line field keeps its Tab and the focus.
+TEST(UiFormFocus, ATabThatMovesTheFocusReachesNoFieldAsTyped)
+{
+    struct Case {
+        const char* name;
+        int mode; // -1 the form's text field, else the text map field's mode
+        bool moves;
+        const char* firstAfter, *secondAfter;
+    };
+    const Case cases[] = {
+        {"text fields", -1, true, "5", "0"},
+        {"one-line text map fields", UITextMap::ModeSingleLine, true, "5", "0"},
+        {"multi-line text map fields", UITextMap::ModeEdit, false, "5\t", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        std::string first = "5", second = "0";
+        UIFormItem* fields[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            std::string& text = i == 0 ? first : second;
+            if (c.mode < 0)
+                fields[i] = AddTextInput(page.form, text);
+            else
+                fields[i] = AddTextMapInput(page.form, text, UITextMap::ModeType(c.mode));
+            fields[i]->heightText = "24";
+        }
+        page.FocusAt(0);
+        ASSERT_EQ(page.form.focusIndex, 0);
+        const auto shown = [&](int i) {
+            return c.mode < 0 ? static_cast<UIFormTextInput*>(fields[i])->map.GetText()
+                              : static_cast<UIFormTextMapInput*>(fields[i])->map.GetText();
+        };
+        if (c.mode >= 0)
+            static_cast<UIFormTextMapInput*>(fields[0])->map.SetCarets({1}); // after the 5
+        page.Press(UIFormKeyTab);
+        page.Frame();
+        EXPECT_EQ(page.form.focusIndex, c.moves ? 1 : 0);
+        EXPECT_EQ(shown(0), c.firstAfter);
+        EXPECT_EQ(shown(1), c.secondAfter) << "the field the focus reached";
+        // Leaving the reached field writes what it shows.
+        page.form.SetFocus(false, 1, false);
+        page.Frame();
+        EXPECT_EQ(second, "0");
+        EXPECT_EQ(second.find('\t'), std::string::npos);
     }
 }
 
