@@ -452,7 +452,7 @@ bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::
 }
 
 bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std::string& folder, std::string* why,
-                      uint64_t keepFree, const FSEntryBound& entryBound)
+                      uint64_t keepFree, const FSEntryBound& entryBound, const FSArchiveCheck& wholeCheck)
 {
     const auto say = [why](const std::string& reason) {
         if (why)
@@ -504,6 +504,7 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
                 return refuse(reason(reader, ""));
             uint64_t count = reader.EntryCount();
             uint64_t declared = 0;
+            std::vector<FSDeclaredEntry> entries;
             // Each entry holds what it declares, within what an entry of its
             // kind can be (a header that declares more is no honest one).
             for (uint64_t k = 0; k < count; ++k) {
@@ -520,7 +521,12 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
                     return false;
                 }
                 declared += std::min(info.size, std::numeric_limits<uint64_t>::max() - declared);
+                if (wholeCheck)
+                    entries.push_back({SlashedName(info.name), info.size});
             }
+            if (wholeCheck)
+                if (std::string refused = wholeCheck(entries); !refused.empty())
+                    return refuse(refused);
             std::set<std::string> folderEntries;
             std::error_code spaceError;
             const fs::space_info space = fs::space(target, spaceError);

@@ -2,6 +2,7 @@
 // itself, and moving the open project to another folder.
 #include "sheets/project/SheetManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/basics/Report.h"
+#include "core/system/FreeMemory.h"
 #include "core/system/LogManager.h"
 #include "core/system/ch_FileSystem.h"
 #include "core/system/ch_ThreadPool.h"
@@ -176,13 +178,28 @@ bool SheetManager::UnPackProject(const fs::path& archive)
     std::string folder, why;
     // A tile is read whole into memory: an entry that declares more than a
     // tile can hold is no project's tile, and is not written to the disk.
-    const auto entryBound = [this](const std::string& name) {
+    const auto isTile = [this](const std::string& name) {
         const fs::path entry(name);
-        return entry.extension() == ".tile" && entry.parent_path() == m_projectFolders[1]
-                   ? kMaxTileBytes
-                   : std::numeric_limits<uint64_t>::max();
+        return entry.extension() == ".tile" && entry.parent_path() == m_projectFolders[1];
     };
-    const bool unpacked = FSUnzipDirectory(archive, hub.PackProgress, folder, &why, kUnzipKeepFree, entryBound);
+    const auto entryBound = [&isTile](const std::string& name) {
+        return isTile(name) ? kMaxTileBytes : std::numeric_limits<uint64_t>::max();
+    };
+    // The open evaluates every worksheet, which reads each tile into memory:
+    // the tiles together are bounded as a project's are, and by what memory
+    // has free, before anything is unpacked.
+    const auto wholeBound = [&isTile](const std::vector<FSDeclaredEntry>& entries) {
+        uint64_t tiles = 0;
+        for (const FSDeclaredEntry& entry : entries)
+            if (isTile(entry.name))
+                tiles += std::min(entry.size, std::numeric_limits<uint64_t>::max() - tiles);
+        if (tiles > kMaxProjectTileBytes)
+            return "The archive's tiles declare " + std::to_string(tiles) + " bytes together, more than the " +
+                   std::to_string(kMaxProjectTileBytes) + " a project's tiles can hold";
+        return MemoryRefusal("open the archive's tiles", tiles);
+    };
+    const bool unpacked =
+        FSUnzipDirectory(archive, hub.PackProgress, folder, &why, kUnzipKeepFree, entryBound, wholeBound);
     std::string report;
     if (unpacked) {
         SetUnpackFolder(folder);

@@ -87,6 +87,11 @@ struct TileCacheLinks {
 // tile's 8000 cells. A tile whose text would be larger is not written (its
 // edits stay in memory and the user is told); a file larger is not read.
 constexpr uint64_t kMaxTileBytes = uint64_t{256} << 20;
+// The most bytes the tiles of one project archive hold together. Opening a
+// project evaluates every worksheet, which holds each of its tiles in
+// memory: an archive whose tiles declare more is refused before it is
+// unpacked, however little each one holds.
+constexpr uint64_t kMaxProjectTileBytes = uint64_t{512} << 20;
 
 // Why a tile file found on connecting was left unread.
 enum class RefusedTile {

@@ -601,3 +601,49 @@ TEST(ZipTest, AnEntryIsBoundedByWhatItsKindCanHold)
     EXPECT_EQ(why, "The entry S_0_0.tile holds more than the 1000 bytes it declares");
     EXPECT_FALSE(fs::exists(dir / "Liar"));
 }
+
+// The caller's bound on the entries together sees every entry as its header
+// declares it, before a byte is written: its reason refuses the archive and
+// nothing is left; an empty answer unpacks it.
+TEST(ZipTest, TheEntriesTogetherAreBoundedBeforeAnyIsWritten)
+{
+    const fs::path dir = ScratchDir("together");
+    const fs::path archive = dir / "Many.tvo";
+    ASSERT_TRUE(tarvo::test::AddZeroStreamEntries(archive.string(), {"a/one.tile", "two.bin", "a/b/three.tile"},
+                                                  3u << 20, true));
+    struct Case {
+        const char* name;
+        uint64_t most; // what the tiles may declare together
+        bool unpacked;
+    };
+    const Case cases[] = {
+        {"tiles past the bound", (6u << 20) - 1, false},
+        {"tiles at the bound", 6u << 20, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> seen;
+        const FSArchiveCheck tilesTogether = [&](const std::vector<FSDeclaredEntry>& entries) {
+            uint64_t tiles = 0;
+            for (const FSDeclaredEntry& entry : entries) {
+                seen.push_back(entry.name + " " + std::to_string(entry.size));
+                if (fs::path(entry.name).extension() == ".tile")
+                    tiles += entry.size;
+            }
+            return tiles > c.most ? "the tiles declare " + std::to_string(tiles) + " bytes" : std::string();
+        };
+        std::atomic<float> progress{0.0f};
+        std::string folder, why;
+        StdoutCapture capture;
+        EXPECT_EQ(FSUnzipDirectory(archive, progress, folder, &why, kUnzipKeepFree, {}, tilesTogether), c.unpacked)
+            << c.name;
+        EXPECT_EQ(seen, (std::vector<std::string>{"a/one.tile 3145728", "two.bin 3145728", "a/b/three.tile 3145728"}))
+            << c.name;
+        if (c.unpacked) {
+            EXPECT_EQ(fs::file_size(fs::path(folder) / "a/b/three.tile"), 3u << 20) << c.name;
+            fs::remove_all(folder);
+        } else {
+            EXPECT_EQ(why, "the tiles declare 6291456 bytes") << c.name;
+            EXPECT_FALSE(fs::exists(dir / "Many")) << c.name << ": nothing is left beside the archive";
+        }
+    }
+}

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "SheetRegistryFixture.h"
 #include "core/system/ch_FileSystem.h"
 #include "sheets/tiles/ProjectPacking.h"
 #include "sheets/tiles/TileCache.h"
 #include "support/FileSizeLimit.h"
+#include "support/FreeMemoryScope.h"
 #include "support/ZeroStreamArchive.h"
 
 using namespace sheets_test;
@@ -217,6 +221,71 @@ TEST_F(PackTest, ATileEntryLargerThanATileCanBeIsADamagedArchive)
             fs::remove_all(beside);
         } else {
             EXPECT_FALSE(fs::exists(beside)) << "nothing is written beside the archive";
+        }
+    }
+}
+
+// The tiles of an archive together, each within what a tile can hold: the
+// open evaluates every worksheet and so holds every tile, so four tiles of
+// 255 MiB of zeros (a few megabytes on the disk) or sixteen are refused by name
+// before a byte is unpacked, as are tiles that fit that bound but not the
+// memory that is free; the same small tiles open while memory allows.
+TEST_F(PackTest, AnArchiveIsBoundedByWhatItsTilesHoldTogether)
+{
+    MakeSales();
+    const fs::path sales = sheets->ProjectPath();
+    const fs::path packed = root / "Packed.tvo";
+    ASSERT_TRUE(sheets->PackProject(packed));
+    const auto tiles = [](int count) {
+        std::vector<std::string> names;
+        for (int k = 0; k < count; ++k)
+            names.push_back("Sheets_Work/Big_" + std::to_string(k % 4) + "_" + std::to_string(k / 4) + ".tile");
+        return names;
+    };
+    constexpr uint64_t kMiB = 1 << 20;
+    const std::string most = std::to_string(Blocks::kMaxProjectTileBytes);
+    struct Case {
+        const char* archive;
+        int tiles;
+        uint64_t eachBytes;
+        uint64_t freeMemory; // 0: the machine's own
+        std::string status;
+    };
+    const Case cases[] = {
+        {"Four.tvo", 4, 255 * kMiB, 0,
+         "Failed to unpack project: Four.tvo: The archive's tiles declare " + std::to_string(4 * 255 * kMiB) +
+             " bytes together, more than the " + most + " a project's tiles can hold"},
+        {"Sixteen.tvo", 16, 255 * kMiB, 0,
+         "Failed to unpack project: Sixteen.tvo: The archive's tiles declare " + std::to_string(16 * 255 * kMiB) +
+             " bytes together, more than the " + most + " a project's tiles can hold"},
+        {"Tight.tvo", 2, 3 * kMiB, 4 * kMiB,
+         "Failed to unpack project: Tight.tvo: Not enough memory to open the archive's tiles: needs 6 MB, 4 MB free"},
+        {"Roomy.tvo", 2, 3 * kMiB, 0, "Roomy.tvo"},
+    };
+    for (const Case& c : cases) {
+        const fs::path archive = root / c.archive;
+        fs::copy_file(packed, archive, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(tarvo::test::AddZeroStreamEntries(archive.string(), tiles(c.tiles), c.eachBytes, false, 1))
+            << c.archive;
+        ASSERT_LT(fs::file_size(archive), 32u << 20) << c.archive << ": a bomb, not its bytes";
+        bool unpacked = false;
+        {
+            StdoutCapture quiet;
+            std::optional<tarvo::test::FreeMemoryScope> memory;
+            if (c.freeMemory != 0)
+                memory.emplace(c.freeMemory);
+            unpacked = sheets->UnPackProject(archive);
+        }
+        const fs::path beside = root / archive.stem();
+        const bool refused = c.status.rfind("Failed", 0) == 0;
+        EXPECT_EQ(unpacked, !refused) << c.archive;
+        EXPECT_EQ(Blocks::PackStatusText(), c.status);
+        if (refused) {
+            EXPECT_FALSE(fs::exists(beside)) << c.archive << ": nothing is written beside the archive";
+            EXPECT_EQ(sheets->ProjectPath(), sales) << c.archive << ": the open project stays";
+        } else {
+            EXPECT_EQ(fs::file_size(beside / "Sheets_Work" / "Big_1_0.tile"), c.eachBytes) << c.archive;
+            fs::remove_all(beside);
         }
     }
 }
