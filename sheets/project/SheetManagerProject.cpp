@@ -169,7 +169,11 @@ std::string SheetManager::GetSaveName(bool)
 {
     if (!m_lastPackage.empty())
         return m_lastPackage.string();
-    const fs::path parent = m_projectFolder.parent_path();
+    // A temporary project's folder lies among the other runs' projects and
+    // their locks: its saves start where the open dialog does instead.
+    fs::path parent = m_projectFolder.parent_path();
+    if (!m_tempFolder.empty() && parent == m_tempFolder)
+        parent = m_productFolder;
     for (uint32_t n = 1; n != 0; ++n) {
         const fs::path candidate = parent / ("Package" + std::to_string(n) + ".tvo");
         std::error_code ec;
