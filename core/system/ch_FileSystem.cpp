@@ -387,7 +387,7 @@ std::vector<std::string> FSListDirectoryFolders(const fs::path& folder)
 }
 
 bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::function<void()>& onEntry,
-                    std::string* why)
+                    std::string* why, const std::function<void(double share)>& onWritten)
 {
     const auto fail = [why](const std::string& reason) {
         if (why)
@@ -444,7 +444,7 @@ bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::
         writer.Discard();
         return fail("could not add " + skipped);
     }
-    if (!writer.Close()) {
+    if (!writer.Close(onWritten)) {
         Report::Error(PrintfText("Zip Error: Unable to write archive: %s: %s", archive.c_str(), writer.Error().c_str()));
         return fail(writer.Error());
     }

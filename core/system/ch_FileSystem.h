@@ -155,11 +155,14 @@ std::vector<std::string> FSListDirectoryFolders(const std::filesystem::path& fol
 
 // Packs the tree below source (not the folder itself) into a zip archive,
 // folders before their contents; onEntry runs once per walked entry that was
-// not refused. False when the archive could not be written completely: then
-// an archive that was there before is left as it was, none is left
-// otherwise, and why says what failed with the system's reason.
+// not refused, and onWritten (when given) the share of the archive written
+// as its bytes are deflated, after the walk. False when the archive could
+// not be written completely: then an archive that was there before is left
+// as it was, none is left otherwise, and why says what failed with the
+// system's reason.
 bool FSZipDirectory(const std::filesystem::path& source, const std::filesystem::path& archive,
-                    const std::function<void()>& onEntry, std::string* why = nullptr);
+                    const std::function<void()>& onEntry, std::string* why = nullptr,
+                    const std::function<void(double share)>& onWritten = {});
 // Unpacking leaves at least this much free on the target's disk.
 constexpr uint64_t kUnzipKeepFree = 512ull << 20;
 // The most bytes an entry of this name (with "/" separators) can hold in the

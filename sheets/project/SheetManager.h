@@ -267,6 +267,14 @@ public:
     // ended: the archive is whole only then, and a quit's steps (letting go
     // of the project, removing its temporary folders) would cut it off.
     bool PackRunning() const { return m_packsRunning.load() > 0; }
+    // The archive the last pack dialog chose ("" before one); main thread.
+    const std::filesystem::path& LastPackage() const { return m_lastPackage; }
+    // The run's temporary project was packed into its archive, which is
+    // still there, and holds nothing the archive lacks: what its panes hold
+    // is written into the folder first (the temporary folder is the working
+    // copy, so that loses nothing), and the folder's files are then the ones
+    // the pack read. Closing it then asks nothing. Main thread, no pack running.
+    bool SavedAndUnchanged();
     // Runs then on the main thread once no pack runs, at once when none
     // does: how a quit waits for the archive being written.
     void AfterPack(std::function<void()> then);
@@ -377,6 +385,10 @@ private:
     // The last pack of the open project failed (cleared by one that wrote
     // its archive, and by opening another project).
     std::atomic<bool> m_archiveBehind{false};
+    // What the folder held when the last pack read it (empty: no pack of
+    // this project yet, or it failed); written by the pack's worker.
+    std::mutex m_packedMarksLock;
+    ProjectMarks m_packedMarks;
     std::mutex m_afterPackLock;
     std::vector<std::function<void()>> m_afterPack;
     std::string m_openStartFolder;

@@ -86,6 +86,24 @@ bool SheetManager::PackProjectUI()
     return true;
 }
 
+bool SheetManager::SavedAndUnchanged()
+{
+    std::error_code ec;
+    if (!m_tempProject || PackRunning() || m_archiveBehind.load() || m_lastPackage.empty() ||
+        !fs::is_regular_file(m_lastPackage, ec))
+        return false;
+    ProjectMarks packed;
+    {
+        std::lock_guard lock(m_packedMarksLock);
+        packed = m_packedMarks;
+    }
+    if (packed.empty() || !SaveProjectToDisk())
+        return false;
+    bool marked = false;
+    const ProjectMarks now = MarkProjectContent(m_projectFolder, packed, marked);
+    return marked && SameProjectContent(now, packed);
+}
+
 void SheetManager::AfterPack(std::function<void()> then)
 {
     if (!then)
@@ -114,8 +132,24 @@ bool SheetManager::PackProject(const fs::path& target)
             why = "the project could not be saved (" + why + ")";
         } else {
             LogManager::Global <<= "Finished saving & embedding external files";
+            // Deflating the files' bytes is the long part: the bar shows the
+            // share of the archive written, from the walk's end on.
             SetPackStatusText("Packaging project...");
-            packed = FSZipDirectory(m_projectFolder, target, IncrementPackingCount, &why);
+            hub.PackProgress.store(0.0f);
+            // What the folder holds is marked before the archive reads it: a
+            // file changed meanwhile then differs, never the other way round.
+            ProjectMarks known;
+            {
+                std::lock_guard lock(m_packedMarksLock);
+                known = m_packedMarks;
+            }
+            bool marked = false;
+            ProjectMarks marks = MarkProjectContent(m_projectFolder, known, marked);
+            packed = FSZipDirectory(
+                m_projectFolder, target, [] {}, &why,
+                [&hub](double share) { hub.PackProgress.store(std::clamp(static_cast<float>(share), 0.0f, 1.0f)); });
+            std::lock_guard lock(m_packedMarksLock);
+            m_packedMarks = packed && marked ? std::move(marks) : ProjectMarks{};
         }
     } catch (const std::exception& error) {
         why = error.what();
@@ -125,9 +159,8 @@ bool SheetManager::PackProject(const fs::path& target)
     std::string report;
     if (packed) {
         // Let the pop-up show a full bar for a moment.
-        const uint32_t total = hub.PackTotal.load();
-        if (hub.PackCount.load() < total) {
-            hub.PackCount.store(total);
+        if (hub.PackProgress.load() < 1.0f) {
+            hub.PackCount.store(hub.PackTotal.load());
             hub.PackProgress.store(1.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
         }

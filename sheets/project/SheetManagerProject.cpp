@@ -53,6 +53,9 @@ void SheetManager::SetProjectFolder(const fs::path& folder, const std::string& n
     m_dataFolder = folder / m_projectFolders[2];
     m_chartFolder = folder / m_projectFolders[3];
     m_settingsFile = m_settingsFolder / "Settings.ptvo";
+    // What an earlier pack read was another folder's.
+    std::lock_guard lock(m_packedMarksLock);
+    m_packedMarks.clear();
 }
 
 void SheetManager::CreateProjectFolders()

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -154,6 +155,58 @@ bool HoldsProjectContent(const fs::path& folder, const ProjectContent& content)
             return false;
     }
     return true;
+}
+
+namespace {
+
+// FNV-1a over the file's bytes, read in pieces.
+bool HashFile(const fs::path& path, uint64_t& hash)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    hash = 14695981039346656037ull;
+    std::vector<char> piece(1 << 16);
+    while (in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const std::streamsize got = in.gcount();
+        for (std::streamsize i = 0; i < got; ++i)
+            hash = (hash ^ static_cast<unsigned char>(piece[static_cast<size_t>(i)])) * 1099511628211ull;
+    }
+    return !in.bad();
+}
+
+} // namespace
+
+ProjectMarks MarkProjectContent(const fs::path& folder, const ProjectMarks& known, bool& ok)
+{
+    ProjectMarks marks;
+    std::map<std::string, uintmax_t> files;
+    ok = ListFiles(folder, files);
+    if (!ok)
+        return marks;
+    for (const auto& [relative, size] : files) {
+        ProjectFileMark mark;
+        mark.size = size;
+        std::error_code ec;
+        mark.changed = fs::last_write_time(folder / relative, ec);
+        const auto it = known.find(relative);
+        if (!ec && it != known.end() && it->second.size == size && it->second.changed == mark.changed) {
+            mark.hash = it->second.hash;
+        } else if (ec || !HashFile(folder / relative, mark.hash)) {
+            ok = false;
+            return {};
+        }
+        marks.emplace(relative, mark);
+    }
+    return marks;
+}
+
+bool SameProjectContent(const ProjectMarks& a, const ProjectMarks& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.first == y.first && x.second.size == y.second.size && x.second.hash == y.second.hash;
+    });
 }
 
 int SweepTempProjects(const fs::path& tempFolder, const ProjectContent& blank, const std::set<fs::path>& keep,

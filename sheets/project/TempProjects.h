@@ -4,6 +4,7 @@
 // sweep that removes the untouched ones that dead runs left behind.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -45,6 +46,21 @@ ProjectContent ReadProjectContent(const std::filesystem::path& folder);
 // True when the folder holds exactly that content; the bytes are read only
 // when the names and sizes agree.
 bool HoldsProjectContent(const std::filesystem::path& folder, const ProjectContent& content);
+
+// The same files by their sizes and a hash of their bytes, with the time of
+// each file's last change: a light record of what a save left, to tell a
+// folder unchanged since it without keeping its bytes.
+struct ProjectFileMark {
+    uintmax_t size = 0;
+    uint64_t hash = 0;
+    std::filesystem::file_time_type changed;
+};
+using ProjectMarks = std::map<std::string, ProjectFileMark>;
+// The marks of the folder's files; a file that kept its size and time in
+// known keeps its hash there, unread. ok is false when a file could not be read.
+ProjectMarks MarkProjectContent(const std::filesystem::path& folder, const ProjectMarks& known, bool& ok);
+// The same files with the same sizes and hashes (times aside).
+bool SameProjectContent(const ProjectMarks& a, const ProjectMarks& b);
 
 // Removes from the temporary folder every "tvo_" project that no running
 // program holds, that is not in keep, and that holds the given content of an

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "support/FileSizeLimit.h"
@@ -288,6 +290,44 @@ TEST(ZipTest, ProgressIsTheShareOfEntriesDone)
     EXPECT_FALSE(FSUnzipDirectory(archive, progress, folder));
     EXPECT_EQ(progress.load(), 0.75f);
     EXPECT_FALSE(fs::exists(dir / "p")) << "the half-made folder is taken away";
+}
+
+// Packing's long part is deflating the files' bytes as the archive is
+// written, after the walk: the share written rises through it to 1, with
+// steps in between for one large file as for several.
+TEST(ZipTest, PackingTellsTheShareOfTheArchiveWritten)
+{
+    fs::path dir = ScratchDir("zip-share");
+    std::string noise(4 << 20, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"one large file", {"Sheets_Dataframe/Big.cTile"}},
+        {"several", {"a.bin", "b/c.bin", "b/d.bin", "e.bin"}},
+    };
+    for (const Case& c : cases) {
+        const fs::path source = dir / c.name;
+        for (const std::string& file : c.files)
+            WriteFile(source / file, noise.substr(0, noise.size() / c.files.size()));
+        std::vector<double> shares;
+        int walked = 0;
+        ASSERT_TRUE(FSZipDirectory(source, dir / (std::string(c.name) + ".tvo"), [&] { ++walked; }, nullptr,
+                                   [&](double share) { shares.push_back(share); }))
+            << c.name;
+        EXPECT_GE(walked, static_cast<int>(c.files.size())) << c.name;
+        ASSERT_GE(shares.size(), 3u) << c.name << ": steps between the start and the end";
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << c.name;
+        EXPECT_EQ(shares.back(), 1.0) << c.name;
+        EXPECT_TRUE(std::any_of(shares.begin(), shares.end(), [](double s) { return s > 0.2 && s < 0.8; }))
+            << c.name << ": a share in the middle";
+    }
 }
 
 TEST(ZipTest, CorruptOrMissingArchivesFail)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -288,6 +289,51 @@ TEST_F(PackTest, AnArchiveIsBoundedByWhatItsTilesHoldTogether)
             fs::remove_all(beside);
         }
     }
+}
+
+// Closing the run's temporary project asks nothing once it was packed into
+// its archive and nothing changed since; an edit, a vanished archive or a
+// project never packed puts the question back, and packing again takes it
+// away. A saved folder project always asks.
+TEST_F(PackTest, ATemporaryProjectPackedAndUnchangedSinceNeedsNoQuestion)
+{
+    ASSERT_TRUE(sheets->IsTempProject());
+    sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "Sheet1", -1);
+    EXPECT_FALSE(sheets->SavedAndUnchanged()) << "never packed";
+    dialogs.answer = (root / "Out.tvo").string();
+    const auto pack = [&] {
+        bool started = false;
+        {
+            StdoutCapture quiet;
+            started = sheets->PackProjectUI();
+        }
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(sheets->LastPackSucceeded.load());
+    };
+    pack();
+    EXPECT_TRUE(sheets->SavedAndUnchanged()) << "packed, nothing since";
+    EXPECT_TRUE(sheets->SavedAndUnchanged()) << "asking again writes what it wrote";
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        // The worksheet's store writes a typed cell's tile at once.
+        {"a typed cell", [&] { WriteFile(sheets->WorkFolder() / "Sheet1_0_0.tile", "typed"); }},
+        {"the cell typed again", [&] { WriteFile(sheets->WorkFolder() / "Sheet1_0_0.tile", "TYPED"); }},
+        {"a new sheet", [&] { sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "Sheet2", -1); }},
+        {"the archive removed", [&] { fs::remove(root / "Out.tvo"); }},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        EXPECT_FALSE(sheets->SavedAndUnchanged()) << c.what;
+        pack();
+        EXPECT_TRUE(sheets->SavedAndUnchanged()) << c.what << ", packed again";
+    }
+
+    MakeSales();
+    EXPECT_FALSE(sheets->IsTempProject());
+    EXPECT_FALSE(sheets->SavedAndUnchanged()) << "a saved folder project asks";
 }
 
 TEST_F(PackTest, DroppedArchiveIsUnpackedBehindItsPopUp)
