@@ -149,47 +149,86 @@ TEST_F(QuitDuringSaveWindow, ASignalDuringFileSaveEndsWithTheArchiveWrittenAndRe
     EXPECT_TRUE(fs::is_regular_file(fs::path(unpacked) / "Sheets_Work" / "W_0_0.tile"));
 }
 
-// Closing the window while File > Save packs: the exit question comes once
-// the archive is written, not before (its answers let go of the project).
+// Closing the window while File > Save packs: nothing is asked before the
+// archive is written (the question's answers let go of the project). Then a
+// project edited while it was written asks; one unchanged since the pack
+// read it closes as the question's "Save" would have ended it, unasked.
 TEST_F(QuitDuringSaveWindow, ClosingTheWindowDuringFileSaveAsksOnceTheArchiveIsWritten)
 {
-    Tarvo::Program program;
+    struct Case {
+        const char* what;
+        const char* scratch;
+        bool edit;
+    };
+    const Case cases[] = {
+        {"a cell typed while the archive is written", "close_save", true},
+        {"nothing changed since the pack read it", "close_saved", false},
+    };
     const std::string noise = Noise(32u << 20);
-    const fs::path target = StartLargeProject(program, noise, "close_save");
-    AppCore::PipelineManager* pipelines = program.Pipelines();
-    ASSERT_NE(pipelines, nullptr);
-    bool closedWhilePacking = false, askedWhilePacking = false, askedAfter = false;
-    float packedWhenAsked = -1;
-    std::thread watcher([&] {
-        frames::WaitFrames(*pipelines, 5);
-        frames::OnMain(*pipelines, [] { Blocks::SMGR()->PackProjectUI(); });
-        frames::WaitFor(*pipelines, [&] {
-            if (!Blocks::SMGR()->PackRunning() || Blocks::PackStatusText() != "Packaging project...")
-                return false;
-            pipelines->RequestClose();
-            closedWhilePacking = Blocks::SMGR()->PackRunning();
-            return true;
+    for (const Case& c : cases) {
+        Tarvo::Program program;
+        const fs::path target = StartLargeProject(program, noise, c.scratch);
+        AppCore::PipelineManager* pipelines = program.Pipelines();
+        ASSERT_NE(pipelines, nullptr);
+        bool closedWhilePacking = false, askedWhilePacking = false, askedAfter = false;
+        float packedWhenAsked = -1;
+        std::atomic<bool> ended{false}, quitByTest{false};
+        std::thread watcher([&] {
+            frames::WaitFrames(*pipelines, 5);
+            frames::OnMain(*pipelines, [] { Blocks::SMGR()->PackProjectUI(); });
+            // Once the archive is being written, so after the pack looked at
+            // the folder.
+            frames::WaitFor(*pipelines, [&] {
+                const float share = AppCore::ADIO->PackProgress.load();
+                if (!Blocks::SMGR()->PackRunning() || Blocks::PackStatusText() != "Packaging project..." ||
+                    share <= 0.0f || share >= 1.0f)
+                    return false;
+                if (c.edit) {
+                    Blocks::SMGR()->Tiles().SetCell("W", 5, 5, "typed late");
+                    Blocks::SMGR()->Tiles().SaveTiles();
+                }
+                pipelines->RequestClose();
+                closedWhilePacking = Blocks::SMGR()->PackRunning();
+                return true;
+            });
+            if (c.edit) {
+                askedAfter = frames::WaitFor(*pipelines, [&] {
+                    if (Blocks::FM()->HasFocus(1000) && Blocks::SMGR()->PackRunning())
+                        askedWhilePacking = true;
+                    if (!Blocks::FM()->HasFocus(1000))
+                        return false;
+                    packedWhenAsked = AppCore::ADIO->PackProgress.load();
+                    return true;
+                });
+                program.RequestQuit();
+                return;
+            }
+            // The window closes by itself; a question would keep it open.
+            const auto deadline = Clock::now() + std::chrono::seconds(120);
+            while (!ended.load() && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!ended.load()) {
+                quitByTest = true;
+                program.RequestQuit();
+            }
         });
-        askedAfter = frames::WaitFor(*pipelines, [&] {
-            if (Blocks::FM()->HasFocus(1000) && Blocks::SMGR()->PackRunning())
-                askedWhilePacking = true;
-            if (!Blocks::FM()->HasFocus(1000))
-                return false;
-            packedWhenAsked = AppCore::ADIO->PackProgress.load();
-            return true;
-        });
-        program.RequestQuit();
-    });
-    program.Run();
-    watcher.join();
-    ASSERT_TRUE(closedWhilePacking) << "the window was closed while the archive was written";
-    EXPECT_FALSE(askedWhilePacking) << "the question waited for the archive";
-    ASSERT_TRUE(askedAfter) << "the exit question came";
-    EXPECT_EQ(packedWhenAsked, 1.0f);
-    std::atomic<float> progress{0.0f};
-    std::string unpacked, why;
-    ASSERT_TRUE(FSUnzipDirectory(target, progress, unpacked, &why)) << why;
-    EXPECT_EQ(fs::file_size(fs::path(unpacked) / "Sheets_Dataframe" / "Noise.bin"), noise.size());
+        program.Run();
+        ended = true;
+        watcher.join();
+        ASSERT_TRUE(closedWhilePacking) << c.what << ": the window was closed while the archive was written";
+        if (c.edit) {
+            EXPECT_FALSE(askedWhilePacking) << c.what << ": the question waited for the archive";
+            ASSERT_TRUE(askedAfter) << c.what << ": the exit question came";
+            EXPECT_EQ(packedWhenAsked, 1.0f) << c.what;
+        } else {
+            EXPECT_FALSE(quitByTest.load()) << c.what << ": the window closed without the question";
+            EXPECT_EQ(pipelines->closeState, 3) << c.what << ": ended as the question's Save ends";
+        }
+        std::atomic<float> progress{0.0f};
+        std::string unpacked, why;
+        ASSERT_TRUE(FSUnzipDirectory(target, progress, unpacked, &why)) << c.what << ": " << why;
+        EXPECT_EQ(fs::file_size(fs::path(unpacked) / "Sheets_Dataframe" / "Noise.bin"), noise.size()) << c.what;
+    }
 }
 
 // A project opened from K.tvo, edited, and saved into K.tvo, which may not be
