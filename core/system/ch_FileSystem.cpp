@@ -776,6 +776,17 @@ bool FSSaveJournal::Stage(const fs::path& path)
     return true;
 }
 
+std::vector<fs::path> FSSaveJournal::StagedFiles() const
+{
+    const FSSaveJournal* owner = this;
+    while (owner->m_outer && owner->m_joined)
+        owner = owner->m_outer;
+    std::vector<fs::path> files;
+    for (const fs::path& relative : owner->m_staged)
+        files.push_back(owner->m_base / relative);
+    return files;
+}
+
 void FSSaveJournal::Fail(const std::string& why)
 {
     for (FSSaveJournal* journal = this; journal; journal = journal->m_joined ? journal->m_outer : nullptr) {

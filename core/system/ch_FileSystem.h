@@ -53,6 +53,9 @@ public:
     bool Write(std::string_view bytes);
     bool Commit();
     const std::string& Error() const { return m_error; }
+    // The files staged so far, below the base folder (their temporary files
+    // are the path + ".tmp" until Commit).
+    std::vector<std::filesystem::path> StagedFiles() const;
 
 private:
     bool Fail();
@@ -99,6 +102,9 @@ public:
     // whose outer journal commits). The reason of a failure is in Error.
     bool Commit();
     const std::string& Error() const { return m_error; }
+    // The files staged so far, below the base folder (their temporary files
+    // are the path + ".tmp" until Commit).
+    std::vector<std::filesystem::path> StagedFiles() const;
 
     // Completes the renames of a whole journal left by an interrupted save,
     // or removes the temporary files of one that is not whole; then the

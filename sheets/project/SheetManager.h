@@ -269,11 +269,12 @@ public:
     bool PackRunning() const { return m_packsRunning.load() > 0; }
     // The archive the last pack dialog chose ("" before one); main thread.
     const std::filesystem::path& LastPackage() const { return m_lastPackage; }
-    // The run's temporary project was packed into its archive, which is
-    // still there, and holds nothing the archive lacks: what its panes hold
-    // is written into the folder first (the temporary folder is the working
-    // copy, so that loses nothing), and the folder's files are then the ones
-    // the pack read. Closing it then asks nothing. Main thread, no pack running.
+    // The project holds nothing its last save lacks: a saved project's last
+    // save into its folder, the run's temporary project's last pack into its
+    // archive (which is still there). What a save would write now (its
+    // panes' files and the project's own) is written aside and compared with
+    // the files there, and taken away again; the other files are the ones
+    // that save left. Closing it then asks nothing. Main thread, no pack running.
     bool SavedAndUnchanged();
     // Runs then on the main thread once no pack runs, at once when none
     // does: how a quit waits for the archive being written.
@@ -385,10 +386,11 @@ private:
     // The last pack of the open project failed (cleared by one that wrote
     // its archive, and by opening another project).
     std::atomic<bool> m_archiveBehind{false};
-    // What the folder held when the last pack read it (empty: no pack of
-    // this project yet, or it failed); written by the pack's worker.
-    std::mutex m_packedMarksLock;
-    ProjectMarks m_packedMarks;
+    // What the folder held when it was last saved whole: for the temporary
+    // project when the last pack read it, for a saved one at its last save
+    // (empty: none yet, or it failed); a pack's worker writes it too.
+    std::mutex m_savedMarksLock;
+    ProjectMarks m_savedMarks;
     std::mutex m_afterPackLock;
     std::vector<std::function<void()>> m_afterPack;
     std::string m_openStartFolder;

@@ -89,19 +89,35 @@ bool SheetManager::PackProjectUI()
 bool SheetManager::SavedAndUnchanged()
 {
     std::error_code ec;
-    if (!m_tempProject || PackRunning() || m_archiveBehind.load() || m_lastPackage.empty() ||
-        !fs::is_regular_file(m_lastPackage, ec))
+    if (m_settingsFolder.empty() || PackRunning() || FSSaveJournal::Active() ||
+        (m_tempProject && (m_archiveBehind.load() || m_lastPackage.empty() || !fs::is_regular_file(m_lastPackage, ec))))
         return false;
-    ProjectMarks packed;
+    ProjectMarks saved;
     {
-        std::lock_guard lock(m_packedMarksLock);
-        packed = m_packedMarks;
+        std::lock_guard lock(m_savedMarksLock);
+        saved = m_savedMarks;
     }
-    if (packed.empty() || !SaveProjectToDisk())
+    if (saved.empty())
+        return false;
+    bool same = true;
+    {
+        // Never committed: the files written here are taken away again.
+        FSSaveJournal aside(SaveJournalFile(), m_projectFolder);
+        if (m_layouts)
+            for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector())
+                pane->SaveToDisk();
+        same = SaveProject();
+        for (const fs::path& file : aside.StagedFiles()) {
+            if (!same)
+                break;
+            same = SameFileBytes(file.string() + ".tmp", file);
+        }
+    }
+    if (!same)
         return false;
     bool marked = false;
-    const ProjectMarks now = MarkProjectContent(m_projectFolder, packed, marked);
-    return marked && SameProjectContent(now, packed);
+    const ProjectMarks now = MarkProjectContent(m_projectFolder, saved, marked);
+    return marked && SameProjectContent(now, saved);
 }
 
 void SheetManager::AfterPack(std::function<void()> then)
@@ -140,16 +156,16 @@ bool SheetManager::PackProject(const fs::path& target)
             // file changed meanwhile then differs, never the other way round.
             ProjectMarks known;
             {
-                std::lock_guard lock(m_packedMarksLock);
-                known = m_packedMarks;
+                std::lock_guard lock(m_savedMarksLock);
+                known = m_savedMarks;
             }
             bool marked = false;
             ProjectMarks marks = MarkProjectContent(m_projectFolder, known, marked);
             packed = FSZipDirectory(
                 m_projectFolder, target, [] {}, &why,
                 [&hub](double share) { hub.PackProgress.store(std::clamp(static_cast<float>(share), 0.0f, 1.0f)); });
-            std::lock_guard lock(m_packedMarksLock);
-            m_packedMarks = packed && marked ? std::move(marks) : ProjectMarks{};
+            std::lock_guard lock(m_savedMarksLock);
+            m_savedMarks = packed && marked ? std::move(marks) : ProjectMarks{};
         }
     } catch (const std::exception& error) {
         why = error.what();

@@ -46,6 +46,11 @@ std::string SheetManager::GetTStamp() { return AppCore::Tools::GetStampYMDHMS();
 
 void SheetManager::SetProjectFolder(const fs::path& folder, const std::string& name)
 {
+    if (folder != m_projectFolder) {
+        // What an earlier save or pack read was another folder's.
+        std::lock_guard lock(m_savedMarksLock);
+        m_savedMarks.clear();
+    }
     m_projectFolder = folder;
     m_projectName = name;
     m_settingsFolder = folder / m_projectFolders[0];
@@ -53,9 +58,6 @@ void SheetManager::SetProjectFolder(const fs::path& folder, const std::string& n
     m_dataFolder = folder / m_projectFolders[2];
     m_chartFolder = folder / m_projectFolders[3];
     m_settingsFile = m_settingsFolder / "Settings.ptvo";
-    // What an earlier pack read was another folder's.
-    std::lock_guard lock(m_packedMarksLock);
-    m_packedMarks.clear();
 }
 
 void SheetManager::CreateProjectFolders()
@@ -438,8 +440,19 @@ bool SheetManager::SaveProjectToDisk(std::string* why)
     if (!saved && why)
         *why = "the project's settings could not be written";
     if (saved && outermost) {
-        std::lock_guard lock(m_lock);
-        NoteBlankProject();
+        {
+            std::lock_guard lock(m_lock);
+            NoteBlankProject();
+        }
+        // A saved project's folder is its saved copy: what it holds now is
+        // what closing it compares with (the temporary project's copy is its
+        // archive, marked by the pack).
+        if (!m_tempProject) {
+            std::lock_guard lock(m_savedMarksLock);
+            bool marked = false;
+            ProjectMarks marks = MarkProjectContent(m_projectFolder, m_savedMarks, marked);
+            m_savedMarks = marked ? std::move(marks) : ProjectMarks{};
+        }
     }
     return saved;
 }

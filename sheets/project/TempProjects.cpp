@@ -209,6 +209,26 @@ bool SameProjectContent(const ProjectMarks& a, const ProjectMarks& b)
     });
 }
 
+bool SameFileBytes(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(a, ec) || !fs::is_regular_file(b, ec) || fs::file_size(a, ec) != fs::file_size(b, ec) ||
+        ec)
+        return false;
+    std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
+    if (!left || !right)
+        return false;
+    std::vector<char> x(1 << 16), y(1 << 16);
+    while (left && right) {
+        left.read(x.data(), static_cast<std::streamsize>(x.size()));
+        right.read(y.data(), static_cast<std::streamsize>(y.size()));
+        const std::streamsize got = left.gcount();
+        if (got != right.gcount() || !std::equal(x.begin(), x.begin() + got, y.begin()))
+            return false;
+    }
+    return !left.bad() && !right.bad() && left.eof() && right.eof();
+}
+
 int SweepTempProjects(const fs::path& tempFolder, const ProjectContent& blank, const std::set<fs::path>& keep,
                       const std::string& writtenLast)
 {

@@ -61,6 +61,8 @@ using ProjectMarks = std::map<std::string, ProjectFileMark>;
 ProjectMarks MarkProjectContent(const std::filesystem::path& folder, const ProjectMarks& known, bool& ok);
 // The same files with the same sizes and hashes (times aside).
 bool SameProjectContent(const ProjectMarks& a, const ProjectMarks& b);
+// Two regular files of the same bytes; false when either cannot be read.
+bool SameFileBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Removes from the temporary folder every "tvo_" project that no running
 // program holds, that is not in keep, and that holds the given content of an

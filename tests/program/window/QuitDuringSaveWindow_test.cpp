@@ -436,4 +436,74 @@ TEST_F(QuitDuringSaveWindow, AShownTileThatIsNoFileIsNamedAtOpenAndNoEditIsSaid)
     }
 }
 
+// A saved project closed right after File > Save closes unasked, as the
+// question's "Save" would have ended it; one edited after the save asks.
+TEST_F(QuitDuringSaveWindow, ClosingASavedProjectAsksOnlyWhenSomethingChangedSinceItsSave)
+{
+    struct Case {
+        const char* what;
+        const char* scratch;
+        bool edit;
+    };
+    const Case cases[] = {
+        {"saved, nothing since", "saved_close", false},
+        {"a cell typed after the save", "edited_close", true},
+    };
+    for (const Case& c : cases) {
+        Tarvo::Program program;
+        const fs::path archive = MakeArchive(program, c.scratch, "S.tvo");
+        ASSERT_FALSE(HasFailure());
+        const fs::path copy = archive.parent_path() / "Copy";
+        std::atomic<float> progress{0.0f};
+        std::string unpacked;
+        ASSERT_TRUE(FSUnzipDirectory(archive, progress, unpacked));
+        fs::rename(unpacked, copy);
+        frames::OpenWindowWithoutConnectPage(program);
+        AppCore::PipelineManager* pipelines = program.Pipelines();
+        ASSERT_NE(pipelines, nullptr);
+        bool opened = false, asked = false;
+        std::atomic<bool> ended{false}, quitByTest{false};
+        std::thread watcher([&] {
+            frames::WaitFrames(*pipelines, 5);
+            frames::OnMain(*pipelines, [&] { Blocks::SMGR()->ImportFromPath(copy.string()); });
+            opened = frames::WaitFor(*pipelines, [&] {
+                return Blocks::SMGR()->ProjectPath() == copy && !Blocks::SMGR()->OpenInProgress() &&
+                       !Blocks::SMGR()->IsTempProject();
+            });
+            frames::WaitFrames(*pipelines, 10);
+            frames::OnMain(*pipelines, [&] {
+                Blocks::SMGR()->SaveProjectToDisk();
+                if (c.edit) {
+                    Blocks::SMGR()->Tiles().SetCell("W", 3, 3, "typed after");
+                    Blocks::SMGR()->Tiles().SaveTiles();
+                }
+            });
+            frames::WaitFrames(*pipelines, 5);
+            frames::OnMain(*pipelines, [&] { pipelines->RequestClose(); });
+            if (c.edit) {
+                asked = frames::WaitFor(*pipelines, [] { return Blocks::FM()->HasFocus(1000); });
+                program.RequestQuit();
+                return;
+            }
+            const auto deadline = Clock::now() + std::chrono::seconds(120);
+            while (!ended.load() && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!ended.load()) {
+                quitByTest = true;
+                program.RequestQuit();
+            }
+        });
+        program.Run();
+        ended = true;
+        watcher.join();
+        ASSERT_TRUE(opened) << c.what;
+        if (c.edit) {
+            EXPECT_TRUE(asked) << c.what << ": the exit question came";
+        } else {
+            EXPECT_FALSE(quitByTest.load()) << c.what << ": the window closed without the question";
+            EXPECT_EQ(pipelines->closeState, 3) << c.what;
+        }
+    }
+}
+
 } // namespace

@@ -291,15 +291,14 @@ TEST_F(PackTest, AnArchiveIsBoundedByWhatItsTilesHoldTogether)
     }
 }
 
-// Closing the run's temporary project asks nothing once it was packed into
-// its archive and nothing changed since; an edit, a vanished archive or a
-// project never packed puts the question back, and packing again takes it
-// away. A saved folder project always asks.
-TEST_F(PackTest, ATemporaryProjectPackedAndUnchangedSinceNeedsNoQuestion)
+// Closing a project asks nothing once it was saved whole and nothing changed
+// since: the run's temporary project packed into its archive, a saved one
+// saved into its folder. An edit on the disk or in memory, a vanished
+// archive, or no save yet puts the question back, and saving again takes it
+// away. The look at what a save would write now replaces no file and leaves
+// none of its own.
+TEST_F(PackTest, AProjectSavedAndUnchangedSinceNeedsNoQuestion)
 {
-    ASSERT_TRUE(sheets->IsTempProject());
-    sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "Sheet1", -1);
-    EXPECT_FALSE(sheets->SavedAndUnchanged()) << "never packed";
     dialogs.answer = (root / "Out.tvo").string();
     const auto pack = [&] {
         bool started = false;
@@ -310,30 +309,51 @@ TEST_F(PackTest, ATemporaryProjectPackedAndUnchangedSinceNeedsNoQuestion)
         ASSERT_TRUE(started);
         ASSERT_TRUE(sheets->LastPackSucceeded.load());
     };
-    pack();
-    EXPECT_TRUE(sheets->SavedAndUnchanged()) << "packed, nothing since";
-    EXPECT_TRUE(sheets->SavedAndUnchanged()) << "asking again writes what it wrote";
-
-    const struct {
-        const char* what;
-        std::function<void()> change;
-    } cases[] = {
-        // The worksheet's store writes a typed cell's tile at once.
-        {"a typed cell", [&] { WriteFile(sheets->WorkFolder() / "Sheet1_0_0.tile", "typed"); }},
-        {"the cell typed again", [&] { WriteFile(sheets->WorkFolder() / "Sheet1_0_0.tile", "TYPED"); }},
-        {"a new sheet", [&] { sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "Sheet2", -1); }},
-        {"the archive removed", [&] { fs::remove(root / "Out.tvo"); }},
+    const auto saveInPlace = [&] {
+        StdoutCapture quiet;
+        ASSERT_TRUE(sheets->SaveProjectToDisk());
     };
-    for (const auto& c : cases) {
-        c.change();
-        EXPECT_FALSE(sheets->SavedAndUnchanged()) << c.what;
-        pack();
-        EXPECT_TRUE(sheets->SavedAndUnchanged()) << c.what << ", packed again";
-    }
+    struct Kind {
+        const char* what;
+        bool temporary;
+        std::function<void()> save;
+    };
+    const Kind kinds[] = {
+        {"the temporary project", true, pack},
+        {"a saved project", false, saveInPlace},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        if (!kind.temporary)
+            MakeSales();
+        ASSERT_EQ(sheets->IsTempProject(), kind.temporary);
+        sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "Sheet1", -1);
+        EXPECT_FALSE(sheets->SavedAndUnchanged()) << "not saved since the sheet was added";
+        kind.save();
+        EXPECT_TRUE(sheets->SavedAndUnchanged()) << "saved, nothing since";
+        EXPECT_TRUE(sheets->SavedAndUnchanged()) << "asking again finds the same";
 
-    MakeSales();
-    EXPECT_FALSE(sheets->IsTempProject());
-    EXPECT_FALSE(sheets->SavedAndUnchanged()) << "a saved folder project asks";
+        std::vector<std::pair<const char*, std::function<void()>>> changes = {
+            // The worksheet's store writes a typed cell's tile at once.
+            {"a typed cell", [&] { WriteFile(sheets->WorkFolder() / "Sheet1_0_0.tile", "typed"); }},
+            {"the cell typed again", [&] { WriteFile(sheets->WorkFolder() / "Sheet1_0_0.tile", "TYPED"); }},
+            {"a new sheet, in memory only", [&] {
+                 const std::string name = std::string("New") + std::to_string(sheets->WorkSheets.size());
+                 sheets->NewSheet(SheetManager::WorkSheet, 0, {}, name, -1);
+             }},
+        };
+        if (kind.temporary)
+            changes.emplace_back("the archive removed", [&] { fs::remove(root / "Out.tvo"); });
+        for (const auto& [what, change] : changes) {
+            change();
+            const std::string settings = ReadFile(sheets->SettingsFile());
+            EXPECT_FALSE(sheets->SavedAndUnchanged()) << what;
+            EXPECT_EQ(ReadFile(sheets->SettingsFile()), settings) << what << ": nothing was replaced";
+            EXPECT_FALSE(fs::exists(sheets->SettingsFile().string() + ".tmp")) << what;
+            kind.save();
+            EXPECT_TRUE(sheets->SavedAndUnchanged()) << what << ", saved again";
+        }
+    }
 }
 
 TEST_F(PackTest, DroppedArchiveIsUnpackedBehindItsPopUp)
