@@ -190,10 +190,16 @@ ProjectMarks MarkProjectContent(const fs::path& folder, const ProjectMarks& know
         mark.size = size;
         std::error_code ec;
         mark.changed = fs::last_write_time(folder / relative, ec);
+        if (ec) {
+            ok = false;
+            return {};
+        }
         const auto it = known.find(relative);
-        if (!ec && it != known.end() && it->second.size == size && it->second.changed == mark.changed) {
+        mark.hashed = size <= kHashedFileBytes;
+        if (it != known.end() && it->second.size == size && it->second.changed == mark.changed) {
+            mark.hashed = it->second.hashed;
             mark.hash = it->second.hash;
-        } else if (ec || !HashFile(folder / relative, mark.hash)) {
+        } else if (mark.hashed && !HashFile(folder / relative, mark.hash)) {
             ok = false;
             return {};
         }
@@ -205,7 +211,10 @@ ProjectMarks MarkProjectContent(const fs::path& folder, const ProjectMarks& know
 bool SameProjectContent(const ProjectMarks& a, const ProjectMarks& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-        return x.first == y.first && x.second.size == y.second.size && x.second.hash == y.second.hash;
+        const ProjectFileMark& p = x.second;
+        const ProjectFileMark& q = y.second;
+        return x.first == y.first && p.size == q.size && p.hashed == q.hashed &&
+               (p.hashed ? p.hash == q.hash : p.changed == q.changed);
     });
 }
 

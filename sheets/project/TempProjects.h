@@ -47,11 +47,16 @@ ProjectContent ReadProjectContent(const std::filesystem::path& folder);
 // when the names and sizes agree.
 bool HoldsProjectContent(const std::filesystem::path& folder, const ProjectContent& content);
 
-// The same files by their sizes and a hash of their bytes, with the time of
-// each file's last change: a light record of what a save left, to tell a
-// folder unchanged since it without keeping its bytes.
+// The same files by their sizes and the time of each file's last change,
+// and a hash of the bytes of those up to kHashedFileBytes: a light record of
+// what a save left, to tell a folder unchanged since it without keeping its
+// bytes. A small file written again with the same bytes (a pane's view) is
+// the same; a larger one (a table's cells) is read by no save's check, and
+// counts as changed once written again.
+inline constexpr uintmax_t kHashedFileBytes = uintmax_t{16} << 20;
 struct ProjectFileMark {
     uintmax_t size = 0;
+    bool hashed = false;
     uint64_t hash = 0;
     std::filesystem::file_time_type changed;
 };
@@ -59,7 +64,8 @@ using ProjectMarks = std::map<std::string, ProjectFileMark>;
 // The marks of the folder's files; a file that kept its size and time in
 // known keeps its hash there, unread. ok is false when a file could not be read.
 ProjectMarks MarkProjectContent(const std::filesystem::path& folder, const ProjectMarks& known, bool& ok);
-// The same files with the same sizes and hashes (times aside).
+// The same files with the same sizes and, for each, the same hash or (a
+// file too large to hash) the same time of its last change.
 bool SameProjectContent(const ProjectMarks& a, const ProjectMarks& b);
 // Two regular files of the same bytes; false when either cannot be read.
 bool SameFileBytes(const std::filesystem::path& a, const std::filesystem::path& b);
