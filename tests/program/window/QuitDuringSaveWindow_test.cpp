@@ -103,6 +103,18 @@ protected:
         frames::OpenWindowWithoutConnectPage(program);
         return target;
     }
+    // On a watcher: true once the frame loop ended (ended set after Run) within
+    // a generous bound; else the program is asked to quit, so the test ends.
+    static bool WaitForTheLoopToEnd(Tarvo::Program& program, const std::atomic<bool>& ended)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(120);
+        while (!ended.load() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (ended.load())
+            return true;
+        program.RequestQuit();
+        return false;
+    }
     // Sends SIGTERM from a watcher once `ready` holds in the running window,
     // then runs `after` on the watcher; true when it was sent.
     bool SignalWhen(Tarvo::Program& program, const std::function<void(AppCore::PipelineManager&)>& before,
@@ -226,13 +238,7 @@ TEST_F(QuitDuringSaveWindow, ClosingTheWindowDuringFileSaveAsksOnceTheArchiveIsW
                 return;
             }
             // The window closes by itself; a question would keep it open.
-            const auto deadline = Clock::now() + std::chrono::seconds(120);
-            while (!ended.load() && Clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (!ended.load()) {
-                quitByTest = true;
-                program.RequestQuit();
-            }
+            quitByTest = !WaitForTheLoopToEnd(program, ended);
         });
         program.Run();
         ended = true;
@@ -485,13 +491,7 @@ TEST_F(QuitDuringSaveWindow, ClosingASavedProjectAsksOnlyWhenSomethingChangedSin
                 program.RequestQuit();
                 return;
             }
-            const auto deadline = Clock::now() + std::chrono::seconds(120);
-            while (!ended.load() && Clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (!ended.load()) {
-                quitByTest = true;
-                program.RequestQuit();
-            }
+            quitByTest = !WaitForTheLoopToEnd(program, ended);
         });
         program.Run();
         ended = true;
