@@ -254,6 +254,8 @@ public:
     bool PackProjectUI();
     // Worker job: saves the project and writes it into the ".tvo" target.
     // False, with a failure message, when the archive was not written whole.
+    // A project whose tiles hold more together than an archive's open takes
+    // is not packed: the target is not touched and the reason says so.
     bool PackProject(const std::filesystem::path& target);
     bool UnpackProjectUI();
     // Worker job: extracts the archive into a new folder beside it. Only a
@@ -426,6 +428,9 @@ private:
     // notes what it holds and removes the like projects that dead runs left
     // in the temporary folder.
     void NoteBlankProject();
+    // The bytes of the ".tile" files in the project's worksheet folder, as
+    // an archive of it would declare them.
+    uint64_t StoredTileBytes() const;
 
     std::vector<std::string> m_projectFolders{"Settings", "Sheets_Work", "Sheets_Dataframe", "Sheets_Chart"};
     std::vector<std::string> m_namePrefixes{"Sheet", "Dataframe", "Import", "Chart", "Notebook"};

@@ -39,6 +39,18 @@ bool IsPackagePath(const fs::path& path)
     return path.extension() == ".tvo" && fs::is_directory(path.parent_path(), ec);
 }
 
+// Why an archive whose tiles hold tiles bytes together cannot be opened again
+// ("" when it can): opening a project evaluates every worksheet, which holds
+// each of its tiles in memory. whose names what holds them ("The archive's
+// tiles declare", "The project's tiles hold").
+std::string ProjectTilesRefusal(const std::string& whose, uint64_t tiles)
+{
+    if (tiles <= kMaxProjectTileBytes)
+        return "";
+    return whose + " " + std::to_string(tiles) + " bytes together, more than the " +
+           std::to_string(kMaxProjectTileBytes) + " a project's tiles can hold";
+}
+
 template <class Job>
 void PushWorker(Job job)
 {
@@ -132,6 +144,22 @@ void SheetManager::AfterPack(std::function<void()> then)
     m_afterPack.push_back(std::move(then));
 }
 
+uint64_t SheetManager::StoredTileBytes() const
+{
+    uint64_t bytes = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(m_projectFolder / m_projectFolders[1], ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code sizeError;
+        if (it->path().extension() != ".tile" || !it->is_regular_file(sizeError))
+            continue;
+        const uint64_t size = it->file_size(sizeError);
+        if (!sizeError)
+            bytes += std::min(size, std::numeric_limits<uint64_t>::max() - bytes);
+    }
+    return bytes;
+}
+
 bool SheetManager::PackProject(const fs::path& target)
 {
     AppCore::AppDataIO& hub = *AppCore::ADIO;
@@ -144,8 +172,13 @@ bool SheetManager::PackProject(const fs::path& target)
     try {
         // An archive of the files as they were before edits that could not
         // be stored would be called a save of those edits.
+        std::string tooLarge;
         if (!SaveProjectToDisk(&why)) {
             why = "the project could not be saved (" + why + ")";
+        } else if (tooLarge = ProjectTilesRefusal("The project's tiles hold", StoredTileBytes()); !tooLarge.empty()) {
+            // An archive the open would refuse is no save: nothing is
+            // written, the working folder and any earlier archive stay.
+            why = tooLarge + "; save it as a project folder instead (Save Project As)";
         } else {
             LogManager::Global <<= "Finished saving & embedding external files";
             // Deflating the files' bytes is the long part: the bar shows the
@@ -242,9 +275,8 @@ bool SheetManager::UnPackProject(const fs::path& archive)
         for (const FSDeclaredEntry& entry : entries)
             if (isTile(entry.name))
                 tiles += std::min(entry.size, std::numeric_limits<uint64_t>::max() - tiles);
-        if (tiles > kMaxProjectTileBytes)
-            return "The archive's tiles declare " + std::to_string(tiles) + " bytes together, more than the " +
-                   std::to_string(kMaxProjectTileBytes) + " a project's tiles can hold";
+        if (std::string refused = ProjectTilesRefusal("The archive's tiles declare", tiles); !refused.empty())
+            return refused;
         return MemoryRefusal("open the archive's tiles", tiles);
     };
     const bool unpacked =

@@ -297,6 +297,77 @@ TEST_F(PackTest, AnArchiveIsBoundedByWhatItsTilesHoldTogether)
 // archive, or no save yet puts the question back, and saving again takes it
 // away. The look at what a save would write now replaces no file and leaves
 // none of its own.
+// The pack writes no archive its open would refuse: a project whose tiles
+// hold more together than an archive's tiles may declare (sparse files here,
+// nothing on the disk) is not packed, says why with the open's bound, and
+// leaves its folder and the archive an earlier save wrote as they were; once
+// its tiles fit again it packs. The temporary project (which a quit's Save
+// packs) and a saved one alike.
+TEST_F(PackTest, AProjectWhoseTilesPassTheArchiveBoundIsNotPacked)
+{
+    constexpr uint64_t kEach = uint64_t{300} << 20;
+    struct Kind {
+        const char* what;
+        bool temporary;
+    };
+    const Kind kinds[] = {{"the temporary project", true}, {"a saved project", false}};
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        if (!kind.temporary)
+            MakeSales();
+        ASSERT_EQ(sheets->IsTempProject(), kind.temporary);
+        const fs::path earlier = root / "Earlier.tvo";
+        const fs::path fresh = root / "Fresh.tvo";
+        {
+            StdoutCapture quiet;
+            ASSERT_TRUE(sheets->PackProject(earlier));
+        }
+        const std::string earlierBytes = ReadFile(earlier);
+        const fs::path folder = sheets->ProjectPath();
+        const fs::path big[] = {sheets->WorkFolder() / "Big_0_0.tile", sheets->WorkFolder() / "Big_1_0.tile"};
+        for (const fs::path& tile : big) {
+            WriteFile(tile, "");
+            fs::resize_file(tile, kEach);
+        }
+        const std::string name = sheets->ProjectName();
+        for (const fs::path& target : {earlier, fresh}) {
+            dialogs.answer = target.string();
+            {
+                StdoutCapture quiet;
+                ASSERT_TRUE(sheets->PackProjectUI()); // the job runs inline without a pool
+            }
+            EXPECT_TRUE(hub->PackDone.load());
+            EXPECT_FALSE(sheets->LastPackSucceeded.load()) << target;
+            EXPECT_EQ(Blocks::PackStatusText(),
+                      "Failed to pack project: " + name + " to " + target.filename().string() +
+                          ": The project's tiles hold " + std::to_string(2 * kEach) +
+                          " bytes together, more than the " + std::to_string(Blocks::kMaxProjectTileBytes) +
+                          " a project's tiles can hold; save it as a project folder instead (Save Project As)");
+        }
+        EXPECT_EQ(ReadFile(earlier), earlierBytes) << "the earlier archive is untouched";
+        EXPECT_FALSE(fs::exists(fresh)) << "no archive is begun";
+        EXPECT_EQ(sheets->ProjectPath(), folder);
+        EXPECT_EQ(sheets->IsTempProject(), kind.temporary);
+        for (const fs::path& tile : big)
+            EXPECT_EQ(fs::file_size(tile), kEach) << "the working folder stays whole";
+        // The temporary folder is the only copy, so a close still asks; a
+        // saved project's folder was saved in place before the refusal.
+        EXPECT_EQ(sheets->SavedAndUnchanged(), !kind.temporary);
+
+        fs::remove(big[1]);
+        fs::resize_file(big[0], 1 << 20);
+        {
+            StdoutCapture quiet;
+            ASSERT_TRUE(sheets->PackProject(fresh));
+        }
+        EXPECT_TRUE(sheets->LastPackSucceeded.load());
+        EXPECT_TRUE(fs::is_regular_file(fresh));
+        fs::remove(big[0]);
+        fs::remove(fresh);
+        fs::remove(earlier);
+    }
+}
+
 TEST_F(PackTest, AProjectSavedAndUnchangedSinceNeedsNoQuestion)
 {
     dialogs.answer = (root / "Out.tvo").string();
