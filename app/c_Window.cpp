@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 namespace AppCore {
@@ -142,20 +143,26 @@ void WindowBase::SetBlinkPoll(const std::string& name, bool on)
 
 namespace {
 
-// Between a successful glfwInit and glfwTerminate.
-std::atomic<bool> glfwUp{false};
+// Between a successful glfwInit and glfwTerminate. A wake posts under the
+// lock and the end takes GLFW down under it: a post from another thread
+// (the quit signal's watcher, a pool job) never runs into glfwTerminate,
+// which closes the descriptors the post writes to.
+std::mutex glfwUpLock;
+bool glfwUp = false;
 
 } // namespace
 
 void WakeMainLoop()
 {
-    if (glfwUp.load())
+    std::lock_guard lock(glfwUpLock);
+    if (glfwUp)
         glfwPostEmptyEvent();
 }
 
 Window::~Window()
 {
-    glfwUp.store(false);
+    std::lock_guard lock(glfwUpLock);
+    glfwUp = false;
     if (window)
         glfwDestroyWindow(window);
     glfwTerminate();
@@ -201,7 +208,10 @@ void Window::Create(const char* title, int width, int height)
 {
     if (!StartWindowSystem())
         return;
-    glfwUp.store(true);
+    {
+        std::lock_guard lock(glfwUpLock);
+        glfwUp = true;
+    }
     WatchDisplayLoss();
     glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
     glfwWindowHint(GLFW_RESIZABLE, GLFW_TRUE);

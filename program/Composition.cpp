@@ -69,6 +69,7 @@
 #include "panes/worksheet/WorkSheet.h"
 #include "sheets/project/Block_LinkSel.h"
 #include "data/values/FormatCode.h"
+#include "sheets/tiles/ProjectPacking.h"
 #include "sheets/tiles/Multi_CellChange.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
@@ -914,6 +915,20 @@ bool KeepRecoveryOnWatchdog(int)
     return true;
 }
 
+// The exit question, unless the project was saved into its archive and
+// holds nothing since: then the window closes as the question's "Save"
+// would have ended it.
+void AskBeforeClosing(AppCore::WindowBase& window)
+{
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (window.closeState == 1 && sheets && sheets->SavedAndUnchanged()) {
+        window.closeState = 3;
+        Blocks::ExitPopUp::ShutDown(window);
+        return;
+    }
+    Blocks::ExitPopUp::Open(window);
+}
+
 // Closing the window asks the exit question once a pack under way has
 // written its archive: the question's answers let go of the project, which
 // would cut the archive off.
@@ -921,12 +936,12 @@ void OpenExitQuestionAfterPack(AppCore::WindowBase& window)
 {
     Blocks::SheetManager* sheets = Blocks::SMGR();
     if (!sheets || !sheets->PackRunning()) {
-        Blocks::ExitPopUp::Open(window);
+        AskBeforeClosing(window);
         return;
     }
     sheets->AfterPack([] {
         if (AppCore::WindowBase* running = AppCore::PMPTR)
-            Blocks::ExitPopUp::Open(*running);
+            AskBeforeClosing(*running);
     });
 }
 
@@ -939,15 +954,17 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
 {
     AppCore::AppDataIO* hub = AppCore::ADIO;
     auto* interaction = hub ? dynamic_cast<Blocks::InteractionLayer*>(hub->Pages.get()) : nullptr;
-    const auto waitForPack = [] {
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    const auto waitForPack = [sheets] {
         Report::Info("The project is being packed: Tarvo ends once it is written");
         signalQuitWaitsForPack = true;
+        if (sheets)
+            Blocks::SetQuitWaitsForPack(sheets->LastPackage().filename().string());
     };
     if (interaction && interaction->Exit.waitingForPack) {
         waitForPack();
         return;
     }
-    Blocks::SheetManager* sheets = Blocks::SMGR();
     // A pack under way (File > Save) is the save the user asked for: the
     // quit's steps wait for its archive, as the exit question's Save does.
     if (sheets && sheets->PackRunning()) {
@@ -956,6 +973,7 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
         // The window the loop runs then, not a reference kept meanwhile.
         sheets->AfterPack([signal] {
             signalQuitWaitsForPack = false;
+            Blocks::SetQuitWaitsForPack("");
             if (AppCore::WindowBase* running = AppCore::PMPTR) {
                 running->SetPoll("QuitWaitsForPack", false);
                 QuitOnSignal(*running, signal);

@@ -77,6 +77,24 @@ std::vector<std::string> LiveSheetsReading(const GlobalGraph& graph, const std::
     return names;
 }
 
+// The import's Finish after an upload: a live sheet of the project that
+// reads the table already shows it (the upload reads it again, above), so a
+// Finish over the same table again and again makes no copies of it; only a
+// table the project does not read yet gets a new live sheet.
+std::string LiveSheetOfUploadedTable(const std::string& alias, const std::string& database, const std::string& table)
+{
+    const GlobalGraph* graph = DataGraph();
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    if (graph && sheets)
+        for (const std::string& name : LiveSheetsReading(*graph, alias, database, table))
+            if (sheets->GetDSheetP(name)) {
+                Report::Info("The table " + alias + "/" + database + "/" + table + " is read by the live sheet " +
+                             name + " already: no other one is made");
+                return name;
+            }
+    return Blocks::RequestLiveData(alias, database, table);
+}
+
 // The sheets still to read. The graph runs one live query at a time: each
 // sheet waits for the run before it (a Run the user pressed meanwhile
 // included) to end, which every run does (its reply, its failure or the
@@ -251,7 +269,7 @@ void InstallServerPages()
     AppCore::Overlay::links.openConnectPage = [] { Blocks::OpenConnectPPG(""); };
     GuidedImportSeams::SetConnectPage(&Blocks::OpenConnectPPG);
     Blocks::Continuations().openConnectServer = &Blocks::OpenConnectServerPPG;
-    GuidedImportSeams::SetLiveData(&Blocks::RequestLiveData);
+    GuidedImportSeams::SetLiveData(&LiveSheetOfUploadedTable);
     GuidedImportSeams::SetUploadPage(
         [](Blocks::DataSConfig* config, const std::string& folder, const AppCore::AppMessage& continuation) {
             Blocks::OpenUploadTablePPG(config, folder, continuation);

@@ -387,7 +387,7 @@ std::vector<std::string> FSListDirectoryFolders(const fs::path& folder)
 }
 
 bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::function<void()>& onEntry,
-                    std::string* why)
+                    std::string* why, const std::function<void(double share)>& onWritten)
 {
     const auto fail = [why](const std::string& reason) {
         if (why)
@@ -444,7 +444,7 @@ bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::
         writer.Discard();
         return fail("could not add " + skipped);
     }
-    if (!writer.Close()) {
+    if (!writer.Close(onWritten)) {
         Report::Error(PrintfText("Zip Error: Unable to write archive: %s: %s", archive.c_str(), writer.Error().c_str()));
         return fail(writer.Error());
     }
@@ -452,7 +452,7 @@ bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::
 }
 
 bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std::string& folder, std::string* why,
-                      uint64_t keepFree, const FSEntryBound& entryBound)
+                      uint64_t keepFree, const FSEntryBound& entryBound, const FSArchiveCheck& wholeCheck)
 {
     const auto say = [why](const std::string& reason) {
         if (why)
@@ -504,6 +504,7 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
                 return refuse(reason(reader, ""));
             uint64_t count = reader.EntryCount();
             uint64_t declared = 0;
+            std::vector<FSDeclaredEntry> entries;
             // Each entry holds what it declares, within what an entry of its
             // kind can be (a header that declares more is no honest one).
             for (uint64_t k = 0; k < count; ++k) {
@@ -520,7 +521,12 @@ bool FSUnzipDirectory(const fs::path& archive, std::atomic<float>& progress, std
                     return false;
                 }
                 declared += std::min(info.size, std::numeric_limits<uint64_t>::max() - declared);
+                if (wholeCheck)
+                    entries.push_back({SlashedName(info.name), info.size});
             }
+            if (wholeCheck)
+                if (std::string refused = wholeCheck(entries); !refused.empty())
+                    return refuse(refused);
             std::set<std::string> folderEntries;
             std::error_code spaceError;
             const fs::space_info space = fs::space(target, spaceError);
@@ -768,6 +774,17 @@ bool FSSaveJournal::Stage(const fs::path& path)
     if (std::find(owner->m_staged.begin(), owner->m_staged.end(), relative) == owner->m_staged.end())
         owner->m_staged.push_back(relative);
     return true;
+}
+
+std::vector<fs::path> FSSaveJournal::StagedFiles() const
+{
+    const FSSaveJournal* owner = this;
+    while (owner->m_outer && owner->m_joined)
+        owner = owner->m_outer;
+    std::vector<fs::path> files;
+    for (const fs::path& relative : owner->m_staged)
+        files.push_back(owner->m_base / relative);
+    return files;
 }
 
 void FSSaveJournal::Fail(const std::string& why)

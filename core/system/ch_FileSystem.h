@@ -53,6 +53,9 @@ public:
     bool Write(std::string_view bytes);
     bool Commit();
     const std::string& Error() const { return m_error; }
+    // The files staged so far, below the base folder (their temporary files
+    // are the path + ".tmp" until Commit).
+    std::vector<std::filesystem::path> StagedFiles() const;
 
 private:
     bool Fail();
@@ -99,6 +102,9 @@ public:
     // whose outer journal commits). The reason of a failure is in Error.
     bool Commit();
     const std::string& Error() const { return m_error; }
+    // The files staged so far, below the base folder (their temporary files
+    // are the path + ".tmp" until Commit).
+    std::vector<std::filesystem::path> StagedFiles() const;
 
     // Completes the renames of a whole journal left by an interrupted save,
     // or removes the temporary files of one that is not whole; then the
@@ -155,16 +161,28 @@ std::vector<std::string> FSListDirectoryFolders(const std::filesystem::path& fol
 
 // Packs the tree below source (not the folder itself) into a zip archive,
 // folders before their contents; onEntry runs once per walked entry that was
-// not refused. False when the archive could not be written completely: then
-// an archive that was there before is left as it was, none is left
-// otherwise, and why says what failed with the system's reason.
+// not refused, and onWritten (when given) the share of the archive written
+// as its bytes are deflated, after the walk. False when the archive could
+// not be written completely: then an archive that was there before is left
+// as it was, none is left otherwise, and why says what failed with the
+// system's reason.
 bool FSZipDirectory(const std::filesystem::path& source, const std::filesystem::path& archive,
-                    const std::function<void()>& onEntry, std::string* why = nullptr);
+                    const std::function<void()>& onEntry, std::string* why = nullptr,
+                    const std::function<void(double share)>& onWritten = {});
 // Unpacking leaves at least this much free on the target's disk.
 constexpr uint64_t kUnzipKeepFree = 512ull << 20;
 // The most bytes an entry of this name (with "/" separators) can hold in the
 // archives of its caller; the largest uint64_t when its kind has no bound.
 using FSEntryBound = std::function<uint64_t(const std::string& name)>;
+// An entry of an archive as its header declares it.
+struct FSDeclaredEntry {
+    std::string name; // with "/" separators
+    uint64_t size = 0;
+};
+// The caller's bound on what an archive's entries declare together (what a
+// project of them can hold, what memory allows): the reason to refuse the
+// archive, or "" to unpack it.
+using FSArchiveCheck = std::function<std::string(const std::vector<FSDeclaredEntry>& entries)>;
 // Unpacks an archive into a new folder beside it named after its stem
 // (stem_1, stem_2 ... when taken) and sets folder to that path. Entries that
 // would land outside that folder are refused; the folders above an entry are
@@ -172,12 +190,12 @@ using FSEntryBound = std::function<uint64_t(const std::string& name)>;
 // archives without folder entries unpack too. progress goes to
 // (k + 1) / entries after each entry and is not reset at the start. The
 // whole unpack is bounded before a byte is written: an entry that declares
-// more than entryBound gives for its name, or entries that together declare
-// more than the disk can hold while keeping keepFree free, refuse the
-// archive; an entry that yields more bytes than it declares stops the
+// more than entryBound gives for its name, entries that together declare
+// what wholeCheck refuses (its reason is why), or more than the disk can
+// hold while keeping keepFree free, refuse the archive; an entry that yields more bytes than it declares stops the
 // unpacking. Whatever stops it, the new folder is removed and why says what
 // failed: "damaged archive (REASON)" when the archive's bytes are at fault,
 // else the system's reason.
 bool FSUnzipDirectory(const std::filesystem::path& archive, std::atomic<float>& progress, std::string& folder,
                       std::string* why = nullptr, uint64_t keepFree = kUnzipKeepFree,
-                      const FSEntryBound& entryBound = {});
+                      const FSEntryBound& entryBound = {}, const FSArchiveCheck& wholeCheck = {});

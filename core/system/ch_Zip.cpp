@@ -148,10 +148,18 @@ bool ZipWriter::AddFile(const std::string& name, const std::string& filePath)
     return true;
 }
 
-bool ZipWriter::Close()
+bool ZipWriter::Close(const std::function<void(double share)>& onWritten)
 {
     if (!m_zip)
         return false;
+    if (onWritten) {
+        // Called on this thread inside zip_close, at each whole percent.
+        const auto told = [](zip_t*, double share, void* state) {
+            (*static_cast<const std::function<void(double)>*>(state))(share);
+        };
+        zip_register_progress_callback_with_state(m_zip, 0.01, told, nullptr,
+                                                  const_cast<std::function<void(double)>*>(&onWritten));
+    }
     if (m_entries == 0) {
         zip_discard(m_zip);
         m_zip = nullptr;
@@ -170,6 +178,9 @@ bool ZipWriter::Close()
     }
     m_zip = nullptr;
     m_made = false;
+    // libzip tells only steps of a percent: the whole is said when it is.
+    if (onWritten)
+        onWritten(1.0);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -28,8 +29,10 @@ public:
     // Writes the archive with its central directory; an archive without
     // entries is still written. The writer is released whatever the result;
     // on failure an archive that was there before stays as it was, and one
-    // that Open made is removed.
-    bool Close();
+    // that Open made is removed. The entries' bytes are read and deflated
+    // here, the long part of a pack: onWritten, when given, is told the share
+    // of the archive written so far (0 to 1, rising) as it goes.
+    bool Close(const std::function<void(double share)>& onWritten = {});
     // Releases the writer without writing the archive (as a failed Close).
     void Discard();
 

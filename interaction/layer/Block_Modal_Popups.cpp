@@ -13,6 +13,7 @@
 #include "interaction/layer/Block_ZoomManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/project/SheetManager.h"
+#include "sheets/tiles/ProjectPacking.h"
 #include "ui/widgets/UIButtons.h"
 #include "ui/context/UIClock.h"
 #include "ui/context/UIGeometry.h"
@@ -122,6 +123,10 @@ void DrawGenericError(float width, float height)
 void DrawPackingProject(float width, float height)
 {
     const glm::vec2 at = PopUpHeadedBox(width, height, 500, 200, "Package Project");
+    // A quit that waits for the archive says so where the user looks.
+    if (const std::string quit = QuitWaitsForPackLine(); !quit.empty())
+        UILib::UIAddTextWithFont(at.x + 15, at.y + 60, 470, 25, quit, 0x000000, GetGeneralFont("default"),
+                                 {0.0f, 0.5f});
     UILib::UILoadBar(UILib::GetGlobalBB(at.x + 15, at.y + 104, 470, 10), AppCore::ADIO->PackProgress.load(),
                      PackStatus(), GetGeneralFont("default"), kProgressColours);
     if (!AppCore::ADIO->PackDone.load())
@@ -182,8 +187,13 @@ void DrawModalPopUps(float width, float height)
     FocusManager& focus = layer->Focus;
     if (layer->Window)
         layer->Exit.Draw(*layer->Window, {width, height});
-    if (layer->Window && layer->Window->closeState != 0)
+    if (layer->Window && layer->Window->closeState != 0) {
+        // The question's "Save" packs a never-saved project and quits after:
+        // the pack's progress stays up until then.
+        if (layer->Exit.waitingForPack)
+            DrawPackingProject(width, height);
         return;
+    }
     if (AppCore::ADIO->CrashRecovery) {
         focus.SetFocus(1001, "CrashUI");
         DrawBaseModalPopUp("Tarvo Project Recovery", {425, 175}, 0, 0);
@@ -263,8 +273,9 @@ void ExitPopUp::Answer(AppCore::WindowBase& window, Button button)
             ShutDown(window);
         } else if (sheets->PackProjectUI()) {
             // The temporary folder is the only copy until the archive is
-            // whole: quitting waits for the job.
+            // whole: quitting waits for the job, and says so.
             waitingForPack = true;
+            SetQuitWaitsForPack(sheets->LastPackage().filename().string());
         } else {
             window.closeState = 1;
             window.quitRequested = false;
@@ -310,6 +321,7 @@ void ExitPopUp::FollowPackJob(AppCore::WindowBase& window)
     if (!waitingForPack || !AppCore::ADIO || !AppCore::ADIO->PackDone.load())
         return;
     waitingForPack = false;
+    SetQuitWaitsForPack("");
     if (sheets && sheets->LastPackSucceeded.load()) {
         ShutDown(window);
         return;

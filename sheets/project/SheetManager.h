@@ -254,6 +254,8 @@ public:
     bool PackProjectUI();
     // Worker job: saves the project and writes it into the ".tvo" target.
     // False, with a failure message, when the archive was not written whole.
+    // A project whose tiles hold more together than an archive's open takes
+    // is not packed: the target is not touched and the reason says so.
     bool PackProject(const std::filesystem::path& target);
     bool UnpackProjectUI();
     // Worker job: extracts the archive into a new folder beside it. Only a
@@ -267,6 +269,15 @@ public:
     // ended: the archive is whole only then, and a quit's steps (letting go
     // of the project, removing its temporary folders) would cut it off.
     bool PackRunning() const { return m_packsRunning.load() > 0; }
+    // The archive the last pack dialog chose ("" before one); main thread.
+    const std::filesystem::path& LastPackage() const { return m_lastPackage; }
+    // The project holds nothing its last save lacks: a saved project's last
+    // save into its folder, the run's temporary project's last pack into its
+    // archive (which is still there). What a save would write now (its
+    // panes' files and the project's own) is written aside and compared with
+    // the files there, and taken away again; the other files are the ones
+    // that save left. Closing it then asks nothing. Main thread, no pack running.
+    bool SavedAndUnchanged();
     // Runs then on the main thread once no pack runs, at once when none
     // does: how a quit waits for the archive being written.
     void AfterPack(std::function<void()> then);
@@ -377,6 +388,11 @@ private:
     // The last pack of the open project failed (cleared by one that wrote
     // its archive, and by opening another project).
     std::atomic<bool> m_archiveBehind{false};
+    // What the folder held when it was last saved whole: for the temporary
+    // project when the last pack read it, for a saved one at its last save
+    // (empty: none yet, or it failed); a pack's worker writes it too.
+    std::mutex m_savedMarksLock;
+    ProjectMarks m_savedMarks;
     std::mutex m_afterPackLock;
     std::vector<std::function<void()>> m_afterPack;
     std::string m_openStartFolder;
@@ -412,6 +428,9 @@ private:
     // notes what it holds and removes the like projects that dead runs left
     // in the temporary folder.
     void NoteBlankProject();
+    // The bytes of the ".tile" files in the project's worksheet folder, as
+    // an archive of it would declare them.
+    uint64_t StoredTileBytes() const;
 
     std::vector<std::string> m_projectFolders{"Settings", "Sheets_Work", "Sheets_Dataframe", "Sheets_Chart"};
     std::vector<std::string> m_namePrefixes{"Sheet", "Dataframe", "Import", "Chart", "Notebook"};

@@ -2,6 +2,7 @@
 // itself, and moving the open project to another folder.
 #include "sheets/project/SheetManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/basics/Report.h"
+#include "core/system/FreeMemory.h"
 #include "core/system/LogManager.h"
 #include "core/system/ch_FileSystem.h"
 #include "core/system/ch_ThreadPool.h"
@@ -35,6 +37,18 @@ bool IsPackagePath(const fs::path& path)
 {
     std::error_code ec;
     return path.extension() == ".tvo" && fs::is_directory(path.parent_path(), ec);
+}
+
+// Why an archive whose tiles hold tiles bytes together cannot be opened again
+// ("" when it can): opening a project evaluates every worksheet, which holds
+// each of its tiles in memory. whose names what holds them ("The archive's
+// tiles declare", "The project's tiles hold").
+std::string ProjectTilesRefusal(const std::string& whose, uint64_t tiles)
+{
+    if (tiles <= kMaxProjectTileBytes)
+        return "";
+    return whose + " " + std::to_string(tiles) + " bytes together, more than the " +
+           std::to_string(kMaxProjectTileBytes) + " a project's tiles can hold";
 }
 
 template <class Job>
@@ -84,6 +98,40 @@ bool SheetManager::PackProjectUI()
     return true;
 }
 
+bool SheetManager::SavedAndUnchanged()
+{
+    std::error_code ec;
+    if (m_settingsFolder.empty() || PackRunning() || FSSaveJournal::Active() ||
+        (m_tempProject && (m_archiveBehind.load() || m_lastPackage.empty() || !fs::is_regular_file(m_lastPackage, ec))))
+        return false;
+    ProjectMarks saved;
+    {
+        std::lock_guard lock(m_savedMarksLock);
+        saved = m_savedMarks;
+    }
+    if (saved.empty())
+        return false;
+    bool same = true;
+    {
+        // Never committed: the files written here are taken away again.
+        FSSaveJournal aside(SaveJournalFile(), m_projectFolder);
+        if (m_layouts)
+            for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector())
+                pane->SaveToDisk();
+        same = SaveProject();
+        for (const fs::path& file : aside.StagedFiles()) {
+            if (!same)
+                break;
+            same = SameFileBytes(file.string() + ".tmp", file);
+        }
+    }
+    if (!same)
+        return false;
+    bool marked = false;
+    const ProjectMarks now = MarkProjectContent(m_projectFolder, saved, marked);
+    return marked && SameProjectContent(now, saved);
+}
+
 void SheetManager::AfterPack(std::function<void()> then)
 {
     if (!then)
@@ -94,6 +142,22 @@ void SheetManager::AfterPack(std::function<void()> then)
     }
     std::lock_guard lock(m_afterPackLock);
     m_afterPack.push_back(std::move(then));
+}
+
+uint64_t SheetManager::StoredTileBytes() const
+{
+    uint64_t bytes = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(m_projectFolder / m_projectFolders[1], ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::error_code sizeError;
+        if (it->path().extension() != ".tile" || !it->is_regular_file(sizeError))
+            continue;
+        const uint64_t size = it->file_size(sizeError);
+        if (!sizeError)
+            bytes += std::min(size, std::numeric_limits<uint64_t>::max() - bytes);
+    }
+    return bytes;
 }
 
 bool SheetManager::PackProject(const fs::path& target)
@@ -108,12 +172,33 @@ bool SheetManager::PackProject(const fs::path& target)
     try {
         // An archive of the files as they were before edits that could not
         // be stored would be called a save of those edits.
+        std::string tooLarge;
         if (!SaveProjectToDisk(&why)) {
             why = "the project could not be saved (" + why + ")";
+        } else if (tooLarge = ProjectTilesRefusal("The project's tiles hold", StoredTileBytes()); !tooLarge.empty()) {
+            // An archive the open would refuse is no save: nothing is
+            // written, the working folder and any earlier archive stay.
+            why = tooLarge + "; save it as a project folder instead (Save Project As)";
         } else {
             LogManager::Global <<= "Finished saving & embedding external files";
+            // Deflating the files' bytes is the long part: the bar shows the
+            // share of the archive written, from the walk's end on.
             SetPackStatusText("Packaging project...");
-            packed = FSZipDirectory(m_projectFolder, target, IncrementPackingCount, &why);
+            hub.PackProgress.store(0.0f);
+            // What the folder holds is marked before the archive reads it: a
+            // file changed meanwhile then differs, never the other way round.
+            ProjectMarks known;
+            {
+                std::lock_guard lock(m_savedMarksLock);
+                known = m_savedMarks;
+            }
+            bool marked = false;
+            ProjectMarks marks = MarkProjectContent(m_projectFolder, known, marked);
+            packed = FSZipDirectory(
+                m_projectFolder, target, [] {}, &why,
+                [&hub](double share) { hub.PackProgress.store(std::clamp(static_cast<float>(share), 0.0f, 1.0f)); });
+            std::lock_guard lock(m_savedMarksLock);
+            m_savedMarks = packed && marked ? std::move(marks) : ProjectMarks{};
         }
     } catch (const std::exception& error) {
         why = error.what();
@@ -123,9 +208,8 @@ bool SheetManager::PackProject(const fs::path& target)
     std::string report;
     if (packed) {
         // Let the pop-up show a full bar for a moment.
-        const uint32_t total = hub.PackTotal.load();
-        if (hub.PackCount.load() < total) {
-            hub.PackCount.store(total);
+        if (hub.PackProgress.load() < 1.0f) {
+            hub.PackCount.store(hub.PackTotal.load());
             hub.PackProgress.store(1.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
         }
@@ -176,13 +260,27 @@ bool SheetManager::UnPackProject(const fs::path& archive)
     std::string folder, why;
     // A tile is read whole into memory: an entry that declares more than a
     // tile can hold is no project's tile, and is not written to the disk.
-    const auto entryBound = [this](const std::string& name) {
+    const auto isTile = [this](const std::string& name) {
         const fs::path entry(name);
-        return entry.extension() == ".tile" && entry.parent_path() == m_projectFolders[1]
-                   ? kMaxTileBytes
-                   : std::numeric_limits<uint64_t>::max();
+        return entry.extension() == ".tile" && entry.parent_path() == m_projectFolders[1];
     };
-    const bool unpacked = FSUnzipDirectory(archive, hub.PackProgress, folder, &why, kUnzipKeepFree, entryBound);
+    const auto entryBound = [&isTile](const std::string& name) {
+        return isTile(name) ? kMaxTileBytes : std::numeric_limits<uint64_t>::max();
+    };
+    // The open evaluates every worksheet, which reads each tile into memory:
+    // the tiles together are bounded as a project's are, and by what memory
+    // has free, before anything is unpacked.
+    const auto wholeBound = [&isTile](const std::vector<FSDeclaredEntry>& entries) {
+        uint64_t tiles = 0;
+        for (const FSDeclaredEntry& entry : entries)
+            if (isTile(entry.name))
+                tiles += std::min(entry.size, std::numeric_limits<uint64_t>::max() - tiles);
+        if (std::string refused = ProjectTilesRefusal("The archive's tiles declare", tiles); !refused.empty())
+            return refused;
+        return MemoryRefusal("open the archive's tiles", tiles);
+    };
+    const bool unpacked =
+        FSUnzipDirectory(archive, hub.PackProgress, folder, &why, kUnzipKeepFree, entryBound, wholeBound);
     std::string report;
     if (unpacked) {
         SetUnpackFolder(folder);

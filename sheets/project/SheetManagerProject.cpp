@@ -46,6 +46,11 @@ std::string SheetManager::GetTStamp() { return AppCore::Tools::GetStampYMDHMS();
 
 void SheetManager::SetProjectFolder(const fs::path& folder, const std::string& name)
 {
+    if (folder != m_projectFolder) {
+        // What an earlier save or pack read was another folder's.
+        std::lock_guard lock(m_savedMarksLock);
+        m_savedMarks.clear();
+    }
     m_projectFolder = folder;
     m_projectName = name;
     m_settingsFolder = folder / m_projectFolders[0];
@@ -169,7 +174,11 @@ std::string SheetManager::GetSaveName(bool)
 {
     if (!m_lastPackage.empty())
         return m_lastPackage.string();
-    const fs::path parent = m_projectFolder.parent_path();
+    // A temporary project's folder lies among the other runs' projects and
+    // their locks: its saves start where the open dialog does instead.
+    fs::path parent = m_projectFolder.parent_path();
+    if (!m_tempFolder.empty() && parent == m_tempFolder)
+        parent = m_productFolder;
     for (uint32_t n = 1; n != 0; ++n) {
         const fs::path candidate = parent / ("Package" + std::to_string(n) + ".tvo");
         std::error_code ec;
@@ -431,8 +440,19 @@ bool SheetManager::SaveProjectToDisk(std::string* why)
     if (!saved && why)
         *why = "the project's settings could not be written";
     if (saved && outermost) {
-        std::lock_guard lock(m_lock);
-        NoteBlankProject();
+        {
+            std::lock_guard lock(m_lock);
+            NoteBlankProject();
+        }
+        // A saved project's folder is its saved copy: what it holds now is
+        // what closing it compares with (the temporary project's copy is its
+        // archive, marked by the pack).
+        if (!m_tempProject) {
+            std::lock_guard lock(m_savedMarksLock);
+            bool marked = false;
+            ProjectMarks marks = MarkProjectContent(m_projectFolder, m_savedMarks, marked);
+            m_savedMarks = marked ? std::move(marks) : ProjectMarks{};
+        }
     }
     return saved;
 }

@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -154,6 +155,87 @@ bool HoldsProjectContent(const fs::path& folder, const ProjectContent& content)
             return false;
     }
     return true;
+}
+
+namespace {
+
+// FNV-1a over the file's bytes, read in pieces.
+bool HashFile(const fs::path& path, uint64_t& hash)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    hash = 14695981039346656037ull;
+    std::vector<char> piece(1 << 16);
+    while (in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const std::streamsize got = in.gcount();
+        for (std::streamsize i = 0; i < got; ++i)
+            hash = (hash ^ static_cast<unsigned char>(piece[static_cast<size_t>(i)])) * 1099511628211ull;
+    }
+    return !in.bad();
+}
+
+} // namespace
+
+ProjectMarks MarkProjectContent(const fs::path& folder, const ProjectMarks& known, bool& ok)
+{
+    ProjectMarks marks;
+    std::map<std::string, uintmax_t> files;
+    ok = ListFiles(folder, files);
+    if (!ok)
+        return marks;
+    for (const auto& [relative, size] : files) {
+        ProjectFileMark mark;
+        mark.size = size;
+        std::error_code ec;
+        mark.changed = fs::last_write_time(folder / relative, ec);
+        if (ec) {
+            ok = false;
+            return {};
+        }
+        const auto it = known.find(relative);
+        mark.hashed = size <= kHashedFileBytes;
+        if (it != known.end() && it->second.size == size && it->second.changed == mark.changed) {
+            mark.hashed = it->second.hashed;
+            mark.hash = it->second.hash;
+        } else if (mark.hashed && !HashFile(folder / relative, mark.hash)) {
+            ok = false;
+            return {};
+        }
+        marks.emplace(relative, mark);
+    }
+    return marks;
+}
+
+bool SameProjectContent(const ProjectMarks& a, const ProjectMarks& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        const ProjectFileMark& p = x.second;
+        const ProjectFileMark& q = y.second;
+        return x.first == y.first && p.size == q.size && p.hashed == q.hashed &&
+               (p.hashed ? p.hash == q.hash : p.changed == q.changed);
+    });
+}
+
+bool SameFileBytes(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(a, ec) || !fs::is_regular_file(b, ec) || fs::file_size(a, ec) != fs::file_size(b, ec) ||
+        ec)
+        return false;
+    std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
+    if (!left || !right)
+        return false;
+    std::vector<char> x(1 << 16), y(1 << 16);
+    while (left && right) {
+        left.read(x.data(), static_cast<std::streamsize>(x.size()));
+        right.read(y.data(), static_cast<std::streamsize>(y.size()));
+        const std::streamsize got = left.gcount();
+        if (got != right.gcount() || !std::equal(x.begin(), x.begin() + got, y.begin()))
+            return false;
+    }
+    return !left.bad() && !right.bad() && left.eof() && right.eof();
 }
 
 int SweepTempProjects(const fs::path& tempFolder, const ProjectContent& blank, const std::set<fs::path>& keep,

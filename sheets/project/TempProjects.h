@@ -4,6 +4,7 @@
 // sweep that removes the untouched ones that dead runs left behind.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -45,6 +46,29 @@ ProjectContent ReadProjectContent(const std::filesystem::path& folder);
 // True when the folder holds exactly that content; the bytes are read only
 // when the names and sizes agree.
 bool HoldsProjectContent(const std::filesystem::path& folder, const ProjectContent& content);
+
+// The same files by their sizes and the time of each file's last change,
+// and a hash of the bytes of those up to kHashedFileBytes: a light record of
+// what a save left, to tell a folder unchanged since it without keeping its
+// bytes. A small file written again with the same bytes (a pane's view) is
+// the same; a larger one (a table's cells) is read by no save's check, and
+// counts as changed once written again.
+inline constexpr uintmax_t kHashedFileBytes = uintmax_t{16} << 20;
+struct ProjectFileMark {
+    uintmax_t size = 0;
+    bool hashed = false;
+    uint64_t hash = 0;
+    std::filesystem::file_time_type changed;
+};
+using ProjectMarks = std::map<std::string, ProjectFileMark>;
+// The marks of the folder's files; a file that kept its size and time in
+// known keeps its hash there, unread. ok is false when a file could not be read.
+ProjectMarks MarkProjectContent(const std::filesystem::path& folder, const ProjectMarks& known, bool& ok);
+// The same files with the same sizes and, for each, the same hash or (a
+// file too large to hash) the same time of its last change.
+bool SameProjectContent(const ProjectMarks& a, const ProjectMarks& b);
+// Two regular files of the same bytes; false when either cannot be read.
+bool SameFileBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Removes from the temporary folder every "tvo_" project that no running
 // program holds, that is not in keep, and that holds the given content of an

@@ -46,6 +46,25 @@ void SetPackStatusText(const std::string& text)
     AppCore::ADIO->PackStatusText = text;
 }
 
+namespace {
+
+// Guarded by the hub's PackLock, as the status text beside it.
+std::string quitWaitsFor;
+
+} // namespace
+
+void SetQuitWaitsForPack(const std::string& archive)
+{
+    std::lock_guard lock(AppCore::ADIO->PackLock);
+    quitWaitsFor = archive;
+}
+
+std::string QuitWaitsForPackLine()
+{
+    std::lock_guard lock(AppCore::ADIO->PackLock);
+    return quitWaitsFor.empty() ? std::string() : "Tarvo quits once " + quitWaitsFor + " is written";
+}
+
 std::string UnpackFolder()
 {
     std::lock_guard lock(AppCore::ADIO->PackLock);

@@ -22,4 +22,10 @@ void SetPackStatusText(const std::string& text);
 std::string UnpackFolder();
 void SetUnpackFolder(const std::string& folder);
 
+// A quit that waits for the pack to write archive (its file name; "" when
+// none waits), and the line the packing pop-up shows for it above its bar:
+// "Tarvo quits once ARCHIVE is written", "" while no quit waits.
+void SetQuitWaitsForPack(const std::string& archive);
+std::string QuitWaitsForPackLine();
+
 } // namespace Blocks

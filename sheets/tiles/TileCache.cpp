@@ -886,7 +886,7 @@ bool TileCache::SaveTile(const std::string& path, const CellGrid& grid)
     return one.front().Saved;
 }
 
-TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t tileRow, bool create)
+TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t tileRow, bool create, bool forWrite)
 {
     if (TileData* tile = sheet.FindTile(tileCol, tileRow))
         return tile;
@@ -894,7 +894,7 @@ TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t til
         return nullptr;
     if (sheet.IsRefusedTile(tileCol, tileRow)) {
         // A write there would be lost with the tile it cannot be stored in.
-        if (create)
+        if (create && forWrite)
             SayEditNotStored(sheet.Name, MakeTileName(sheet.Name, tileCol, tileRow) + ".tile was left unread when "
                                          "the project opened");
         return nullptr;
@@ -939,7 +939,7 @@ TileData* TileCache::LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t til
                 ::close(fd);
             if (!read) {
                 Report::Error("ERROR: TileCache::LoadTile failed to open file. ");
-                if (create)
+                if (create && forWrite)
                     SayEditNotStored(sheet.Name, fs::path(path).filename().string() + " cannot be read as a tile");
                 return nullptr;
             }
@@ -1153,7 +1153,8 @@ void TileCache::GetOrLoadTile(const std::string& sheet, int64_t tileCol, int64_t
     const SheetRef data = GetSheetData(sheet);
     if (!data)
         return;
-    TileData* tile = LoadTile(*data, tileCol, tileRow, true);
+    // A read: a tile that cannot be read shows blank, with no word of an edit.
+    TileData* tile = LoadTile(*data, tileCol, tileRow, true, false);
     if (!tile) {
         out = MakeBlankTile(data->TileWidth, data->TileHeight);
         return;
@@ -1171,7 +1172,7 @@ void TileCache::GetOrLoadTiles(const std::string& sheet, const std::vector<std::
     out.clear();
     out.reserve(tiles.size());
     for (const auto& [tileCol, tileRow] : tiles) {
-        TileData* tile = LoadTile(*data, tileCol, tileRow, true);
+        TileData* tile = LoadTile(*data, tileCol, tileRow, true, false);
         if (!tile) {
             out.push_back(MakeBlankTile(data->TileWidth, data->TileHeight));
             continue;

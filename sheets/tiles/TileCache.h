@@ -87,6 +87,11 @@ struct TileCacheLinks {
 // tile's 8000 cells. A tile whose text would be larger is not written (its
 // edits stay in memory and the user is told); a file larger is not read.
 constexpr uint64_t kMaxTileBytes = uint64_t{256} << 20;
+// The most bytes the tiles of one project archive hold together. Opening a
+// project evaluates every worksheet, which holds each of its tiles in
+// memory: an archive whose tiles declare more is refused before it is
+// unpacked, however little each one holds.
+constexpr uint64_t kMaxProjectTileBytes = uint64_t{512} << 20;
 
 // Why a tile file found on connecting was left unread.
 enum class RefusedTile {
@@ -286,8 +291,11 @@ public:
     // The blank tile as a tile in memory holds it: tileHeight rows of no cells.
     static CellGrid MakeEmptyRows(int64_t tileHeight);
     // The tile from memory, else from its file, else blank when create is set;
-    // null when its file cannot be read or (create unset) there is none.
-    TileData* LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t tileRow, bool create);
+    // null when its file cannot be read or (create unset) there is none. For
+    // a write (forWrite) with create, a tile that cannot be read is said as
+    // the edit it would lose; a read (the shown tiles, a copied block) is
+    // given null for it in silence.
+    TileData* LoadTile(SheetTileData& sheet, int64_t tileCol, int64_t tileRow, bool create, bool forWrite = true);
     // LoadTile for each (tile column, tile row), read and split on the calling
     // thread and idle workers at once: for work that needs a whole sheet.
     std::vector<TileData*> LoadTiles(SheetTileData& sheet, const std::vector<std::pair<int64_t, int64_t>>& tiles,
@@ -482,8 +490,11 @@ private:
                      const CellVisitor& visitor, const std::string& action);
     // Per tile of the rectangle in traversal order, the loaded tile (null when
     // it cannot be loaded) and its covered grid span.
+    // Tiles that do not exist are made blank; one that cannot be read is
+    // given as null, and said as a lost edit only for a write (forWrite).
     template <class Visit>
-    void ForEachRectTile(SheetTileData& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1, Visit&& visit);
+    void ForEachRectTile(SheetTileData& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1, bool forWrite,
+                         Visit&& visit);
     // The non-empty cells of one tile inside the rectangle, under its mutex;
     // a tile that does not exist is skipped.
     void ReadTileCells(SheetTileData& data, int64_t tileCol, int64_t tileRow, int64_t col0, int64_t row0,
@@ -547,7 +558,7 @@ TileCache* TCACHE();
 // row) returns false to stop. Positions below 0 lie outside every sheet.
 template <class Visit>
 void TileCache::ForEachRectTile(SheetTileData& sheet, int64_t col0, int64_t row0, int64_t col1, int64_t row1,
-                                Visit&& visit)
+                                bool forWrite, Visit&& visit)
 {
     col0 = std::max<int64_t>(col0, 0);
     row0 = std::max<int64_t>(row0, 0);
@@ -561,7 +572,7 @@ void TileCache::ForEachRectTile(SheetTileData& sheet, int64_t col0, int64_t row0
         for (int64_t tileRow = row0 / height; tileRow <= row1 / height; ++tileRow) {
             const int64_t gr0 = tileRow == row0 / height ? row0 % height : 0;
             const int64_t gr1 = tileRow == row1 / height ? row1 % height : height - 1;
-            TileData* tile = LoadTile(sheet, tileCol, tileRow, true);
+            TileData* tile = LoadTile(sheet, tileCol, tileRow, true, forWrite);
             if (!visit(tile, tileCol, tileRow, gc0, gc1, gr0, gr1))
                 return;
         }

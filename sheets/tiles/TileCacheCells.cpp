@@ -412,7 +412,7 @@ CellGrid TileCache::GetCells(const std::string& sheet, int64_t col0, int64_t row
     const SheetRef data = GetSheetData(sheet);
     if (!data)
         return out;
-    ForEachRectTile(*data, col0, row0, col1, row1,
+    ForEachRectTile(*data, col0, row0, col1, row1, false,
                     [&](TileData* tile, int64_t tileCol, int64_t tileRow, int64_t gc0, int64_t gc1, int64_t gr0,
                         int64_t gr1) {
                         if (!tile)
@@ -444,7 +444,7 @@ void TileCache::WriteRectCells(const std::string& sheet, SheetTileData& data, in
 {
     ModifiedTileSet changed;
     std::vector<std::pair<int64_t, int64_t>> written;
-    ForEachRectTile(data, col0, row0, col1, row1,
+    ForEachRectTile(data, col0, row0, col1, row1, true,
                     [&](TileData* tile, int64_t tileCol, int64_t tileRow, int64_t gc0, int64_t gc1, int64_t gr0,
                         int64_t gr1) {
                         if (!tile)

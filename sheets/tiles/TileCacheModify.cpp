@@ -75,7 +75,7 @@ void TileCache::ModifyCells(const std::string& sheet, int64_t col0, int64_t row0
         return;
     ActionRun run(*this, action);
     ChangedTiles changed{*this, *data, {}};
-    ForEachRectTile(*data, col0, row0, col1, row1,
+    ForEachRectTile(*data, col0, row0, col1, row1, true,
                     [&](TileData* tile, int64_t tileCol, int64_t tileRow, int64_t gc0, int64_t gc1, int64_t gr0,
                         int64_t gr1) {
                         if (!tile)

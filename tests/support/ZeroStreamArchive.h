@@ -1,5 +1,5 @@
-// A zip archive whose one entry holds many zeros, made from a stream and
-// never from a file of that size: a compression bomb with honest sizes, a
+// Zip archive entries that hold many zeros, made from a stream and never
+// from a file of that size: a compression bomb with honest sizes, a
 // few kilobytes on the disk for each mebibyte it declares.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace tarvo::test {
 
@@ -56,22 +57,37 @@ inline zip_int64_t ReadZeros(void* state, void* data, zip_uint64_t length, zip_s
 
 } // namespace detail
 
+// Adds an entry of zeroes zero bytes (deflated at level, 0 libzip's own) for
+// each name to archive, made anew when truncate is set, else kept with what
+// it holds; false when libzip refused. Level 1 makes them three times faster
+// and four times larger (about 4.5 KiB for each MiB).
+inline bool AddZeroStreamEntries(const std::string& archive, const std::vector<std::string>& names, uint64_t zeroes,
+                                 bool truncate = false, int level = 0)
+{
+    int error = 0;
+    zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | (truncate ? ZIP_TRUNCATE : 0), &error);
+    if (!zip)
+        return false;
+    for (const std::string& name : names) {
+        zip_source_t* source = zip_source_function(zip, detail::ReadZeros, new detail::ZeroStream{zeroes, 0});
+        const zip_int64_t index = source ? zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0 ||
+            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                     static_cast<zip_uint32_t>(level)) < 0) {
+            if (source && index < 0)
+                zip_source_free(source);
+            zip_discard(zip);
+            return false;
+        }
+    }
+    return zip_close(zip) == 0;
+}
+
 // Writes archive with the entry name holding zeroes zero bytes (deflated);
 // false when libzip refused.
 inline bool WriteZeroStreamArchive(const std::string& archive, const std::string& name, uint64_t zeroes)
 {
-    int error = 0;
-    zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip)
-        return false;
-    zip_source_t* source = zip_source_function(zip, detail::ReadZeros, new detail::ZeroStream{zeroes, 0});
-    if (!source || zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-        if (source)
-            zip_source_free(source);
-        zip_discard(zip);
-        return false;
-    }
-    return zip_close(zip) == 0;
+    return AddZeroStreamEntries(archive, {name}, zeroes, true);
 }
 
 } // namespace tarvo::test

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "support/FileSizeLimit.h"
@@ -288,6 +290,44 @@ TEST(ZipTest, ProgressIsTheShareOfEntriesDone)
     EXPECT_FALSE(FSUnzipDirectory(archive, progress, folder));
     EXPECT_EQ(progress.load(), 0.75f);
     EXPECT_FALSE(fs::exists(dir / "p")) << "the half-made folder is taken away";
+}
+
+// Packing's long part is deflating the files' bytes as the archive is
+// written, after the walk: the share written rises through it to 1, with
+// steps in between for one large file as for several.
+TEST(ZipTest, PackingTellsTheShareOfTheArchiveWritten)
+{
+    fs::path dir = ScratchDir("zip-share");
+    std::string noise(4 << 20, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"one large file", {"Sheets_Dataframe/Big.cTile"}},
+        {"several", {"a.bin", "b/c.bin", "b/d.bin", "e.bin"}},
+    };
+    for (const Case& c : cases) {
+        const fs::path source = dir / c.name;
+        for (const std::string& file : c.files)
+            WriteFile(source / file, noise.substr(0, noise.size() / c.files.size()));
+        std::vector<double> shares;
+        int walked = 0;
+        ASSERT_TRUE(FSZipDirectory(source, dir / (std::string(c.name) + ".tvo"), [&] { ++walked; }, nullptr,
+                                   [&](double share) { shares.push_back(share); }))
+            << c.name;
+        EXPECT_GE(walked, static_cast<int>(c.files.size())) << c.name;
+        ASSERT_GE(shares.size(), 3u) << c.name << ": steps between the start and the end";
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end())) << c.name;
+        EXPECT_EQ(shares.back(), 1.0) << c.name;
+        EXPECT_TRUE(std::any_of(shares.begin(), shares.end(), [](double s) { return s > 0.2 && s < 0.8; }))
+            << c.name << ": a share in the middle";
+    }
 }
 
 TEST(ZipTest, CorruptOrMissingArchivesFail)
@@ -600,4 +640,50 @@ TEST(ZipTest, AnEntryIsBoundedByWhatItsKindCanHold)
     EXPECT_FALSE(FSUnzipDirectory(archive, progress, folder, &why, kUnzipKeepFree, tilesBounded));
     EXPECT_EQ(why, "The entry S_0_0.tile holds more than the 1000 bytes it declares");
     EXPECT_FALSE(fs::exists(dir / "Liar"));
+}
+
+// The caller's bound on the entries together sees every entry as its header
+// declares it, before a byte is written: its reason refuses the archive and
+// nothing is left; an empty answer unpacks it.
+TEST(ZipTest, TheEntriesTogetherAreBoundedBeforeAnyIsWritten)
+{
+    const fs::path dir = ScratchDir("together");
+    const fs::path archive = dir / "Many.tvo";
+    ASSERT_TRUE(tarvo::test::AddZeroStreamEntries(archive.string(), {"a/one.tile", "two.bin", "a/b/three.tile"},
+                                                  3u << 20, true));
+    struct Case {
+        const char* name;
+        uint64_t most; // what the tiles may declare together
+        bool unpacked;
+    };
+    const Case cases[] = {
+        {"tiles past the bound", (6u << 20) - 1, false},
+        {"tiles at the bound", 6u << 20, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> seen;
+        const FSArchiveCheck tilesTogether = [&](const std::vector<FSDeclaredEntry>& entries) {
+            uint64_t tiles = 0;
+            for (const FSDeclaredEntry& entry : entries) {
+                seen.push_back(entry.name + " " + std::to_string(entry.size));
+                if (fs::path(entry.name).extension() == ".tile")
+                    tiles += entry.size;
+            }
+            return tiles > c.most ? "the tiles declare " + std::to_string(tiles) + " bytes" : std::string();
+        };
+        std::atomic<float> progress{0.0f};
+        std::string folder, why;
+        StdoutCapture capture;
+        EXPECT_EQ(FSUnzipDirectory(archive, progress, folder, &why, kUnzipKeepFree, {}, tilesTogether), c.unpacked)
+            << c.name;
+        EXPECT_EQ(seen, (std::vector<std::string>{"a/one.tile 3145728", "two.bin 3145728", "a/b/three.tile 3145728"}))
+            << c.name;
+        if (c.unpacked) {
+            EXPECT_EQ(fs::file_size(fs::path(folder) / "a/b/three.tile"), 3u << 20) << c.name;
+            fs::remove_all(folder);
+        } else {
+            EXPECT_EQ(why, "the tiles declare 6291456 bytes") << c.name;
+            EXPECT_FALSE(fs::exists(dir / "Many")) << c.name << ": nothing is left beside the archive";
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "interaction/layer/Block_Modal_Popups.h"
+#include "sheets/tiles/TileCache.h"
 #include "ui/context/UIClock.h"
 
 using namespace tabbar_test;
@@ -113,9 +114,12 @@ TEST_F(ExitQuestion, SaveQuitsOnlyOnceThePackJobHasWrittenTheArchive)
         const char* what;
         std::string archive;
         bool quits;
+        uint64_t tileBytes = 0; // a sparse tile of this size in the worksheet folder
     };
     const Case cases[] = {
         {"the archive cannot be written", (root / "taken.tvo").string(), false},
+        {"the tiles hold more than an archive's open takes", (root / "big.tvo").string(), false,
+         Blocks::kMaxProjectTileBytes + 1},
         {"the archive is written", (root / "out.tvo").string(), true},
     };
     // A folder already holds the first archive's name.
@@ -125,6 +129,11 @@ TEST_F(ExitQuestion, SaveQuitsOnlyOnceThePackJobHasWrittenTheArchive)
         Exit().error.clear();
         archiveServices.archive = c.archive;
         const fs::path project = sheets->ProjectPath();
+        const fs::path tile = sheets->WorkFolder() / "Big_0_0.tile";
+        if (c.tileBytes != 0) {
+            tarvo::test::WriteFile(tile, "");
+            fs::resize_file(tile, c.tileBytes);
+        }
         Answer(Blocks::ExitPopUp::Save);
         EXPECT_TRUE(Exit().waitingForPack) << c.what;
         EXPECT_FALSE(window.quitRequested) << c.what << ": nothing quits before the job is done";
@@ -142,6 +151,14 @@ TEST_F(ExitQuestion, SaveQuitsOnlyOnceThePackJobHasWrittenTheArchive)
             EXPECT_NE(Exit().error, "") << c.what;
             EXPECT_TRUE(fs::exists(project)) << c.what << ": the only copy stays";
             EXPECT_TRUE(Focus().HasFocus(1000, "Exit"));
+        }
+        if (c.tileBytes != 0) {
+            EXPECT_FALSE(fs::exists(c.archive)) << c.what << ": no archive the open would refuse";
+            EXPECT_NE(Exit().error.find("a project's tiles can hold; save it as a project folder instead"),
+                      std::string::npos)
+                << Exit().error;
+            EXPECT_EQ(fs::file_size(tile), c.tileBytes) << c.what << ": the working folder stays whole";
+            fs::remove(tile);
         }
     }
 }

@@ -209,4 +209,54 @@ TEST_F(ModalPopUps, PackProgressClosesWhenTheJobIsDone)
         pool->GetNextMsg();
 }
 
+// A quit that waits for the pack says so in the pack's box, above its bar,
+// and the box stays up while the exit question's "Save" packs before the
+// window closes; the bar shows the share the job has written.
+TEST_F(ModalPopUps, TheQuitThatWaitsForThePackIsSaidInItsBox)
+{
+    const float x = 0.5f * (W - 500), y = 0.4f * (H - 200);
+    // Black glyphs in the band between the title's rule and the bar.
+    const auto quitLine = [&](const ImDrawData* data) {
+        int glyphs = 0;
+        for (const auto& command : UiHarness::Commands(data))
+            for (const ImDrawVert& v : command.vertices)
+                glyphs += (v.col & 0x00FFFFFF) == 0 && v.pos.x > x + 10 && v.pos.x < x + 490 && v.pos.y > y + 48 &&
+                          v.pos.y < y + 90;
+        return glyphs;
+    };
+    hub->PackDone = false;
+    hub->PackProgress = 0.4f;
+    Blocks::SetPackStatusText("Packaging project...");
+    Focus().SetFocus(29, "PopUp_PackingProject");
+    struct Case {
+        const char* what;
+        int closeState;
+        bool exitWaits;
+        const char* archive; // "" no quit waits
+        bool box;
+        bool line; // read when the box is up
+    };
+    const Case cases[] = {
+        {"File > Save, no quit", 0, false, "", true, false},
+        {"a quit signal during File > Save", 0, false, "Sales.tvo", true, true},
+        {"the exit question's Save", 3, true, "Sales.tvo", true, true},
+        {"the exit question asked", 1, false, "", false, false},
+    };
+    for (const Case& c : cases) {
+        window.closeState = c.closeState;
+        layer->Exit.waitingForPack = c.exitWaits;
+        Blocks::SetQuitWaitsForPack(c.archive);
+        const ImDrawData* data = PopUps();
+        EXPECT_EQ(Drew(data, 0x286FFF) && Drew(data, 0xD1DDEF), c.box) << c.what << ": the bar, part done";
+        if (c.box) // the question has black words of its own
+            EXPECT_EQ(quitLine(data) > 0, c.line) << c.what;
+    }
+    EXPECT_EQ(Blocks::QuitWaitsForPackLine(), "");
+    Blocks::SetQuitWaitsForPack("Sales.tvo");
+    EXPECT_EQ(Blocks::QuitWaitsForPackLine(), "Tarvo quits once Sales.tvo is written");
+    Blocks::SetQuitWaitsForPack("");
+    layer->Exit.waitingForPack = false;
+    window.closeState = 0;
+}
+
 } // namespace

@@ -18,6 +18,8 @@
 #include "dashboards/files/IO_Dashboard.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "dataframe/graph/DF_GraphSeams.h"
+#include "import/guided/GuidedImportSeams.h"
+#include "sheets/project/SheetManager.h"
 #include "server/GGNode.h"
 #include "support/LiveGraphNode.h"
 #include "support/Patience.h"
@@ -103,6 +105,49 @@ TEST(LiveSheetUpload, TheLiveSheetsReadingAnUploadedTableRunTheirQueriesAgain)
     });
     EXPECT_EQ(sender.Queries().size(), 2u);
     ImplDF::InstallLiveQuerySender(nullptr);
+}
+
+// The import's Finish after an upload over a table the project already
+// reads gives the live sheet that reads it (read again by the upload), and
+// makes no other one however often it comes; a table the project does not
+// read yet gets a new live sheet, and a graph node without its sheet counts
+// for nothing.
+TEST(LiveSheetUpload, AFinishOverATableTheProjectReadsReusesItsLiveSheet)
+{
+    Tarvo::Program program;
+    {
+        tarvo::test::StdoutCapture quiet;
+        const char* argv[] = {"tarvo", "-new"};
+        program.Start(2, argv);
+    }
+    // As the window's start installs them.
+    Tarvo::InstallServerPages();
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    GlobalGraph* graph = DataGraph();
+    ASSERT_NE(sheets, nullptr);
+    ASSERT_NE(graph, nullptr);
+    {
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_NE(sheets->GenDataSheet("Orders", "|Server,127.0.0.1", ""), nullptr);
+    }
+    graph->Reset();
+    tarvo::test::AddLiveGraphNode(*graph, "Orders", {"sales", "main"}, {"SELECT", "*", "FROM", "orders", ";"});
+    tarvo::test::AddLiveGraphNode(*graph, "Gone", {"sales", "main"}, {"SELECT", "*", "FROM", "stock", ";"});
+    graph->UpdateChildren();
+    const size_t before = sheets->DataSheets.size();
+    const auto finish = [](const char* table) {
+        tarvo::test::StdoutCapture quiet;
+        return GuidedImportSeams::RequestLiveData("Sales", "Main", table);
+    };
+    for (int again = 0; again < 3; ++again)
+        EXPECT_EQ(finish("ORDERS"), "Orders") << again;
+    EXPECT_EQ(sheets->DataSheets.size(), before) << "no copy of the live sheet";
+    const std::string stock = finish("stock");
+    EXPECT_EQ(stock.rfind("Preview", 0), 0u) << stock << ": the node without its sheet reads nothing";
+    const std::string returns = finish("returns");
+    EXPECT_EQ(returns.rfind("Preview", 0), 0u) << returns;
+    EXPECT_NE(returns, stock);
+    EXPECT_EQ(sheets->DataSheets.size(), before + 2);
 }
 
 } // namespace

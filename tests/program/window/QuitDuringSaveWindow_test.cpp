@@ -1,8 +1,10 @@
 // Quits while a project is saved, in the real window: a quit signal during
-// File > Save waits for the archive, which is written whole and reads back;
+// File > Save waits for the archive, says so, and the archive is written
+// whole and reads back; a close then asks only when something changed since;
 // a quit signal after a save that failed (a read-only archive) leaves the
 // edit on offer for the next start; a project named as a tile that is a
-// folder opens naming it, and an edit there is said, not dropped.
+// folder opens naming it, and an edit there is said, not dropped; a pipe or
+// a dangling link at a shown tile's name is named, and no edit is said.
 #include "app/QuitSignal.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
@@ -10,9 +12,11 @@
 #include "interaction/layer/Block_NFD.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
+#include "panes/worksheet/WorkSheet.h"
 #include "program/Composition.h"
 #include "program/support/AsAUser.h"
 #include "sheets/project/SheetManager.h"
+#include "sheets/tiles/ProjectPacking.h"
 #include "sheets/tiles/TileCache.h"
 #include "support/ProgramFrames.h"
 #include "support/TestEnv.h"
@@ -21,12 +25,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -97,10 +103,22 @@ protected:
         frames::OpenWindowWithoutConnectPage(program);
         return target;
     }
-    // Sends SIGTERM from a watcher once `ready` holds in the running window;
-    // true when it was sent.
+    // On a watcher: true once the frame loop ended (ended set after Run) within
+    // a generous bound; else the program is asked to quit, so the test ends.
+    static bool WaitForTheLoopToEnd(Tarvo::Program& program, const std::atomic<bool>& ended)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(120);
+        while (!ended.load() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (ended.load())
+            return true;
+        program.RequestQuit();
+        return false;
+    }
+    // Sends SIGTERM from a watcher once `ready` holds in the running window,
+    // then runs `after` on the watcher; true when it was sent.
     bool SignalWhen(Tarvo::Program& program, const std::function<void(AppCore::PipelineManager&)>& before,
-                    const std::function<bool()>& ready)
+                    const std::function<bool()>& ready, const std::function<void()>& after = {})
     {
         AppCore::PipelineManager* pipelines = program.Pipelines();
         EXPECT_NE(pipelines, nullptr);
@@ -114,6 +132,8 @@ protected:
             if (frames::WaitFor(*pipelines, ready)) {
                 sent = true;
                 kill(getpid(), SIGTERM);
+                if (after)
+                    after();
             } else {
                 program.RequestQuit();
             }
@@ -125,21 +145,35 @@ protected:
     }
 };
 
-// SIGTERM while File > Save packs a large project: the program ends once the
-// archive is written, and it reads back whole.
+// SIGTERM while File > Save packs a large project: the pack's box says the
+// quit waits for the archive, its bar below 100 % while it is written, and
+// the program ends once the archive is written, which reads back whole.
 TEST_F(QuitDuringSaveWindow, ASignalDuringFileSaveEndsWithTheArchiveWrittenAndReadable)
 {
     Tarvo::Program program;
     const std::string noise = Noise(48u << 20);
     const fs::path target = StartLargeProject(program, noise, "quit_save");
     bool packing = false;
+    std::string said;
+    float shareWhenSaid = -1;
     const bool sent = SignalWhen(
         program, [](AppCore::PipelineManager& pipelines) { frames::OnMain(pipelines, [] { Blocks::SMGR()->PackProjectUI(); }); },
         [&] {
             packing = Blocks::SMGR()->PackRunning() && Blocks::PackStatusText() == "Packaging project...";
             return packing;
+        },
+        [&] {
+            const auto deadline = Clock::now() + std::chrono::seconds(60);
+            while (said.empty() && Blocks::SMGR()->PackRunning() && Clock::now() < deadline) {
+                said = Blocks::QuitWaitsForPackLine();
+                shareWhenSaid = AppCore::ADIO->PackProgress.load();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         });
     ASSERT_TRUE(sent) << "the signal came while the archive was written";
+    EXPECT_EQ(said, "Tarvo quits once Large.tvo is written");
+    EXPECT_GE(shareWhenSaid, 0.0f);
+    EXPECT_LT(shareWhenSaid, 1.0f) << "the bar shows what is written, not a full bar";
     ASSERT_TRUE(fs::is_regular_file(target)) << "the archive was written";
     std::atomic<float> progress{0.0f};
     std::string unpacked, why;
@@ -149,47 +183,80 @@ TEST_F(QuitDuringSaveWindow, ASignalDuringFileSaveEndsWithTheArchiveWrittenAndRe
     EXPECT_TRUE(fs::is_regular_file(fs::path(unpacked) / "Sheets_Work" / "W_0_0.tile"));
 }
 
-// Closing the window while File > Save packs: the exit question comes once
-// the archive is written, not before (its answers let go of the project).
+// Closing the window while File > Save packs: nothing is asked before the
+// archive is written (the question's answers let go of the project). Then a
+// project edited while it was written asks; one unchanged since the pack
+// read it closes as the question's "Save" would have ended it, unasked.
 TEST_F(QuitDuringSaveWindow, ClosingTheWindowDuringFileSaveAsksOnceTheArchiveIsWritten)
 {
-    Tarvo::Program program;
+    struct Case {
+        const char* what;
+        const char* scratch;
+        bool edit;
+    };
+    const Case cases[] = {
+        {"a cell typed while the archive is written", "close_save", true},
+        {"nothing changed since the pack read it", "close_saved", false},
+    };
     const std::string noise = Noise(32u << 20);
-    const fs::path target = StartLargeProject(program, noise, "close_save");
-    AppCore::PipelineManager* pipelines = program.Pipelines();
-    ASSERT_NE(pipelines, nullptr);
-    bool closedWhilePacking = false, askedWhilePacking = false, askedAfter = false;
-    float packedWhenAsked = -1;
-    std::thread watcher([&] {
-        frames::WaitFrames(*pipelines, 5);
-        frames::OnMain(*pipelines, [] { Blocks::SMGR()->PackProjectUI(); });
-        frames::WaitFor(*pipelines, [&] {
-            if (!Blocks::SMGR()->PackRunning() || Blocks::PackStatusText() != "Packaging project...")
-                return false;
-            pipelines->RequestClose();
-            closedWhilePacking = Blocks::SMGR()->PackRunning();
-            return true;
+    for (const Case& c : cases) {
+        Tarvo::Program program;
+        const fs::path target = StartLargeProject(program, noise, c.scratch);
+        AppCore::PipelineManager* pipelines = program.Pipelines();
+        ASSERT_NE(pipelines, nullptr);
+        bool closedWhilePacking = false, askedWhilePacking = false, askedAfter = false;
+        float packedWhenAsked = -1;
+        std::atomic<bool> ended{false}, quitByTest{false};
+        std::thread watcher([&] {
+            frames::WaitFrames(*pipelines, 5);
+            frames::OnMain(*pipelines, [] { Blocks::SMGR()->PackProjectUI(); });
+            // Once the archive is being written, so after the pack looked at
+            // the folder.
+            frames::WaitFor(*pipelines, [&] {
+                const float share = AppCore::ADIO->PackProgress.load();
+                if (!Blocks::SMGR()->PackRunning() || Blocks::PackStatusText() != "Packaging project..." ||
+                    share <= 0.0f || share >= 1.0f)
+                    return false;
+                if (c.edit) {
+                    Blocks::SMGR()->Tiles().SetCell("W", 5, 5, "typed late");
+                    Blocks::SMGR()->Tiles().SaveTiles();
+                }
+                pipelines->RequestClose();
+                closedWhilePacking = Blocks::SMGR()->PackRunning();
+                return true;
+            });
+            if (c.edit) {
+                askedAfter = frames::WaitFor(*pipelines, [&] {
+                    if (Blocks::FM()->HasFocus(1000) && Blocks::SMGR()->PackRunning())
+                        askedWhilePacking = true;
+                    if (!Blocks::FM()->HasFocus(1000))
+                        return false;
+                    packedWhenAsked = AppCore::ADIO->PackProgress.load();
+                    return true;
+                });
+                program.RequestQuit();
+                return;
+            }
+            // The window closes by itself; a question would keep it open.
+            quitByTest = !WaitForTheLoopToEnd(program, ended);
         });
-        askedAfter = frames::WaitFor(*pipelines, [&] {
-            if (Blocks::FM()->HasFocus(1000) && Blocks::SMGR()->PackRunning())
-                askedWhilePacking = true;
-            if (!Blocks::FM()->HasFocus(1000))
-                return false;
-            packedWhenAsked = AppCore::ADIO->PackProgress.load();
-            return true;
-        });
-        program.RequestQuit();
-    });
-    program.Run();
-    watcher.join();
-    ASSERT_TRUE(closedWhilePacking) << "the window was closed while the archive was written";
-    EXPECT_FALSE(askedWhilePacking) << "the question waited for the archive";
-    ASSERT_TRUE(askedAfter) << "the exit question came";
-    EXPECT_EQ(packedWhenAsked, 1.0f);
-    std::atomic<float> progress{0.0f};
-    std::string unpacked, why;
-    ASSERT_TRUE(FSUnzipDirectory(target, progress, unpacked, &why)) << why;
-    EXPECT_EQ(fs::file_size(fs::path(unpacked) / "Sheets_Dataframe" / "Noise.bin"), noise.size());
+        program.Run();
+        ended = true;
+        watcher.join();
+        ASSERT_TRUE(closedWhilePacking) << c.what << ": the window was closed while the archive was written";
+        if (c.edit) {
+            EXPECT_FALSE(askedWhilePacking) << c.what << ": the question waited for the archive";
+            ASSERT_TRUE(askedAfter) << c.what << ": the exit question came";
+            EXPECT_EQ(packedWhenAsked, 1.0f) << c.what;
+        } else {
+            EXPECT_FALSE(quitByTest.load()) << c.what << ": the window closed without the question";
+            EXPECT_EQ(pipelines->closeState, 3) << c.what << ": ended as the question's Save ends";
+        }
+        std::atomic<float> progress{0.0f};
+        std::string unpacked, why;
+        ASSERT_TRUE(FSUnzipDirectory(target, progress, unpacked, &why)) << c.what << ": " << why;
+        EXPECT_EQ(fs::file_size(fs::path(unpacked) / "Sheets_Dataframe" / "Noise.bin"), noise.size()) << c.what;
+    }
 }
 
 // A project opened from K.tvo, edited, and saved into K.tvo, which may not be
@@ -310,6 +377,133 @@ TEST_F(QuitDuringSaveWindow, AFolderNamedAsATileIsNamedAtOpenAndAnEditThereIsSai
         << status;
     EXPECT_EQ(typed, "");
     EXPECT_TRUE(fs::is_directory(copy / "Sheets_Work" / "W_1_0.tile")) << "left as it was";
+}
+
+// A project folder with a pipe or a dangling link at the name of the tile
+// its shown worksheet draws first: the open says so in its pop-up, and
+// showing the sheet says nothing of an edit, for none was made.
+TEST_F(QuitDuringSaveWindow, AShownTileThatIsNoFileIsNamedAtOpenAndNoEditIsSaid)
+{
+    struct Case {
+        const char* what;
+        const char* scratch;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"a pipe", "pipe_tile", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+        {"a dangling link", "link_tile", [](const fs::path& at) { fs::create_symlink(at.parent_path() / "gone", at); }},
+    };
+    for (const Case& c : cases) {
+        Tarvo::Program program;
+        const fs::path copy = tarvo::test::ScratchDir(c.scratch) / "Copy";
+        frames::StartNew(program);
+        ASSERT_EQ(frames::NewConnectedWorksheet("W"), "W");
+        ASSERT_EQ(frames::NewConnectedWorksheet("Sheet2"), "Sheet2");
+        Blocks::SheetManager& sheets = *Blocks::SMGR();
+        sheets.Tiles().SetCell("W", 0, 0, "kept");
+        sheets.Tiles().SetCell("Sheet2", 0, 0, "lost");
+        ASSERT_TRUE(sheets.Tiles().SaveTiles() && sheets.SaveProject());
+        fs::copy(sheets.ProjectPath(), copy, fs::copy_options::recursive);
+        fs::remove(copy / "Sheets_Work" / "Sheet2_0_0.tile");
+        c.make(copy / "Sheets_Work" / "Sheet2_0_0.tile");
+
+        frames::OpenWindowWithoutConnectPage(program);
+        AppCore::PipelineManager* pipelines = program.Pipelines();
+        ASSERT_NE(pipelines, nullptr);
+        std::string popUp, saidOfAnEdit;
+        bool opened = false, shown = false;
+        std::thread watcher([&] {
+            frames::WaitFrames(*pipelines, 5);
+            frames::OnMain(*pipelines, [&] { Blocks::SMGR()->ImportFromPath(copy.string()); });
+            opened = frames::WaitFor(*pipelines, [&] {
+                return Blocks::SMGR()->ProjectPath() == copy && !Blocks::SMGR()->OpenInProgress();
+            });
+            frames::OnMain(*pipelines, [&] {
+                popUp = Blocks::FM()->HasFocus(28) ? program.Hub().ErrorTitle + ": " + program.Hub().ErrorText : "";
+                Blocks::FM()->RevertToPane();
+                Blocks::SMGR()->SelectTabName("Sheet2", 0);
+            });
+            shown = frames::WaitForPane(*pipelines, [] { return AppCore::WorkSheet::GetWorkSheetPtr("Sheet2", false); }) !=
+                    nullptr;
+            frames::WaitFrames(*pipelines, 10);
+            frames::OnMain(*pipelines, [&] {
+                for (const std::string& text : UILib::UIGetStatusMessageHistory())
+                    if (text.find("could not be stored") != std::string::npos)
+                        saidOfAnEdit = text;
+            });
+            program.RequestQuit();
+        });
+        program.Run();
+        watcher.join();
+        ASSERT_TRUE(opened) << c.what;
+        EXPECT_TRUE(shown) << c.what;
+        EXPECT_NE(popUp.find("Sheet2_0_0.tile"), std::string::npos) << c.what << ": " << popUp;
+        EXPECT_EQ(saidOfAnEdit, "") << c.what;
+    }
+}
+
+// A saved project closed right after File > Save closes unasked, as the
+// question's "Save" would have ended it; one edited after the save asks.
+TEST_F(QuitDuringSaveWindow, ClosingASavedProjectAsksOnlyWhenSomethingChangedSinceItsSave)
+{
+    struct Case {
+        const char* what;
+        const char* scratch;
+        bool edit;
+    };
+    const Case cases[] = {
+        {"saved, nothing since", "saved_close", false},
+        {"a cell typed after the save", "edited_close", true},
+    };
+    for (const Case& c : cases) {
+        Tarvo::Program program;
+        const fs::path archive = MakeArchive(program, c.scratch, "S.tvo");
+        ASSERT_FALSE(HasFailure());
+        const fs::path copy = archive.parent_path() / "Copy";
+        std::atomic<float> progress{0.0f};
+        std::string unpacked;
+        ASSERT_TRUE(FSUnzipDirectory(archive, progress, unpacked));
+        fs::rename(unpacked, copy);
+        frames::OpenWindowWithoutConnectPage(program);
+        AppCore::PipelineManager* pipelines = program.Pipelines();
+        ASSERT_NE(pipelines, nullptr);
+        bool opened = false, asked = false;
+        std::atomic<bool> ended{false}, quitByTest{false};
+        std::thread watcher([&] {
+            frames::WaitFrames(*pipelines, 5);
+            frames::OnMain(*pipelines, [&] { Blocks::SMGR()->ImportFromPath(copy.string()); });
+            opened = frames::WaitFor(*pipelines, [&] {
+                return Blocks::SMGR()->ProjectPath() == copy && !Blocks::SMGR()->OpenInProgress() &&
+                       !Blocks::SMGR()->IsTempProject();
+            });
+            frames::WaitFrames(*pipelines, 10);
+            frames::OnMain(*pipelines, [&] {
+                Blocks::SMGR()->SaveProjectToDisk();
+                if (c.edit) {
+                    Blocks::SMGR()->Tiles().SetCell("W", 3, 3, "typed after");
+                    Blocks::SMGR()->Tiles().SaveTiles();
+                }
+            });
+            frames::WaitFrames(*pipelines, 5);
+            frames::OnMain(*pipelines, [&] { pipelines->RequestClose(); });
+            if (c.edit) {
+                asked = frames::WaitFor(*pipelines, [] { return Blocks::FM()->HasFocus(1000); });
+                program.RequestQuit();
+                return;
+            }
+            quitByTest = !WaitForTheLoopToEnd(program, ended);
+        });
+        program.Run();
+        ended = true;
+        watcher.join();
+        ASSERT_TRUE(opened) << c.what;
+        if (c.edit) {
+            EXPECT_TRUE(asked) << c.what << ": the exit question came";
+        } else {
+            EXPECT_FALSE(quitByTest.load()) << c.what << ": the window closed without the question";
+            EXPECT_EQ(pipelines->closeState, 3) << c.what;
+        }
+    }
 }
 
 } // namespace

@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "SheetRegistryFixture.h"
 #include "core/system/ch_FileSystem.h"
 #include "sheets/tiles/ProjectPacking.h"
 #include "sheets/tiles/TileCache.h"
 #include "support/FileSizeLimit.h"
+#include "support/FreeMemoryScope.h"
 #include "support/ZeroStreamArchive.h"
 
 using namespace sheets_test;
@@ -217,6 +222,207 @@ TEST_F(PackTest, ATileEntryLargerThanATileCanBeIsADamagedArchive)
             fs::remove_all(beside);
         } else {
             EXPECT_FALSE(fs::exists(beside)) << "nothing is written beside the archive";
+        }
+    }
+}
+
+// The tiles of an archive together, each within what a tile can hold: the
+// open evaluates every worksheet and so holds every tile, so four tiles of
+// 255 MiB of zeros (a few megabytes on the disk) or sixteen are refused by name
+// before a byte is unpacked, as are tiles that fit that bound but not the
+// memory that is free; the same small tiles open while memory allows.
+TEST_F(PackTest, AnArchiveIsBoundedByWhatItsTilesHoldTogether)
+{
+    MakeSales();
+    const fs::path sales = sheets->ProjectPath();
+    const fs::path packed = root / "Packed.tvo";
+    ASSERT_TRUE(sheets->PackProject(packed));
+    const auto tiles = [](int count) {
+        std::vector<std::string> names;
+        for (int k = 0; k < count; ++k)
+            names.push_back("Sheets_Work/Big_" + std::to_string(k % 4) + "_" + std::to_string(k / 4) + ".tile");
+        return names;
+    };
+    constexpr uint64_t kMiB = 1 << 20;
+    const std::string most = std::to_string(Blocks::kMaxProjectTileBytes);
+    struct Case {
+        const char* archive;
+        int tiles;
+        uint64_t eachBytes;
+        uint64_t freeMemory; // 0: the machine's own
+        std::string status;
+    };
+    const Case cases[] = {
+        {"Four.tvo", 4, 255 * kMiB, 0,
+         "Failed to unpack project: Four.tvo: The archive's tiles declare " + std::to_string(4 * 255 * kMiB) +
+             " bytes together, more than the " + most + " a project's tiles can hold"},
+        {"Sixteen.tvo", 16, 255 * kMiB, 0,
+         "Failed to unpack project: Sixteen.tvo: The archive's tiles declare " + std::to_string(16 * 255 * kMiB) +
+             " bytes together, more than the " + most + " a project's tiles can hold"},
+        {"Tight.tvo", 2, 3 * kMiB, 4 * kMiB,
+         "Failed to unpack project: Tight.tvo: Not enough memory to open the archive's tiles: needs 6 MB, 4 MB free"},
+        {"Roomy.tvo", 2, 3 * kMiB, 0, "Roomy.tvo"},
+    };
+    for (const Case& c : cases) {
+        const fs::path archive = root / c.archive;
+        fs::copy_file(packed, archive, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(tarvo::test::AddZeroStreamEntries(archive.string(), tiles(c.tiles), c.eachBytes, false, 1))
+            << c.archive;
+        ASSERT_LT(fs::file_size(archive), 32u << 20) << c.archive << ": a bomb, not its bytes";
+        bool unpacked = false;
+        {
+            StdoutCapture quiet;
+            std::optional<tarvo::test::FreeMemoryScope> memory;
+            if (c.freeMemory != 0)
+                memory.emplace(c.freeMemory);
+            unpacked = sheets->UnPackProject(archive);
+        }
+        const fs::path beside = root / archive.stem();
+        const bool refused = c.status.rfind("Failed", 0) == 0;
+        EXPECT_EQ(unpacked, !refused) << c.archive;
+        EXPECT_EQ(Blocks::PackStatusText(), c.status);
+        if (refused) {
+            EXPECT_FALSE(fs::exists(beside)) << c.archive << ": nothing is written beside the archive";
+            EXPECT_EQ(sheets->ProjectPath(), sales) << c.archive << ": the open project stays";
+        } else {
+            EXPECT_EQ(fs::file_size(beside / "Sheets_Work" / "Big_1_0.tile"), c.eachBytes) << c.archive;
+            fs::remove_all(beside);
+        }
+    }
+}
+
+// Closing a project asks nothing once it was saved whole and nothing changed
+// since: the run's temporary project packed into its archive, a saved one
+// saved into its folder. An edit on the disk or in memory, a vanished
+// archive, or no save yet puts the question back, and saving again takes it
+// away. The look at what a save would write now replaces no file and leaves
+// none of its own.
+// The pack writes no archive its open would refuse: a project whose tiles
+// hold more together than an archive's tiles may declare (sparse files here,
+// nothing on the disk) is not packed, says why with the open's bound, and
+// leaves its folder and the archive an earlier save wrote as they were; once
+// its tiles fit again it packs. The temporary project (which a quit's Save
+// packs) and a saved one alike.
+TEST_F(PackTest, AProjectWhoseTilesPassTheArchiveBoundIsNotPacked)
+{
+    constexpr uint64_t kEach = uint64_t{300} << 20;
+    struct Kind {
+        const char* what;
+        bool temporary;
+    };
+    const Kind kinds[] = {{"the temporary project", true}, {"a saved project", false}};
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        if (!kind.temporary)
+            MakeSales();
+        ASSERT_EQ(sheets->IsTempProject(), kind.temporary);
+        const fs::path earlier = root / "Earlier.tvo";
+        const fs::path fresh = root / "Fresh.tvo";
+        {
+            StdoutCapture quiet;
+            ASSERT_TRUE(sheets->PackProject(earlier));
+        }
+        const std::string earlierBytes = ReadFile(earlier);
+        const fs::path folder = sheets->ProjectPath();
+        const fs::path big[] = {sheets->WorkFolder() / "Big_0_0.tile", sheets->WorkFolder() / "Big_1_0.tile"};
+        for (const fs::path& tile : big) {
+            WriteFile(tile, "");
+            fs::resize_file(tile, kEach);
+        }
+        const std::string name = sheets->ProjectName();
+        for (const fs::path& target : {earlier, fresh}) {
+            dialogs.answer = target.string();
+            {
+                StdoutCapture quiet;
+                ASSERT_TRUE(sheets->PackProjectUI()); // the job runs inline without a pool
+            }
+            EXPECT_TRUE(hub->PackDone.load());
+            EXPECT_FALSE(sheets->LastPackSucceeded.load()) << target;
+            EXPECT_EQ(Blocks::PackStatusText(),
+                      "Failed to pack project: " + name + " to " + target.filename().string() +
+                          ": The project's tiles hold " + std::to_string(2 * kEach) +
+                          " bytes together, more than the " + std::to_string(Blocks::kMaxProjectTileBytes) +
+                          " a project's tiles can hold; save it as a project folder instead (Save Project As)");
+        }
+        EXPECT_EQ(ReadFile(earlier), earlierBytes) << "the earlier archive is untouched";
+        EXPECT_FALSE(fs::exists(fresh)) << "no archive is begun";
+        EXPECT_EQ(sheets->ProjectPath(), folder);
+        EXPECT_EQ(sheets->IsTempProject(), kind.temporary);
+        for (const fs::path& tile : big)
+            EXPECT_EQ(fs::file_size(tile), kEach) << "the working folder stays whole";
+        // The temporary folder is the only copy, so a close still asks; a
+        // saved project's folder was saved in place before the refusal.
+        EXPECT_EQ(sheets->SavedAndUnchanged(), !kind.temporary);
+
+        fs::remove(big[1]);
+        fs::resize_file(big[0], 1 << 20);
+        {
+            StdoutCapture quiet;
+            ASSERT_TRUE(sheets->PackProject(fresh));
+        }
+        EXPECT_TRUE(sheets->LastPackSucceeded.load());
+        EXPECT_TRUE(fs::is_regular_file(fresh));
+        fs::remove(big[0]);
+        fs::remove(fresh);
+        fs::remove(earlier);
+    }
+}
+
+TEST_F(PackTest, AProjectSavedAndUnchangedSinceNeedsNoQuestion)
+{
+    dialogs.answer = (root / "Out.tvo").string();
+    const auto pack = [&] {
+        bool started = false;
+        {
+            StdoutCapture quiet;
+            started = sheets->PackProjectUI();
+        }
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(sheets->LastPackSucceeded.load());
+    };
+    const auto saveInPlace = [&] {
+        StdoutCapture quiet;
+        ASSERT_TRUE(sheets->SaveProjectToDisk());
+    };
+    struct Kind {
+        const char* what;
+        bool temporary;
+        std::function<void()> save;
+    };
+    const Kind kinds[] = {
+        {"the temporary project", true, pack},
+        {"a saved project", false, saveInPlace},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        if (!kind.temporary)
+            MakeSales();
+        ASSERT_EQ(sheets->IsTempProject(), kind.temporary);
+        sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "Sheet1", -1);
+        EXPECT_FALSE(sheets->SavedAndUnchanged()) << "not saved since the sheet was added";
+        kind.save();
+        EXPECT_TRUE(sheets->SavedAndUnchanged()) << "saved, nothing since";
+        EXPECT_TRUE(sheets->SavedAndUnchanged()) << "asking again finds the same";
+
+        std::vector<std::pair<const char*, std::function<void()>>> changes = {
+            // The worksheet's store writes a typed cell's tile at once.
+            {"a typed cell", [&] { WriteFile(sheets->WorkFolder() / "Sheet1_0_0.tile", "typed"); }},
+            {"the cell typed again", [&] { WriteFile(sheets->WorkFolder() / "Sheet1_0_0.tile", "TYPED"); }},
+            {"a new sheet, in memory only", [&] {
+                 const std::string name = std::string("New") + std::to_string(sheets->WorkSheets.size());
+                 sheets->NewSheet(SheetManager::WorkSheet, 0, {}, name, -1);
+             }},
+        };
+        if (kind.temporary)
+            changes.emplace_back("the archive removed", [&] { fs::remove(root / "Out.tvo"); });
+        for (const auto& [what, change] : changes) {
+            change();
+            const std::string settings = ReadFile(sheets->SettingsFile());
+            EXPECT_FALSE(sheets->SavedAndUnchanged()) << what;
+            EXPECT_EQ(ReadFile(sheets->SettingsFile()), settings) << what << ": nothing was replaced";
+            EXPECT_FALSE(fs::exists(sheets->SettingsFile().string() + ".tmp")) << what;
+            kind.save();
+            EXPECT_TRUE(sheets->SavedAndUnchanged()) << what << ", saved again";
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include "SheetRegistryFixture.h"
 #include "core/basics/JsonReader.h"
+#include "core/system/ch_FileSystem.h"
 #include "data/values/ByteStream.h"
 
 using namespace sheets_test;
@@ -104,6 +105,26 @@ TEST_F(SheetRegistryTest, SaveNameTakesTheFirstFreePackage)
     tarvo::test::WriteFile(root / "Package1.tvo", "");
     tarvo::test::WriteFile(root / "Package2.tvo", "");
     EXPECT_EQ(sheets->GetSaveName(true), (root / "Package3.tvo").string());
+}
+
+// The save and pack dialogs of the run's temporary project start in the
+// product folder, where the open dialog starts, not among the temporary
+// projects and their locks; a project elsewhere proposes its own parent.
+TEST_F(SheetRegistryTest, TheSaveDialogsOfATemporaryProjectStartInTheProductFolder)
+{
+    const fs::path product = tarvo::test::HomeDir() / "Documents" / "Tarvo";
+    sheets->MakeBlankProject();
+    ASSERT_EQ(sheets->ProjectPath().parent_path(), product / "Temp");
+    tarvo::test::WriteFile(product / "Package1.tvo", "");
+    EXPECT_EQ(sheets->GetSaveName(true), (product / "Package2.tvo").string());
+    events.clear();
+    services.dialogAnswer.clear();
+    EXPECT_FALSE(sheets->SaveProjectUI());
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "SaveFolderDialog " + FSFormattedPath(product) + " Package2");
+
+    sheets->SetProjectFolder(root / "Elsewhere", "Elsewhere");
+    EXPECT_EQ(sheets->GetSaveName(true), (root / "Package1.tvo").string());
 }
 
 TEST_F(SheetRegistryTest, RemoveProjectNeverTheOpenOne)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -25,6 +26,57 @@ void MakeBlank(const fs::path& folder)
     WriteFile(folder / "Sheets_Chart" / "Dash1.cdash", "dashboard bytes");
     fs::create_directories(folder / "Sheets_Work");
     fs::create_directories(folder / "Sheets_Dataframe");
+}
+
+// The marks of what a save left tell a folder unchanged since it: a small
+// file written again with the same bytes is the same, one with other bytes
+// of its size is not; a file too large to hash counts as changed once
+// written again; files added or removed are changes, the log and the
+// scratch folder are not.
+TEST(TempProjects, MarksTellAFolderUnchangedSinceTheyWereTaken)
+{
+    const fs::path root = tarvo::test::ScratchDir("marks");
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        bool same;
+    };
+    const Case cases[] = {
+        {"nothing", nullptr, true},
+        {"the same bytes written again", [](const fs::path& f) { WriteFile(f / "Settings" / "Settings.ptvo", "{}"); },
+         true},
+        {"other bytes of the same size", [](const fs::path& f) { WriteFile(f / "Settings" / "Settings.ptvo", "[]"); },
+         false},
+        {"the large file written again",
+         [](const fs::path& f) {
+             const fs::path at = f / "Sheets_Dataframe" / "Big.cTile";
+             fs::last_write_time(at, fs::last_write_time(at) + std::chrono::seconds(1));
+         },
+         false},
+        {"a file added", [](const fs::path& f) { WriteFile(f / "Sheets_Work" / "W_0_0.tile", "x"); }, false},
+        {"a file removed", [](const fs::path& f) { fs::remove(f / "Sheets_Chart" / "Dash1.cdash"); }, false},
+        {"the log and the scratch folder",
+         [](const fs::path& f) {
+             WriteFile(f / "Settings" / "Log.txt", "more lines\n");
+             WriteFile(f / "Sheets_Dataframe" / "temp" / "Rows.cSort", "1234");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        const fs::path folder = root / c.what;
+        MakeBlank(folder);
+        WriteFile(folder / "Settings" / "Settings.ptvo", "{}");
+        WriteFile(folder / "Sheets_Dataframe" / "Big.cTile", "");
+        fs::resize_file(folder / "Sheets_Dataframe" / "Big.cTile", Blocks::kHashedFileBytes + 1);
+        bool ok = false;
+        const Blocks::ProjectMarks saved = Blocks::MarkProjectContent(folder, {}, ok);
+        ASSERT_TRUE(ok) << c.what;
+        if (c.change)
+            c.change(folder);
+        const Blocks::ProjectMarks now = Blocks::MarkProjectContent(folder, saved, ok);
+        ASSERT_TRUE(ok) << c.what;
+        EXPECT_EQ(Blocks::SameProjectContent(now, saved), c.same) << c.what;
+    }
 }
 
 TEST(TempProjects, TheSweepRemovesOnlyUntouchedProjectsThatNoRunningProgramHolds)

@@ -520,11 +520,27 @@ TEST(TileConnectTest, EntriesThatAreNoReadableTileAreRefusedByName)
     EXPECT_EQ(cache.GetCell("W", 0, 0), "kept");
     EXPECT_EQ(cache.GetCell("W", 5 * 40, 0), std::string(1000, '\0')) << "zeros within the bound read as a tile";
 
-    // Reads of the refused tiles say nothing, once or many times over.
+    // Reads of the refused tiles say nothing, once or many times over: a
+    // cell's, a rectangle's (a copy, a chart's series) and the shown tiles'
+    // the worksheet pane asks for on its first frame.
     StdoutCapture reads;
-    for (int i = 0; i < 15; ++i)
+    const std::vector<std::pair<int64_t, int64_t>> shown = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}};
+    for (int i = 0; i < 15; ++i) {
         for (int column : {40, 80, 120, 160})
             EXPECT_EQ(cache.GetCell("W", column, i), "");
+        const Blocks::CellGrid block = cache.GetCells("W", 0, 0, 199, 9);
+        ASSERT_EQ(block.size(), 10u);
+        EXPECT_EQ(block[0][0], "kept");
+        EXPECT_EQ(block[0][41], "");
+        std::vector<Blocks::CellGrid> tiles;
+        cache.GetOrLoadTiles("W", shown, tiles);
+        ASSERT_EQ(tiles.size(), shown.size());
+        EXPECT_EQ(tiles[0][0][0], "kept");
+        EXPECT_EQ(tiles[1], TileCache::MakeBlankTile(40, 200)) << "a refused tile shows blank";
+        Blocks::CellGrid one;
+        cache.GetOrLoadTile("W", 2, 0, one);
+        EXPECT_EQ(one, TileCache::MakeBlankTile(40, 200));
+    }
     // A value typed there cannot be kept: said, with the file's name.
     cache.SetCell("W", 41, 3, "typed");
     EXPECT_EQ(reads.Text(), "An edit of W could not be stored: W_1_0.tile was left unread when the project opened\n");
