@@ -647,3 +647,99 @@ TEST_F(CellInputTest, TheBarKeepsMirroringWhileTheEditedSheetIsHidden)
     EXPECT_GT(GlyphsInside(GlyphsOf(drawn, barFont, '!'), other.State.FormulaBarRect), 0u) << "drawn in the bar";
     EXPECT_EQ(GlyphsOf(drawn, Blocks::Zoom().SheetFontIndex, '!').size(), 0u) << "the hidden cell is not drawn";
 }
+
+// A cell of ten megabytes, edited at its end: each key shows where it went
+// in the frame it was typed in, in the cell and in the formula bar, and the
+// caret moves with it; what is stored is the whole text with the key.
+// Neither text nor caret moved by a pixel, and each key laid the whole text
+// out again.
+TEST_F(CellInputTest, AKeyInATenMegabyteCellShowsInTheFrameItWasTyped)
+{
+    harness->EndFrame();
+    tarvo::test::UseProgramFonts();
+    const std::string big(size_t(10) << 20, 'v');
+    tiles->SetCell("Sheet1", 0, 0, Cell(big));
+    pane->SelectCell({0, 1});
+    input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+    Frame();
+    Frame();
+    ASSERT_TRUE(input.CellIsFocused());
+    const int sheetFont = Blocks::Zoom().SheetFontIndex, barFont = Blocks::Zoom().CodeFontIndex;
+    // The editor of a long text takes the cells to its right, to the sheet's edge.
+    const ImRect cell = Blocks::WS_GetActiveCellImRect(pane->State);
+    const ImRect cellBox(cell.Min.x, cell.Min.y, pane->State.CellRect.Max.x, cell.Max.y);
+    const ImRect barBox = pane->State.FormulaBarRect;
+    const auto caretX = [](const UILib::UITextMap& map) {
+        return map.selections.empty() ? -1.0f : map.CharRect(map.selections.front().Caret()).Min.x;
+    };
+    float cellCaret = caretX(input.CellMap());
+    for (const char c : std::string("kq")) {
+        const int key = GLFW_KEY_A + (c - 'a');
+        const ImDrawData* drawn = Frame({UiEvent::KeyDown(key), UiEvent::Char(static_cast<unsigned char>(c))});
+        EXPECT_GT(GlyphsInside(GlyphsOf(drawn, sheetFont, c), cellBox), 0u) << "'" << c << "' shows in the cell";
+        EXPECT_GT(GlyphsInside(GlyphsOf(drawn, barFont, c), barBox), 0u) << "'" << c << "' shows in the bar";
+        const float moved = caretX(input.CellMap());
+        EXPECT_NE(moved, cellCaret) << "the caret moves past '" << c << "'";
+        cellCaret = moved;
+        Frame({UiEvent::KeyUp(key)});
+    }
+    ASSERT_EQ(Blocks::ActiveValue().size(), big.size() + 2);
+    EXPECT_EQ(Blocks::ActiveValue().substr(big.size() - 2), "vvkq");
+    Press(GLFW_KEY_ENTER);
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 0, 0).size(), big.size() + 2) << "stored whole";
+}
+
+// The keys of a ten-megabyte cell go where its caret is, wherever that is:
+// Home reaches the text's start and End its end, a caret moved near the
+// edge of what the editor holds of the text takes the text on, and each
+// key lands at its place in the whole text, shown in the cell as it is typed.
+TEST_F(CellInputTest, KeysGoWhereTheCaretIsInATenMegabyteCell)
+{
+    harness->EndFrame();
+    tarvo::test::UseProgramFonts();
+    const std::string big(size_t(10) << 20, 'v');
+    tiles->SetCell("Sheet1", 0, 0, Cell(big));
+    pane->SelectCell({0, 1});
+    input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+    Frame();
+    ASSERT_TRUE(input.CellIsFocused());
+    const int sheetFont = Blocks::Zoom().SheetFontIndex;
+    const ImRect cell = Blocks::WS_GetActiveCellImRect(pane->State);
+    const ImRect cellBox(cell.Min.x, cell.Min.y, pane->State.CellRect.Max.x, cell.Max.y);
+    const auto typeShown = [&](char c) {
+        const int key = GLFW_KEY_A + (c - 'a');
+        const ImDrawData* drawn = Frame({UiEvent::KeyDown(key), UiEvent::Char(static_cast<unsigned char>(c))});
+        const size_t shown = GlyphsInside(GlyphsOf(drawn, sheetFont, c), cellBox);
+        Frame({UiEvent::KeyUp(key)});
+        return shown;
+    };
+
+    Press(GLFW_KEY_HOME);
+    EXPECT_GT(typeShown('k'), 0u);
+    ASSERT_EQ(Blocks::ActiveValue().size(), big.size() + 1);
+    EXPECT_EQ(Blocks::ActiveValue().substr(0, 3), "kvv") << "Home goes to the text's start";
+
+    Press(GLFW_KEY_END);
+    EXPECT_GT(typeShown('q'), 0u);
+    EXPECT_EQ(Blocks::ActiveValue().substr(Blocks::ActiveValue().size() - 3), "vvq") << "End goes to its end";
+
+    Press(GLFW_KEY_LEFT);
+    Press(GLFW_KEY_LEFT);
+    EXPECT_GT(typeShown('z'), 0u);
+    EXPECT_EQ(Blocks::ActiveValue().substr(Blocks::ActiveValue().size() - 4), "vzvq");
+
+    // The caret put near the start of the piece the editor holds (as a click
+    // there does): the piece moves on, and the key lands at that place.
+    const size_t held = input.CellMap().GetText().size(), total = Blocks::ActiveValue().size();
+    ASSERT_LT(held, total) << "the editor holds a piece of the text";
+    input.CellMap().SetCarets({5});
+    Frame();
+    EXPECT_GT(typeShown('x'), 0u);
+    const size_t at = Blocks::ActiveValue().find('x');
+    EXPECT_EQ(at, total - held + 5);
+    EXPECT_EQ(Blocks::ActiveValue().size(), total + 1);
+
+    // Escape gives the cell back as it was.
+    Press(GLFW_KEY_ESCAPE);
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 0, 0), big);
+}
