@@ -201,7 +201,7 @@ private:
     // of the text. Formulas and texts of up to kWholeTextBytes are typed
     // into whole.
     static constexpr size_t kWholeTextBytes = size_t(64) << 10;
-    static constexpr size_t kWindowSide = size_t(8) << 10;
+    static constexpr size_t kWindowSide = size_t(2) << 10;
     bool Windowed() const { return m_windowBytes != std::string::npos; }
     // What the maps hold: the window, or the whole text.
     const std::string& MapText();

@@ -648,26 +648,46 @@ TEST_F(CellInputTest, TheBarKeepsMirroringWhileTheEditedSheetIsHidden)
     EXPECT_EQ(GlyphsOf(drawn, Blocks::Zoom().SheetFontIndex, '!').size(), 0u) << "the hidden cell is not drawn";
 }
 
+// A worksheet cell holding a long text, its editor open (caret at the end)
+// and drawn in the program's fonts.
+class LongCellInputTest : public CellInputTest {
+protected:
+    // The band the editor of a long text takes: the active cell and the
+    // cells to its right, to the sheet's edge.
+    ImRect EditLongCell(const std::string& text)
+    {
+        harness->EndFrame();
+        tarvo::test::UseProgramFonts();
+        tiles->SetCell("Sheet1", 0, 0, Cell(text));
+        pane->SelectCell({0, 1});
+        input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+        Frame();
+        Frame();
+        const ImRect cell = Blocks::WS_GetActiveCellImRect(pane->State);
+        return ImRect(cell.Min.x, cell.Min.y, pane->State.CellRect.Max.x, cell.Max.y);
+    }
+    // A letter typed: how many of it the frame of its press drew in box.
+    size_t TypeShown(char c, const ImRect& box, int font)
+    {
+        const int key = GLFW_KEY_A + (c - 'a');
+        const ImDrawData* drawn = Frame({UiEvent::KeyDown(key), UiEvent::Char(static_cast<unsigned char>(c))});
+        const size_t shown = GlyphsInside(GlyphsOf(drawn, font, c), box);
+        Frame({UiEvent::KeyUp(key)});
+        return shown;
+    }
+};
+
 // A cell of ten megabytes, edited at its end: each key shows where it went
 // in the frame it was typed in, in the cell and in the formula bar, and the
 // caret moves with it; what is stored is the whole text with the key.
 // Neither text nor caret moved by a pixel, and each key laid the whole text
 // out again.
-TEST_F(CellInputTest, AKeyInATenMegabyteCellShowsInTheFrameItWasTyped)
+TEST_F(LongCellInputTest, AKeyInATenMegabyteCellShowsInTheFrameItWasTyped)
 {
-    harness->EndFrame();
-    tarvo::test::UseProgramFonts();
     const std::string big(size_t(10) << 20, 'v');
-    tiles->SetCell("Sheet1", 0, 0, Cell(big));
-    pane->SelectCell({0, 1});
-    input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
-    Frame();
-    Frame();
+    const ImRect cellBox = EditLongCell(big);
     ASSERT_TRUE(input.CellIsFocused());
     const int sheetFont = Blocks::Zoom().SheetFontIndex, barFont = Blocks::Zoom().CodeFontIndex;
-    // The editor of a long text takes the cells to its right, to the sheet's edge.
-    const ImRect cell = Blocks::WS_GetActiveCellImRect(pane->State);
-    const ImRect cellBox(cell.Min.x, cell.Min.y, pane->State.CellRect.Max.x, cell.Max.y);
     const ImRect barBox = pane->State.FormulaBarRect;
     const auto caretX = [](const UILib::UITextMap& map) {
         return map.selections.empty() ? -1.0f : map.CharRect(map.selections.front().Caret()).Min.x;
@@ -693,26 +713,13 @@ TEST_F(CellInputTest, AKeyInATenMegabyteCellShowsInTheFrameItWasTyped)
 // Home reaches the text's start and End its end, a caret moved near the
 // edge of what the editor holds of the text takes the text on, and each
 // key lands at its place in the whole text, shown in the cell as it is typed.
-TEST_F(CellInputTest, KeysGoWhereTheCaretIsInATenMegabyteCell)
+TEST_F(LongCellInputTest, KeysGoWhereTheCaretIsInATenMegabyteCell)
 {
-    harness->EndFrame();
-    tarvo::test::UseProgramFonts();
     const std::string big(size_t(10) << 20, 'v');
-    tiles->SetCell("Sheet1", 0, 0, Cell(big));
-    pane->SelectCell({0, 1});
-    input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
-    Frame();
+    const ImRect cellBox = EditLongCell(big);
     ASSERT_TRUE(input.CellIsFocused());
     const int sheetFont = Blocks::Zoom().SheetFontIndex;
-    const ImRect cell = Blocks::WS_GetActiveCellImRect(pane->State);
-    const ImRect cellBox(cell.Min.x, cell.Min.y, pane->State.CellRect.Max.x, cell.Max.y);
-    const auto typeShown = [&](char c) {
-        const int key = GLFW_KEY_A + (c - 'a');
-        const ImDrawData* drawn = Frame({UiEvent::KeyDown(key), UiEvent::Char(static_cast<unsigned char>(c))});
-        const size_t shown = GlyphsInside(GlyphsOf(drawn, sheetFont, c), cellBox);
-        Frame({UiEvent::KeyUp(key)});
-        return shown;
-    };
+    const auto typeShown = [&](char c) { return TypeShown(c, cellBox, sheetFont); };
 
     Press(GLFW_KEY_HOME);
     EXPECT_GT(typeShown('k'), 0u);
