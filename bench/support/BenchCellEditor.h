@@ -67,12 +67,7 @@ struct BenchCellEditor {
 
     void Frame()
     {
-        UILib::UIInputUpdate();
-        io.DeltaTime = 1.0f / 60;
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(io.DisplaySize);
-        ImGui::Begin("bench", nullptr, ImGuiWindowFlags_NoDecoration);
+        BenchBeginWindowFrame();
         input.PreRenderSetup();
         pane->DrawPane();
         input.Draw(false);
