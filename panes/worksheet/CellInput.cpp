@@ -395,6 +395,14 @@ void CellInput::FollowCaret(UILib::UITextMap& map, int before)
     NoteLaidOut();
 }
 
+bool CellInput::WholeTextSelected(const UILib::UITextMap& map)
+{
+    if (!Windowed() || map.selections.size() != 1 || m_windowBytes >= ActiveValue().size())
+        return false;
+    const UILib::UITextMap::SelectionData& selection = map.selections.front();
+    return selection.start <= 0 && selection.end >= static_cast<int>(m_windowText.size());
+}
+
 bool CellInput::TextChangedSinceLaidOut()
 {
     if (!Windowed())
@@ -642,13 +650,37 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
     // The text is read back only when the map changed since it was last
     // read: a value of megabytes costs a frame without an edit no copy.
     uint64_t& read = cell ? m_cellRead : m_barRead;
-    const auto readBack = [this, &map, &read] {
+    const bool wholeSelected = WholeTextSelected(map);
+    // A copy or cut of the whole text takes the whole text to the clipboard,
+    // where the map copies its piece of it (a cut before its key replaces it).
+    const UILib::InputStateData* keys = UILib::UILibIS;
+    const int key = UILib::GetKeyDown();
+    const bool copying = wholeSelected && keys && keys->ctrlDown && keys->keyState == UILib::UIEdgeDown &&
+                         (key == 'C' || key == 'X');
+    bool copied = false;
+    const auto copyWhole = [copying, &copied] {
+        if (copying && !copied)
+            UILib::UISetClipboard(ActiveValue());
+        copied = true;
+    };
+    bool replacedWhole = false;
+    const auto readBack = [this, &map, &read, wholeSelected, &copyWhole, &replacedWhole] {
         if (map.revision == read)
             return;
-        if (Windowed())
-            WriteWindowBack(map.GetText());
-        else
+        if (wholeSelected && Windowed()) {
+            copyWhole();
+            // The key replaced the whole text, not only the piece in the map:
+            // the map holds all of it now (a window is placed after the drawing).
             ActiveValue() = map.GetText();
+            m_windowStart = 0;
+            m_windowBytes = std::string::npos;
+            m_windowText.clear();
+            replacedWhole = true;
+        } else if (Windowed()) {
+            WriteWindowBack(map.GetText());
+        } else {
+            ActiveValue() = map.GetText();
+        }
         read = map.revision;
     };
     map.useCustomDrawBelow = true;
@@ -662,6 +694,20 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
     map.Draw(drawn, placed);
     map.useCustomDrawBelow = false;
     readBack();
+    copyWhole();
+    if (replacedWhole) {
+        // What replaced the whole text may be long too (a paste). The map
+        // was scrolled along the piece it held: it starts again from the
+        // new text's start and scrolls to its caret.
+        const size_t caret =
+            static_cast<size_t>(std::max(0, map.selections.empty() ? 0 : map.selections.front().Caret()));
+        PlaceWindow(caret);
+        map.Set(MapText());
+        map.SetCarets({static_cast<int>(caret - m_windowStart)});
+        map.offsetX = map.offsetY = 0.0f;
+        map.changed = 2;
+        read = map.revision;
+    }
     FollowCaret(map, before);
     if (TextChangedSinceLaidOut()) {
         LayoutRebuilt = true;

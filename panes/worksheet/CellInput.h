@@ -219,6 +219,10 @@ private:
     // their keys): for a window, its length or the window's bytes differ.
     bool TextChangedSinceLaidOut();
     void NoteLaidOut();
+    // The map's one selection spans the whole window of a longer text: what
+    // Select All leaves, which stands for the whole text (a key replaces it
+    // all, a copy takes it all).
+    bool WholeTextSelected(const UILib::UITextMap& map);
     // What a mirror shows of a windowed text: the piece of the window that
     // ends just past the caret and is as wide as the box.
     std::string MirrorPiece(const UILib::UITextMap& typed, const ImRect& box, const UILib::UITextFormat& format) const;

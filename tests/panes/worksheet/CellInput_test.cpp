@@ -11,6 +11,7 @@
 #include "sheets/tiles/SheetCacheManager.h"
 #include "sheets/state/SheetStateDataWS.h"
 #include "support/ProgramFonts.h"
+#include "ui/text/UITextKeys.h"
 #include "ui/text/UITextMap.h"
 
 using namespace panes_test;
@@ -749,4 +750,45 @@ TEST_F(LongCellInputTest, KeysGoWhereTheCaretIsInATenMegabyteCell)
     // Escape gives the cell back as it was.
     Press(GLFW_KEY_ESCAPE);
     EXPECT_EQ(tiles->GetCellValue("Sheet1", 0, 0), big);
+}
+
+namespace {
+std::string g_clipboard;
+const char* ClipboardText() { return g_clipboard.c_str(); }
+void SetClipboardText(const char* text) { g_clipboard = text ? text : ""; }
+} // namespace
+
+// Select All in the editor of a ten-megabyte cell stands for the whole text,
+// though the editor holds a piece of it: a copy takes the whole text, and a
+// key typed then replaces all of it.
+TEST_F(LongCellInputTest, SelectAllInATenMegabyteCellTakesTheWholeText)
+{
+    std::string big(size_t(10) << 20, 'v');
+    big.front() = 'a';
+    big.back() = 'z';
+    const ImRect cellBox = EditLongCell(big);
+    ASSERT_TRUE(input.CellIsFocused());
+    UILib::UISetClipboardHooks(&ClipboardText, &SetClipboardText);
+    struct Unhook {
+        ~Unhook() { UILib::UISetClipboardHooks(nullptr, nullptr); }
+    } unhook;
+    const auto ctrl = [&](int key) {
+        Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL)});
+        Press(key);
+        Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)});
+    };
+    ctrl(GLFW_KEY_A);
+    g_clipboard.clear();
+    ctrl(GLFW_KEY_C);
+    EXPECT_EQ(g_clipboard.size(), big.size()) << "the copy holds the whole text";
+    EXPECT_TRUE(g_clipboard == big);
+    EXPECT_EQ(Blocks::ActiveValue().size(), big.size()) << "a copy changes nothing";
+    // The text shrinks from the piece to one letter: it shows from the next frame on.
+    Frame({UiEvent::KeyDown(GLFW_KEY_K), UiEvent::Char('k')});
+    const ImDrawData* next = Frame({UiEvent::KeyUp(GLFW_KEY_K)});
+    EXPECT_GT(GlyphsInside(GlyphsOf(next, Blocks::Zoom().SheetFontIndex, 'k'), cellBox), 0u);
+    EXPECT_EQ(Blocks::ActiveValue().size(), 1u) << "the key replaced the whole text";
+    EXPECT_TRUE(Blocks::ActiveValue() == "k");
+    Press(GLFW_KEY_ENTER);
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 0, 0), "k");
 }
