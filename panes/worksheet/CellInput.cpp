@@ -610,7 +610,10 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
     const UILib::UITextFormat format = MapFormat(map);
     // A new layout for typed text, a zoom step, or a cell whose contents,
     // format or size changed; only the cell's own step clears that flag.
-    if (const bool changed = TextChangedSinceLaidOut(); changed || zoomChanged || ActiveCellDirty() > 0) {
+    // A map that mirrored a piece of a windowed text (the formula bar, before
+    // the keys came to it) takes the window before it is typed into.
+    const bool mirrored = Windowed() && map.GetText() != m_windowText;
+    if (const bool changed = TextChangedSinceLaidOut(); changed || mirrored || zoomChanged || ActiveCellDirty() > 0) {
         auto selections = map.selections;
         int caretAt = -1;
         if (changed) {

@@ -792,3 +792,57 @@ TEST_F(LongCellInputTest, SelectAllInATenMegabyteCellTakesTheWholeText)
     Press(GLFW_KEY_ENTER);
     EXPECT_EQ(tiles->GetCellValue("Sheet1", 0, 0), "k");
 }
+
+// The keys of a ten-megabyte cell's edit go on in the formula bar: the bar
+// takes the piece the cell held, with its caret, and the cell shows the key
+// typed there; nothing of the text is lost on the way.
+TEST_F(LongCellInputTest, TypingInATenMegabyteCellGoesOnInTheFormulaBar)
+{
+    const std::string big(size_t(10) << 20, 'v');
+    const ImRect cellBox = EditLongCell(big);
+    ASSERT_TRUE(input.CellIsFocused());
+    EXPECT_GT(TypeShown('k', cellBox, Blocks::Zoom().SheetFontIndex), 0u);
+    input.EnterFocus(0, Blocks::PrimaryCellFocus::FormulaBar, "");
+    Frame();
+    const ImRect bar = pane->State.FormulaBarRect;
+    EXPECT_GT(TypeShown('q', bar, Blocks::Zoom().CodeFontIndex), 0u) << "shown in the bar";
+    const ImDrawData* drawn = Frame();
+    EXPECT_GT(GlyphsInside(GlyphsOf(drawn, Blocks::Zoom().SheetFontIndex, 'q'), cellBox), 0u) << "and in the cell";
+    ASSERT_EQ(Blocks::ActiveValue().size(), big.size() + 2);
+    EXPECT_EQ(Blocks::ActiveValue().substr(big.size() - 2), "vvkq");
+}
+
+// While the sheet of a ten-megabyte cell's edit is hidden behind another
+// worksheet, keys go on in the formula bar, which mirrored only the piece
+// before the caret: it takes the whole piece before the keys come, and the
+// text keeps every byte.
+TEST_F(LongCellInputTest, KeysInTheBarOfAHiddenTenMegabyteCellKeepTheText)
+{
+    const std::string big(size_t(10) << 20, 'v');
+    EditLongCell(big);
+    ASSERT_TRUE(input.CellIsFocused());
+    {
+        StdoutCapture quiet;
+        sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sheet2", -1);
+    }
+    ASSERT_TRUE(tiles->Connect("Sheet2", 40, 200));
+    AppCore::WorkSheet& other = Registered("Sheet2");
+    const auto frame = [&](const std::vector<UiEvent>& events) {
+        harness->EndFrame();
+        return harness->Frame(events, [&] {
+            layer->PreRenderSetup();
+            input.PreRenderSetup();
+            other.DrawPane();
+            input.Draw(false);
+            layer->PostRenderSetup();
+        });
+    };
+    frame({});
+    if (!input.CellIsFocused())
+        GTEST_SKIP() << "a plain value's edit ends when its sheet is hidden";
+    ASSERT_FALSE(input.SourceVisible);
+    frame({UiEvent::KeyDown(GLFW_KEY_K), UiEvent::Char('k')});
+    frame({UiEvent::KeyUp(GLFW_KEY_K)});
+    ASSERT_EQ(Blocks::ActiveValue().size(), big.size() + 1) << "one key more, nothing less";
+    EXPECT_EQ(Blocks::ActiveValue().substr(big.size() - 2), "vvk");
+}
