@@ -72,12 +72,7 @@ void BM_TimelinePlaying(benchmark::State& state)
         ImRect strip;
         size_t vertices = 0;
         const auto frame = [&](bool pages) {
-            UILib::UIInputUpdate();
-            io.DeltaTime = 1.0f / 60;
-            ImGui::NewFrame();
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(io.DisplaySize);
-            ImGui::Begin("bench", nullptr, ImGuiWindowFlags_NoDecoration);
+            BenchBeginWindowFrame();
             hub.PreRenderSetup();
             if (pages) {
                 if (timeline) {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -144,6 +146,39 @@ void Args(benchmark::internal::Benchmark* b, int64_t rows)
     BENCHMARK(BM_SUM_T<T>)->Apply([](benchmark::internal::Benchmark* b) { Args(b, ROWS); });                          \
     BENCHMARK(BM_PlainCountLess<T>)->Args({ROWS, 1})->Unit(benchmark::kMillisecond);                       \
     BENCHMARK(BM_COUNTIF_T<T>)->Apply([](benchmark::internal::Benchmark* b) { Args(b, ROWS); });
+
+// A wildcard whose piece between stars (a run of "a" then "b") is nearly
+// found at every byte of a megabyte of "a": the time grows with the text, not
+// with text times piece, so each piece length costs about the same. The
+// limit: one plain pass over the text that finds its length and its last "b".
+const std::string& WildcardText()
+{
+    static const std::string text = std::string(size_t(1) << 20, 'a') + "b!";
+    return text;
+}
+
+void BM_WildcardPlainPass(benchmark::State& state)
+{
+    const std::string& text = WildcardText();
+    for (auto _ : state) {
+        const size_t n = std::strlen(text.c_str());
+        benchmark::DoNotOptimize(std::memchr(text.c_str(), 'b', n));
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
+}
+
+void BM_WildcardLongPiece(benchmark::State& state)
+{
+    const std::string& text = WildcardText();
+    const std::string pattern = "*" + std::string(size_t(state.range(0)), 'a') + "b*";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FRADEVAL::WildcardMatch(pattern.c_str(), text.c_str()));
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
+    state.counters["piece"] = double(state.range(0) + 1);
+}
+
+BENCHMARK(BM_WildcardPlainPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WildcardLongPiece)->Arg(8)->Arg(63)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 FRADEVAL_BENCH_SET(int, 10000000)
 FRADEVAL_BENCH_SET(float, 10000000)

@@ -8,29 +8,12 @@
 // text and two scans, times 3.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/BenchUi.h"
+#include "bench/support/BenchCellEditor.h"
 
-#include "app/c_PipelineManager.h"
-#include "app/user_AppDataIO.h"
-#include "core/system/ch_ThreadPool.h"
 #include "formula/parse/FormulaParser.h"
-#include "panes/worksheet/CellInput.h"
-#include "panes/worksheet/WorkSheet.h"
 #include "sheets/state/CellParts.h"
-#include "sheets/tiles/SConfig.h"
-#include "sheets/project/SheetManager.h"
-#include "sheets/tiles/TileCache.h"
-#include "ui/context/UIInput.h"
-#include "ui/context/UIInputEvents.h"
-#include "ui/context/UILibContext.h"
-
-#include <GLFW/glfw3.h>
-#include <imgui.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -50,93 +33,42 @@ std::string CellFormulaText(int references)
 
 void BM_CellInputFormulaKeystroke(benchmark::State& state)
 {
-    const auto home = std::filesystem::temp_directory_path() / ("tarvo_formula_bench_" + std::to_string(getpid()));
-    std::filesystem::create_directories(home / "Documents");
-    setenv("HOME", home.c_str(), 1);
-    {
-        ch_ThreadPool pool(1);
-        SetTPOOL(&pool);
-        AppCore::AppDataIO hub("tarvo");
-        UILib::UILibContext* ctx = UILib::UICreateContext();
-        ImGuiIO& io = BenchUiWindowContext(ctx, 1280, 800);
+    BenchCellEditor editor("tarvo_formula_bench");
+    Blocks::CellInput& input = editor.input;
+    editor.Frame();
+    editor.EditA1();
+    const std::string text = CellFormulaText(static_cast<int>(state.range(0)));
+    Blocks::ActiveValue() = text;
+    editor.Frame();
+    editor.Frame();
 
-        Blocks::SheetManager& sheets = Blocks::SheetManager::Install(hub);
-        AppCore::PipelineManager pm("Tarvo", hub);
-        std::fflush(stdout);
-        sheets.Init();
-        sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Calc", -1);
-        sheets.Tiles().Connect("Calc", 40, 200);
-        pm.layoutManager.InitLayouts();
-        sheets.SetLayouts(&pm.layoutManager);
-        AppCore::WorkSheet& pane = *AppCore::WorkSheet::GetWorkSheetPtr(sheets.GetWSheetP("Calc"), true);
-        pane.UpdateDimensions(0, 0, 1280, 800);
-        pane.InitPane(0);
-        Blocks::CellInput input;
-        Blocks::SetCI(&input);
-
-        const auto frame = [&] {
-            UILib::UIInputUpdate();
-            io.DeltaTime = 1.0f / 60;
-            ImGui::NewFrame();
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(io.DisplaySize);
-            ImGui::Begin("bench", nullptr, ImGuiWindowFlags_NoDecoration);
-            input.PreRenderSetup();
-            pane.DrawPane();
-            input.Draw(false);
-            ImGui::End();
-            ImGui::Render();
-            UILib::UIClearFrame();
-        };
-        frame();
-        Blocks::WS_SetActiveCell({0, 1}, pane.State);
-        pane.State.CellSelections = {{0, 1, 0, 1}};
-        input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
-        const std::string text = CellFormulaText(static_cast<int>(state.range(0)));
-        Blocks::ActiveValue() = text;
-        frame();
-        frame();
-
-        // What a keystroke cannot avoid: the text laid out in both places and scanned twice.
-        const auto baseStart = std::chrono::steady_clock::now();
-        const int baseRuns = 50;
-        FormulaParser parser;
-        size_t sink = 0;
-        for (int i = 0; i < baseRuns; ++i) {
-            for (int k = 0; k < 2; ++k) {
-                UILib::UITextMap map(UILib::UITextMap::ModeSingleLine, text, input.CellMap().format,
-                                     ImRect(0, 0, 400, 20));
-                sink += map.chars.size() + parser.ParseSyntax(text.substr(1)).tokens.size();
-            }
+    // What a keystroke cannot avoid: the text laid out in both places and scanned twice.
+    const auto baseStart = std::chrono::steady_clock::now();
+    const int baseRuns = 50;
+    FormulaParser parser;
+    size_t sink = 0;
+    for (int i = 0; i < baseRuns; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            UILib::UITextMap map(UILib::UITextMap::ModeSingleLine, text, input.CellMap().format,
+                                 ImRect(0, 0, 400, 20));
+            sink += map.chars.size() + parser.ParseSyntax(text.substr(1)).tokens.size();
         }
-        const double baseMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - baseStart).count() / baseRuns;
-        benchmark::DoNotOptimize(sink);
-
-        bool typed = false;
-        for (auto _ : state) {
-            // A digit typed at the end, then taken back: the length stays put.
-            const int key = typed ? GLFW_KEY_BACKSPACE : GLFW_KEY_7;
-            UILib::UIRecordKey(key, GLFW_PRESS);
-            if (!typed)
-                UILib::UIRecordChar('7');
-            frame();
-            UILib::UIRecordKey(key, GLFW_RELEASE);
-            frame();
-            typed = !typed;
-        }
-        if (!input.CellIsFocused() || Blocks::ActiveValue().size() < text.size())
-            state.SkipWithError("the keystrokes did not reach the edited formula");
-        state.counters["chars"] = static_cast<double>(text.size());
-        state.counters["limit_ms"] = 3.0 * baseMs;
-        state.counters["frame_ms"] = 1000.0 / 60.0;
-        input.ExitFocus(true);
-        Blocks::SetCI(nullptr);
-        UILib::UIDestroyContext(ctx);
-        pool.JoinThreads();
-        SetTPOOL(nullptr);
     }
-    std::filesystem::remove_all(home);
+    const double baseMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - baseStart).count() / baseRuns;
+    benchmark::DoNotOptimize(sink);
+
+    bool typed = false;
+    for (auto _ : state) {
+        // A digit typed at the end, then taken back: the length stays put.
+        editor.Keystroke(typed ? GLFW_KEY_BACKSPACE : GLFW_KEY_7, typed ? 0 : '7');
+        typed = !typed;
+    }
+    if (!input.CellIsFocused() || Blocks::ActiveValue().size() < text.size())
+        state.SkipWithError("the keystrokes did not reach the edited formula");
+    state.counters["chars"] = static_cast<double>(text.size());
+    state.counters["limit_ms"] = 3.0 * baseMs;
+    state.counters["frame_ms"] = 1000.0 / 60.0;
 }
 
 } // namespace

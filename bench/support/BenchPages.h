@@ -71,12 +71,7 @@ public:
     // Answers the vertices the frame drew.
     size_t Frame(bool pages, const std::vector<ImRect>& rects, size_t quadsPerRect)
     {
-        UILib::UIInputUpdate();
-        io->DeltaTime = 1.0f / 60;
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(io->DisplaySize);
-        ImGui::Begin("bench", nullptr, ImGuiWindowFlags_NoDecoration);
+        BenchBeginWindowFrame();
         hub->PreRenderSetup();
         if (pages) {
             Blocks::DrawPPGs(1280.0f, 800.0f);

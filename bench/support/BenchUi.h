@@ -84,6 +84,19 @@ template <class F> double BenchMeanFrameMs(benchmark::State* state, int frames, 
            std::max(frames, 1);
 }
 
+// Opens a frame of the UI with one undecorated window over the whole
+// display, which the frame's drawing goes into, as the program's frame does.
+inline void BenchBeginWindowFrame()
+{
+    ImGuiIO& io = ImGui::GetIO();
+    UILib::UIInputUpdate();
+    io.DeltaTime = 1.0f / 60;
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("bench", nullptr, ImGuiWindowFlags_NoDecoration);
+}
+
 // Mean milliseconds of one frame in which draw(i) draws into a window
 // covering a display of width by height, as BenchMeanFrameMs counts them.
 template <class Draw> double BenchWindowFrameMs(benchmark::State* state, int frames, float width, float height,

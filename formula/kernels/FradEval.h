@@ -96,9 +96,11 @@ inline double FloatToDouble(float value)
 }
 
 // Spreadsheet wildcards over NUL-terminated bytes, case-sensitive: "?" one
-// byte, "*" any run (several stars act as one), "~" quotes a following "*",
-// "?" or "~" (before any other byte, or at the end, it is a plain "~"). Time
-// is bounded by pattern length x text length.
+// byte, "*" any run, "~" quotes a following "*", "?" or "~" (before any other
+// byte, or at the end, it is a plain "~"). A star that is not the pattern's
+// last byte needs at least one more text byte, so "a**" does not match "a"
+// but matches "ab". Time grows with pattern length plus text length (times
+// a piece's length over 64 for pieces between stars longer than that).
 bool WildcardMatch(const char* pattern, const char* text);
 
 // The 256 keys of case-blind containment: two bytes match when their keys

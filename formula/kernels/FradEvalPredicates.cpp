@@ -9,7 +9,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace FRADEVAL {
 
@@ -24,48 +26,134 @@ double FloatToDoubleThroughText(float value)
     return out;
 }
 
+namespace {
+
+// One pattern position as it matches a text byte: that byte, or any byte
+// for "?"; "~" before "*", "?" or "~" stands for the byte after it.
+struct WildToken {
+    unsigned char byte;
+    bool any;
+    int width;
+};
+
+WildToken WildTokenAt(const char* p)
+{
+    if (*p == '?')
+        return {0, true, 1};
+    if (*p == '~' && (p[1] == '*' || p[1] == '?' || p[1] == '~'))
+        return {static_cast<unsigned char>(p[1]), false, 2};
+    return {static_cast<unsigned char>(*p), false, 1};
+}
+
+// A star-free piece of the pattern, [begin, end), matching `bytes` text bytes.
+struct WildPiece {
+    const char* begin;
+    const char* end;
+    size_t bytes;
+};
+
+WildPiece WildPieceAt(const char* p)
+{
+    WildPiece piece{p, p, 0};
+    while (*piece.end != '\0' && *piece.end != '*') {
+        piece.end += WildTokenAt(piece.end).width;
+        ++piece.bytes;
+    }
+    return piece;
+}
+
+// Whether the piece matches the text starting at `text` (which holds at
+// least piece.bytes bytes).
+bool WildPieceMatchesAt(const WildPiece& piece, const unsigned char* text)
+{
+    size_t i = 0;
+    for (const char* p = piece.begin; p < piece.end; ++i) {
+        const WildToken token = WildTokenAt(p);
+        if (!token.any && text[i] != token.byte)
+            return false;
+        p += token.width;
+    }
+    return true;
+}
+
+constexpr size_t kNoPlace = static_cast<size_t>(-1);
+
+// The first start at or after `from` where the piece matches text[0, n), or
+// kNoPlace. Short searches try each start; longer ones run the piece as a
+// bit-parallel automaton (one state bit per piece byte), so the time grows
+// with the text, not with text times piece.
+size_t WildFindPiece(const WildPiece& piece, const unsigned char* text, size_t from, size_t n)
+{
+    if (n - from < piece.bytes)
+        return kNoPlace;
+    const size_t last = n - piece.bytes;
+    if (piece.bytes * (n - from) <= 2048) {
+        for (size_t s = from; s <= last; ++s)
+            if (WildPieceMatchesAt(piece, text + s))
+                return s;
+        return kNoPlace;
+    }
+    const size_t words = (piece.bytes + 63) / 64;
+    std::vector<uint64_t> masks(256 * words, 0), any(words, 0), state(words, 0);
+    size_t i = 0;
+    for (const char* p = piece.begin; p < piece.end; ++i) {
+        const WildToken token = WildTokenAt(p);
+        const uint64_t bit = uint64_t(1) << (i % 64);
+        (token.any ? any[i / 64] : masks[token.byte * words + i / 64]) |= bit;
+        p += token.width;
+    }
+    const size_t top = (piece.bytes - 1) / 64;
+    const uint64_t done = uint64_t(1) << ((piece.bytes - 1) % 64);
+    for (size_t j = from; j < n; ++j) {
+        const uint64_t* mask = &masks[text[j] * words];
+        uint64_t carry = 1; // a match may start at every byte
+        for (size_t w = 0; w < words; ++w) {
+            const uint64_t next = state[w] >> 63;
+            state[w] = ((state[w] << 1) | carry) & (mask[w] | any[w]);
+            carry = next;
+        }
+        if (state[top] & done)
+            return j + 1 - piece.bytes;
+    }
+    return kNoPlace;
+}
+
+} // namespace
+
 bool WildcardMatch(const char* pattern, const char* text)
 {
-    // Greedy matching with a return to the last star: each star is retried at
-    // most once per text byte, so the time is bounded by pattern x text.
-    const char* starPattern = nullptr; // pattern just after the last star run
-    const char* starText = nullptr;    // text where that star's run ends
-    const char* p = pattern;
-    const char* t = text;
+    // The pattern is star-free pieces between runs of stars. The first piece
+    // holds the text's start and the last its end; each one between takes
+    // its leftmost place after the one before, which leaves the most text to
+    // what follows, so no place is ever tried again.
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    const size_t n = std::strlen(text);
+    const WildPiece first = WildPieceAt(pattern);
+    if (first.bytes > n || !WildPieceMatchesAt(first, t))
+        return false;
+    size_t at = first.bytes;
+    const char* p = first.end;
+    if (*p == '\0')
+        return at == n;
     for (;;) {
-        if (*p == '*') {
-            while (*p == '*')
-                ++p;
-            if (*p == '\0')
-                return true;
-            starPattern = p;
-            starText = t;
-            continue;
+        size_t stars = 0;
+        while (*p == '*') {
+            ++p;
+            ++stars;
         }
-        bool matched = false;
-        int width = 1;
-        if (*p == '\0') {
-            if (*t == '\0')
-                return true;
-        } else if (*t != '\0') {
-            if (*p == '?') {
-                matched = true;
-            } else if (*p == '~' && (p[1] == '*' || p[1] == '?' || p[1] == '~')) {
-                matched = *t == p[1];
-                width = 2;
-            } else {
-                matched = *t == *p;
-            }
-        }
-        if (matched) {
-            p += width;
-            ++t;
-            continue;
-        }
-        if (!starPattern || *starText == '\0')
+        const WildPiece piece = WildPieceAt(p);
+        // A star that is not the pattern's last byte needs one more text
+        // byte after it: "a*" matches "a", but "a**" needs a byte after the
+        // "a" for the second star to stand on.
+        if (piece.bytes == 0)
+            return stars == 1 || at < n;
+        if (*piece.end == '\0')
+            return n - at >= piece.bytes && WildPieceMatchesAt(piece, t + n - piece.bytes);
+        const size_t found = WildFindPiece(piece, t, at, n);
+        if (found == kNoPlace)
             return false;
-        t = ++starText;
-        p = starPattern;
+        at = found + piece.bytes;
+        p = piece.end;
     }
 }
 

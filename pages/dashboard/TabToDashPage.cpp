@@ -131,7 +131,7 @@ void InitTabToDashPPG(PropertyPage& page)
     GetFontIndAndScale(0, 25.0f, true, false, font, scale);
     header->format.fontIndex = font;
     UILib::AddSpacer(*form, "6");
-    UILib::AddText(*form, "Select a tab to add to the dashboard pane.")->wrap = true;
+    UILib::AddText(*form, "Select a tab to add to the dashboard pane.")->WrapWords();
     UILib::AddSpacer(*form, "20");
     UILib::AddText(*form, "Select:")->align = {0.0f, 0.5f};
     UILib::AddSpacer(*form, "4");

@@ -258,9 +258,9 @@ void h_InitHelpPPG_ChartSnapshot(PropertyPage& page)
     UILib::UIForm* form = MakeTopicForm(page);
     AddPlainText(*form, "Enabling snapshots allows you to visualize data at different points in time using the "
                         "Animation tools.")
-        ->wrap = true;
+        ->WrapWords();
     UILib::AddSpacer(*form, 9.0f);
-    AddPlainText(*form, "Snapshots assumes that your chart data is input as follows:")->wrap = true;
+    AddPlainText(*form, "Snapshots assumes that your chart data is input as follows:")->WrapWords();
     UILib::AddSpacer(*form, 9.0f);
     UILib::UIFormImage* image =
         UILib::AddImage(*form, ImagePath("Snapshot_Help_01.jpg"), {548.0f, 293.0f}, {0.0f, 0.0f, 548.0f, 293.0f});
@@ -284,7 +284,7 @@ void h_InitHelpPPG_ChartReveal(PropertyPage& page)
     auto* d = new HelpPPGData_ChartReveal();
     page.dataStack.push_back(static_cast<HelpPPGData_Base*>(d));
     UILib::UIForm* form = MakeTopicForm(page);
-    AddPlainText(*form, "Reveal animation draws the chart data into place.")->wrap = true;
+    AddPlainText(*form, "Reveal animation draws the chart data into place.")->WrapWords();
     UILib::AddSpacer(*form, 9.0f);
     d->image = UILib::AddImage(*form, ImagePath("Reveal_Help_02.jpg"), d->sheetSize, RevealFrameRegion(0, d->sheetSize));
     d->image->scale = 0.5f;

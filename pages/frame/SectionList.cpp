@@ -70,7 +70,7 @@ void SectionListForms::InitSectionList(UILib::UIForm* form, const std::string& t
     UILib::AddSpacer(*form, std::string("10"));
     if (!help.empty()) {
         HelpText = UILib::AddText(*form, help);
-        HelpText->wrap = true;
+        HelpText->WrapWords();
         UILib::AddSpacer(*form, std::string("10"));
     }
     ListForm = form->AddForm(0);

@@ -371,7 +371,7 @@ void BuildConnectForm(PropertyPage& page, ConnectPPGData* d)
     d->reasonText = UILib::AddText(*form, std::string());
     d->reasonText->format.textColour = 0xD30000;
     d->reasonText->align = {0.0f, 0.5f};
-    d->reasonText->wrap = true;
+    d->reasonText->WrapWords();
     d->reasonText->paddingTopText = "6";
     d->reasonText->collapse = true;
     d->reasonText->heightText = "40"; // two lines of the reason

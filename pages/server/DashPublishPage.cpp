@@ -162,7 +162,7 @@ void InitDashPublishPPG(PropertyPage& page)
     UILib::AddSpacer(*form, "4");
     d->nameNote = UILib::AddText(*form, std::string());
     d->nameNote->format.textColour = 0x555555;
-    d->nameNote->wrap = true;
+    d->nameNote->WrapWords();
     d->ShowNameNote();
     UILib::AddSpacer(*form, "12");
     AddDashButtonRow(*form, d->publishPressed, "PUBLISH", d->cancelPressed);

@@ -160,7 +160,7 @@ void InitConnectServerPPG(PropertyPage& page)
     GetFontIndAndScale(0, 25.0f, true, false, font, scale);
     header->format.fontIndex = font;
     UILib::AddSpacer(*form, "6");
-    UILib::AddText(*form, "Get a dataframe table from the server.")->wrap = true;
+    UILib::AddText(*form, "Get a dataframe table from the server.")->WrapWords();
     UILib::AddSpacer(*form, "20");
     UILib::AddText(*form, "Select a Table:")->align = {0.0f, 0.5f};
     UILib::AddSpacer(*form, "4");

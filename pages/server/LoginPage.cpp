@@ -192,7 +192,7 @@ void AddBrowserForm(UILib::UIForm& form, LoginPPGData& d)
     UILib::AddSpacer(form, "10");
     UILib::UIFormText* how = UILib::AddText(form, "Sign in on the server's page in the web browser. If none opened, "
                                                   "open this address in one:");
-    how->wrap = true;
+    how->WrapWords();
     how->align = {0.5f, 0.5f};
     UILib::AddSpacer(form, "6");
     d.addressText = UILib::AddText(form, d.address);
@@ -395,7 +395,7 @@ void InitLoginPPG(PropertyPage& page)
         d->message = UILib::AddText(*form, std::string());
         d->message->format.textColour = 0xD30000;
         d->message->align = {0.5f, 0.5f};
-        d->message->wrap = true;
+        d->message->WrapWords();
         d->message->collapse = true;
         UILib::AddSpacer(*form, "30");
         d->loginButton = UILib::AddTextButton(*form, d->loginPressed, "LOG IN");
@@ -409,7 +409,7 @@ void InitLoginPPG(PropertyPage& page)
             UILib::AddSpacer(*form, "15");
             d->firstPasswordHint = UILib::AddText(*form, kFirstPasswordHint);
             d->firstPasswordHint->format.textColour = 0x6D6D6D;
-            d->firstPasswordHint->wrap = true;
+            d->firstPasswordHint->WrapWords();
         }
         if (page.stringValues.size() > 1)
             ShowMessage(*d, page.stringValues[1]);

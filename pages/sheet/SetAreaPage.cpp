@@ -115,7 +115,7 @@ void InitSetAreaPPG(PropertyPage& page)
     form->paddingLeftText = form->paddingRightText = form->paddingTopText = form->paddingBottomText = "15";
     UILib::UIFormText* line = UILib::AddText(*form, "Set area for placing spreadsheet in a dashboard.");
     line->heightText = "40";
-    line->wrap = true;
+    line->WrapWords();
     UILib::AddSpacer(*form, "15");
     if (SheetManager* sheets = SMGR(); sheets && sheets->GetWSheetP(page.subject))
         d->area = SetAreaText(page.subject);

@@ -232,14 +232,14 @@ void CellInput::EnterFocus(int slot, PrimaryCellFocus focus, const std::string&)
             UILib::UITextMap& to = focus == PrimaryCellFocus::Cell ? CellMap() : BarMap();
             const auto selections = from.selections;
             SwitchInputFocus(focus);
-            to.Set(ActiveValue());
+            to.Set(MapText());
             to.selections = selections;
             to.changed = 2;
             return;
         }
         if (focus == PrimaryCellFocus::FormulaBar && Formula) {
             SwitchInputFocus(PrimaryCellFocus::FormulaBar);
-            BarMap().Set(ActiveValue());
+            BarMap().Set(MapText());
             BarMap().changed = 2;
             return;
         }
@@ -265,12 +265,13 @@ void CellInput::EnterFocus(int slot, PrimaryCellFocus focus, const std::string&)
     }
     Formula = !ActiveValue().empty() && std::strchr("=+-", ActiveValue()[0]);
     m_laidOut.clear();
-    CellMap().Set(ActiveValue());
-    BarMap().Set(ActiveValue());
-    const int end = static_cast<int>(ActiveValue().size());
+    PlaceWindow(ActiveValue().size());
+    CellMap().Set(MapText());
+    BarMap().Set(MapText());
+    const int end = static_cast<int>(MapText().size());
     CellMap().SetCarets({end});
     BarMap().SetCarets({end});
-    m_laidOut = ActiveValue();
+    NoteLaidOut();
     EditStartText = ActiveValue();
     UndoneTyping.clear();
     TypingUndone = false;
@@ -307,12 +308,13 @@ void CellInput::ShowReplacedText()
 {
     const std::string& text = ActiveValue();
     Formula = !text.empty() && std::strchr("=+-", text[0]);
-    CellMap().Set(text);
-    BarMap().Set(text);
-    const int end = static_cast<int>(text.size());
+    PlaceWindow(text.size());
+    CellMap().Set(MapText());
+    BarMap().Set(MapText());
+    const int end = static_cast<int>(MapText().size());
     CellMap().SetCarets({end});
     BarMap().SetCarets({end});
-    m_laidOut = text;
+    NoteLaidOut();
     ActiveCellDirty() = 1;
 }
 
@@ -321,8 +323,129 @@ void CellInput::ResetMaps()
     m_cellMap.reset();
     m_barMap.reset();
     m_laidOut.clear();
+    m_windowBytes = std::string::npos;
+    m_windowText.clear();
     m_cellMirror = m_barMirror = MirrorLayout{};
     m_cellRead = m_barRead = UINT64_MAX;
+}
+
+const std::string& CellInput::MapText() { return Windowed() ? m_windowText : ActiveValue(); }
+
+bool CellInput::PlaceWindow(size_t caret)
+{
+    const std::string& text = ActiveValue();
+    const bool formula = !text.empty() && std::strchr("=+-", text[0]);
+    if (formula || text.size() <= kWholeTextBytes) {
+        m_windowStart = 0;
+        m_windowBytes = std::string::npos;
+        m_windowText.clear();
+        return false;
+    }
+    caret = std::min(caret, text.size());
+    const auto continuation = [&text](size_t i) {
+        return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0u) == 0x80u;
+    };
+    // Whole characters only: the ends step back to the start of the
+    // character they fall in.
+    size_t start = caret > kWindowSide ? caret - kWindowSide : 0;
+    while (start > 0 && continuation(start))
+        --start;
+    size_t end = std::min(text.size(), caret + kWindowSide);
+    while (end < text.size() && continuation(end))
+        --end;
+    m_windowStart = start;
+    m_windowBytes = end - start;
+    m_windowText.assign(text, start, end - start);
+    return true;
+}
+
+void CellInput::WriteWindowBack(const std::string& typed)
+{
+    ActiveValue().replace(m_windowStart, m_windowBytes, typed);
+    m_windowBytes = typed.size();
+    m_windowText = typed;
+}
+
+void CellInput::FollowCaret(UILib::UITextMap& map, int before)
+{
+    if (!Windowed() || map.selections.empty())
+        return;
+    const size_t caret = static_cast<size_t>(std::max(0, map.selections.front().Caret()));
+    const size_t margin = kWindowSide / 4;
+    const size_t end = m_windowStart + m_windowBytes, total = ActiveValue().size();
+    const bool nearStart = caret < margin && m_windowStart > 0;
+    const bool nearEnd = caret + margin > m_windowBytes && end < total;
+    if (!nearStart && !nearEnd)
+        return;
+    // A selection reaching out of the window is kept to its caret.
+    size_t at = m_windowStart + caret;
+    if (caret == 0 && before > 1 && nearStart)
+        at = 0;
+    else if (caret == m_windowBytes && before >= 0 && size_t(before) + 1 < m_windowBytes && nearEnd)
+        at = total;
+    if (!PlaceWindow(at)) {
+        map.Set(ActiveValue());
+        map.SetCarets({static_cast<int>(at)});
+    } else {
+        map.Set(m_windowText);
+        map.SetCarets({static_cast<int>(at - m_windowStart)});
+    }
+    map.changed = 2;
+    (&map == m_cellMap.get() ? m_cellRead : m_barRead) = map.revision;
+    NoteLaidOut();
+}
+
+bool CellInput::WholeTextSelected(const UILib::UITextMap& map)
+{
+    if (!Windowed() || map.selections.size() != 1 || m_windowBytes >= ActiveValue().size())
+        return false;
+    const UILib::UITextMap::SelectionData& selection = map.selections.front();
+    return selection.start <= 0 && selection.end >= static_cast<int>(m_windowText.size());
+}
+
+bool CellInput::TextChangedSinceLaidOut()
+{
+    if (!Windowed())
+        return m_laidOut != ActiveValue();
+    const std::string& text = ActiveValue();
+    return text.size() != m_laidBytes || m_windowStart + m_windowBytes > text.size() ||
+           text.compare(m_windowStart, m_windowBytes, m_windowText) != 0;
+}
+
+void CellInput::NoteLaidOut()
+{
+    if (Windowed()) {
+        m_laidOut.clear();
+        m_laidBytes = ActiveValue().size();
+    } else {
+        m_laidOut = ActiveValue();
+    }
+}
+
+std::string CellInput::MirrorPiece(const UILib::UITextMap& typed, const ImRect& box,
+                                   const UILib::UITextFormat& format) const
+{
+    const std::string& window = m_windowText;
+    size_t caret = typed.selections.empty() ? window.size()
+                                            : std::min(window.size(), static_cast<size_t>(std::max(
+                                                                          0, typed.selections.front().Caret())));
+    const ImFont* font = format.fonts.empty() ? nullptr : UILib::UIFontByIndex(format.fonts[0].font);
+    const float scale = format.fonts.empty() ? 1.0f : std::max(format.fonts[0].scale, 0.00001f);
+    const float width = std::max(0.0f, box.GetWidth());
+    // Back from the caret as far as the box is wide (a few characters
+    // short of it, so the caret's own character shows), character by character.
+    size_t from = caret;
+    float taken = 0.0f;
+    while (from > 0 && taken < width * 0.9f) {
+        --from;
+        while (from > 0 && (static_cast<unsigned char>(window[from]) & 0xC0u) == 0x80u)
+            --from;
+        taken += font ? UILib::UIGlyphAdvance(font, static_cast<unsigned char>(window[from])) * scale : 8.0f;
+    }
+    size_t to = std::min(window.size(), caret + 64);
+    while (to < window.size() && (static_cast<unsigned char>(window[to]) & 0xC0u) == 0x80u)
+        --to;
+    return window.substr(from, to - from);
 }
 
 void CellInput::ExitFocus(bool clearActive)
@@ -427,7 +550,8 @@ void CellInput::SetCellMapMode(bool placed)
     // text, so it never scrolls. Text kept at no place is not wrapped.
     const bool wrap = ActiveTFormat().Wrap != 0 && placed;
     map.mode = wrap ? UILib::UITextMap::ModeEdit : UILib::UITextMap::ModeSingleLine;
-    map.noScroll = wrap;
+    // A window of a long text may not fit the grown box: it scrolls to the caret.
+    map.noScroll = wrap && !Windowed();
 }
 
 ImRect CellInput::CellEditRect(SheetStateDataWS& state)
@@ -441,7 +565,7 @@ ImRect CellInput::CellEditRect(SheetStateDataWS& state)
     const int font = CellInputCellFont();
     if (ActiveTFormat().Wrap) {
         // Wrapped text keeps the cell's width; whole rows below take the lines that do not fit.
-        const float needed = UILib::UIGetWrappedTextHeight(ActiveValue(), font, zoom.SheetFontScale,
+        const float needed = UILib::UIGetWrappedTextHeight(MapText(), font, zoom.SheetFontScale,
                                                            rect.GetWidth() - 2.0f * p, UILib::UITextWrapWord) +
                              2.0f * z;
         long row = std::max(state.ActiveMerge[3], state.ActiveCell[1]);
@@ -452,7 +576,7 @@ ImRect CellInput::CellEditRect(SheetStateDataWS& state)
     } else {
         // Measured no further than the sheet's right edge, where the growing stops.
         const float most = std::max(0.0f, state.CellRect.Max.x - rect.Min.x) + 1.0f;
-        const float needed = UILib::UIGetTextWidthUpTo(ActiveValue(), font, zoom.SheetFontScale, most) + 2.0f * p;
+        const float needed = UILib::UIGetTextWidthUpTo(MapText(), font, zoom.SheetFontScale, most) + 2.0f * p;
         // Whole cells to the right take a text wider than its cell.
         long column = std::max(state.ActiveMerge[2], state.ActiveCell[0]);
         while (rect.GetWidth() < needed && column + 1 < state.ColCount && rect.Max.x < state.CellRect.Max.x) {
@@ -486,10 +610,28 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
     const UILib::UITextFormat format = MapFormat(map);
     // A new layout for typed text, a zoom step, or a cell whose contents,
     // format or size changed; only the cell's own step clears that flag.
-    if (m_laidOut != ActiveValue() || zoomChanged || ActiveCellDirty() > 0) {
-        const auto selections = map.selections;
-        map.Set(ActiveValue(), rect, format);
-        map.selections = selections;
+    // A map that mirrored a piece of a windowed text (the formula bar, before
+    // the keys came to it) takes the window before it is typed into.
+    const bool mirrored = Windowed() && map.GetText() != m_windowText;
+    if (const bool changed = TextChangedSinceLaidOut(); changed || mirrored || zoomChanged || ActiveCellDirty() > 0) {
+        auto selections = map.selections;
+        int caretAt = -1;
+        if (changed) {
+            // Changed from outside the map: a long text takes a window around
+            // the caret where it stands in the new text.
+            const int mapCaret = selections.empty() ? -1 : selections.front().Caret();
+            const bool wasWindowed = Windowed();
+            const size_t caret = mapCaret < 0 ? ActiveValue().size()
+                                              : (wasWindowed ? m_windowStart : 0) + static_cast<size_t>(mapCaret);
+            const bool windowed = PlaceWindow(caret);
+            if (windowed || wasWindowed)
+                caretAt = static_cast<int>(std::min(caret, ActiveValue().size()) - (windowed ? m_windowStart : 0));
+        }
+        map.Set(MapText(), rect, format);
+        if (caretAt >= 0)
+            map.SetCarets({caretAt});
+        else
+            map.selections = selections;
         if (cell)
             ActiveCellDirty() = 0;
         LayoutRebuilt = true;
@@ -511,10 +653,37 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
     // The text is read back only when the map changed since it was last
     // read: a value of megabytes costs a frame without an edit no copy.
     uint64_t& read = cell ? m_cellRead : m_barRead;
-    const auto readBack = [&map, &read] {
+    const bool wholeSelected = WholeTextSelected(map);
+    // A copy or cut of the whole text takes the whole text to the clipboard,
+    // where the map copies its piece of it (a cut before its key replaces it).
+    const UILib::InputStateData* keys = UILib::UILibIS;
+    const int key = UILib::GetKeyDown();
+    const bool copying = wholeSelected && keys && keys->ctrlDown && keys->keyState == UILib::UIEdgeDown &&
+                         (key == 'C' || key == 'X');
+    bool copied = false;
+    const auto copyWhole = [copying, &copied] {
+        if (copying && !copied)
+            UILib::UISetClipboard(ActiveValue());
+        copied = true;
+    };
+    bool replacedWhole = false;
+    const auto readBack = [this, &map, &read, wholeSelected, &copyWhole, &replacedWhole] {
         if (map.revision == read)
             return;
-        ActiveValue() = map.GetText();
+        if (wholeSelected && Windowed()) {
+            copyWhole();
+            // The key replaced the whole text, not only the piece in the map:
+            // the map holds all of it now (a window is placed after the drawing).
+            ActiveValue() = map.GetText();
+            m_windowStart = 0;
+            m_windowBytes = std::string::npos;
+            m_windowText.clear();
+            replacedWhole = true;
+        } else if (Windowed()) {
+            WriteWindowBack(map.GetText());
+        } else {
+            ActiveValue() = map.GetText();
+        }
         read = map.revision;
     };
     map.useCustomDrawBelow = true;
@@ -524,16 +693,32 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
         ColourMap(map, false);
     };
     ImRect drawn = placed;
+    const int before = map.selections.empty() ? -1 : map.selections.front().Caret();
     map.Draw(drawn, placed);
     map.useCustomDrawBelow = false;
     readBack();
-    if (ActiveValue() != m_laidOut) {
+    copyWhole();
+    if (replacedWhole) {
+        // What replaced the whole text may be long too (a paste). The map
+        // was scrolled along the piece it held: it starts again from the
+        // new text's start and scrolls to its caret.
+        const size_t caret =
+            static_cast<size_t>(std::max(0, map.selections.empty() ? 0 : map.selections.front().Caret()));
+        PlaceWindow(caret);
+        map.Set(MapText());
+        map.SetCarets({static_cast<int>(caret - m_windowStart)});
+        map.offsetX = map.offsetY = 0.0f;
+        map.changed = 2;
+        read = map.revision;
+    }
+    FollowCaret(map, before);
+    if (TextChangedSinceLaidOut()) {
         LayoutRebuilt = true;
-        m_laidOut = ActiveValue();
+        NoteLaidOut();
     }
 }
 
-void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, const std::string& text)
+void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, const std::string& whole)
 {
     const bool placed = show && rect.Min.x < rect.Max.x && rect.Min.y < rect.Max.y;
     const bool cell = &map == m_cellMap.get();
@@ -542,6 +727,11 @@ void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, con
     UILib::UITextFormat format = MapFormat(map);
     if (!placed)
         format.wrap = UILib::UITextWrapNone;
+    // A long text being typed shows where the keys go: the piece before the caret.
+    std::string piece;
+    if (Focused && Windowed() && placed)
+        piece = MirrorPiece(cell ? BarMap() : CellMap(), rect, format);
+    const std::string& text = Focused && Windowed() ? piece : whole;
     // Laid out again only when the text, its box or its format changed since
     // the map was: the cell's text of megabytes costs a frame no layout.
     const ImRect box = placed ? rect : ImRect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
@@ -615,6 +805,22 @@ void CellInput::Draw(bool zoomChanged)
     if (formula != Formula)
         SetArrowFocus(!formula);
     Formula = formula;
+    if (Formula && Windowed()) {
+        // Typed into a formula: formulas are edited whole, their references
+        // and completions read the whole text.
+        UILib::UITextMap& typed = TypedMap();
+        const size_t caret =
+            m_windowStart + static_cast<size_t>(std::max(0, typed.selections.empty() ? 0 : typed.selections.front().Caret()));
+        PlaceWindow(caret);
+        for (UILib::UITextMap* map : {&CellMap(), &BarMap()}) {
+            map->Set(ActiveValue());
+            map->SetCarets({static_cast<int>(caret)});
+            map->changed = 2;
+        }
+        m_cellRead = CellMap().revision;
+        m_barRead = BarMap().revision;
+        NoteLaidOut();
+    }
     // A sheet whose link is dragged, or moved by keys, writes its reference.
     for (int slot = 0; Formula && sheets && slot < 2; ++slot) {
         AppCore::TUI_PaneBase* shown = sheets->GetVisibleWorkSheet(slot);
@@ -650,7 +856,7 @@ void CellInput::Draw(bool zoomChanged)
         if (SourceVisible && !wasVisible && !BarMap().selections.empty()) {
             // Back in view: the cell takes the text and carets typed in the bar.
             const auto selections = BarMap().selections;
-            CellMap().Set(ActiveValue());
+            CellMap().Set(MapText());
             CellMap().selections = selections;
             CellMap().changed = 2;
         }
@@ -669,7 +875,11 @@ void CellInput::GetFillRect(SheetStateDataWS& state)
         return;
     }
     ImRect layout = map.rect;
-    const ImRect text = map.GetTextBoundingBox();
+    ImRect text = map.GetTextBoundingBox();
+    // A window of a long text scrolls inside its box to the caret: what
+    // shows of it is the box, wherever the whole piece lies.
+    if (Windowed())
+        text.ClipWithFull(map.rect);
     const float w = text.GetWidth(), h = text.GetHeight();
     const ImRect& cells = state.CellRect;
     // One edge per axis: a text starting before the cells moves to their

@@ -194,6 +194,42 @@ private:
     ImRect BarEditRect(SheetStateDataWS& state) const;
     void ResetMaps();
     std::string m_laidOut;
+
+    // A long plain text is typed into through a window of it around the
+    // caret: the maps hold that piece, so that a key costs what the piece
+    // costs (its layout, its copy back into the text) whatever the length
+    // of the text. Formulas and texts of up to kWholeTextBytes are typed
+    // into whole.
+    static constexpr size_t kWholeTextBytes = size_t(64) << 10;
+    static constexpr size_t kWindowSide = size_t(2) << 10;
+    bool Windowed() const { return m_windowBytes != std::string::npos; }
+    // What the maps hold: the window, or the whole text.
+    const std::string& MapText();
+    // Places the window around a caret of the whole text (or takes the
+    // whole text when it is short or a formula); true when windowed.
+    bool PlaceWindow(size_t caret);
+    // The map's text (the window as typed) written back over the window.
+    void WriteWindowBack(const std::string& typed);
+    // A caret near an end of the window past which the text goes on: the
+    // window moves around it, and the map takes the new piece. A caret that
+    // jumped to an end of the window (Home, End) goes on to that end of the
+    // text.
+    void FollowCaret(UILib::UITextMap& map, int before);
+    // The text changed since the maps were given it (by something other than
+    // their keys): for a window, its length or the window's bytes differ.
+    bool TextChangedSinceLaidOut();
+    void NoteLaidOut();
+    // The map's one selection spans the whole window of a longer text: what
+    // Select All leaves, which stands for the whole text (a key replaces it
+    // all, a copy takes it all).
+    bool WholeTextSelected(const UILib::UITextMap& map);
+    // What a mirror shows of a windowed text: the piece of the window that
+    // ends just past the caret and is as wide as the box.
+    std::string MirrorPiece(const UILib::UITextMap& typed, const ImRect& box, const UILib::UITextFormat& format) const;
+    size_t m_windowStart = 0;
+    size_t m_windowBytes = std::string::npos;
+    std::string m_windowText;
+    size_t m_laidBytes = 0;
     // The edited text replaced whole (an undo of the typing, a type-over):
     // both maps take it with the caret at its end, laid out in the next frame.
     void ShowReplacedText();

@@ -71,6 +71,13 @@ public:
     // Boundary resizes, the corner box, header link drags and right clicks
     // of a press this frame; true when one of them took it.
     bool PressChrome(bool shift);
+    // The column (axis 0) or row (axis 1) boundary whose grab box is under a
+    // point, axis -1 for none.
+    struct GrabBox {
+        int axis = -1;
+        long index = -1;
+    };
+    GrabBox GrabBoxUnder(const ImVec2& at) const;
     // What Delete and the menus' "Clear" do: the selected cells' contents go.
     void ClearSelectedCells();
     // Runs a command over the selection as one undo step.

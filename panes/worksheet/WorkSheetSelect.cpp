@@ -9,6 +9,8 @@
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "interaction/layer/PPGManager.h"
+#include "formula/parse/Coordinate.h"
+#include "panes/chrome/ChartSheet.h"
 #include "panes/worksheet/CellInput.h"
 #include "panes/worksheet/WorkSheet.h"
 #include "sheets/tiles/CellParser.h"
@@ -475,31 +477,80 @@ std::array<long, 2> WorkSheet::ExtendingEdge(int direction, long count) const
     return {direction == 0 ? column + 1 : column, direction == 2 ? row + count : row};
 }
 
+namespace {
+
+// The focus names of a pane slot's column and row boundaries: the hover
+// types (49 left-right, 50 up-down) choose the resize cursor, and the drag
+// types (59, 60) keep it while the boundary moves.
+std::string ColumnResizeName(int slot) { return "columnResize" + std::to_string(slot); }
+std::string RowResizeName(int slot) { return "rowResize" + std::to_string(slot); }
+constexpr int kColumnHover = 49, kRowHover = 50, kColumnDrag = 59, kRowDrag = 60;
+
+} // namespace
+
+WorkSheet::GrabBox WorkSheet::GrabBoxUnder(const ImVec2& at) const
+{
+    const float headerTop = posY + State.FormulaBarHeight;
+    const float cellsTop = headerTop + static_cast<float>(State.HeaderHeight);
+    const float labelRight = posX + static_cast<float>(State.RowLabelWidth);
+    if (!(at.x >= posX && at.x < posX + sizeX && at.y < posY + sizeY && at.y >= headerTop))
+        return {};
+    // The last column box of the frame is the far edge of the last column
+    // shown, which may lie under the scroller or past the pane: it starts no
+    // resize. Every row box does.
+    if (at.y < cellsTop && at.x >= labelRight) {
+        for (size_t k = 0; k + 1 < ColDragBoxes.size(); ++k)
+            if (ColDragBoxes[k].Contains(at))
+                return {0, ColDragIndex[k]};
+    } else if (at.y >= cellsTop && at.x < labelRight) {
+        for (size_t k = 0; k < RowDragBoxes.size(); ++k)
+            if (RowDragBoxes[k].Contains(at))
+                return {1, RowDragIndex[k]};
+    }
+    return {};
+}
+
 void WorkSheet::UpdateSelectionMouse()
 {
     Blocks::WS_UpdateMouseState(State);
     Blocks::WS_UpdateRCMap(State);
     Blocks::FocusManager* focus = Blocks::FM();
-    const std::string resizeName = "WS_Resize" + std::to_string(State.PaneSlot);
+    const std::string columnName = ColumnResizeName(State.PaneSlot), rowName = RowResizeName(State.PaneSlot);
     if (State.ResizeCol >= 0 || State.ResizeRow >= 0) {
         if (UILib::MouseDown()) {
             State.ResizeCol >= 0 ? Blocks::WS_UpdateColResize(State) : Blocks::WS_UpdateRowResize(State);
             return;
         }
+        const bool column = State.ResizeCol >= 0;
         State.ResizeCol = State.ResizeRow = -1;
         if (focus)
-            focus->RevertToPane(59, resizeName);
+            column ? focus->RevertToPane(kColumnDrag, columnName) : focus->RevertToPane(kRowDrag, rowName);
         SyncToConfig();
+        // Charts linked to the sheet read its sizes (a column's width, the
+        // rows shown) and are told as for any change of the sheet.
+        ChartSheet::BroadcastEvalUpdate({Blocks::Coordinate(GetSheetName(), -1, -1, -1, -1)});
         return;
     }
     if (State.DragMode >= 0)
         return;
-    // The fill corner shows it can be dragged.
+    // The fill corner shows it can be dragged, and a column or row boundary
+    // that it can be moved.
     if (focus) {
         if (Blocks::WS_CornerUnderMouse(State) >= 0 && focus->ClickOK(80))
             focus->SetMFocus(53, "CornerSelect");
         else if (focus->HasMFocus(53, "CornerSelect"))
             focus->ClearMFocus(53, "CornerSelect");
+        const glm::vec2 mouse = UILib::GetGlobalMousePos();
+        const GrabBox hit =
+            focus->ClickOK(80) && !OverSPaneX({0, 0}) ? GrabBoxUnder(ImVec2(mouse.x, mouse.y)) : GrabBox{};
+        if (hit.axis == 0)
+            focus->SetMFocus(kColumnHover, columnName);
+        else if (focus->HasMFocus(kColumnHover, columnName))
+            focus->ClearMFocus(kColumnHover, columnName);
+        if (hit.axis == 1)
+            focus->SetMFocus(kRowHover, rowName);
+        else if (focus->HasMFocus(kRowHover, rowName))
+            focus->ClearMFocus(kRowHover, rowName);
     }
     const bool press = UILib::DragStart(), rightPress = UILib::RightDragStart();
     if ((!press && !rightPress) || OverSPaneX({0, 0}))
@@ -542,21 +593,19 @@ bool WorkSheet::PressChrome(bool shift)
         Blocks::WS_SelectAll(State);
         return true;
     }
-    const std::string resizeName = "WS_Resize" + std::to_string(State.PaneSlot);
-    for (size_t k = 0; inHeader && k < ColDragBoxes.size(); ++k)
-        if (ColDragBoxes[k].Contains(at)) {
-            Blocks::WS_StartColResize(State, ColDragIndex[k]);
-            if (focus)
-                focus->SetFocus(59, resizeName);
-            return true;
-        }
-    for (size_t k = 0; inLabels && k < RowDragBoxes.size(); ++k)
-        if (RowDragBoxes[k].Contains(at)) {
-            Blocks::WS_StartRowResize(State, RowDragIndex[k]);
-            if (focus)
-                focus->SetFocus(59, resizeName);
-            return true;
-        }
+    const GrabBox hit = GrabBoxUnder(at);
+    if (hit.axis == 0) {
+        Blocks::WS_StartColResize(State, hit.index);
+        if (focus)
+            focus->SetFocus(kColumnDrag, ColumnResizeName(State.PaneSlot));
+        return true;
+    }
+    if (hit.axis == 1) {
+        Blocks::WS_StartRowResize(State, hit.index);
+        if (focus)
+            focus->SetFocus(kRowDrag, RowResizeName(State.PaneSlot));
+        return true;
+    }
     if (!inHeader && !inLabels)
         return false;
     // While a formula is typed a header press writes a whole-column or

@@ -132,6 +132,32 @@ void CollateBB(ImRect& r)
         std::swap(r.Min.y, r.Max.y);
 }
 
+ImRect UIFiniteBB(const ImRect& r)
+{
+    // Along each axis: both ends held, or, when either is not finite, an
+    // empty extent at the end that is (at 0 when neither is).
+    const auto axis = [](float lo, float hi, float& outLo, float& outHi) {
+        const auto held = [](float v) { return std::clamp(v, -kUIFarthest, kUIFarthest); };
+        if (std::isfinite(lo) && std::isfinite(hi)) {
+            outLo = held(lo);
+            outHi = held(hi);
+            return;
+        }
+        outLo = outHi = std::isfinite(lo) ? held(lo) : std::isfinite(hi) ? held(hi) : 0.0f;
+    };
+    ImRect out;
+    axis(r.Min.x, r.Max.x, out.Min.x, out.Max.x);
+    axis(r.Min.y, r.Max.y, out.Min.y, out.Max.y);
+    return out;
+}
+
+int UIIndexIn(float v, int count)
+{
+    if (!(v > 0.0f))
+        return 0;
+    return v < float(count) ? int(v) : count;
+}
+
 void ScaleBB(ImRect& r, float s)
 {
     const float dx = (s - 1.0f) * (r.Max.x - r.Min.x);

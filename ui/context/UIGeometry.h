@@ -46,6 +46,16 @@ ImRect GetUV(float x, float y, float w, float h, glm::vec2 size);
 
 // Rectangle operations.
 void CollateBB(ImRect& r);
+// r with every coordinate finite: along an axis with an end that is not
+// (NaN or infinite), the extent is empty at the other end (or at 0), so a
+// box of NaN or infinite size is an empty box. Coordinates are then held within
+// kUIFarthest of the origin, far past any window, so that no size or centre
+// of the box overflows to infinity either.
+constexpr float kUIFarthest = 1.0e7f;
+ImRect UIFiniteBB(const ImRect& r);
+// v as an index from 0 to count: NaN and anything below 0 give 0, anything
+// from count up gives count.
+int UIIndexIn(float v, int count);
 // Every edge moves out by (s - 1) times the extent: the extent becomes (2s - 1) times as large.
 void ScaleBB(ImRect& r, float s);
 ImRect FitBoxinBB(const ImRect& box, const ImRect& bounds);

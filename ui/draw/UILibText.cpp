@@ -290,8 +290,11 @@ float UINarrowestAdvance(const ImFont* font)
 
 size_t UIShownTextBytes(std::string_view text, float width, float height, float narrowest, float lineHeight)
 {
-    const double across = std::ceil(double(std::max(width, 0.0f)) / double(std::max(narrowest, 0.001f))) + 2.0;
-    const double down = std::ceil(double(std::max(height, 0.0f)) / double(std::max(lineHeight, 0.001f))) + 1.0;
+    // A size that is not finite is an empty box's (NaN would take the
+    // whole text, and infinity the whole text and then some).
+    const auto extent = [](float v) { return std::isfinite(v) ? std::max(v, 0.0f) : 0.0f; };
+    const double across = std::ceil(double(extent(width)) / double(std::max(narrowest, 0.001f))) + 2.0;
+    const double down = std::ceil(double(extent(height)) / double(std::max(lineHeight, 0.001f))) + 1.0;
     const double bound = 4.0 * across * down;
     if (!(bound < double(text.size())))
         return text.size();

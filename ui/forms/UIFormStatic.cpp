@@ -114,7 +114,7 @@ void UIFormRectangleDynamicFill::Draw(float x, float y, bool blocked)
 void UIFormText::Draw(float x, float y, bool)
 {
     const ImRect c = GetContentRect(x, y);
-    DrawTextBox(c, c, text, format, align, wrap ? UITextWrapChar : UITextWrapNone);
+    DrawTextBox(c, c, text, format, align, !wrap ? UITextWrapNone : wordWrap ? UITextWrapWord : UITextWrapChar);
 }
 
 glm::vec2 UIFormText::GetAutoDim()
@@ -122,7 +122,8 @@ glm::vec2 UIFormText::GetAutoDim()
     if (!wrap)
         return WithPadding(*this, UIGetTextDim(text, format.fontIndex, format.fontScale));
     const float w = GetContentRect(0.0f, 0.0f).GetWidth() - 5.0f;
-    return WithPadding(*this, {w, UIGetWrappedTextHeight(text, format.fontIndex, format.fontScale, w, UITextWrapChar)});
+    return WithPadding(*this, {w, UIGetWrappedTextHeight(text, format.fontIndex, format.fontScale, w,
+                                                         wordWrap ? UITextWrapWord : UITextWrapChar)});
 }
 
 void UIFormHeader::Draw(float x, float y, bool)

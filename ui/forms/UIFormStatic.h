@@ -70,6 +70,11 @@ public:
     BoxFormat format = UIFormTextLook();
     glm::vec2 align{0.0f, 0.0f};
     bool wrap = false; // lines broken at the content width, words split where full
+    // With wrap: lines break between words, as a text that is read does
+    // (help, hints, the reasons of errors); only a word longer than the
+    // line is split.
+    bool wordWrap = false;
+    void WrapWords() { wrap = wordWrap = true; }
 
     explicit UIFormText(std::string text = {}) : UIFormItem(UIFormKindText), text(std::move(text)) {}
     void Draw(float x, float y, bool blocked) override;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "ui/context/UIGeometry.h"
 #include "ui/draw/UILibText.h"
 
 namespace UILib {
@@ -50,8 +51,11 @@ UIShownText::UIShownText() : map_(UITextMap::ModeReadOnly, std::string(), UIText
     map_.autoFocus = false;
 }
 
-void UIShownText::Fit(std::string_view text, const ImRect& rect, const UITextFormat& format)
+void UIShownText::Fit(std::string_view text, const ImRect& box, const UITextFormat& format)
 {
+    // A box of NaN or infinite size is an empty one: laid out once, with
+    // what an empty box shows, and kept while it stays so.
+    const ImRect rect = UIFiniteBB(box);
     const float width = rect.GetWidth(), height = rect.GetHeight();
     const size_t bytes = UIShownTextBytes(text, width, height, format);
     const std::string_view part = text.substr(0, bytes);
@@ -85,8 +89,9 @@ void UIShownText::Draw(const ImRect& clip)
     map_.Draw(drawn, clip);
 }
 
-UIShownText& UIShownTextCache::Fit(std::string_view text, const ImRect& rect, const UITextFormat& format)
+UIShownText& UIShownTextCache::Fit(std::string_view text, const ImRect& box, const UITextFormat& format)
 {
+    const ImRect rect = UIFiniteBB(box);
     const float width = rect.GetWidth(), height = rect.GetHeight();
     const size_t bytes = UIShownTextBytes(text, width, height, format);
     size_t key = std::hash<std::string_view>{}(text.substr(0, bytes));

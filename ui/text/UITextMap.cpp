@@ -7,6 +7,7 @@
 
 #include "core/basics/Utf8.h"
 #include "ui/context/UIClock.h"
+#include "ui/context/UIGeometry.h"
 
 namespace UILib {
 
@@ -72,7 +73,7 @@ void UITextMap::Set(const std::string& text, const ImRect& r, const UITextFormat
     lines.clear();
     lineCount = 0;
     textWidth = textHeight = 0.0f;
-    rect = r;
+    rect = UIFiniteBB(r);
     format = f;
     if (format.fonts.empty())
         format.fonts.push_back(UIFontData{});
@@ -116,7 +117,7 @@ void UITextMap::Set(std::vector<CharData> c, const ImRect& r, const UITextFormat
 {
     chars = std::move(c);
     ++revision;
-    rect = r;
+    rect = UIFiniteBB(r);
     format = f;
     if (format.fonts.empty())
         format.fonts.push_back(UIFontData{});
@@ -614,8 +615,11 @@ void UITextMap::SyncOffsets()
     offsetY = dy > 0.0f ? 0.0f : float(dy * scrollY);
 }
 
-void UITextMap::UpdateRect(const ImRect& r)
+void UITextMap::UpdateRect(const ImRect& box)
 {
+    // A box of NaN or infinite size is an empty box: the layout and the
+    // drawing read only finite positions.
+    const ImRect r = UIFiniteBB(box);
     if (mode == ModeLabel) {
         if (format.wrap != UITextWrapNone && std::fabs(r.GetWidth() - rect.GetWidth()) >= 0.001f) {
             rect = r;
@@ -705,9 +709,9 @@ int UITextMap::GetActiveLine(float y) const
         return lineCount - 1;
     const float r = y - textBox.Min.y;
     if (minLineHeight == maxLineHeight)
-        return std::clamp(int(r / minLineHeight), 0, lineCount - 1);
-    const int from = std::max(0, int(r / maxLineHeight));
-    const int to = std::min(lineCount, int(r / minLineHeight + 1.0f));
+        return std::min(UIIndexIn(r / minLineHeight, lineCount), lineCount - 1);
+    const int from = UIIndexIn(r / maxLineHeight, lineCount);
+    const int to = UIIndexIn(r / minLineHeight + 1.0f, lineCount);
     for (int l = from; l < to; ++l) {
         const LineData& lineData = lines[size_t(l)];
         if (lineData.y <= r && r < lineData.y + lineData.height)

@@ -50,9 +50,12 @@ void UITextMap::Draw(ImRect& r, const ImRect& clip)
 
     // Visible lines.
     const float top = textBox.Min.y;
-    firstVisibleLine = maxLineHeight > 0.0f ? std::max(0, int((rect.Min.y - top) / maxLineHeight)) : 0;
-    lastVisibleLine =
-        minLineHeight > 0.0f ? std::min(lineCount, int((rect.Max.y - top) / minLineHeight) + 1) : lineCount;
+    // Clamped before they become indexes: a box far off or of a size that
+    // is not finite gives no line past the text's.
+    firstVisibleLine = maxLineHeight > 0.0f ? UIIndexIn((rect.Min.y - top) / maxLineHeight, lineCount) : 0;
+    lastVisibleLine = minLineHeight > 0.0f
+                          ? std::min(lineCount, UIIndexIn((rect.Max.y - top) / minLineHeight, lineCount) + 1)
+                          : lineCount;
     if (minLineHeight != maxLineHeight) {
         const int from = firstVisibleLine, to = lastVisibleLine;
         for (int l = from; l < to; ++l) {

@@ -32,8 +32,17 @@ TEST(FradEvalWildcard, TableOfCases)
         {"letter star, letter alone", "a*", "a", true},
         {"letter star, continued", "a*", "abc", true},
         {"letter star, other letter", "a*", "ba", false},
-        {"two stars act as one (letter alone)", "a**", "a", true},
-        {"two stars act as one (continued)", "a**", "ab", true},
+        // A star followed by more pattern needs one more text byte, even when
+        // what follows is another star.
+        {"two stars need a byte after the letter", "a**", "a", false},
+        {"two stars, one byte after the letter", "a**", "ab", true},
+        {"three stars, one byte after the letter", "a***", "ab", true},
+        {"two stars alone need a byte", "**", "", false},
+        {"two stars alone, one byte", "**", "x", true},
+        {"inner run of stars acts as one star", "a**c", "ac", true},
+        {"inner run of stars, bytes between", "a***c", "abbc", true},
+        {"two stars after a piece at the text's end", "*ab**", "xab", false},
+        {"two stars after a piece, one more byte", "*ab**", "xabz", true},
         {"question mark needs a byte", "?", "", false},
         {"question mark one byte", "?", "x", true},
         {"question mark not two bytes", "?", "xy", false},
@@ -53,6 +62,14 @@ TEST(FradEvalWildcard, TableOfCases)
         {"several stars", "*a*b*c", "xxaxxbxxc", true},
         {"several stars, missing letter", "*a*b*c", "xxaxxbxx", false},
         {"star then quoted star", "*~*", "abc*", true},
+        {"quoted star between stars", "*~**", "a*b", true},
+        {"quoted star between stars, none in the text", "*~**", "ab", false},
+        {"question marks between stars", "*a??c*", "xxabbcxx", true},
+        {"question marks between stars, too few bytes", "*a??c*", "xxabcxx", false},
+        {"middle piece takes its leftmost place", "*ab*ab", "abab", true},
+        {"last piece held at the end", "*ab", "abx", false},
+        {"first piece held at the start", "ab*", "xab", false},
+        {"high bytes compare as bytes", "\xC3\xA9*", "\xC3\xA9t\xC3\xA9", true},
     };
     for (const WildcardCase& c : cases)
         EXPECT_EQ(FRADEVAL::WildcardMatch(c.pattern, c.text), c.matches) << c.name;
@@ -64,6 +81,37 @@ TEST(FradEvalWildcard, ManyStarsAgainstALongTextFinishQuickly)
     const std::string text(200000, 'a');
     EXPECT_FALSE(FRADEVAL::WildcardMatch("*a*a*a*a*a*a*a*a*a*a*b", text.c_str()));
     EXPECT_TRUE(FRADEVAL::WildcardMatch("*a*a*a*a*a*a*a*a*a*a", text.c_str()));
+}
+
+// The pieces between stars are searched as an automaton once they are long:
+// its answers are those of trying every start, for pieces across the
+// 64-byte word of its states, with question marks and quoted bytes.
+TEST(FradEvalWildcard, LongPiecesBetweenStarsFindTheirPlaces)
+{
+    struct Case {
+        const char* name;
+        std::string pattern;
+        std::string text;
+        bool matches;
+    };
+    const std::string run63(63, 'a'), run64(64, 'a'), run65(65, 'a'), run130(130, 'a');
+    const std::string hay(5000, 'a');
+    const Case cases[] = {
+        {"63 bytes and a b at the end, one star after", "*" + run63 + "b*", hay + "b", true},
+        {"63 bytes and a b at the end, two stars after", "*" + run63 + "b**", hay + "b", false},
+        {"63 bytes and a b, found before the end", "*" + run63 + "b*", hay + "bc", true},
+        {"64 bytes and a b", "*" + run64 + "b*", hay + "bc", true},
+        {"65 bytes and a b, one a short", "*" + run65 + "b*", std::string(64, 'a') + "bc" + hay, false},
+        {"130 bytes and a b", "*" + run130 + "b*", hay + "bc", true},
+        {"130 bytes, no b", "*" + run130 + "b*", hay + "cc", false},
+        {"question marks in a long piece", "*" + run64 + "?b*", hay + "xbc", true},
+        {"quoted star in a long piece", "*" + run64 + "~*b*", hay + "*bc", true},
+        {"quoted star in a long piece, plain byte there", "*" + run64 + "~*b*", hay + "xbc", false},
+        {"two long pieces in order", "*" + run64 + "b*" + run64 + "c*", hay + "b" + hay + "cd", true},
+        {"two long pieces out of order", "*" + run64 + "b*" + run64 + "c*", hay + "c" + hay + "bd", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FRADEVAL::WildcardMatch(c.pattern.c_str(), c.text.c_str()), c.matches) << c.name;
 }
 
 TEST(FradEvalTextPredicates, EqualityIsAWildcardMatchUpToTheFirstNul)

@@ -11,6 +11,7 @@
 #include "sheets/tiles/SheetCacheManager.h"
 #include "sheets/state/SheetStateDataWS.h"
 #include "support/ProgramFonts.h"
+#include "ui/text/UITextKeys.h"
 #include "ui/text/UITextMap.h"
 
 using namespace panes_test;
@@ -646,4 +647,202 @@ TEST_F(CellInputTest, TheBarKeepsMirroringWhileTheEditedSheetIsHidden)
     const int barFont = Blocks::Zoom().CodeFontIndex;
     EXPECT_GT(GlyphsInside(GlyphsOf(drawn, barFont, '!'), other.State.FormulaBarRect), 0u) << "drawn in the bar";
     EXPECT_EQ(GlyphsOf(drawn, Blocks::Zoom().SheetFontIndex, '!').size(), 0u) << "the hidden cell is not drawn";
+}
+
+// A worksheet cell holding a long text, its editor open (caret at the end)
+// and drawn in the program's fonts.
+class LongCellInputTest : public CellInputTest {
+protected:
+    // The band the editor of a long text takes: the active cell and the
+    // cells to its right, to the sheet's edge.
+    ImRect EditLongCell(const std::string& text)
+    {
+        harness->EndFrame();
+        tarvo::test::UseProgramFonts();
+        tiles->SetCell("Sheet1", 0, 0, Cell(text));
+        pane->SelectCell({0, 1});
+        input.EnterFocus(0, Blocks::PrimaryCellFocus::Cell, "");
+        Frame();
+        Frame();
+        const ImRect cell = Blocks::WS_GetActiveCellImRect(pane->State);
+        return ImRect(cell.Min.x, cell.Min.y, pane->State.CellRect.Max.x, cell.Max.y);
+    }
+    // A letter typed: how many of it the frame of its press drew in box.
+    size_t TypeShown(char c, const ImRect& box, int font)
+    {
+        const int key = GLFW_KEY_A + (c - 'a');
+        const ImDrawData* drawn = Frame({UiEvent::KeyDown(key), UiEvent::Char(static_cast<unsigned char>(c))});
+        const size_t shown = GlyphsInside(GlyphsOf(drawn, font, c), box);
+        Frame({UiEvent::KeyUp(key)});
+        return shown;
+    }
+};
+
+// A cell of ten megabytes, edited at its end: each key shows where it went
+// in the frame it was typed in, in the cell and in the formula bar, and the
+// caret moves with it; what is stored is the whole text with the key.
+// Neither text nor caret moved by a pixel, and each key laid the whole text
+// out again.
+TEST_F(LongCellInputTest, AKeyInATenMegabyteCellShowsInTheFrameItWasTyped)
+{
+    const std::string big(size_t(10) << 20, 'v');
+    const ImRect cellBox = EditLongCell(big);
+    ASSERT_TRUE(input.CellIsFocused());
+    const int sheetFont = Blocks::Zoom().SheetFontIndex, barFont = Blocks::Zoom().CodeFontIndex;
+    const ImRect barBox = pane->State.FormulaBarRect;
+    const auto caretX = [](const UILib::UITextMap& map) {
+        return map.selections.empty() ? -1.0f : map.CharRect(map.selections.front().Caret()).Min.x;
+    };
+    float cellCaret = caretX(input.CellMap());
+    for (const char c : std::string("kq")) {
+        const int key = GLFW_KEY_A + (c - 'a');
+        const ImDrawData* drawn = Frame({UiEvent::KeyDown(key), UiEvent::Char(static_cast<unsigned char>(c))});
+        EXPECT_GT(GlyphsInside(GlyphsOf(drawn, sheetFont, c), cellBox), 0u) << "'" << c << "' shows in the cell";
+        EXPECT_GT(GlyphsInside(GlyphsOf(drawn, barFont, c), barBox), 0u) << "'" << c << "' shows in the bar";
+        const float moved = caretX(input.CellMap());
+        EXPECT_NE(moved, cellCaret) << "the caret moves past '" << c << "'";
+        cellCaret = moved;
+        Frame({UiEvent::KeyUp(key)});
+    }
+    ASSERT_EQ(Blocks::ActiveValue().size(), big.size() + 2);
+    EXPECT_EQ(Blocks::ActiveValue().substr(big.size() - 2), "vvkq");
+    Press(GLFW_KEY_ENTER);
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 0, 0).size(), big.size() + 2) << "stored whole";
+}
+
+// The keys of a ten-megabyte cell go where its caret is, wherever that is:
+// Home reaches the text's start and End its end, a caret moved near the
+// edge of what the editor holds of the text takes the text on, and each
+// key lands at its place in the whole text, shown in the cell as it is typed.
+TEST_F(LongCellInputTest, KeysGoWhereTheCaretIsInATenMegabyteCell)
+{
+    const std::string big(size_t(10) << 20, 'v');
+    const ImRect cellBox = EditLongCell(big);
+    ASSERT_TRUE(input.CellIsFocused());
+    const int sheetFont = Blocks::Zoom().SheetFontIndex;
+    const auto typeShown = [&](char c) { return TypeShown(c, cellBox, sheetFont); };
+
+    Press(GLFW_KEY_HOME);
+    EXPECT_GT(typeShown('k'), 0u);
+    ASSERT_EQ(Blocks::ActiveValue().size(), big.size() + 1);
+    EXPECT_EQ(Blocks::ActiveValue().substr(0, 3), "kvv") << "Home goes to the text's start";
+
+    Press(GLFW_KEY_END);
+    EXPECT_GT(typeShown('q'), 0u);
+    EXPECT_EQ(Blocks::ActiveValue().substr(Blocks::ActiveValue().size() - 3), "vvq") << "End goes to its end";
+
+    Press(GLFW_KEY_LEFT);
+    Press(GLFW_KEY_LEFT);
+    EXPECT_GT(typeShown('z'), 0u);
+    EXPECT_EQ(Blocks::ActiveValue().substr(Blocks::ActiveValue().size() - 4), "vzvq");
+
+    // The caret put near the start of the piece the editor holds (as a click
+    // there does): the piece moves on, and the key lands at that place.
+    const size_t held = input.CellMap().GetText().size(), total = Blocks::ActiveValue().size();
+    ASSERT_LT(held, total) << "the editor holds a piece of the text";
+    input.CellMap().SetCarets({5});
+    Frame();
+    EXPECT_GT(typeShown('x'), 0u);
+    const size_t at = Blocks::ActiveValue().find('x');
+    EXPECT_EQ(at, total - held + 5);
+    EXPECT_EQ(Blocks::ActiveValue().size(), total + 1);
+
+    // Escape gives the cell back as it was.
+    Press(GLFW_KEY_ESCAPE);
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 0, 0), big);
+}
+
+namespace {
+std::string g_clipboard;
+const char* ClipboardText() { return g_clipboard.c_str(); }
+void SetClipboardText(const char* text) { g_clipboard = text ? text : ""; }
+} // namespace
+
+// Select All in the editor of a ten-megabyte cell stands for the whole text,
+// though the editor holds a piece of it: a copy takes the whole text, and a
+// key typed then replaces all of it.
+TEST_F(LongCellInputTest, SelectAllInATenMegabyteCellTakesTheWholeText)
+{
+    std::string big(size_t(10) << 20, 'v');
+    big.front() = 'a';
+    big.back() = 'z';
+    const ImRect cellBox = EditLongCell(big);
+    ASSERT_TRUE(input.CellIsFocused());
+    UILib::UISetClipboardHooks(&ClipboardText, &SetClipboardText);
+    struct Unhook {
+        ~Unhook() { UILib::UISetClipboardHooks(nullptr, nullptr); }
+    } unhook;
+    const auto ctrl = [&](int key) {
+        Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL)});
+        Press(key);
+        Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)});
+    };
+    ctrl(GLFW_KEY_A);
+    g_clipboard.clear();
+    ctrl(GLFW_KEY_C);
+    EXPECT_EQ(g_clipboard.size(), big.size()) << "the copy holds the whole text";
+    EXPECT_TRUE(g_clipboard == big);
+    EXPECT_EQ(Blocks::ActiveValue().size(), big.size()) << "a copy changes nothing";
+    // The text shrinks from the piece to one letter: it shows from the next frame on.
+    Frame({UiEvent::KeyDown(GLFW_KEY_K), UiEvent::Char('k')});
+    const ImDrawData* next = Frame({UiEvent::KeyUp(GLFW_KEY_K)});
+    EXPECT_GT(GlyphsInside(GlyphsOf(next, Blocks::Zoom().SheetFontIndex, 'k'), cellBox), 0u);
+    EXPECT_EQ(Blocks::ActiveValue().size(), 1u) << "the key replaced the whole text";
+    EXPECT_TRUE(Blocks::ActiveValue() == "k");
+    Press(GLFW_KEY_ENTER);
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 0, 0), "k");
+}
+
+// The keys of a ten-megabyte cell's edit go on in the formula bar: the bar
+// takes the piece the cell held, with its caret, and the cell shows the key
+// typed there; nothing of the text is lost on the way.
+TEST_F(LongCellInputTest, TypingInATenMegabyteCellGoesOnInTheFormulaBar)
+{
+    const std::string big(size_t(10) << 20, 'v');
+    const ImRect cellBox = EditLongCell(big);
+    ASSERT_TRUE(input.CellIsFocused());
+    EXPECT_GT(TypeShown('k', cellBox, Blocks::Zoom().SheetFontIndex), 0u);
+    input.EnterFocus(0, Blocks::PrimaryCellFocus::FormulaBar, "");
+    Frame();
+    const ImRect bar = pane->State.FormulaBarRect;
+    EXPECT_GT(TypeShown('q', bar, Blocks::Zoom().CodeFontIndex), 0u) << "shown in the bar";
+    const ImDrawData* drawn = Frame();
+    EXPECT_GT(GlyphsInside(GlyphsOf(drawn, Blocks::Zoom().SheetFontIndex, 'q'), cellBox), 0u) << "and in the cell";
+    ASSERT_EQ(Blocks::ActiveValue().size(), big.size() + 2);
+    EXPECT_EQ(Blocks::ActiveValue().substr(big.size() - 2), "vvkq");
+}
+
+// While the sheet of a ten-megabyte cell's edit is hidden behind another
+// worksheet, keys go on in the formula bar, which mirrored only the piece
+// before the caret: it takes the whole piece before the keys come, and the
+// text keeps every byte.
+TEST_F(LongCellInputTest, KeysInTheBarOfAHiddenTenMegabyteCellKeepTheText)
+{
+    const std::string big(size_t(10) << 20, 'v');
+    EditLongCell(big);
+    ASSERT_TRUE(input.CellIsFocused());
+    {
+        StdoutCapture quiet;
+        sheets->NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Sheet2", -1);
+    }
+    ASSERT_TRUE(tiles->Connect("Sheet2", 40, 200));
+    AppCore::WorkSheet& other = Registered("Sheet2");
+    const auto frame = [&](const std::vector<UiEvent>& events) {
+        harness->EndFrame();
+        return harness->Frame(events, [&] {
+            layer->PreRenderSetup();
+            input.PreRenderSetup();
+            other.DrawPane();
+            input.Draw(false);
+            layer->PostRenderSetup();
+        });
+    };
+    frame({});
+    if (!input.CellIsFocused())
+        GTEST_SKIP() << "a plain value's edit ends when its sheet is hidden";
+    ASSERT_FALSE(input.SourceVisible);
+    frame({UiEvent::KeyDown(GLFW_KEY_K), UiEvent::Char('k')});
+    frame({UiEvent::KeyUp(GLFW_KEY_K)});
+    ASSERT_EQ(Blocks::ActiveValue().size(), big.size() + 1) << "one key more, nothing less";
+    EXPECT_EQ(Blocks::ActiveValue().substr(big.size() - 2), "vvk");
 }

@@ -2,15 +2,19 @@
 // box, right-click menus, and insert and delete of whole columns and rows,
 // driven by real pointer frames on the registry's pane.
 #include "WorkSheetFixture.h"
+#include "tests/panes/chrome/ChartSheetFixture.h"
 
 #include <GLFW/glfw3.h>
 
 #include "app/user_AppDataIO.h"
+#include "formula/parse/Coordinate.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
+#include "panes/chrome/Overlay.h"
 #include "panes/worksheet/WorkSheetClipboard.h"
 #include "panes/worksheet/WorkSheetSelect.h"
 #include "sheets/tiles/CellParser.h"
+#include "ui/context/UICursors.h"
 #include "ui/context/UILibContext.h"
 
 using namespace panes_test;
@@ -96,6 +100,98 @@ TEST_F(WorkSheetDragsTest, BoundaryDragsResizeAndNeverCollapseAColumn)
     MoveTo({rowEdge.x, rowEdge.y - 100});
     Release();
     EXPECT_DOUBLE_EQ(S().RowHeights[2], 10.0);
+}
+
+// Over a boundary the pointer says which way it moves (left-right for a
+// column, up-down for a row) before and during the drag, and the end of the
+// resize tells the charts that read the sheet, as any change of it does.
+// The last column box of the frame (the left edge of the first column past
+// the view) starts nothing.
+TEST_F(WorkSheetDragsTest, BoundariesShowTheirCursorAndTheEndOfAResizeTellsTheCharts)
+{
+    // The chart's layout logs into its factory until the fixture ends the
+    // panes, after this body: the factory outlives them.
+    static ChartSheetProbeFactory factory;
+    InstallChartPairs(&factory);
+    struct Uninstall {
+        ~Uninstall() { InstallChartPairs(nullptr); }
+    } uninstall;
+    {
+        StdoutCapture quiet;
+        sheets->NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Chart", "Bar"}, "Linked", -1);
+    }
+    AppCore::ChartSheet* chart = nullptr;
+    {
+        StdoutCapture quiet;
+        chart = AppCore::ChartSheet::GetChartSheetPtr("Linked", true);
+    }
+    ASSERT_TRUE(chart && chart->Layout);
+    chart->Layout->Sources = {Blocks::Coordinate("Sheet1", 0, 0, 0, 0)};
+    AppCore::Overlay overlay(pm.get());
+    const auto cursor = [&] {
+        overlay.DrawMouseCursor();
+        return UILib::UILibCTX->cursorCode;
+    };
+
+    struct BoundaryCase {
+        const char* name;
+        ImVec2 at;
+        int hover;
+        int drag;
+        std::string focus;
+        int shape;
+    };
+    const BoundaryCase cases[] = {
+        {"a column boundary", ColumnBoundary(2), 49, 59, "columnResize0", UILib::UICursorResizeEW},
+        {"a row boundary", RowBoundary(3), 50, 60, "rowResize0", UILib::UICursorResizeNS},
+    };
+    for (const BoundaryCase& c : cases) {
+        chart->Layout->EvalUpdate = false;
+        MoveTo(c.at);
+        EXPECT_TRUE(Blocks::FM()->HasMFocus(c.hover, c.focus)) << c.name << ": " << Blocks::FM()->GetMFocusName();
+        EXPECT_EQ(cursor(), c.shape) << c.name << ", hovered";
+        Frame({UiEvent::ButtonDown()});
+        EXPECT_TRUE(S().ResizeCol >= 0 || S().ResizeRow >= 0) << c.name;
+        EXPECT_TRUE(Blocks::FM()->HasFocus(c.drag, c.focus)) << c.name << ": " << Blocks::FM()->GetFocusName();
+        MoveTo({c.at.x + 15, c.at.y + 15});
+        EXPECT_EQ(cursor(), c.shape) << c.name << ", dragged away from the boundary";
+        EXPECT_FALSE(chart->Layout->EvalUpdate) << c.name << ": nothing said while the resize goes on";
+        Release();
+        EXPECT_EQ(S().ResizeCol, -1);
+        EXPECT_EQ(S().ResizeRow, -1);
+        EXPECT_FALSE(Blocks::FM()->HasFocus(c.drag, c.focus)) << c.name;
+        EXPECT_TRUE(chart->Layout->EvalUpdate) << c.name << ": the linked chart updates";
+        MoveTo(CellCentre(2, 5));
+        EXPECT_FALSE(Blocks::FM()->HasMFocus(c.hover, c.focus)) << c.name << ": the hover ends off the boundary";
+        EXPECT_EQ(cursor(), UILib::UICursorArrow) << c.name;
+    }
+
+    // The frame's last column box is the left edge of the first column past
+    // the view: placed just beyond the pane's right edge, its box reaches
+    // into the pane, and there it shows no resize cursor and a press starts
+    // no resize.
+    const double label = S().RowLabelWidth, zoom = S().ColumnPositions[1] / S().ColumnWidths[0];
+    long cut = 0;
+    while (label + S().ColumnPositions[static_cast<size_t>(cut + 1)] < 800.0)
+        ++cut;
+    const double cutWidth = (802.0 - label - S().ColumnPositions[static_cast<size_t>(cut)]) / zoom;
+    S().ColumnWidths[static_cast<size_t>(cut)] = cutWidth;
+    S().PositionsDirty = true;
+    Frame();
+    const long last = S().LastVisibleCol;
+    ASSERT_EQ(last, cut + 1);
+    const float lastEdge = static_cast<float>(S().ColumnPositions[static_cast<size_t>(last)] - S().ScrollX +
+                                              S().RowLabelWidth);
+    ASSERT_GT(lastEdge, 800.0f) << "the column starts past the view";
+    ASSERT_LT(lastEdge - 5.0f, 799.0f) << "its box reaches into the pane";
+    const ImVec2 inside(799.0f, S().FormulaBarHeight + 10.0f);
+    MoveTo(inside);
+    EXPECT_FALSE(Blocks::FM()->HasMFocus(49, "columnResize0"));
+    EXPECT_NE(cursor(), UILib::UICursorResizeEW);
+    Frame({UiEvent::ButtonDown()});
+    EXPECT_EQ(S().ResizeCol, -1) << "the last column box starts no resize";
+    Release();
+    EXPECT_DOUBLE_EQ(S().ColumnWidths[static_cast<size_t>(cut)], cutWidth);
 }
 
 TEST_F(WorkSheetDragsTest, TheFillCornerContinuesASeriesSidewaysOrDown)

@@ -1,8 +1,9 @@
 // A worksheet cell of 10 MB in the real window: the sheet shows it, frames
 // go on while it shows (one cell running on to the right, one aligned right
 // running on to the left), while it is the active cell that the formula bar
-// mirrors and while it is edited, a typed key reaches it, and the window
-// closes when asked. A frame draws only what the window shows of the cells,
+// mirrors and while it is edited, a typed key reaches it and each key after
+// it changes the edited row and the formula bar on the screen, and the
+// window closes when asked. A frame draws only what the window shows of the cells,
 // and the formula bar lays the value out once, not every frame.
 #include "program/Composition.h"
 
@@ -15,6 +16,7 @@
 #include "sheets/tiles/TileCache.h"
 #include "sheets/tiles/CellParser.h"
 #include "support/ProgramFrames.h"
+#include "support/Screenshot.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,13 @@ TEST(LongCellWindow, ACellOfMegabytesCostsTheWorksheetNoFrame)
     ASSERT_NE(pipelines, nullptr);
     bool shown = false, drawing = false, selected = false, drawingSelected = false, editing = false,
          drawingEditing = false, typed = false;
+    // Per key after the first: whether it was stored, and how many pixels of
+    // the edited row and of the formula bar changed on the screen.
+    struct KeyShown {
+        bool stored = false, shot = false;
+        size_t rowPixels = 0, barPixels = 0;
+    };
+    std::vector<KeyShown> keys;
     int vertices = -1;
     uint64_t barBefore = 0, barAfter = 0;
     size_t barText = 0;
@@ -73,12 +83,53 @@ TEST(LongCellWindow, ACellOfMegabytesCostsTheWorksheetNoFrame)
                 barAfter = Blocks::CI()->BarMap().revision;
                 barText = Blocks::CI()->BarMap().chars.size();
             });
-            // A double click opens the edit on the whole value; a key typed
-            // at its end arrives.
+            // A double click opens the edit on the whole value (and selects
+            // the word under the pointer, as in any cell); End takes the caret
+            // to the value's end, where a key typed arrives.
             editing = pointer.DoubleClick([] { return Blocks::CI()->CellIsFocused(); });
             drawingEditing = editing && frames::WaitFrames(*pipelines, 20);
+            frames::Xdo("key End");
+            frames::WaitFrames(*pipelines, 3);
             frames::Xdo("type x");
             typed = editing && frames::WaitFor(*pipelines, [&] { return Blocks::ActiveValue().size() == huge.size() + 1; });
+            // Each key shows where it went: the screen taken once the key is
+            // stored and two frames drawn differs from the one before it in
+            // the edited row and in the formula bar.
+            ImRect row, bar;
+            frames::OnMain(*pipelines, [&] {
+                const ImRect cell = Blocks::WS_ImRectFromCord({1, 2}, pane->State);
+                row = ImRect(cell.Min.x, cell.Min.y, pane->State.CellRect.Max.x, cell.Max.y);
+                bar = pane->State.FormulaBarRect;
+            });
+            frames::WaitFrames(*pipelines, 3);
+            tarvo::test::Shot before;
+            bool haveBefore = typed && tarvo::test::ShootProgramWindow(tarvo::test::ShotPath("long_cell_0.png")) &&
+                              before.Load(tarvo::test::ShotPath("long_cell_0.png"));
+            for (const char c : std::string("yz")) {
+                if (!haveBefore)
+                    break;
+                KeyShown shown;
+                const size_t length = Blocks::ActiveValue().size();
+                frames::Xdo(std::string("type ") + c);
+                shown.stored = frames::WaitFor(*pipelines, [&] { return Blocks::ActiveValue().size() == length + 1; });
+                frames::WaitFrames(*pipelines, 2);
+                const std::string path = tarvo::test::ShotPath(std::string("long_cell_") + c + ".png");
+                tarvo::test::Shot after;
+                shown.shot = tarvo::test::ShootProgramWindow(path) && after.Load(path) &&
+                             after.width == before.width && after.height == before.height;
+                const auto changed = [&](const ImRect& box) {
+                    size_t n = 0;
+                    for (int y = int(box.Min.y); shown.shot && y < int(box.Max.y); ++y)
+                        for (int x = int(box.Min.x); x < int(box.Max.x); ++x)
+                            n += after.At(x, y) != before.At(x, y);
+                    return n;
+                };
+                shown.rowPixels = changed(row);
+                shown.barPixels = changed(bar);
+                keys.push_back(shown);
+                before = std::move(after);
+                haveBefore = shown.shot;
+            }
         }
         program.RequestQuit();
     });
@@ -95,6 +146,13 @@ TEST(LongCellWindow, ACellOfMegabytesCostsTheWorksheetNoFrame)
     EXPECT_TRUE(editing) << "a double click opened the edit";
     EXPECT_TRUE(drawingEditing) << "frames went on while the edit was open";
     EXPECT_TRUE(typed) << "a typed key reached the value";
+    ASSERT_EQ(keys.size(), 2u) << "the window's screen could be taken";
+    for (size_t k = 0; k < keys.size(); ++k) {
+        EXPECT_TRUE(keys[k].stored) << "key " << k;
+        EXPECT_TRUE(keys[k].shot) << "key " << k;
+        EXPECT_GT(keys[k].rowPixels, 0u) << "key " << k << " changed the edited row on the screen";
+        EXPECT_GT(keys[k].barPixels, 0u) << "key " << k << " changed the formula bar on the screen";
+    }
 }
 
 } // namespace

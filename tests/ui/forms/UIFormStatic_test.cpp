@@ -150,6 +150,60 @@ TEST(UiFormStatic, TextNaturalSizes)
     });
 }
 
+// A text that is read (help, a hint, the reason of an error) breaks its lines
+// between words: at a width where a filled wrap splits "this" into "t-his",
+// no hyphen is drawn and every word stays whole on its line. A word longer
+// than the line is still split. The plain wrap keeps filling its lines.
+TEST(UiFormStatic, AWordWrappedTextBreaksBetweenWords)
+{
+    UiHarness ui;
+    const auto hyphens = [](const Drawn& d) {
+        const ImFontGlyph* glyph = UIFontByIndex(0)->FindGlyphNoFallback('-');
+        size_t n = 0;
+        for (const ImDrawVert& v : d.v)
+            n += v.uv.x == glyph->U0 && v.uv.y == glyph->V0;
+        return n;
+    };
+    struct Case {
+        const char* name;
+        const char* text;
+        bool words;
+        bool split;  // a hyphen is drawn
+    };
+    const Case cases[] = {
+        {"filled lines split words", "First sign in to a new data server on this computer", false, true},
+        {"word wrap keeps words whole", "First sign in to a new data server on this computer", true, false},
+        {"a word longer than the line still splits", "see /home/ann/Documents/Projects/sales_import_of_march",
+         true, true},
+    };
+    // The width where the filled wrap breaks inside a word: the widest at
+    // which "on this computer" is split, found by narrowing.
+    float width = 0.0f;
+    for (float w = 200.0f; w > 40.0f && width == 0.0f; w -= 1.0f) {
+        UIFormText probe(cases[0].text);
+        probe.wrap = true;
+        if (hyphens(DrawItem(ui, probe, {w, 200})) > 0)
+            width = w;
+        ui.EndFrame();
+    }
+    ASSERT_GT(width, 0.0f);
+    for (const Case& c : cases) {
+        UIFormText text(c.text);
+        if (c.words)
+            text.WrapWords();
+        else
+            text.wrap = true;
+        const Drawn drawn = DrawItem(ui, text, {width, 200});
+        ui.EndFrame();
+        EXPECT_EQ(hyphens(drawn) > 0, c.split) << c.name << " at " << width;
+        text.UpdateDim(width, 200);
+        EXPECT_FLOAT_EQ(text.GetAutoDim().y,
+                        UIGetWrappedTextHeight(text.text, 0, 1.0f, text.GetAutoDim().x,
+                                               c.words ? UITextWrapWord : UITextWrapChar))
+            << c.name << ": measured as drawn";
+    }
+}
+
 TEST(UiFormStatic, HeaderFillsItsPaddingsWhenAsked)
 {
     UiHarness ui;

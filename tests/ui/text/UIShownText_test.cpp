@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ui/context/UIGeometry.h"
 #include "ui/draw/UILibText.h"
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -113,6 +115,62 @@ TEST_F(ShownText, ALayoutIsKeptWhileTextBoxAndFormatStayAsTheyAre)
     EXPECT_GT(walk(10, 100, changedNear, 0.0f), 0u) << "a change the box shows";
     EXPECT_GT(walk(10, 150, text, 0.0f), 0u) << "a wider box";
     EXPECT_GT(walk(10, 100, text, 0.5f), 0u) << "another alignment";
+}
+
+// A box whose size is not finite (NaN, or an infinite edge) is empty along
+// that axis: a text of megabytes takes what such a box shows, is laid out
+// once however often it is fitted, and draws with nothing converted past an
+// int (the sanitized build fails on that). Every text a NaN box took was
+// laid out whole, on every fit.
+TEST_F(ShownText, ABoxOfSizeNotFiniteIsEmptyThereAndLaidOutOnce)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct OddBox {
+        const char* name;
+        ImRect box;
+        float width;  // of the box taken
+        float height;
+    };
+    const OddBox boxes[] = {
+        {"NaN width", ImRect(10, 10, nan, 50), 0, 40},
+        {"NaN height", ImRect(10, 10, 110, nan), 100, 0},
+        {"infinite right edge", ImRect(10, 10, inf, 50), 0, 40},
+        {"infinite left edge", ImRect(-inf, 10, 110, 50), 0, 40},
+        {"infinite bottom", ImRect(10, 10, 110, inf), 100, 0},
+        {"all NaN", ImRect(nan, nan, nan, nan), 0, 0},
+    };
+    const std::string text(kTenMegabytes, 'n');
+    for (const UITextWrap wrap : {UITextWrapNone, UITextWrapWord}) {
+        for (const OddBox& b : boxes) {
+            SCOPED_TRACE(std::string(b.name) + ", wrap " + std::to_string(int(wrap)));
+            const ImRect taken = UIFiniteBB(b.box);
+            EXPECT_FLOAT_EQ(taken.GetWidth(), b.width);
+            EXPECT_FLOAT_EQ(taken.GetHeight(), b.height);
+            UIShownText shown;
+            harness_.Frame({}, [&] {
+                for (int i = 0; i < 3; ++i) {
+                    shown.Fit(text, b.box, Format(wrap, 0.5f, 0.5f));
+                    shown.Draw(b.box);
+                }
+            });
+            harness_.EndFrame();
+            EXPECT_EQ(shown.Layouts(), 1u) << "kept while the box stays";
+            EXPECT_LE(shown.Map().GetText().size(), BoxBound(b.width, b.height));
+            EXPECT_TRUE(shown.Cut());
+            // The drawing helpers' kept layouts the same way.
+            const auto walk = [&] {
+                const uint64_t before = UITextMap::WalkedChars();
+                harness_.Frame({}, [&] {
+                    UITextAlignedG(b.box.Min.x, b.box.Min.y, b.box.GetWidth(), b.box.GetHeight(), text, 0, 0,
+                                   {0.5f, 0.5f}, wrap, false, 1.0f);
+                });
+                harness_.EndFrame();
+                return UITextMap::WalkedChars() - before;
+            };
+            EXPECT_LE(walk(), BoxBound(b.width, b.height));
+            EXPECT_EQ(walk(), 0u) << "the second frame lays nothing out";
+        }
+    }
 }
 
 TEST_F(ShownText, WhatIsShownIsWhatTheWholeTextShowsThere)
