@@ -5,6 +5,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include <cctype>
 #include <utility>
 
 namespace DataServer {
@@ -50,6 +51,19 @@ std::string ConnectionAdmission::ClientAddress(const std::string& peer, const st
     const boost::asio::ip::address client =
         boost::asio::ip::make_address(from == std::string::npos ? std::string() : last.substr(from, to - from + 1), ec);
     return ec ? peer : client.to_string();
+}
+
+bool ConnectionAdmission::ClientOverTls(const std::string& peer, const std::string& forwardedProto) const
+{
+    if (forwardedProto.empty() || !TrustedProxy(peer))
+        return false;
+    const size_t comma = forwardedProto.rfind(',');
+    std::string last = comma == std::string::npos ? forwardedProto : forwardedProto.substr(comma + 1);
+    const size_t from = last.find_first_not_of(" \t"), to = last.find_last_not_of(" \t");
+    last = from == std::string::npos ? std::string() : last.substr(from, to - from + 1);
+    for (char& c : last)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return last == "https";
 }
 
 bool ConnectionAdmission::Due(Said& said, const std::string& address)

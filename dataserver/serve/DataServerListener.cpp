@@ -661,7 +661,8 @@ private:
         request.host = con->get_request_header("Host");
         request.origin = con->get_request_header("Origin");
         request.address = m_admission.ClientAddress(RemoteAddress(hdl), con->get_request_header("X-Forwarded-For"));
-        request.secure = std::is_same_v<Config, TlsConfig>;
+        request.secure = std::is_same_v<Config, TlsConfig> ||
+                         m_admission.ClientOverTls(RemoteAddress(hdl), con->get_request_header("X-Forwarded-Proto"));
         bool stopping = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
