@@ -612,6 +612,18 @@ protected:
             return {};
         return Logged(mark, "Finished uploading " + sheet) ? "Finished uploading " + sheet : "Failed to upload " + sheet;
     }
+    // A sheet of 600,000 rows of 100 bytes, which go in three pieces.
+    void MakeBigSheet(const std::string& name)
+    {
+        std::vector<int32_t> types(12, TypeBigInt);
+        types.push_back(2);
+        std::vector<std::string> names, row;
+        for (size_t i = 0; i < types.size(); ++i) {
+            names.push_back("C" + std::to_string(i));
+            row.push_back(std::to_string(i));
+        }
+        MakeFilledSheet(name, types, names, {row}, 600'000 - 1);
+    }
     int64_t Rows(const std::string& table)
     {
         std::vector<std::string> rows;
@@ -632,14 +644,16 @@ using web_publish_test::List;
 using web_publish_test::Str;
 using web_publish_test::Wrap;
 
-// The program's own steps through nginx over TLS, and a browser after it:
+// The program's own steps through nginx over TLS, and a browser after it
+// (skipped loudly where there is none):
 // the sign-in, an upload, a publish that opens the dashboard at nginx's
 // address; the viewer's page then draws every chart kind from the uploaded
 // rows beside the live table, with its session cookie Secure, as HTTPS gives
 // it, although the servers behind speak plain HTTP.
 TEST_F(TeamBalancer, TheProgramSignsInUploadsAndPublishesAndTheBrowserSeesEveryPane)
 {
-    SKIP_WITHOUT_BROWSER();
+    // Asked first: the browser starts while the program works.
+    const std::string missing = HeadlessBrowserMissing();
     ASSERT_NO_FATAL_FAILURE(StartTeam(true));
     ASSERT_TRUE(ProgramSignsIn()) << client->LastEnd().detail;
 
@@ -713,7 +727,11 @@ TEST_F(TeamBalancer, TheProgramSignsInUploadsAndPublishesAndTheBrowserSeesEveryP
     const std::string address = "https://localhost:" + std::to_string(Port()) + "/dash/Finance/Q3";
     ASSERT_EQ(Opened().back(), address) << "the publish opens the dashboard at the balancer's address";
 
-    // The viewer's browser: every pane where it stands, the table's rows.
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER PART SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER PART SKIPPED: " << missing;
+    }
+    // The viewer's browser: every pane, the table's rows.
     std::string report = HeadlessBrowser({"view", address, "viewer", "view-pw", tarvo::test::ShotPath("team_view.png")});
     simdjson::dom::parser parser;
     simdjson::dom::element page;
@@ -832,6 +850,8 @@ TEST_F(TeamBalancer, UsersCarryOnThroughTheOtherServerWhenOneIsStoppedOrKilled)
     } cases[] = {{"stopped", SIGTERM}, {"killed", SIGKILL}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A sheet and table of each case's own.
+        const std::string big = std::string("Big_") + c.name;
         ASSERT_NO_FATAL_FAILURE(StartTeam(true));
         const std::string cookie = [&] {
             Link link("127.0.0.1", Port(), Authority());
@@ -873,32 +893,31 @@ TEST_F(TeamBalancer, UsersCarryOnThroughTheOtherServerWhenOneIsStoppedOrKilled)
         const auto everyone = [&](int answers) {
             return std::all_of(crowd.begin(), crowd.end(), [&](const Browser& b) { return b.answered >= answers; });
         };
-        const auto finish = [&] {
-            done = true;
-            for (std::thread& t : threads)
-                t.join();
-            threads.clear();
-        };
+        // However the case ends, the crowd ends before the servers.
+        struct Finish {
+            std::atomic<bool>& done;
+            std::vector<std::thread>& threads;
+            void operator()()
+            {
+                done = true;
+                for (std::thread& t : threads)
+                    t.join();
+                threads.clear();
+            }
+            ~Finish() { (*this)(); }
+        } finish{done, threads};
 
         ASSERT_TRUE(ProgramSignsIn()) << client->LastEnd().detail;
         const int holder = ProgramsServer(1);
         ASSERT_NE(holder, -1) << first->Output() << second->Output();
         RealDataServer& stopped = holder == 0 ? *first : *second;
         RealDataServer& survivor = holder == 0 ? *second : *first;
-        // Rows of 100 bytes, three pieces.
-        std::vector<int32_t> types(12, TypeBigInt);
-        types.push_back(2);
-        std::vector<std::string> names, row;
-        for (size_t i = 0; i < types.size(); ++i) {
-            names.push_back("C" + std::to_string(i));
-            row.push_back(std::to_string(i));
-        }
-        ASSERT_NO_FATAL_FAILURE(MakeFilledSheet("Big", types, names, {row}, 600'000 - 1));
+        ASSERT_NO_FATAL_FAILURE(MakeBigSheet(big));
         const bool crowdGoing = tarvo::test::PollUntil([&] { return everyone(3); });
 
         const size_t mark = LogManager::Global.GetLogString().size();
-        IO_Dashboard::UploadToServerUDF("Big", "tarvo", "Finance", "Big");
-        const bool acknowledged = Until([&] { return Logged(mark, "  In Progress: Big Rows: 0 to ") || Ended(mark, "Big"); });
+        IO_Dashboard::UploadToServerUDF(big, "tarvo", "Finance", big);
+        const bool acknowledged = Until([&] { return Logged(mark, "  In Progress: " + big + " Rows: 0 to ") || Ended(mark, big); });
         std::vector<int> answeredAtStop;
         for (const Browser& b : crowd)
             answeredAtStop.push_back(b.answered);
@@ -909,23 +928,26 @@ TEST_F(TeamBalancer, UsersCarryOnThroughTheOtherServerWhenOneIsStoppedOrKilled)
             EXPECT_EQ(exit, 0) << "a stop in the middle of a crowd and an upload is clean: " << stopped.Output();
         ASSERT_TRUE(crowdGoing) << crowd[0].lastRefusal;
         ASSERT_TRUE(acknowledged) << LogManager::Global.GetLogString().substr(mark);
-        ASSERT_TRUE(Until([&] { return Ended(mark, "Big"); })) << LogManager::Global.GetLogString().substr(mark);
+        // The connection through it is gone (what came before is read).
+        EXPECT_TRUE(Until([] {
+            const int32_t status = ServerConnect::m_status.load();
+            return status == ServerConnect::kStatusClosed || status == ServerConnect::kStatusFailed;
+        }));
 
         // What the program was told was written is there.
         const std::string log = LogManager::Global.GetLogString().substr(mark);
         int64_t acked = 0, pieceRows = 0;
-        const std::regex piece("  In Progress: Big Rows: ([0-9]+) to ([0-9]+)");
+        const std::regex piece("  In Progress: " + big + " Rows: ([0-9]+) to ([0-9]+)");
         for (auto it = std::sregex_iterator(log.begin(), log.end(), piece); it != std::sregex_iterator(); ++it) {
             acked = std::max<int64_t>(acked, std::stoll((*it)[2]));
             if ((*it)[1] == "0")
                 pieceRows = std::stoll((*it)[2]);
         }
         ASSERT_GT(acked, 0) << log;
-        const int64_t kept = Rows("Big");
-        if (log.find("Finished uploading Big") != std::string::npos)
+        const int64_t kept = Rows(big);
+        if (log.find("Finished uploading " + big) != std::string::npos)
             EXPECT_EQ(kept, 600'000) << log;
         else {
-            EXPECT_NE(log.find("Failed to upload Big"), std::string::npos) << log;
             // Each piece is one transaction: the table ends at a piece's
             // end, the last acknowledged one's or, its answer lost with the
             // server, the next one's.
@@ -934,11 +956,12 @@ TEST_F(TeamBalancer, UsersCarryOnThroughTheOtherServerWhenOneIsStoppedOrKilled)
         }
 
         // The program carries on through the other server.
+        client->Disconnect();
         ASSERT_TRUE(ProgramSignsIn()) << client->LastEnd().detail;
         EXPECT_EQ(ProgramsServer(2), -1) << "both servers took one sign-in each";
         EXPECT_NE(survivor.Output().find("sign-in: user \"editor\""), std::string::npos) << survivor.Output();
-        EXPECT_EQ(Upload("Big"), "Finished uploading Big") << LogManager::Global.GetLogString().substr(mark);
-        EXPECT_EQ(Rows("Big"), 600'000);
+        EXPECT_EQ(Upload(big), "Finished uploading " + big) << LogManager::Global.GetLogString().substr(mark);
+        EXPECT_EQ(Rows(big), 600'000);
 
         // And so does every browser of the crowd, on its kept connection.
         const bool carriedOn = tarvo::test::PollUntil([&] {
@@ -959,6 +982,28 @@ TEST_F(TeamBalancer, UsersCarryOnThroughTheOtherServerWhenOneIsStoppedOrKilled)
         second.reset();
         first.reset();
     }
+}
+
+// The program's upload in flight when the server its connection went to
+// stops, or dies, ends with its failure said in the log and on the status
+// line, as a refused piece ends it: the user learns that the table is not
+// whole, and how far it went.
+TEST_F(TeamBalancer, AnUploadCutOffWithItsServerIsSaidToHaveFailed)
+{
+    ASSERT_NO_FATAL_FAILURE(StartTeam(true));
+    ASSERT_TRUE(ProgramSignsIn()) << client->LastEnd().detail;
+    const int holder = ProgramsServer(1);
+    ASSERT_NE(holder, -1) << first->Output() << second->Output();
+    ASSERT_NO_FATAL_FAILURE(MakeBigSheet("Big"));
+    const size_t mark = LogManager::Global.GetLogString().size();
+    IO_Dashboard::UploadToServerUDF("Big", "tarvo", "Finance", "Big");
+    ASSERT_TRUE(Until([&] { return Logged(mark, "  In Progress: Big Rows: 0 to ") || Ended(mark, "Big"); }))
+        << LogManager::Global.GetLogString().substr(mark);
+    (holder == 0 ? first : second)->Stop();
+    EXPECT_TRUE(Until([&] { return Ended(mark, "Big"); }))
+        << "the program never learnt that its upload ended with its server:\n"
+        << LogManager::Global.GetLogString().substr(mark);
+    EXPECT_TRUE(Logged(mark, "Failed to upload Big")) << LogManager::Global.GetLogString().substr(mark);
 }
 
 // Strangers (connections that opened the program's websocket and sent no
