@@ -665,65 +665,15 @@ TEST_F(TeamBalancer, TheProgramSignsInUploadsAndPublishesAndTheBrowserSeesEveryP
     ASSERT_EQ(Upload("Sales"), "Finished uploading Sales") << LogManager::Global.GetLogString();
     EXPECT_EQ(Rows("Sales"), 3);
 
-    const auto write = [&](const std::string& name, const std::string& type, auto series, auto format) {
-        Blocks::ChartSConfig* config = MakeChart(name, "Chart", type);
-        ChartBase details(type, name + " title");
-        ASSERT_TRUE(Blocks::SheetChart().WriteChartFile(sheets->GetFullPath(config->Path), details, series, format));
-    };
-    BarChartData bar;
-    bar.Values = "=Sales!B:B";
-    bar.Labels = "=Sales!A:A";
-    write("BarC", "Bar", std::vector<BarChartData>{bar}, BarChartFormat());
-    LinePlotData line;
-    line.Values = "=Sales!C:C";
-    line.Labels = "=Sales!A:A";
-    write("LineC", "LinePlot", std::vector<LinePlotData>{line}, LinePlotFormat());
-    PieChartData pie;
-    pie.Values = "=Sales!B:B";
-    pie.Labels = "=Sales!A:A";
-    write("PieC", "Pie", std::vector<PieChartData>{pie}, PieChartFormat());
-    ScatterPlotData scatter;
-    scatter.XValues = "=Sales!C:C";
-    scatter.YValues = "=Sales!B:B";
-    write("ScatterC", "ScatterPlot", std::vector<ScatterPlotData>{scatter}, ScatterPlotFormat());
-    BubblePlotData bubble;
-    bubble.XValues = "=Sales!C:C";
-    bubble.YValues = "=Sales!B:B";
-    bubble.ZValues = "=Sales!C:C";
-    write("BubbleC", "BubblePlot", std::vector<BubblePlotData>{bubble}, BubblePlotFormat());
-    ASSERT_TRUE(WriteVennAndCloud("=Sales!D:D", "=Sales!E:E", "=Sales!B:B", {}));
-    const std::vector<std::pair<std::string, std::string>> charts = {
-        {"Bar", "BarC"},       {"Line", "LineC"}, {"Pie", "PieC"},       {"Scatter", "ScatterC"},
-        {"Bubble", "BubbleC"}, {"Venn", "VennC"}, {"WordCloud", "WordsC"}};
-
-    // The board: the charts above a text card and the live table, which
-    // names the uploaded table as PostgreSQL keeps its case.
-    Blocks::ChartSConfig* board = MakeChart("Board", "Canvas", "Dashboard");
-    DashboardData model;
-    model.Panes.emplace_back("Dashboard", "1160", "700", "y", -1);
-    model.Panes.emplace_back("Top", "*", "*", "x", 0);
-    model.Panes.emplace_back("Bottom", "*", "*", "x", 0);
-    for (size_t i = 0; i < charts.size(); ++i) {
-        DPaneBase pane("Pane_" + charts[i].first, "*", "*", "", i < 4 ? 1 : 2);
-        pane.Type = charts[i].first;
-        pane.Sheet = charts[i].second;
-        model.Panes.push_back(pane);
-    }
+    // Every chart kind over the uploaded table, above a text card and the
+    // live table, which names the uploaded table as PostgreSQL keeps its case.
+    const std::vector<std::pair<std::string, std::string>> charts = WriteChartOfEachKind({});
+    ASSERT_FALSE(charts.empty());
     DPaneBase card("Pane_Card", "*", "*", "", 2);
     card.Type = "Text";
     card.Text = "Team figures";
     card.Text2 = "through the balancer";
-    model.Panes.push_back(card);
-    DPaneBase table("Pane_Table", "*", "*", "", 2);
-    table.Type = "DataFrame";
-    table.Sheet = "Sales";
-    model.Panes.push_back(table);
-    ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
-    std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
-    ASSERT_TRUE(PublishWithLiveSales(*snapshot, [](std::vector<GGNode>& nodes, int32_t live) {
-        nodes[size_t(live) + 2].Args[3] = "\"Sales\"";
-    }));
-    ASSERT_TRUE(Until([&] { return !Opened().empty(); })) << Status();
+    ASSERT_TRUE(PublishChartBoard(charts, 4, "*", {card}, true)) << Status();
     const std::string address = "https://localhost:" + std::to_string(Port()) + "/dash/Finance/Q3";
     ASSERT_EQ(Opened().back(), address) << "the publish opens the dashboard at the balancer's address";
 
