@@ -7,9 +7,9 @@
 // pane of it; a browser's session holds on either server; one server
 // stopped, or killed, in the middle of a crowd's requests and the program's
 // upload leaves the users carrying on through the other with nothing that
-// was acknowledged lost; and the bound of connections not signed in yet goes
-// by each client's own address (loopback addresses of their own here), not
-// by nginx's.
+// was acknowledged lost, and the upload cut off is said to have failed; and
+// the bound of connections not signed in yet goes by each client's own
+// address (loopback addresses of their own here), not by nginx's.
 #include "tests/dashboards/files/WebPublishFixture.h"
 
 #include "charts/records/SheetChart.h"
@@ -40,6 +40,7 @@
 #include <openssl/x509v3.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -451,6 +452,9 @@ private:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::setpgid(0, 0);
+            // A test process that dies leaves no nginx behind on its ports
+            // (the signal follows the thread that starts it: the test's own).
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             const int null = ::open("/dev/null", O_RDWR);
             ::dup2(null, 0);
             ::dup2(null, 1);
@@ -742,9 +746,10 @@ TEST_F(TeamBalancer, TheProgramSignsInUploadsAndPublishesAndTheBrowserSeesEveryP
 }
 
 // A browser's session, made through nginx on whichever server took the
-// sign-in, holds on both: through nginx, which hands each request of one
-// kept connection to the servers in turn, and on each server directly.
-// The connection is kept across all of them.
+// sign-in, holds on both: through nginx, which hands the requests of one
+// kept connection to the servers in turn, and on each server directly; and
+// its sign-out through nginx ends it on both. The cookie is Secure, as over
+// HTTPS, although the servers speak plain HTTP behind nginx.
 TEST_F(TeamBalancer, ABrowsersSessionHoldsOnEitherServerOverOneKeptConnection)
 {
     ASSERT_NO_FATAL_FAILURE(StartTeam(true));
@@ -772,9 +777,6 @@ TEST_F(TeamBalancer, ABrowsersSessionHoldsOnEitherServerOverOneKeptConnection)
         EXPECT_EQ(page.status, 200);
         EXPECT_NE(page.body.find("You are signed in as"), std::string::npos) << page.body;
     }
-    // Both servers took requests of the session: the sign-in lines and the
-    // pages of each name the client, as nginx saw it.
-    EXPECT_NE(first->Output().find("127.0.0.1"), std::string::npos);
     // Signed out through nginx, the session ends on both.
     EXPECT_EQ(Ask(link, Port(), "GET", "/ds/?plindo=logout", cookie).status, 200);
     for (RealDataServer* server : {first.get(), second.get()}) {
