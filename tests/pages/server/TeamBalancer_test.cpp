@@ -552,8 +552,8 @@ protected:
         Blocks::SendCredentialsOnGreeting("editor", "edit-pw", sent);
         if (!client->Connect("localhost", Port(), true))
             return false;
-        return Until([&] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn || *sent == 2; }) &&
-               *sent == 1 && ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn;
+        const auto signedIn = [] { return ServerConnect::m_status.load() == ServerConnect::kStatusSignedIn; };
+        return Until([&] { return signedIn() || *sent == 2; }) && *sent == 1 && signedIn();
     }
     // The server the program's connection went to, by the sign-ins they
     // logged: 0 the first, 1 the second, -1 neither (or both) in the bound.
@@ -574,7 +574,8 @@ protected:
         return found;
     }
     // A browser's sign-in through nginx; its session cookie.
-    std::string BrowserSignsIn(Link& link, const std::string& user, const std::string& password, Answer* answer = nullptr)
+    std::string BrowserSignsIn(Link& link, const std::string& user, const std::string& password,
+                               Answer* answer = nullptr)
     {
         const Answer signedIn =
             Ask(link, Port(), "POST", "/ds/signin", {}, "user=" + Encoded(user) + "&password=" + Encoded(password));
@@ -614,7 +615,8 @@ protected:
         IO_Dashboard::UploadToServerUDF(sheet, "tarvo", "Finance", sheet);
         if (!tarvo::test::PollUntil([&] { return Ended(mark, sheet); }, [this] { Drain(); }, 5ms, bound))
             return {};
-        return Logged(mark, "Finished uploading " + sheet) ? "Finished uploading " + sheet : "Failed to upload " + sheet;
+        const std::string finished = "Finished uploading " + sheet;
+        return Logged(mark, finished) ? finished : "Failed to upload " + sheet;
     }
     // A sheet of 600,000 rows of 100 bytes, which go in three pieces.
     void MakeBigSheet(const std::string& name)
@@ -686,7 +688,8 @@ TEST_F(TeamBalancer, TheProgramSignsInUploadsAndPublishesAndTheBrowserSeesEveryP
         GTEST_SKIP() << "BROWSER PART SKIPPED: " << missing;
     }
     // The viewer's browser: every pane, the table's rows.
-    std::string report = HeadlessBrowser({"view", address, "viewer", "view-pw", tarvo::test::ShotPath("team_view.png")});
+    std::string report =
+        HeadlessBrowser({"view", address, "viewer", "view-pw", tarvo::test::ShotPath("team_view.png")});
     simdjson::dom::parser parser;
     simdjson::dom::element page;
     ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
@@ -869,7 +872,8 @@ TEST_F(TeamBalancer, UsersCarryOnThroughTheOtherServerWhenOneIsStoppedOrKilled)
 
         const size_t mark = LogManager::Global.GetLogString().size();
         IO_Dashboard::UploadToServerUDF(big, "tarvo", "Finance", big);
-        const bool acknowledged = Until([&] { return Logged(mark, "  In Progress: " + big + " Rows: 0 to ") || Ended(mark, big); });
+        const bool acknowledged =
+            Until([&] { return Logged(mark, "  In Progress: " + big + " Rows: 0 to ") || Ended(mark, big); });
         std::vector<int> answeredAtStop;
         for (const Browser& b : crowd)
             answeredAtStop.push_back(b.answered);
@@ -878,7 +882,8 @@ TEST_F(TeamBalancer, UsersCarryOnThroughTheOtherServerWhenOneIsStoppedOrKilled)
         const int exit = stopped.Stop();
         if (c.signal == SIGTERM)
             EXPECT_EQ(exit, 0) << "a stop in the middle of a crowd and an upload is clean: " << stopped.Output();
-        ASSERT_TRUE(crowdGoing) << crowd[0].lastRefusal;
+        ASSERT_TRUE(crowdGoing) << crowd[0].answered << " pages, " << crowd[0].refused << " refused, "
+                                << crowd[0].unanswered << " unanswered";
         ASSERT_TRUE(acknowledged) << LogManager::Global.GetLogString().substr(mark);
         // The connection through it is gone (what came before is read).
         EXPECT_TRUE(Until([] {
@@ -926,7 +931,8 @@ TEST_F(TeamBalancer, UsersCarryOnThroughTheOtherServerWhenOneIsStoppedOrKilled)
         EXPECT_TRUE(carriedOn);
         for (const Browser& b : crowd) {
             EXPECT_EQ(b.refused, 0) << b.lastRefusal;
-            EXPECT_EQ(b.unanswered, 0) << "a kept connection ended without its answer";
+            EXPECT_EQ(b.unanswered, 0) << "a kept connection ended without its answer (" << b.connections
+                                       << " connections)";
         }
         client->Disconnect();
         Drain();
