@@ -34,6 +34,10 @@ install(FILES ${CMAKE_BINARY_DIR}/packaging/tarvo-server.service
         DESTINATION lib/systemd/system COMPONENT server)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tarvo-server.sysusers
         DESTINATION lib/sysusers.d RENAME tarvo-server.conf COMPONENT server)
+# A team's nginx in front of several servers on one database, as an example
+# to copy into nginx's sites (the balancer test runs this very file).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/tarvo-server.nginx.conf
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvo-server/examples RENAME nginx.conf COMPONENT server)
 
 # What Debian asks of every package: its copyright file and changelog in
 # share/doc/PACKAGE, and a manual page per program, made by help2man from

@@ -1,7 +1,7 @@
 // libFuzzer target for the formula readers: the input is a formula text read
 // by the parser (full and syntax-only), the mapped parser and the checker,
 // and as a cell reference.
-// Fuzz sources: formula/parse/CardParser.cpp formula/parse/FormulaParser.cpp formula/parse/FormulaMapParser.cpp formula/parse/FormulaChecker.cpp formula/parse/A1Classifier.cpp formula/parse/Coordinate.cpp core
+// Fuzz sources: formula/parse/CardParser.cpp formula/parse/FormulaParser.cpp formula/parse/FormulaMapParser.cpp formula/parse/FormulaChecker.cpp formula/parse/A1Classifier.cpp formula/parse/Coordinate.cpp data/looks/WidgetReach.cpp core
 #include "formula/parse/Coordinate.h"
 #include "formula/parse/FormulaChecker.h"
 #include "formula/parse/FormulaMapParser.h"

@@ -66,6 +66,28 @@ dpkg-deb -x "$program_deb" "$root" || fail "dpkg-deb cannot unpack $program_deb"
   fail "the server's package has no systemd unit"
 command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is not installed (scripts/setup.sh installs it)"
 desktop-file-validate "$root/usr/share/applications/tarvo.desktop" || fail "the desktop entry does not validate"
+# The team's nginx example, as the package installs it: the file the
+# balancer test runs, and one nginx itself reads.
+example=$root/usr/share/doc/tarvo-server/examples/nginx.conf
+[ -f "$example" ] || fail "the server's package has no nginx example (usr/share/doc/tarvo-server/examples/nginx.conf)"
+cmp -s "$example" packaging/tarvo-server.nginx.conf || fail "the packaged nginx example is not packaging/tarvo-server.nginx.conf"
+grep -q 'proxy_set_header Upgrade \$http_upgrade;' "$example" && grep -q 'X-Forwarded-For' "$example" ||
+  fail "the packaged nginx example passes no websocket upgrade or no X-Forwarded-For"
+if command -v nginx >/dev/null && command -v openssl >/dev/null; then
+  # nginx reads the certificate as it reads the file: a throwaway one
+  # stands in for the example's.
+  mkdir -p "$scratch/nginx/logs"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=tarvo.example.org \
+    -keyout "$scratch/nginx/key.pem" -out "$scratch/nginx/cert.pem" >/dev/null 2>&1 ||
+    fail "openssl made no certificate for the nginx check"
+  sed -e "s|/etc/ssl/certs/tarvo.example.org.pem|$scratch/nginx/cert.pem|" \
+      -e "s|/etc/ssl/private/tarvo.example.org.key|$scratch/nginx/key.pem|" "$example" >"$scratch/nginx/site.conf"
+  printf 'pid %s/nginx.pid;\nerror_log %s/logs/error.log;\nevents {}\nhttp {\n  include %s/site.conf;\n}\n' \
+    "$scratch/nginx" "$scratch/nginx" "$scratch/nginx" >"$scratch/nginx/nginx.conf"
+  nginx -t -q -p "$scratch/nginx/" -c "$scratch/nginx/nginx.conf" -e "$scratch/nginx/logs/error.log" ||
+    fail "nginx does not read the packaged example"
+fi
+echo "The server's package installs the nginx example."
 # The service's sandbox, as systemd itself rates it (10 is no sandbox at all;
 # under 4 is what the unit's restrictions must keep).
 unit=$root/usr/lib/systemd/system/tarvo-server.service

@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev lld dpkg-dev lintian help2man desktop-file-utils heaptrack systemd
   chromium chromium-driver python3-selenium libjs-chart.js libjs-leaflet
   nodejs eslint
+  nginx
 )
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include <cctype>
 #include <utility>
 
 namespace DataServer {
@@ -39,17 +40,33 @@ bool ConnectionAdmission::TrustedProxy(const std::string& peer) const
     return false;
 }
 
+// The value a balancer put last in a header it appends to, blanks trimmed:
+// what came before it is the client's own to write.
+static std::string LastListed(const std::string& header)
+{
+    const size_t comma = header.rfind(',');
+    const std::string last = comma == std::string::npos ? header : header.substr(comma + 1);
+    const size_t from = last.find_first_not_of(" \t"), to = last.find_last_not_of(" \t");
+    return from == std::string::npos ? std::string() : last.substr(from, to - from + 1);
+}
+
 std::string ConnectionAdmission::ClientAddress(const std::string& peer, const std::string& forwardedFor) const
 {
     if (forwardedFor.empty() || !TrustedProxy(peer))
         return peer;
-    const size_t comma = forwardedFor.rfind(',');
-    const std::string last = comma == std::string::npos ? forwardedFor : forwardedFor.substr(comma + 1);
-    const size_t from = last.find_first_not_of(" \t"), to = last.find_last_not_of(" \t");
     boost::system::error_code ec;
-    const boost::asio::ip::address client =
-        boost::asio::ip::make_address(from == std::string::npos ? std::string() : last.substr(from, to - from + 1), ec);
+    const boost::asio::ip::address client = boost::asio::ip::make_address(LastListed(forwardedFor), ec);
     return ec ? peer : client.to_string();
+}
+
+bool ConnectionAdmission::ClientOverTls(const std::string& peer, const std::string& forwardedProto) const
+{
+    if (forwardedProto.empty() || !TrustedProxy(peer))
+        return false;
+    std::string last = LastListed(forwardedProto);
+    for (char& c : last)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return last == "https";
 }
 
 void ConnectionAdmission::TurnedAway(const std::string& address, const std::string& why)

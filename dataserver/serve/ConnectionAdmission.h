@@ -74,6 +74,10 @@ public:
     // last to X-Forwarded-For (those before it the client could have
     // written itself); otherwise the peer's.
     std::string ClientAddress(const std::string& peer, const std::string& forwardedFor) const;
+    // Whether the client reached a trusted balancer over TLS, as the scheme
+    // it put last in X-Forwarded-Proto says ("https"): the balancer holds the
+    // certificate, and speaks plain HTTP to this server.
+    bool ClientOverTls(const std::string& peer, const std::string& forwardedProto) const;
     // Says that an address was turned away, once a minute for each reason.
     void TurnedAway(const std::string& address, const std::string& why);
     // Whether a line about a plain request from the address is due (once a minute).

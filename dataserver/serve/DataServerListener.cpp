@@ -617,9 +617,9 @@ private:
             Kept(socket, address);
         };
         hooks.closed = [this](const ConnectionAdmission::Peer& socket) { SocketClosed(socket); };
-        hooks.http = [this](HttpRequest request, const std::string& forwardedFor,
+        hooks.http = [this](HttpRequest request, const ForwardedHeaders& forwarded,
                             std::function<void(HttpResponse)> answer) {
-            Http(std::move(request), forwardedFor, std::move(answer));
+            Http(std::move(request), forwarded, std::move(answer));
         };
         hooks.websocket = [this](int fd, const std::string& address) { Upgraded(fd, address); };
         hooks.acceptLater = [this] { return WebsocketsBehind(); };
@@ -714,9 +714,11 @@ private:
 
     // A web request: admitted (or turned away) by the web side's own layer,
     // answered by the sockets' threads once it is made.
-    void Http(HttpRequest request, const std::string& forwardedFor, std::function<void(HttpResponse)> answer)
+    void Http(HttpRequest request, const ForwardedHeaders& forwarded, std::function<void(HttpResponse)> answer)
     {
-        request.address = m_admission.ClientAddress(request.address, forwardedFor);
+        const std::string peer = request.address;
+        request.address = m_admission.ClientAddress(peer, forwarded.client);
+        request.secure = request.secure || m_admission.ClientOverTls(peer, forwarded.proto);
         bool stopping = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);

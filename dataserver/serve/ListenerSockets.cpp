@@ -355,14 +355,15 @@ private:
         asked.body = std::move(request.body());
         asked.address = m_address;
         asked.secure = kTls;
-        const std::string forwardedFor(request["X-Forwarded-For"]);
+        const ForwardedHeaders forwarded{std::string(request["X-Forwarded-For"]),
+                                         std::string(request["X-Forwarded-Proto"])};
         const bool keep = request.keep_alive();
         const bool head = request.method() == http::verb::head;
         // Waiting for its answer it is neither idle nor timed: the answer
         // may wait for the account's turn.
         m_timer.cancel();
         // The answer holds the socket: nothing else waits on it meanwhile.
-        m_impl->hooks.http(std::move(asked), forwardedFor,
+        m_impl->hooks.http(std::move(asked), forwarded,
                            [self = Typed(), keep, head](HttpResponse response) {
                                auto shared = std::make_shared<HttpResponse>(std::move(response));
                                net::post(self->m_stream.get_executor(), [self, shared, keep, head] {

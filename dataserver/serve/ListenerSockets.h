@@ -19,6 +19,14 @@
 
 namespace DataServer {
 
+// What a balancer in front may say of a request's client: its
+// X-Forwarded-For and X-Forwarded-Proto, as they came. Only a trusted
+// balancer's are believed (ConnectionAdmission).
+struct ForwardedHeaders {
+    std::string client;
+    std::string proto;
+};
+
 struct SocketSettings {
     std::string address = "127.0.0.1";
     uint16_t port = 0;
@@ -46,9 +54,10 @@ public:
         std::function<void(const Peer&, const std::string& address)> kept;
         // It closed (once, whatever it did before).
         std::function<void(const Peer&)> closed;
-        // A web request (request.address the peer's, forwardedFor its
-        // X-Forwarded-For): answer it once, from any thread.
-        std::function<void(HttpRequest request, const std::string& forwardedFor,
+        // A web request (request.address the peer's, forwarded what a
+        // balancer may have said of its client): answer it once, from any
+        // thread.
+        std::function<void(HttpRequest request, const ForwardedHeaders& forwarded,
                            std::function<void(HttpResponse)> answer)>
             http;
         // A websocket upgrade from the address: fd is the listener's end of

@@ -192,45 +192,17 @@ TEST_F(WebDashboard, ChartsOnLiveSheetsAreDrawnWithTheirValuesAndFollowAnUpload)
     // The charts, each in its own chart file: the bar and the pie in colours
     // of their own that the screenshot looks for.
     MakeDataSheet("Sales", {"", "#,##0.0", "", "", ""});
-    const auto write = [&](const std::string& name, const std::string& type, auto series, auto format) {
-        Blocks::ChartSConfig* config = MakeChart(name, "Chart", type);
-        ChartBase details(type, name + " title");
-        details.ColorTheme = {0x2E86AB, 0xF6AE2D, 0x86BA90};
-        ASSERT_TRUE(Blocks::SheetChart().WriteChartFile(sheets->GetFullPath(config->Path), details, series, format));
-    };
-    BarChartData bar;
-    bar.Values = "=Sales!B:B";
-    bar.Labels = "=Sales!A:A";
-    bar.Colors = {0xE4572E, -1, -1, -1};
-    // Its value axis up to 50, in a number format of its own.
-    BarChartFormat barFormat;
-    barFormat.AxisY.LabelFormat = "#,##0.0\" k\"";
-    barFormat.GridlineY.AutoMax = false;
-    barFormat.GridlineY.MaxBound = 50.0;
-    write("BarC", "Bar", std::vector<BarChartData>{bar}, barFormat);
-    LinePlotData line;
-    line.Values = "=Sales!C:C";
-    line.Labels = "=Sales!A:A";
-    write("LineC", "LinePlot", std::vector<LinePlotData>{line}, LinePlotFormat());
-    PieChartData pie;
-    pie.Values = "=Sales!B:B";
-    pie.Labels = "=Sales!A:A";
-    write("PieC", "Pie", std::vector<PieChartData>{pie}, PieChartFormat());
-    ScatterPlotData scatter;
-    scatter.XValues = "=Sales!C:C";
-    scatter.YValues = "=Sales!B:B";
-    scatter.Marker.Shape = 1;
-    write("ScatterC", "ScatterPlot", std::vector<ScatterPlotData>{scatter}, ScatterPlotFormat());
-    BubblePlotData bubble;
-    bubble.XValues = "=Sales!C:C";
-    bubble.YValues = "=Sales!B:B";
-    bubble.ZValues = "=Sales!C:C";
-    write("BubbleC", "BubblePlot", std::vector<BubblePlotData>{bubble}, BubblePlotFormat());
-    ASSERT_TRUE(WriteVennAndCloud("=Sales!D:D", "=Sales!E:E", "=Sales!B:B", {0x2E86AB, 0xF6AE2D, 0x86BA90}));
-
-    const std::vector<std::pair<std::string, std::string>> charts = {
-        {"Bar", "BarC"},       {"Line", "LineC"}, {"Pie", "PieC"},       {"Scatter", "ScatterC"},
-        {"Bubble", "BubbleC"}, {"Venn", "VennC"}, {"WordCloud", "WordsC"}};
+    const std::vector<std::pair<std::string, std::string>> charts =
+        WriteChartOfEachKind({0x2E86AB, 0xF6AE2D, 0x86BA90}, [](BarChartData& bar, BarChartFormat& barFormat,
+                                                                ScatterPlotData& scatter) {
+            bar.Colors = {0xE4572E, -1, -1, -1};
+            // Its value axis up to 50, in a number format of its own.
+            barFormat.AxisY.LabelFormat = "#,##0.0\" k\"";
+            barFormat.GridlineY.AutoMax = false;
+            barFormat.GridlineY.MaxBound = 50.0;
+            scatter.Marker.Shape = 1;
+        });
+    ASSERT_FALSE(charts.empty());
     ASSERT_TRUE(PublishChartBoard(charts, 4, "*"));
     const std::string address = Opened().back();
 

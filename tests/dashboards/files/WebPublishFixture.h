@@ -216,10 +216,13 @@ protected:
     }
 
     // Publishes Board, 1160 by 700: the first topRow chart panes (pane type,
-    // chart sheet) side by side above the rest and the live sheet's table,
-    // tableWidth wide; the table takes the live sheet along.
+    // chart sheet) side by side above the rest, the panes below and the
+    // live sheet's table, tableWidth wide; the table takes the live sheet
+    // along. Quoted, the live sheet's statement names its table as
+    // PostgreSQL keeps its case.
     bool PublishChartBoard(const std::vector<std::pair<std::string, std::string>>& charts, size_t topRow,
-                           const std::string& tableWidth)
+                           const std::string& tableWidth, const std::vector<DPaneBase>& below = {},
+                           bool quoted = false)
     {
         Blocks::ChartSConfig* board = MakeChart("Board", "Canvas", "Dashboard");
         DashboardData model;
@@ -232,6 +235,7 @@ protected:
             pane.Sheet = charts[i].second;
             model.Panes.push_back(pane);
         }
+        model.Panes.insert(model.Panes.end(), below.begin(), below.end());
         DPaneBase table("Pane_Table", tableWidth, "*", "", 2);
         table.Type = "DataFrame";
         table.Sheet = "Sales";
@@ -239,7 +243,63 @@ protected:
         if (!model.ToByteStream().Save(sheets->GetFullPath(board->Path)))
             return false;
         std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
-        return PublishWithLiveSales(*snapshot) && Until([&] { return !Opened().empty(); });
+        return PublishWithLiveSales(*snapshot,
+                                    [quoted](std::vector<GGNode>& nodes, int32_t live) {
+                                        if (quoted)
+                                            nodes[size_t(live) + 2].Args[3] = "\"Sales\"";
+                                    }) &&
+               Until([&] { return !Opened().empty(); });
+    }
+
+    // Over Sales (Region, Amount, Units, Member, Loyal), one chart of each
+    // kind the page draws on a live sheet, each in its chart file: the bar
+    // and line of Amount and Units by Region, the pie of Amount, the scatter
+    // and bubble of Amount over Units, and the Venn diagram and the word
+    // cloud of WriteVennAndCloud; theme, unless empty, colours them all, and
+    // style may change the bar's and the scatter's records first. The panes
+    // for PublishChartBoard (pane type, chart sheet); empty when a chart
+    // file cannot be written.
+    std::vector<std::pair<std::string, std::string>> WriteChartOfEachKind(
+        const std::vector<int>& theme,
+        const std::function<void(BarChartData&, BarChartFormat&, ScatterPlotData&)>& style = {})
+    {
+        bool written = true;
+        const auto write = [&](const std::string& name, const std::string& type, auto series, auto format) {
+            Blocks::ChartSConfig* config = MakeChart(name, "Chart", type);
+            ChartBase details(type, name + " title");
+            if (!theme.empty())
+                details.ColorTheme = theme;
+            written = Blocks::SheetChart().WriteChartFile(sheets->GetFullPath(config->Path), details, series, format) &&
+                      written;
+        };
+        BarChartData bar;
+        bar.Values = "=Sales!B:B";
+        bar.Labels = "=Sales!A:A";
+        BarChartFormat barFormat;
+        ScatterPlotData scatter;
+        scatter.XValues = "=Sales!C:C";
+        scatter.YValues = "=Sales!B:B";
+        if (style)
+            style(bar, barFormat, scatter);
+        write("BarC", "Bar", std::vector<BarChartData>{bar}, barFormat);
+        LinePlotData line;
+        line.Values = "=Sales!C:C";
+        line.Labels = "=Sales!A:A";
+        write("LineC", "LinePlot", std::vector<LinePlotData>{line}, LinePlotFormat());
+        PieChartData pie;
+        pie.Values = "=Sales!B:B";
+        pie.Labels = "=Sales!A:A";
+        write("PieC", "Pie", std::vector<PieChartData>{pie}, PieChartFormat());
+        write("ScatterC", "ScatterPlot", std::vector<ScatterPlotData>{scatter}, ScatterPlotFormat());
+        BubblePlotData bubble;
+        bubble.XValues = "=Sales!C:C";
+        bubble.YValues = "=Sales!B:B";
+        bubble.ZValues = "=Sales!C:C";
+        write("BubbleC", "BubblePlot", std::vector<BubblePlotData>{bubble}, BubblePlotFormat());
+        if (!written || !WriteVennAndCloud("=Sales!D:D", "=Sales!E:E", "=Sales!B:B", theme))
+            return {};
+        return {{"Bar", "BarC"},       {"Line", "LineC"}, {"Pie", "PieC"},       {"Scatter", "ScatterC"},
+                {"Bubble", "BubbleC"}, {"Venn", "VennC"}, {"WordCloud", "WordsC"}};
     }
 
     // The browser's report of every chart of the last published board, drawn

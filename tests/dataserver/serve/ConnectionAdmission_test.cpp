@@ -401,6 +401,21 @@ TEST_F(ConnectionAdmissionTest, OnlyATrustedBalancerNamesTheClient)
     };
     for (const Case& c : cases)
         EXPECT_EQ(admission.ClientAddress(c.peer, c.forwardedFor), c.client) << c.peer << " / " << c.forwardedFor;
+    // Whether the client came over TLS to the balancer, which speaks plain
+    // HTTP to the server: only a trusted one says so.
+    struct Scheme {
+        const char* peer;
+        const char* forwardedProto;
+        bool tls;
+    };
+    const Scheme schemes[] = {
+        {"10.0.0.9", "https", true},        {"10.0.0.9", "HTTPS", true},
+        {"10.0.0.9", "http, https", true},  {"10.0.0.9", "https, http", false}, // the balancer's own is the last
+        {"10.0.0.9", "http", false},        {"10.0.0.9", "", false},
+        {"10.0.0.9", " https ", true},      {"192.0.2.1", "https", false}, // anyone else's header is ignored
+    };
+    for (const Scheme& s : schemes)
+        EXPECT_EQ(admission.ClientOverTls(s.peer, s.forwardedProto), s.tls) << s.peer << " / " << s.forwardedProto;
     EXPECT_TRUE(DataServer::SameAddress("::ffff:127.0.0.1", "127.0.0.1"));
     EXPECT_FALSE(DataServer::SameAddress("127.0.0.1", "127.0.0.2"));
     EXPECT_FALSE(DataServer::SameAddress("localhost", "127.0.0.1"));
