@@ -162,6 +162,15 @@ public:
                             std::shared_ptr<void> data);
     void AddFailureCallback(const std::string& msid, std::function<void(std::string, std::shared_ptr<void>)>&& fn,
                             std::shared_ptr<void> data);
+    // A request that must hear the connection end before its reply (an
+    // upload, which nothing else would ever end) registers this as well: a
+    // connection the server or the network ended calls it, on the network
+    // thread, with what the status line said of the ending, in place of
+    // its failure handler; the id's other handlers are dropped with it.
+    // Requests without one keep waiting until the program disconnects or
+    // connects again. The program's own Disconnect calls none.
+    void AddEndCallback(const std::string& msid, std::function<void(std::string, std::shared_ptr<void>)>&& fn,
+                        std::shared_ptr<void> data);
     void RemoveCallback(const std::string& msid);
     void SuccessCallback(const std::string& msid, ByteStream& reply);
     void FailureCallback(const std::string& msid, const std::string& detail);
@@ -181,7 +190,7 @@ public:
     // the connection is closed as one whose payload does not read, and the
     // requests waiting on it fail with the reason.
     bool RouteMessage(std::string_view payload, bool tls);
-    // Pending handler pairs (success and failure maps).
+    // Pending handlers (success, failure and end maps).
     size_t PendingHandlers() const;
 
     // ---- Settings: the authority file for TLS and the login path of the URI.
@@ -235,9 +244,11 @@ private:
     ServerWire::Endpoint& Current();
     bool ConnectionOpen();
     void DropHandlers(const ByteStream& stream);
-    // Every request still waiting hears the ending through its failure
-    // handler (network thread); those without one are dropped.
-    void FailPending(const std::string& text);
+    // The requests still waiting hear the ending (network thread): those
+    // with an end handler through it, and, when every request is to hear
+    // it, the others through their failure handler; the handlers of each
+    // told request are dropped.
+    void FailPending(const std::string& text, bool everyRequest = true);
 
     std::unique_ptr<Wire> m_wire;
     bool m_initPlain = true;
@@ -256,6 +267,7 @@ private:
     GreetingSignIn m_greetingSignIn; // under m_handlerMutex
     std::unordered_map<std::string, SuccessFunctionData> m_successHandlers;
     std::unordered_map<std::string, FailureFunctionData> m_failureHandlers;
+    std::unordered_map<std::string, FailureFunctionData> m_endHandlers;
     mutable std::mutex m_handlerMutex;
 };
 
