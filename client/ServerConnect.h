@@ -244,6 +244,9 @@ private:
     ServerWire::Endpoint& Current();
     bool ConnectionOpen();
     void DropHandlers(const ByteStream& stream);
+    // Registers a handler that is given a text (a failure or an end handler).
+    void AddTextCallback(std::unordered_map<std::string, FailureFunctionData>& handlers, const std::string& msid,
+                         std::function<void(std::string, std::shared_ptr<void>)>&& fn, std::shared_ptr<void> data);
     // The requests still waiting hear the ending (network thread): those
     // with an end handler through it, and, when every request is to hear
     // it, the others through their failure handler; the handlers of each

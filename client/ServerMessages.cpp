@@ -35,18 +35,24 @@ void ServerConnect::AddFailureCallback(const std::string& msid,
                                        std::function<void(std::string, std::shared_ptr<void>)>&& fn,
                                        std::shared_ptr<void> data)
 {
-    FailureFunctionData entry{std::move(fn), std::move(data)};
-    std::lock_guard<std::mutex> lock(m_handlerMutex);
-    m_failureHandlers[msid] = std::move(entry);
+    AddTextCallback(m_failureHandlers, msid, std::move(fn), std::move(data));
 }
 
 void ServerConnect::AddEndCallback(const std::string& msid,
                                    std::function<void(std::string, std::shared_ptr<void>)>&& fn,
                                    std::shared_ptr<void> data)
 {
+    AddTextCallback(m_endHandlers, msid, std::move(fn), std::move(data));
+}
+
+void ServerConnect::AddTextCallback(std::unordered_map<std::string, FailureFunctionData>& handlers,
+                                    const std::string& msid,
+                                    std::function<void(std::string, std::shared_ptr<void>)>&& fn,
+                                    std::shared_ptr<void> data)
+{
     FailureFunctionData entry{std::move(fn), std::move(data)};
     std::lock_guard<std::mutex> lock(m_handlerMutex);
-    m_endHandlers[msid] = std::move(entry);
+    handlers[msid] = std::move(entry);
 }
 
 void ServerConnect::RemoveCallback(const std::string& msid)
