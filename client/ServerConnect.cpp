@@ -299,7 +299,7 @@ bool ServerConnect::Connect(const std::string& host, int port, bool secure)
     return true;
 }
 
-void ServerConnect::Disconnect()
+void ServerConnect::Disconnect(EndHandlers endHandlers)
 {
     if (!m_running && !InUse(m_status))
         return;
@@ -308,6 +308,8 @@ void ServerConnect::Disconnect()
     m_status = kStatusClosed;
     if (ServerWire::Result error = Current().Stop(1001, "Closing Connection"))
         LogManager::Global << "> Error initiating close: " + error.message;
+    if (endHandlers == EndHandlers::Called)
+        FailPending(DroppedText(), false);
     {
         std::lock_guard<std::mutex> lock(m_handlerMutex);
         m_successHandlers.clear();

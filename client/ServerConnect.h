@@ -105,8 +105,13 @@ public:
     AppCore::ServerUserRecord& User() override { return m_user; }
     // Closes the connection (waiting a frame or two for the server's part of
     // the closing handshake, never longer), joins the network thread and
-    // drops every pending handler uncalled. Never on the network thread.
-    void Disconnect();
+    // drops every pending handler uncalled, or first calls the end
+    // handlers, on the caller's thread, as when the server ends the
+    // connection: an ending the user asked for, or the server's refusal,
+    // ends an upload; a new connection or the end of the program drops it
+    // with the one who asked. Never on the network thread.
+    enum class EndHandlers { Dropped, Called };
+    void Disconnect(EndHandlers endHandlers = EndHandlers::Dropped);
     std::string GetVersionString() const;
     // The host of the last connection attempt, as it was given to Connect.
     const std::string& Host() const { return m_tlsHost; }
@@ -168,7 +173,7 @@ public:
     // thread, with what the status line said of the ending, in place of
     // its failure handler; the id's other handlers are dropped with it.
     // Requests without one keep waiting until the program disconnects or
-    // connects again. The program's own Disconnect calls none.
+    // connects again. The program's own Disconnect calls them when asked.
     void AddEndCallback(const std::string& msid, std::function<void(std::string, std::shared_ptr<void>)>&& fn,
                         std::shared_ptr<void> data);
     void RemoveCallback(const std::string& msid);
@@ -247,7 +252,8 @@ private:
     // Registers a handler that is given a text (a failure or an end handler).
     void AddTextCallback(std::unordered_map<std::string, FailureFunctionData>& handlers, const std::string& msid,
                          std::function<void(std::string, std::shared_ptr<void>)>&& fn, std::shared_ptr<void> data);
-    // The requests still waiting hear the ending (network thread): those
+    // The requests still waiting hear the ending (network thread, or
+    // Disconnect once the network thread is joined): those
     // with an end handler through it, and, when every request is to hear
     // it, the others through their failure handler; the handlers of each
     // told request are dropped.

@@ -365,7 +365,8 @@ TEST_F(ServerNetwork, ServerCloseAndRefusedConnections)
 // A request with an end handler hears a connection the server ends, before
 // the close notice and in place of its failure handler, with what the
 // status line said; requests without one keep waiting, untold. The
-// program's own disconnect tells none of them.
+// program's own disconnect calls end handlers only when asked to, and drops
+// every other handler.
 TEST_F(ServerNetwork, AnEndHandlerHearsTheServerEndTheConnectionAndOnlyIt)
 {
     std::vector<std::string> heard; // "end: TEXT", "failure", "success", "close"
@@ -389,15 +390,19 @@ TEST_F(ServerNetwork, AnEndHandlerHearsTheServerEndTheConnectionAndOnlyIt)
                                    nullptr);
     };
     TestDataServer server(false);
+    using Ends = ServerConnect::EndHandlers;
     struct Case {
         const char* what;
         bool serverEnds;
+        Ends ends; // of the program's disconnect
         std::vector<std::string> heard;
         size_t pending;
     };
     const Case cases[] = {
-        {"the server ends it", true, {"end: " + ServerConnect::DroppedText(), "close"}, 2},
-        {"the program disconnects", false, {}, 0},
+        {"the server ends it", true, Ends::Dropped, {"end: " + ServerConnect::DroppedText(), "close"}, 2},
+        {"the program disconnects", false, Ends::Dropped, {}, 0},
+        {"the program disconnects, calling end handlers", false, Ends::Called,
+         {"end: " + ServerConnect::DroppedText()}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -415,7 +420,7 @@ TEST_F(ServerNetwork, AnEndHandlerHearsTheServerEndTheConnectionAndOnlyIt)
             server.CloseAll(1001, "going away");
             ASSERT_TRUE(notices.WaitUntil([&] { return closes == closesBefore + 1; })) << LogText();
         } else {
-            client->Disconnect();
+            client->Disconnect(c.ends);
         }
         EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusClosed);
         EXPECT_EQ(client->PendingHandlers(), c.pending) << "the untold request still waits";
