@@ -382,6 +382,10 @@ TEST_F(ServerNetwork, AnEndHandlerHearsTheServerEndTheConnectionAndOnlyIt)
         std::lock_guard<std::mutex> lock(mutex);
         heard.push_back(what);
     };
+    const auto forget = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        heard.clear();
+    };
     const auto wait = [&](const std::string& msid, bool hearsEnd) {
         client->AddSuccessCallback(msid, [=](ByteStream&, std::shared_ptr<void>) { told("success"); }, nullptr);
         client->AddFailureCallback(msid, [=](std::string, std::shared_ptr<void>) { told("failure"); }, nullptr);
@@ -406,10 +410,7 @@ TEST_F(ServerNetwork, AnEndHandlerHearsTheServerEndTheConnectionAndOnlyIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            heard.clear();
-        }
+        forget();
         const int closesBefore = closes;
         ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
         ASSERT_TRUE(WaitStatus(3));
@@ -433,10 +434,7 @@ TEST_F(ServerNetwork, AnEndHandlerHearsTheServerEndTheConnectionAndOnlyIt)
     }
     // A message that does not read fails every request, one with an end
     // handler through it alone.
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        heard.clear();
-    }
+    forget();
     ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
     ASSERT_TRUE(WaitStatus(3));
     wait(ServerConnect::GenerateMSID("UDF"), true);
