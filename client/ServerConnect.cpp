@@ -180,6 +180,9 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
         LogManager::Global <<= "close code: " + std::to_string(code) + " (" + name + "), close reason: " + reason;
         const bool protocolError =
             code == ServerWire::kProtocolError && reason == ServerWire::kReasonCompressedContinuation;
+        // What the status line says of the ending, which the requests that
+        // hear it are told.
+        std::string said = DroppedText();
         if (code == kMessageTooBig || code == kInvalidPayload || protocolError) {
             std::string text = UnreadableText();
             if (protocolError)
@@ -192,6 +195,7 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
                 text = UnreadableReplyText();
             LogManager::Global <<= "[ERROR] " + text;
             EndSaid(text);
+            said = text;
             // The message lost was a reply to one of the requests waiting,
             // which no reply can reach now: each of them is told. (A message
             // too big may be the server refusing one of the program's own,
@@ -214,6 +218,10 @@ void ServerConnect::SetUpEndpoint(ServerWire::Endpoint& endpoint, bool tls)
         if (code != kMessageTooBig && code != kInvalidPayload && !protocolError && LastEnd().kind == EndKind::Dropped && !(waiting && EndedWaitingToSignIn()))
             EndSaid(DroppedText());
         m_status = kStatusClosed;
+        // An upload waiting on a reply that cannot come now ends, before
+        // the panes hear of the close; other requests wait as they did.
+        if (LastEnd().kind != EndKind::Disconnected)
+            FailPending(said, false);
         CloseCallback(false);
     };
     events.message = [this, tls](const std::string& payload) {
@@ -291,7 +299,7 @@ bool ServerConnect::Connect(const std::string& host, int port, bool secure)
     return true;
 }
 
-void ServerConnect::Disconnect()
+void ServerConnect::Disconnect(EndHandlers endHandlers)
 {
     if (!m_running && !InUse(m_status))
         return;
@@ -300,10 +308,13 @@ void ServerConnect::Disconnect()
     m_status = kStatusClosed;
     if (ServerWire::Result error = Current().Stop(1001, "Closing Connection"))
         LogManager::Global << "> Error initiating close: " + error.message;
+    if (endHandlers == EndHandlers::Called)
+        FailPending(DroppedText(), false);
     {
         std::lock_guard<std::mutex> lock(m_handlerMutex);
         m_successHandlers.clear();
         m_failureHandlers.clear();
+        m_endHandlers.clear();
         m_greetingSignIn = nullptr;
     }
     m_running = false;

@@ -105,8 +105,13 @@ public:
     AppCore::ServerUserRecord& User() override { return m_user; }
     // Closes the connection (waiting a frame or two for the server's part of
     // the closing handshake, never longer), joins the network thread and
-    // drops every pending handler uncalled. Never on the network thread.
-    void Disconnect();
+    // drops every pending handler uncalled, or first calls the end
+    // handlers, on the caller's thread, as when the server ends the
+    // connection: an ending the user asked for, or the server's refusal,
+    // ends an upload; a new connection or the end of the program drops it
+    // with the one who asked. Never on the network thread.
+    enum class EndHandlers { Dropped, Called };
+    void Disconnect(EndHandlers endHandlers = EndHandlers::Dropped);
     std::string GetVersionString() const;
     // The host of the last connection attempt, as it was given to Connect.
     const std::string& Host() const { return m_tlsHost; }
@@ -162,6 +167,15 @@ public:
                             std::shared_ptr<void> data);
     void AddFailureCallback(const std::string& msid, std::function<void(std::string, std::shared_ptr<void>)>&& fn,
                             std::shared_ptr<void> data);
+    // A request that must hear the connection end before its reply (an
+    // upload, which nothing else would ever end) registers this as well: a
+    // connection the server or the network ended calls it, on the network
+    // thread, with what the status line said of the ending, in place of
+    // its failure handler; the id's other handlers are dropped with it.
+    // Requests without one keep waiting until the program disconnects or
+    // connects again. The program's own Disconnect calls them when asked.
+    void AddEndCallback(const std::string& msid, std::function<void(std::string, std::shared_ptr<void>)>&& fn,
+                        std::shared_ptr<void> data);
     void RemoveCallback(const std::string& msid);
     void SuccessCallback(const std::string& msid, ByteStream& reply);
     void FailureCallback(const std::string& msid, const std::string& detail);
@@ -181,7 +195,7 @@ public:
     // the connection is closed as one whose payload does not read, and the
     // requests waiting on it fail with the reason.
     bool RouteMessage(std::string_view payload, bool tls);
-    // Pending handler pairs (success and failure maps).
+    // Pending handlers (success, failure and end maps).
     size_t PendingHandlers() const;
 
     // ---- Settings: the authority file for TLS and the login path of the URI.
@@ -235,9 +249,15 @@ private:
     ServerWire::Endpoint& Current();
     bool ConnectionOpen();
     void DropHandlers(const ByteStream& stream);
-    // Every request still waiting hears the ending through its failure
-    // handler (network thread); those without one are dropped.
-    void FailPending(const std::string& text);
+    // Registers a handler that is given a text (a failure or an end handler).
+    void AddTextCallback(std::unordered_map<std::string, FailureFunctionData>& handlers, const std::string& msid,
+                         std::function<void(std::string, std::shared_ptr<void>)>&& fn, std::shared_ptr<void> data);
+    // The requests still waiting hear the ending (network thread, or
+    // Disconnect once the network thread is joined): those
+    // with an end handler through it, and, when every request is to hear
+    // it, the others through their failure handler; the handlers of each
+    // told request are dropped.
+    void FailPending(const std::string& text, bool everyRequest = true);
 
     std::unique_ptr<Wire> m_wire;
     bool m_initPlain = true;
@@ -256,6 +276,7 @@ private:
     GreetingSignIn m_greetingSignIn; // under m_handlerMutex
     std::unordered_map<std::string, SuccessFunctionData> m_successHandlers;
     std::unordered_map<std::string, FailureFunctionData> m_failureHandlers;
+    std::unordered_map<std::string, FailureFunctionData> m_endHandlers;
     mutable std::mutex m_handlerMutex;
 };
 

@@ -35,9 +35,24 @@ void ServerConnect::AddFailureCallback(const std::string& msid,
                                        std::function<void(std::string, std::shared_ptr<void>)>&& fn,
                                        std::shared_ptr<void> data)
 {
+    AddTextCallback(m_failureHandlers, msid, std::move(fn), std::move(data));
+}
+
+void ServerConnect::AddEndCallback(const std::string& msid,
+                                   std::function<void(std::string, std::shared_ptr<void>)>&& fn,
+                                   std::shared_ptr<void> data)
+{
+    AddTextCallback(m_endHandlers, msid, std::move(fn), std::move(data));
+}
+
+void ServerConnect::AddTextCallback(std::unordered_map<std::string, FailureFunctionData>& handlers,
+                                    const std::string& msid,
+                                    std::function<void(std::string, std::shared_ptr<void>)>&& fn,
+                                    std::shared_ptr<void> data)
+{
     FailureFunctionData entry{std::move(fn), std::move(data)};
     std::lock_guard<std::mutex> lock(m_handlerMutex);
-    m_failureHandlers[msid] = std::move(entry);
+    handlers[msid] = std::move(entry);
 }
 
 void ServerConnect::RemoveCallback(const std::string& msid)
@@ -45,7 +60,7 @@ void ServerConnect::RemoveCallback(const std::string& msid)
     // The handlers are destroyed outside the lock: their data may own
     // anything, including something that sends again.
     SuccessFunctionData success;
-    FailureFunctionData failure;
+    FailureFunctionData failure, end;
     std::lock_guard<std::mutex> lock(m_handlerMutex);
     if (auto it = m_successHandlers.find(msid); it != m_successHandlers.end()) {
         success = std::move(it->second);
@@ -55,12 +70,16 @@ void ServerConnect::RemoveCallback(const std::string& msid)
         failure = std::move(it->second);
         m_failureHandlers.erase(it);
     }
+    if (auto it = m_endHandlers.find(msid); it != m_endHandlers.end()) {
+        end = std::move(it->second);
+        m_endHandlers.erase(it);
+    }
 }
 
 size_t ServerConnect::PendingHandlers() const
 {
     std::lock_guard<std::mutex> lock(m_handlerMutex);
-    return m_successHandlers.size() + m_failureHandlers.size();
+    return m_successHandlers.size() + m_failureHandlers.size() + m_endHandlers.size();
 }
 
 void ServerConnect::SuccessCallback(const std::string& msid, ByteStream& reply)
@@ -125,19 +144,35 @@ void ServerConnect::ParseVersion(const std::string& text)
     m_versionPatch = numbers[2];
 }
 
-void ServerConnect::FailPending(const std::string& text)
+void ServerConnect::FailPending(const std::string& text, bool everyRequest)
 {
     std::unordered_map<std::string, SuccessFunctionData> success;
-    std::unordered_map<std::string, FailureFunctionData> failure;
+    std::unordered_map<std::string, FailureFunctionData> failure, end;
     {
         std::lock_guard<std::mutex> lock(m_handlerMutex);
-        success.swap(m_successHandlers);
-        failure.swap(m_failureHandlers);
+        end.swap(m_endHandlers);
+        if (everyRequest) {
+            success.swap(m_successHandlers);
+            failure.swap(m_failureHandlers);
+        }
+        for (const auto& [msid, entry] : end) {
+            if (auto it = m_successHandlers.find(msid); it != m_successHandlers.end()) {
+                success.emplace(msid, std::move(it->second));
+                m_successHandlers.erase(it);
+            }
+            if (auto it = m_failureHandlers.find(msid); it != m_failureHandlers.end()) {
+                failure.emplace(msid, std::move(it->second));
+                m_failureHandlers.erase(it);
+            }
+        }
     }
-    // Outside the lock: a failure handler may send again (on a connection
-    // that is gone, which refuses it).
-    for (auto& [msid, entry] : failure)
+    // Outside the lock: a handler may send again (on a connection that is
+    // gone, which refuses it).
+    for (auto& [msid, entry] : end)
         if (entry.m_callback)
+            entry.m_callback(text, entry.m_data);
+    for (auto& [msid, entry] : failure)
+        if (!end.count(msid) && entry.m_callback)
             entry.m_callback(text, entry.m_data);
 }
 

@@ -67,7 +67,9 @@ void InstallServer(ServerConnect& server, AppCore::AppDataIO& hub)
 
 void AttachServerToShell(ServerConnect& server, AppCore::PipelineManager& shell)
 {
-    shell.seams.disconnectServer = [&server] { server.Disconnect(); };
+    // The shell disconnects when the server refuses the client: an upload
+    // under way ends as failed.
+    shell.seams.disconnectServer = [&server] { server.Disconnect(ServerConnect::EndHandlers::Called); };
     shell.seams.serverInstalled = true;
     shell.seams.storeUserExtras = [&server](const AppCore::ServerStatusData& status) {
         ServerUser& user = server.m_user;

@@ -89,6 +89,9 @@ public:
         int64_t EndRow = -1;
         std::string DBAlias, DBName, TableName, SheetName;
         std::chrono::system_clock::time_point StartTime;
+        // Set by the first failure told: a first piece whose send is refused
+        // as its connection ends is told once, not by both.
+        std::atomic<bool> Failed{false};
     };
 
     struct DataADF {
@@ -113,6 +116,8 @@ public:
         std::shared_ptr<DataADF> Assets;
         std::chrono::system_clock::time_point StartTime;
         AppCore::AppMessage DoneMessage;
+        // As DataUDF's.
+        std::atomic<bool> Failed{false};
     };
 
     IO_Dashboard() = default;
@@ -158,6 +163,13 @@ public:
                            std::string tableName, std::string folder, AppCore::AppMessage doneMessage);
     static void SuccessCallbackWDF(ByteStream& reply, std::shared_ptr<void> state);
     static void FailureCallbackWDF(std::string error, std::shared_ptr<void> state);
+    // The end handler of a chunk: its connection ended before the answer,
+    // with `error` what the status line said of the ending.
+    static void EndedCallbackWDF(std::string error, std::shared_ptr<void> state);
+    // What the one who asked is told of a transfer its connection's end cut
+    // short, after the failure text.
+    static constexpr const char* kConnectionEndedText =
+        ": the connection to the data server closed before the table was stored";
     static std::string GetFileName(const std::string& path);
     // The server folder of a folder-column text: images/cats gives /images/cats/.
     static std::string ServerFolder(const std::string& text);

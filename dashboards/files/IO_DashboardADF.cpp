@@ -124,6 +124,7 @@ void IO_Dashboard::SuccessCallbackADF(ByteStream&, std::shared_ptr<void> data)
     if (SERVER) {
         SERVER->AddSuccessCallback(msid, &SuccessCallbackADF, state);
         SERVER->AddFailureCallback(msid, &FailureCallbackADF, state);
+        SERVER->AddEndCallback(msid, &FailureCallbackADF, state);
     }
     if (!SERVER || !SERVER->SendMsg(request)) {
         LogBoth("Sending ByteStream Failed");

@@ -35,6 +35,9 @@ void SendPiece(const std::shared_ptr<IO_Dashboard::DataUDF>& state, bool overwri
     }
     SERVER->AddSuccessCallback(msid, &IO_Dashboard::SuccessCallbackUDF, state);
     SERVER->AddFailureCallback(msid, &IO_Dashboard::FailureCallbackUDF, state);
+    // A connection that ends before the answer ends the upload as a refusal
+    // does, naming the ending: no answer comes for it.
+    SERVER->AddEndCallback(msid, &IO_Dashboard::FailureCallbackUDF, state);
     ByteStream request = state->Frad.GetViewByteStream(state->StartRow, state->EndRow, "");
     request.AddString("Func", "UDF");
     request.AddString("MSID", msid);
@@ -138,7 +141,7 @@ void IO_Dashboard::SuccessCallbackUDF(ByteStream&, std::shared_ptr<void> data)
 void IO_Dashboard::FailureCallbackUDF(std::string error, std::shared_ptr<void> data)
 {
     auto state = std::static_pointer_cast<DataUDF>(data);
-    if (!state)
+    if (!state || state->Failed.exchange(true))
         return;
     LogFailure("Failed to upload " + state->TableName, error);
     PublishStatus("Failed to upload " + state->TableName, 0xFF0000);

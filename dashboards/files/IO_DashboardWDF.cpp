@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -294,6 +295,7 @@ std::string SendChunk(const std::shared_ptr<IO_Dashboard::DataWDF>& state, const
         return "Sending ByteStream Failed";
     SERVER->AddSuccessCallback(msid, &IO_Dashboard::SuccessCallbackWDF, state);
     SERVER->AddFailureCallback(msid, &IO_Dashboard::FailureCallbackWDF, state);
+    SERVER->AddEndCallback(msid, &IO_Dashboard::EndedCallbackWDF, state);
     PostProgress(*state, total);
     if (!SERVER->SendInPlace(chunk.size, [&](char* at) { return FillChunk(chunk, *state, in, at); }, msid))
         return "Sending ByteStream Failed";
@@ -541,6 +543,8 @@ void RunUpload(const UploadJob& job)
     state->SheetName = config.Name;
     state->DoneMessage = doneMessage;
     const auto fail = [&](const std::string& text) {
+        if (state->Failed.exchange(true))
+            return;
         LogBoth(text);
         RemoveStream(state->StreamPath);
         PostDoneMessage(doneMessage, {"FAIL", config.Name, text});
@@ -687,18 +691,37 @@ void IO_Dashboard::SuccessCallbackWDF(ByteStream& reply, std::shared_ptr<void> d
     }
 }
 
-void IO_Dashboard::FailureCallbackWDF(std::string error, std::shared_ptr<void> data)
+namespace {
+
+// Ends the transfer as failed, once: the logs, the status strip and the
+// answer to the one who asked, given the failure text.
+void EndFailed(const std::shared_ptr<IO_Dashboard::DataWDF>& state, const std::string& error,
+               const std::function<std::string(const std::string&)>& answer)
 {
-    auto state = std::static_pointer_cast<DataWDF>(data);
-    if (!state)
+    if (!state || state->Failed.exchange(true))
         return;
     const std::string text = "Failed to upload " + state->TableName;
-    LogFailure(text, error);
+    IO_Dashboard::LogFailure(text, error);
     RemoveStream(state->StreamPath);
     PublishStatus(text, 0xFF0000);
+    PostDoneMessage(state->DoneMessage, {"FAIL", state->SheetName, answer(text)});
+}
+
+} // namespace
+
+void IO_Dashboard::FailureCallbackWDF(std::string error, std::shared_ptr<void> data)
+{
     // The answer names the server's own reason: the one who asked (the
     // guided import) shows it where the status strip is covered.
     const std::string reason = FailureDetail(error);
-    PostDoneMessage(state->DoneMessage,
-                    {"FAIL", state->SheetName, reason.empty() ? text : text + ": the server refused it (" + reason + ")"});
+    EndFailed(std::static_pointer_cast<DataWDF>(data), error, [&](const std::string& text) {
+        return reason.empty() ? text : text + ": the server refused it (" + reason + ")";
+    });
+}
+
+void IO_Dashboard::EndedCallbackWDF(std::string error, std::shared_ptr<void> data)
+{
+    // The pieces acknowledged are stored; the table is not whole.
+    EndFailed(std::static_pointer_cast<DataWDF>(data), error,
+              [](const std::string& text) { return text + kConnectionEndedText; });
 }

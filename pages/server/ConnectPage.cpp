@@ -235,7 +235,8 @@ void DisconnectClicked(PropertyPage& page, ConnectPPGData& d)
         secure = SERVER->m_secure;
         port = SERVER->Port() > 0 ? SERVER->Port() : port;
         SERVER->SendMsg("DISS");
-        SERVER->Disconnect();
+        // An upload under way is cut off by the user: it ends as failed.
+        SERVER->Disconnect(ServerConnect::EndHandlers::Called);
         SERVER->m_user.Clear();
     }
     if (hub) {

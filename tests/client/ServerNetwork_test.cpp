@@ -362,6 +362,90 @@ TEST_F(ServerNetwork, ServerCloseAndRefusedConnections)
     ASSERT_TRUE(WaitStatus(3));
 }
 
+// A request with an end handler hears a connection the server ends, before
+// the close notice and in place of its failure handler, with what the
+// status line said; requests without one keep waiting, untold. The
+// program's own disconnect calls end handlers only when asked to, and drops
+// every other handler.
+TEST_F(ServerNetwork, AnEndHandlerHearsTheServerEndTheConnectionAndOnlyIt)
+{
+    std::vector<std::string> heard; // "end: TEXT", "failure", "success", "close"
+    client->CloseCallback = [&](bool failed) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            heard.push_back("close");
+        }
+        (failed ? fails : closes)++;
+        notices.Notify();
+    };
+    const auto told = [&](const std::string& what) {
+        std::lock_guard<std::mutex> lock(mutex);
+        heard.push_back(what);
+    };
+    const auto forget = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        heard.clear();
+    };
+    const auto wait = [&](const std::string& msid, bool hearsEnd) {
+        client->AddSuccessCallback(msid, [=](ByteStream&, std::shared_ptr<void>) { told("success"); }, nullptr);
+        client->AddFailureCallback(msid, [=](std::string, std::shared_ptr<void>) { told("failure"); }, nullptr);
+        if (hearsEnd)
+            client->AddEndCallback(msid, [=](std::string text, std::shared_ptr<void>) { told("end: " + text); },
+                                   nullptr);
+    };
+    TestDataServer server(false);
+    using Ends = ServerConnect::EndHandlers;
+    struct Case {
+        const char* what;
+        bool serverEnds;
+        Ends ends; // of the program's disconnect
+        std::vector<std::string> heard;
+        size_t pending;
+    };
+    const Case cases[] = {
+        {"the server ends it", true, Ends::Dropped, {"end: " + ServerConnect::DroppedText(), "close"}, 2},
+        {"the program disconnects", false, Ends::Dropped, {}, 0},
+        {"the program disconnects, calling end handlers", false, Ends::Called,
+         {"end: " + ServerConnect::DroppedText()}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forget();
+        const int closesBefore = closes;
+        ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+        ASSERT_TRUE(WaitStatus(3));
+        wait(ServerConnect::GenerateMSID("UDF"), true);
+        wait(ServerConnect::GenerateMSID("GDL"), false);
+        EXPECT_EQ(client->PendingHandlers(), 5u);
+        if (c.serverEnds) {
+            server.CloseAll(1001, "going away");
+            ASSERT_TRUE(notices.WaitUntil([&] { return closes == closesBefore + 1; })) << LogText();
+        } else {
+            client->Disconnect(c.ends);
+        }
+        EXPECT_EQ(ServerConnect::m_status, ServerConnect::kStatusClosed);
+        EXPECT_EQ(client->PendingHandlers(), c.pending) << "the untold request still waits";
+        std::lock_guard<std::mutex> lock(mutex);
+        // The close notice of the program's own disconnect may come as the
+        // server answers the close, or not.
+        if (!c.serverEnds)
+            heard.erase(std::remove(heard.begin(), heard.end(), "close"), heard.end());
+        EXPECT_EQ(heard, c.heard);
+    }
+    // A message that does not read fails every request, one with an end
+    // handler through it alone.
+    forget();
+    ASSERT_TRUE(client->Connect("127.0.0.1", server.Port(), false));
+    ASSERT_TRUE(WaitStatus(3));
+    wait(ServerConnect::GenerateMSID("UDF"), true);
+    const int closesBefore = closes;
+    server.SendRawBytes(RawFrame(2, true, false, "BS"));
+    ASSERT_TRUE(notices.WaitUntil([&] { return closes == closesBefore + 1; })) << LogText();
+    EXPECT_EQ(client->PendingHandlers(), 0u);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(heard, (std::vector<std::string>{"end: " + ServerConnect::UnreadableReplyText(), "close"}));
+}
+
 struct TlsCase {
     const char* name;
     const char* host;

@@ -51,4 +51,19 @@ inline TestDataServer::Reply Acknowledge(std::function<void(const ByteStream&)> 
     return RefuseNth(-1, "", std::move(see));
 }
 
+// Acknowledges the first `answered` requests and leaves the others
+// unanswered, as a server that goes away in the middle of an upload; see is
+// called with each one first.
+inline TestDataServer::Reply AcknowledgeFirst(int answered, std::function<void(const ByteStream&)> see = {})
+{
+    auto count = std::make_shared<int>(0);
+    auto acknowledge = Acknowledge(std::move(see));
+    return [=](const ByteStream& request) -> std::optional<ByteStream> {
+        std::optional<ByteStream> reply = acknowledge(request);
+        if ((*count)++ >= answered)
+            return std::nullopt;
+        return reply;
+    };
+}
+
 } // namespace tarvo::test

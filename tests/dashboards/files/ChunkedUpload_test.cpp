@@ -324,6 +324,46 @@ TEST_F(ChunkedUpload, APieceThatFailsMidwayEndsTheUploadWithNothingWritten)
     }
 }
 
+// The server goes away with the second chunk unanswered: the one who asked
+// is told, once, that the connection closed before the table was stored,
+// the log and the status strip say the upload failed, no table is told
+// written and no stream file is left; signed in again, the sheet uploads.
+TEST_F(ChunkedUpload, AConnectionTheServerEndsMidwayEndsTheTransferAsFailedAndItGoesAgainAfterASignIn)
+{
+    const ExactPieces exact = ForExactPieces();
+    Blocks::DataSConfig* config = StoreRows("Twice", exact.column, exact.rows + 1);
+    TestDataServer server(false);
+    server.SetReply("WDF", tarvo::test::AcknowledgeFirst(1, Record()));
+    ASSERT_TRUE(SignIn(server));
+    const size_t mark = LogManager::Global.GetLogString().size();
+    IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "", "", Message());
+    ASSERT_TRUE(Until([&] { return Requests().size() == 2u; }));
+    server.CloseAll(1001, "going away");
+    ASSERT_TRUE(Until([&] { return !Done().empty() && Status() == "Failed to upload Twice"; })) << Status();
+    EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|FAIL|Twice|Failed to upload Twice" +
+                                               std::string(IO_Dashboard::kConnectionEndedText)});
+    const std::string log = LogManager::Global.GetLogString().substr(mark);
+    EXPECT_NE(log.find("  --> " + ServerConnect::DroppedText() + "\n", log.find("Failed to upload Twice")),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(uploaded.Tables().empty()) << "no table is told written";
+    EXPECT_TRUE(StreamFiles().empty());
+    EXPECT_EQ(client->PendingHandlers(), 0u);
+
+    server.SetReply("WDF", tarvo::test::Acknowledge(Record()));
+    ASSERT_TRUE(SignIn(server));
+    done.clear();
+    IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "", "", Message());
+    ASSERT_TRUE(Until([&] { return !Done().empty(); }));
+    EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|OK|Twice|Main/Sales/Twice"});
+    const std::vector<Request> sent = Requests();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[2].start, 0u) << "the stream goes again from its start";
+    EXPECT_EQ(uploaded.Tables(), std::vector<std::string>{"Main/Sales/Twice"});
+    EXPECT_TRUE(StreamFiles().empty());
+    client->Disconnect();
+}
+
 // A piece that would not fit in the free memory is not read: the upload
 // says so and sends nothing, the sheet stays as it was, and once memory is
 // back the same sheet uploads whole.

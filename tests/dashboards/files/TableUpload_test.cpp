@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -117,6 +118,65 @@ TEST_F(TableUpload, ARefusedPieceEndsTheUploadWithTheServersDetail)
     EXPECT_NE(log.find("Failed to upload Target"), std::string::npos);
     EXPECT_NE(log.find("  --> table locked\n"), std::string::npos);
     EXPECT_TRUE(Until([&] { return client->PendingHandlers() == 0u; })) << client->PendingHandlers();
+}
+
+// The connection ends with a piece unanswered, the server gone away or the
+// user disconnecting: the upload ends as failed, saying why, once; a
+// request that waits on no upload is left waiting where the server ended
+// it; what was acknowledged was logged, and once signed in again the same
+// sheet uploads afresh and whole.
+TEST_F(TableUpload, AConnectionThatEndsMidwayEndsTheUploadAsFailedAndItGoesAgainAfterASignIn)
+{
+    MakeRowsSheet("Small", 300'000);
+    TestDataServer server(false);
+    struct Case {
+        const char* what;
+        bool serverEnds; // else the user disconnects
+        size_t pending;  // handlers left: the other request's where the server ended it
+    };
+    for (const Case& c : {Case{"the server goes away", true, 2}, Case{"the user disconnects", false, 0}}) {
+        SCOPED_TRACE(c.what);
+        {
+            std::lock_guard<std::mutex> lock(piecesMutex);
+            pieces.clear();
+        }
+        server.SetReply("UDF", tarvo::test::AcknowledgeFirst(1, Record()));
+        ASSERT_TRUE(SignIn(server));
+        const std::string other = ServerConnect::GenerateMSID("GDL");
+        std::atomic<int> otherTold{0};
+        client->AddSuccessCallback(other, [&](ByteStream&, std::shared_ptr<void>) { ++otherTold; }, nullptr);
+        client->AddFailureCallback(other, [&](std::string, std::shared_ptr<void>) { ++otherTold; }, nullptr);
+        const size_t mark = Log().size();
+        IO_Dashboard::UploadToServerUDF("Small", "Main", "Sales", "Target");
+        ASSERT_TRUE(Until([&] { return Pieces().size() == 2u; })) << Log().substr(mark);
+        ASSERT_TRUE(Until([&] { return Log().find("  In Progress: Target Rows: 0 to ", mark) != std::string::npos; }));
+        if (c.serverEnds)
+            server.CloseAll(1001, "going away");
+        else
+            client->Disconnect(ServerConnect::EndHandlers::Called);
+        ASSERT_TRUE(Until([] { return Status() == "Failed to upload Target"; })) << Status() << Log().substr(mark);
+        const std::string log = Log().substr(mark);
+        EXPECT_NE(log.find("  --> " + ServerConnect::DroppedText() + "\n", log.find("Failed to upload Target")),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Failed to upload Target"), log.rfind("Failed to upload Target")) << "told once: " << log;
+        EXPECT_EQ(log.find("Finished uploading"), std::string::npos) << log;
+        EXPECT_EQ(log.find("  In Progress: Target Rows: 0 to "), log.rfind("  In Progress: Target Rows: ")) << log;
+        EXPECT_EQ(client->PendingHandlers(), c.pending) << "only the upload's handlers went";
+
+        server.SetReply("UDF", tarvo::test::Acknowledge(Record()));
+        ASSERT_TRUE(SignIn(server));
+        EXPECT_EQ(client->PendingHandlers(), 0u) << "a new connection drops what waited on the old one";
+        IO_Dashboard::UploadToServerUDF("Small", "Main", "Sales", "Target");
+        ASSERT_TRUE(Until([] { return Status() == "Finished uploading Target"; })) << Status();
+        const std::vector<Piece> sent = Pieces();
+        ASSERT_EQ(sent.size(), 4u);
+        EXPECT_TRUE(sent[2].overwrite) << "the table is written afresh";
+        EXPECT_EQ(sent[2].viewStart, 0);
+        EXPECT_EQ(sent[3].viewStart + sent[3].rows, 300'000);
+        EXPECT_EQ(otherTold, 0) << "a request other than an upload is not told of the end";
+        client->Disconnect();
+    }
 }
 
 TEST_F(TableUpload, APieceThatCannotBeSentEndsTheUpload)

@@ -217,7 +217,8 @@ TEST_F(ServerRequestTest, CookieSignInOverTls)
 
 // The Connect page: Connect to the peer shows "Connected (v" + version + ")"
 // and "Disconnect"; the continuation given at opening runs at status 3 and
-// closes the page; Disconnect goes back to "Not Connected".
+// closes the page; Disconnect goes back to "Not Connected", ending an upload
+// under way.
 TEST_F(ServerRequestTest, TheConnectPageConnectsAndRunsItsContinuation)
 {
     StartPeer(false, 0);
@@ -262,9 +263,19 @@ TEST_F(ServerRequestTest, TheConnectPageConnectsAndRunsItsContinuation)
         EXPECT_EQ(d->connectButton->text, "Disconnect");
         EXPECT_EQ(d->header->text, "Server");
         EXPECT_EQ(imports.size(), 1u); // no continuation this time
+        // An upload waiting on its answer hears the user's Disconnect; a
+        // request of no upload is dropped untold.
+        std::vector<std::string> told;
+        server->AddEndCallback("UDF_waiting", [&](std::string text, std::shared_ptr<void>) { told.push_back(text); },
+                               nullptr);
+        server->AddFailureCallback("GDL_waiting", [&](std::string text, std::shared_ptr<void>) {
+            told.push_back("GDL " + text);
+        }, nullptr);
         Click(At(d->connectButton));
         d = static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back());
         Draw();
+        EXPECT_EQ(told, std::vector<std::string>{ServerConnect::DroppedText()});
+        EXPECT_EQ(server->PendingHandlers(), 0u);
         EXPECT_NE(ServerConnect::m_status.load(), ServerConnect::kStatusSignedIn);
         EXPECT_EQ(d->statusText->text, "Not Connected");
         EXPECT_FALSE(server->m_user.SignedIn);
