@@ -433,6 +433,8 @@ bool SheetConverter::PreScanFollowup()
     return CreateMintFile(total, 0);
 }
 
+const char* const SheetConverter::kStopped = "the import was stopped";
+
 void SheetConverter::RunSingleThread()
 {
     LogManager::Global <<= "SheetConverter - Running single thread";
