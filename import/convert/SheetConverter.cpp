@@ -705,7 +705,9 @@ void SheetConverter::FinishRun()
     if (Failed()) {
         RemoveFiles();
         const std::string message = "Failed to convert to dataframe \"" + m_dfName + "\": " + LastError;
-        ImportStatus(message, kFailure, 3.0);
+        // A run its owner stopped is no failure to show: the owner let go of it.
+        if (!StopAsked(Stop))
+            ImportStatus(message, kFailure, 3.0);
         LogManager::Global <<= message;
     } else {
         m_completed = true;
