@@ -153,7 +153,8 @@ public:
     int m_indexThreads = 0;
     // Content of at most this many bytes is indexed in one step.
     uint64_t m_smallContent = 9999;
-    // The most bytes the preview indexes, whatever its lines' length.
+    // The bytes the preview indexes at most, whatever its lines' length, and
+    // the row that crosses them.
     static constexpr uint64_t kPreviewMostBytes = uint64_t{4} << 20;
     // The owner's ask that a full load end (none: it runs to its end);
     // Clear keeps it.

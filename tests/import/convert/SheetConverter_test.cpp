@@ -1358,15 +1358,18 @@ TEST(SheetConverter, ConvertingAgainReplacesTheOldFilesOnlyOnceTheOldCellFileIsG
     }
 }
 
-TEST(SheetConverter, AMultiSectionRunOnThePoolCallsBackOnAWorker)
+namespace {
+
+// A conversion of text (MixedCsv's four columns, its header and the empty
+// row after its last line break left out) into the scratch folder, planned
+// in four sections, not yet started.
+std::unique_ptr<convtest::Conversion> MixedConversion(const std::string& text, const csvtest::Index& index,
+                                                      const std::string& folder)
 {
-    tarvo::test::PoolScope pool(3);
-    const std::string text = csvtest::MixedCsv(30000);
-    std::promise<void> called;
     auto c = std::make_unique<convtest::Conversion>();
     c->text = text;
-    c->folder = tarvo::test::ScratchDir("pool");
-    c->index = csvtest::ReferenceIndex(text, ',', '"', 0);
+    c->folder = tarvo::test::ScratchDir(folder);
+    c->index = index;
     auto& record = *c->record;
     record.SheetName = "t";
     record.Folder = c->folder.string();
@@ -1379,6 +1382,18 @@ TEST(SheetConverter, AMultiSectionRunOnThePoolCallsBackOnAWorker)
     record.RowFlags.data[0] = Blocks::RowHeader;
     record.RowFlags.data[record.NbRows - 1] = Blocks::RowDropped;
     c->plan = convtest::PlanFor(4, record, c->index.starts, text.size(), 0);
+    return c;
+}
+
+} // namespace
+
+TEST(SheetConverter, AMultiSectionRunOnThePoolCallsBackOnAWorker)
+{
+    tarvo::test::PoolScope pool(3);
+    const std::string text = csvtest::MixedCsv(30000);
+    std::promise<void> called;
+    auto c = MixedConversion(text, csvtest::ReferenceIndex(text, ',', '"', 0), "pool");
+    auto& record = *c->record;
     c->converter.Callback = [&] { called.set_value(); };
     c->result = c->converter.MakeDataSheet(record, c->index.starts.data(), 0, &c->plan, ',', '"',
                                            reinterpret_cast<const unsigned char*>(text.data()), text.size());
@@ -1403,22 +1418,8 @@ TEST(SheetConverter, ARunAskedToStopFailsSayingSoAndLeavesNoFile)
         SCOPED_TRACE(asked ? "asked to stop" : "never asked");
         std::promise<void> called;
         std::atomic<bool> stop{false};
-        auto c = std::make_unique<convtest::Conversion>();
-        c->text = text;
-        c->folder = tarvo::test::ScratchDir(asked ? "stopped" : "unstopped");
-        c->index = index;
+        auto c = MixedConversion(text, index, asked ? "stopped" : "unstopped");
         auto& record = *c->record;
-        record.SheetName = "t";
-        record.Folder = c->folder.string();
-        record.NbCols = 4;
-        record.NbRows = c->index.starts.size();
-        record.ColTypes = {TypeInt, TypeFloat, TypeText, TypeText};
-        record.ColSizes = {4, 4, 40, 40};
-        record.RowFlags.Resize(record.NbRows);
-        std::fill(record.RowFlags.data, record.RowFlags.data + record.NbRows, 0);
-        record.RowFlags.data[0] = Blocks::RowHeader;
-        record.RowFlags.data[record.NbRows - 1] = Blocks::RowDropped;
-        c->plan = convtest::PlanFor(4, record, c->index.starts, text.size(), 0);
         c->converter.Stop = &stop;
         c->converter.Callback = [&] { called.set_value(); };
         c->result = c->converter.MakeDataSheet(record, c->index.starts.data(), 0, &c->plan, ',', '"',

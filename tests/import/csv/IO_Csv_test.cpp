@@ -444,6 +444,31 @@ TEST(IO_Csv, ALargeFileIndexedInSectionsEqualsTheOnePassIndex)
     EXPECT_EQ(single.m_nbColumns, 4u);
 }
 
+// The preview is indexed on the window's thread: rows of half a megabyte
+// would make 350 of them 175 MB, so it takes kPreviewMostBytes and the row
+// that crosses it, and leaves the rest to the full load, which indexes every
+// row as one pass does.
+TEST(IO_Csv, ThePreviewOfLongRowsIsBoundedAndTheFullLoadReadsTheRest)
+{
+    tarvo::test::PoolScope pool(4);
+    std::string text = "a,b\n";
+    for (int row = 0; row < 24; ++row)
+        text += std::to_string(row) + "," + std::string(512u << 10, static_cast<char>('a' + row % 26)) + "\n";
+    IO_Csv csv;
+    csv.UseDelimiter(',');
+    ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+    EXPECT_FALSE(csv.m_fullyLoaded) << "not all of it on the caller's thread";
+    const uint64_t row = (512u << 10) + 4;
+    EXPECT_LT(csv.m_quickViewChars, IO_Csv::kPreviewMostBytes + row);
+    ASSERT_FALSE(csv.m_lineStarts.empty());
+    EXPECT_LT(csv.m_lineStarts.back(), IO_Csv::kPreviewMostBytes + row);
+    EXPECT_LT(csv.m_nbRows, 12u);
+    csv.Load2_Full();
+    EXPECT_TRUE(csv.m_fullyLoaded);
+    EXPECT_EQ(csv.m_lineStarts, csvtest::ReferenceIndex(text, ',', '"', 0).starts);
+    EXPECT_EQ(csv.m_nbColumns, 2u);
+}
+
 // A full load asked to stop (as the import pane asks when it closes or takes
 // another source, while the load runs on a worker) ends with the preview's
 // rows and says so, whichever way the sections are read; the same load with
