@@ -963,6 +963,23 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
     };
     if (interaction && interaction->Exit.waitingForPack) {
         waitForPack();
+        // The question's Save ends the program once its archive is whole.
+        // One that fails (refused, or the disk full) would put the question
+        // back: the signal's quit goes on instead, keeping the project where
+        // it is for the next start.
+        if (sheets)
+            sheets->AfterPack([signal] {
+                const Blocks::SheetManager* packed = Blocks::SMGR();
+                AppCore::AppDataIO* now = AppCore::ADIO;
+                auto* layer = now ? dynamic_cast<Blocks::InteractionLayer*>(now->Pages.get()) : nullptr;
+                AppCore::WindowBase* running = AppCore::PMPTR;
+                if (!packed || packed->LastPackSucceeded.load() || !layer || !running)
+                    return;
+                layer->Exit.waitingForPack = false;
+                signalQuitWaitsForPack = false;
+                Blocks::SetQuitWaitsForPack("");
+                QuitOnSignal(*running, signal);
+            });
         return;
     }
     // A pack under way (File > Save) is the save the user asked for: the

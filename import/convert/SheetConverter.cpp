@@ -433,6 +433,8 @@ bool SheetConverter::PreScanFollowup()
     return CreateMintFile(total, 0);
 }
 
+const char* const SheetConverter::kStopped = "the import was stopped";
+
 void SheetConverter::RunSingleThread()
 {
     LogManager::Global <<= "SheetConverter - Running single thread";
@@ -703,7 +705,9 @@ void SheetConverter::FinishRun()
     if (Failed()) {
         RemoveFiles();
         const std::string message = "Failed to convert to dataframe \"" + m_dfName + "\": " + LastError;
-        ImportStatus(message, kFailure, 3.0);
+        // A run its owner stopped is no failure to show: the owner let go of it.
+        if (!StopAsked(Stop))
+            ImportStatus(message, kFailure, 3.0);
         LogManager::Global <<= message;
     } else {
         m_completed = true;

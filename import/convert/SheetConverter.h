@@ -12,10 +12,12 @@
 #include "import/csv/CsvClasses.h"
 #include "import/csv/ImportFileView.h"
 #include "import/csv/ImportRecords.h"
+#include "import/csv/ImportStop.h"
 #include "import/convert/SheetConverterFile.h"
 #include "import/convert/SheetConverterSeams.h"
 #include "media/MediaIngester.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -94,6 +96,11 @@ public:
     // go past the page cache (see ConvertedFile); 0: the converter's own
     // size.
     uint64_t DirectFrom = 0;
+    // The owner's ask that a run end (none: it runs to its end): its
+    // passes end at their next check, the run fails with kStopped and
+    // leaves no file.
+    const std::atomic<bool>* Stop = nullptr;
+    static const char* const kStopped;
     // Whether the last run held its text rather than measuring it first.
     bool HeldLastRun() const { return m_heldLastRun; }
     // Whether the last run wrote its text in place from the plan's text

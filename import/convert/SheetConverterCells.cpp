@@ -519,6 +519,10 @@ void SheetConverter::WalkSection(uint64_t startByte, uint64_t nbBytes, uint64_t 
     const uint64_t width = static_cast<uint64_t>(NewlineWidth(m_newlineType));
     uint64_t skipped = skipBefore;
     for (uint64_t line = firstLine; line < m_nbRowsIn; ++line) {
+        // The run's passes end together: the first section's throw is the
+        // run's failure once the others have ended.
+        if ((line & (kStopCheckRows - 1)) == 0 && StopAsked(Stop))
+            throw std::runtime_error(kStopped);
         const uint64_t start = m_lineStarts[line];
         // Rows of later sections start past the line break that ends this one.
         if (start < startByte || start > end)
@@ -1012,6 +1016,8 @@ void SheetConverter::PlaceSection(int section)
     for (uint64_t c = 0; c < m_nbCols; ++c) {
         if (ColumnBaseTypeOf(m_colTypes[c]) != BaseText)
             continue;
+        if (StopAsked(Stop))
+            throw std::runtime_error(kStopped);
         // The section's texts of the column follow each other from its heap
         // start in row order: each cell's position is the start plus the
         // lengths of the cells before it.

@@ -130,6 +130,8 @@ bool ForEachBlock(const ScanInput& in, uint64_t begin, uint64_t end, Block block
     uint8_t tail[64];
     ReadWindow window(in.content, begin, end, in.mapped);
     for (uint64_t b = begin; b < end; b += 64) {
+        if (((b - begin) & (Blocks::kStopCheckBytes - 1)) == 0 && Blocks::StopAsked(in.stop))
+            break;
         window.Reach(b);
         const uint64_t n = std::min<uint64_t>(64, end - b);
         const uint8_t* p = in.content + b;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "import/csv/IO_Csv.h"
+#include "import/csv/ImportStop.h"
 
 #include <bit>
 #include <cstdint>
@@ -22,6 +23,8 @@ struct ScanInput {
     int form = FormLF;
     uint64_t rowLength = 0; // expected bytes per row, to size the row lists; 0: unknown
     bool mapped = false;    // a read-only file mapping, whose pages read may be given back
+    // Once set, a scan ends at its next check and its result is partial.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // Scans content[begin, end). A row ends at the last byte of its line break;

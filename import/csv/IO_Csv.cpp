@@ -385,7 +385,9 @@ void IO_Csv::GetLoadPlan()
     DebugTrace("   InSize: " + std::to_string(m_inSize));
     m_sectionBounds.clear();
     DetectFormat();
-    const uint64_t previewSize = m_previewLines * m_avgLineLength;
+    // The preview is indexed on the caller's thread (the window's): rows of
+    // a megabyte each would make its lines hundreds of megabytes.
+    const uint64_t previewSize = std::min(m_previewLines * m_avgLineLength, kPreviewMostBytes);
     m_quickViewChars = std::min(previewSize, m_inSize);
     if (previewSize >= m_inSize) {
         m_fullyLoaded = true;
@@ -426,9 +428,14 @@ void IO_Csv::GetLoadPlan()
     }
 }
 
+CsvText::ScanInput IO_Csv::ScanOf() const
+{
+    return {m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength, m_contentMapped, m_stop};
+}
+
 void IO_Csv::ScanWhole(uint64_t end)
 {
-    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength, m_contentMapped};
+    const CsvText::ScanInput in = ScanOf();
     ThreadSectionResult r = CsvText::ScanSection(in, 0, end, CsvText::QuoteStart::Outside);
     m_lineStarts.clear();
     CsvText::ReserveRows(m_lineStarts, r.startsIfUnquoted.size() + 1);
@@ -476,7 +483,20 @@ void IO_Csv::FinishQuoteCheck()
     Report::Warning(PrintfText("IO_Csv - %s", m_message.c_str()));
 }
 
-void IO_Csv::Load2_Full() { RunThreads(); }
+void IO_Csv::Load2_Full()
+{
+    const uint64_t preview = m_lineStarts.size();
+    RunThreads();
+    if (!Blocks::StopAsked(m_stop))
+        return;
+    // What a stopped scan wrote past the preview's rows is partial.
+    m_lineStarts.resize(std::min<uint64_t>(preview, m_lineStarts.size()));
+    m_nbRows = m_lineStarts.size();
+    m_fullyLoaded = false;
+    m_message = kLoadStopped;
+}
+
+const char* const IO_Csv::kLoadStopped = "The load was stopped";
 
 void IO_Csv::RunThreads()
 {
@@ -485,7 +505,7 @@ void IO_Csv::RunThreads()
     const int sections = std::max(0, static_cast<int>(m_sectionBounds.size()) - 1);
     m_nbThreads = std::min(m_nbThreads, sections);
     const auto bound = [this](size_t i) { return m_sectionBounds[i]; };
-    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength, m_contentMapped};
+    const CsvText::ScanInput in = ScanOf();
     const size_t n = static_cast<size_t>(m_nbThreads);
     const int threads = m_indexThreads > 0 ? m_indexThreads : static_cast<int>(UsableCpus());
     if (threads <= 1 && n > 0 && ScanSectionsInTurn(in)) {
@@ -503,6 +523,8 @@ void IO_Csv::RunThreads()
         const auto k = static_cast<size_t>(i);
         counts[k] = CsvText::CountSection(in, bound(k), bound(k + 1));
     });
+    if (Blocks::StopAsked(m_stop))
+        return;
     m_sectionStarts.assign(n, CsvText::QuoteStart::Outside);
     std::vector<uint64_t> places(n + 1, m_lineStarts.size());
     for (size_t i = 0, quoted = m_inQuotes ? 1 : 0; i < n; quoted ^= counts[i].quoteParity ? 1 : 0, ++i) {
@@ -535,6 +557,8 @@ void IO_Csv::RunThreads()
     });
     m_elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     DebugTrace("    Time to Run Threads " + SLib::STR_FromNum(m_elapsed));
+    if (Blocks::StopAsked(m_stop))
+        return;
     if (!std::all_of(fits.begin(), fits.end(), [](char f) { return f != 0; })) {
         IndexChangedContent();
         return;
@@ -594,6 +618,8 @@ bool IO_Csv::ScanSectionsOnce(const CsvText::ScanInput& in)
                                               m_lineStarts.data() + slots[k], slots[k + 1] - slots[k], written[k]);
     };
     Blocks::RunSections(m_nbThreads, [&](int i) { scan(static_cast<size_t>(i), CsvText::QuoteStart::Outside); });
+    if (Blocks::StopAsked(m_stop))
+        return true;
     m_sectionStarts.assign(n, CsvText::QuoteStart::Outside);
     std::vector<size_t> quotedStarts;
     for (size_t k = 0, quoted = m_inQuotes ? 1 : 0; k < n; quoted ^= results[k].quoteParity ? 1 : 0, ++k) {
@@ -604,6 +630,8 @@ bool IO_Csv::ScanSectionsOnce(const CsvText::ScanInput& in)
     }
     Blocks::RunSections(static_cast<int>(quotedStarts.size()),
                         [&](int i) { scan(quotedStarts[static_cast<size_t>(i)], CsvText::QuoteStart::Inside); });
+    if (Blocks::StopAsked(m_stop))
+        return true;
     for (size_t k = 0; k < n; ++k) {
         if (written[k] > slots[k + 1] - slots[k]) {
             m_lineStarts.resize(preview);
@@ -677,6 +705,8 @@ bool IO_Csv::ScanSectionsInTurn(const CsvText::ScanInput& in)
         m_lineStarts.resize(at + written);
         quoted = results[k].quoteParity ? !quoted : quoted;
     }
+    if (Blocks::StopAsked(m_stop))
+        return true;
     MergeSections(results);
     return true;
 }
@@ -712,7 +742,7 @@ void IO_Csv::MergeSections(const std::vector<ThreadSectionResult>& results)
 
 IO_Csv::ThreadSectionResult IO_Csv::RunThreadSection(int section, char newlineByte, int width)
 {
-    const CsvText::ScanInput in{m_content, m_inSize, m_quote, m_delimiter, m_newlineType, m_avgLineLength, m_contentMapped};
+    const CsvText::ScanInput in = ScanOf();
     const auto s = static_cast<size_t>(section);
     return CsvText::ScanSection(in, m_sectionBounds[s], m_sectionBounds[s + 1],
                                 s < m_sectionStarts.size() ? m_sectionStarts[s] : CsvText::QuoteStart::Unknown);

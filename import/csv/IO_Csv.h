@@ -8,6 +8,7 @@
 #include "import/csv/CsvClasses.h"
 #include "import/csv/ImportFileView.h"
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -58,8 +59,10 @@ public:
     // Indexes the rest after a preview that left m_fullyLoaded false; runs on
     // a worker and uses the pool for its sections. An index that would not
     // fit in the free memory is not made: m_fullyLoaded stays false and
-    // Message() says why.
+    // Message() says why. So too when m_stop asks it to end: the preview's
+    // rows stay and Message() is kLoadStopped.
     void Load2_Full();
+    static const char* const kLoadStopped;
     void Clear();
     void UseDelimiter(char delimiter);
 
@@ -150,8 +153,16 @@ public:
     int m_indexThreads = 0;
     // Content of at most this many bytes is indexed in one step.
     uint64_t m_smallContent = 9999;
+    // The bytes the preview indexes at most, whatever its lines' length, and
+    // the row that crosses them.
+    static constexpr uint64_t kPreviewMostBytes = uint64_t{4} << 20;
+    // The owner's ask that a full load end (none: it runs to its end);
+    // Clear keeps it.
+    const std::atomic<bool>* m_stop = nullptr;
 
 private:
+    // The scan's view of the content, the ask to stop included.
+    CsvText::ScanInput ScanOf() const;
     void DetectFormat();
     void SetNewlineText();
     void ChooseQuote();

@@ -124,6 +124,8 @@ void SheetDiagnostic::RunMultiThread()
     ThreadPlan = SheetThreadPlan::Split(NbThreads, NbRows, LineStarts, DataSize, NewlineType);
     PrepareAnswers(NbThreads);
     const std::vector<TrackingData> results = AnalyseSections(&m_answers);
+    if (StopAsked(Stop))
+        return;
     for (const TrackingData& section : results)
         Tracking.Merge(section);
     NoteTextBytes(results);
@@ -248,6 +250,8 @@ void SheetDiagnostic::CheckComplete()
 {
     MakeChoices();
     CollectErrorRows(std::vector<int>(ColTypes.begin(), ColTypes.end()));
+    if (StopAsked(Stop))
+        return;
     std::vector<int32_t> sizes = CellSizes(std::vector<int>(ColTypes.begin(), ColTypes.end()), false);
     ImportData->ColTypes = ColTypes;
     ImportData->ColSizes = std::move(sizes);
@@ -301,6 +305,8 @@ void SheetDiagnostic::UpdateMultiThread()
 {
     DebugTrace("    Update running multiple threads");
     const std::vector<TrackingData> results = AnalyseSections(nullptr);
+    if (StopAsked(Stop))
+        return;
     for (const TrackingData& section : results)
         Tracking.Merge(section, false);
     NoteTextBytes(results);
@@ -312,6 +318,8 @@ void SheetDiagnostic::UpdateCheckComplete()
     MakeChoices();
     const std::vector<int> types(CheckTypes.begin(), CheckTypes.end());
     CollectErrorRows(types);
+    if (StopAsked(Stop))
+        return;
     ImportData->ColTypes = CheckTypes;
     ImportData->ColSizes = CellSizes(types, true);
     NeedsUpdate = false;
@@ -525,6 +533,8 @@ uint8_t SheetDiagnostic::AnalyzeErrors(const unsigned char* data, unsigned long 
         p += width;
         finishRow(fields, mismatch);
         ++row;
+        if ((row & (kStopCheckRows - 1)) == 0 && StopAsked(Stop))
+            break;
         fields = 1;
         mismatch = false;
         window.Reach(p);

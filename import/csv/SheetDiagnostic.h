@@ -9,8 +9,10 @@
 #include "import/csv/CsvClasses.h"
 #include "import/csv/ImportFileView.h"
 #include "import/csv/ImportRecords.h"
+#include "import/csv/ImportStop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -213,6 +215,10 @@ public:
     int PiecesPerSection = 0;
     // Content of at most this many bytes is analysed on the calling thread.
     uint64_t SmallContent = 9999;
+    // The owner's ask that a run on the pool end (none: it runs to its
+    // end): the run ends at its next check with no result, its Callback
+    // not called.
+    const std::atomic<bool>* Stop = nullptr;
 
 private:
     int StartRun();

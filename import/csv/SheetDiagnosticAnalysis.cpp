@@ -1125,6 +1125,8 @@ SheetDiagnostic::TrackingData SheetDiagnostic::AnalyseCsv(const unsigned char* d
         p += width; // a row end
         countRow();
         ++row;
+        if ((row & (kStopCheckRows - 1)) == 0 && StopAsked(Stop))
+            break;
         col = 0;
         window.Reach(p);
         finished = skipRows();

@@ -64,6 +64,7 @@ ImportSheet::ImportSheet(PipelineManager* pipeline)
     m_diagnostic.Callback = [this] { PostToPane(&ImportSheet::CsvDiagnosed); };
     m_converter.Callback = [this] { PostToPane(&ImportSheet::CsvConverted); };
     m_csv.m_columnLimit = kColumnLimit;
+    m_csv.m_stop = m_diagnostic.Stop = m_converter.Stop = &m_stopSteps;
     m_typeIds = {TypeDrop, TypeInt, TypeBigInt, TypeFloat, TypeBigFloat, TypeText, TypeDatetime, 7, 8, 9, 11};
     for (int id : m_typeIds)
         m_typeNames.emplace_back(column_types_lookup[id].TypeName);
@@ -99,12 +100,14 @@ void ImportSheet::PostToPane(Fn fn)
 
 void ImportSheet::WaitForSteps()
 {
+    m_stopSteps = true;
     if (m_loadJob.valid())
         m_loadJob.wait();
     if (m_diagnostic.Job.valid())
         m_diagnostic.Job.wait();
     if (m_converter.m_runFuture.valid())
         m_converter.m_runFuture.wait();
+    m_stopSteps = false;
 }
 
 void ImportSheet::SetPoller(const char* name, bool on)

@@ -262,6 +262,9 @@ public:
     std::array<std::array<long, 2>, 3> m_tileRanges{{{-1, -1}, {-1, -1}, {-1, -1}}};
     std::array<int, 3> m_tileCoords{-1, -1, -1};
     Blocks::SheetImportData m_importData{"Guided Import"};
+    // Set while WaitForSteps waits: the load, the diagnostic and the
+    // conversion end at their next check.
+    std::atomic<bool> m_stopSteps{false};
     IO_Csv m_csv;
     Blocks::SheetDiagnostic m_diagnostic;
     Blocks::SheetConverter m_converter;
@@ -282,8 +285,9 @@ private:
     // load has started since (late completions find no pane).
     template <class Fn>
     void PostToPane(Fn fn);
-    // Blocks until the background work of the current source has ended, so
-    // nothing it reads is cleared or freed under it.
+    // Asks the background work of the current source to end (its result is
+    // not wanted: the pane closes or takes another source) and blocks until
+    // it has, so nothing it reads is cleared or freed under it.
     void WaitForSteps();
     void SetPoller(const char* name, bool on);
     std::string PaneId() const { return std::to_string(visibleSlot); }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -1357,15 +1358,18 @@ TEST(SheetConverter, ConvertingAgainReplacesTheOldFilesOnlyOnceTheOldCellFileIsG
     }
 }
 
-TEST(SheetConverter, AMultiSectionRunOnThePoolCallsBackOnAWorker)
+namespace {
+
+// A conversion of text (MixedCsv's four columns, its header and the empty
+// row after its last line break left out) into the scratch folder, planned
+// in four sections, not yet started.
+std::unique_ptr<convtest::Conversion> MixedConversion(const std::string& text, const csvtest::Index& index,
+                                                      const std::string& folder)
 {
-    tarvo::test::PoolScope pool(3);
-    const std::string text = csvtest::MixedCsv(30000);
-    std::promise<void> called;
     auto c = std::make_unique<convtest::Conversion>();
     c->text = text;
-    c->folder = tarvo::test::ScratchDir("pool");
-    c->index = csvtest::ReferenceIndex(text, ',', '"', 0);
+    c->folder = tarvo::test::ScratchDir(folder);
+    c->index = index;
     auto& record = *c->record;
     record.SheetName = "t";
     record.Folder = c->folder.string();
@@ -1378,6 +1382,18 @@ TEST(SheetConverter, AMultiSectionRunOnThePoolCallsBackOnAWorker)
     record.RowFlags.data[0] = Blocks::RowHeader;
     record.RowFlags.data[record.NbRows - 1] = Blocks::RowDropped;
     c->plan = convtest::PlanFor(4, record, c->index.starts, text.size(), 0);
+    return c;
+}
+
+} // namespace
+
+TEST(SheetConverter, AMultiSectionRunOnThePoolCallsBackOnAWorker)
+{
+    tarvo::test::PoolScope pool(3);
+    const std::string text = csvtest::MixedCsv(30000);
+    std::promise<void> called;
+    auto c = MixedConversion(text, csvtest::ReferenceIndex(text, ',', '"', 0), "pool");
+    auto& record = *c->record;
     c->converter.Callback = [&] { called.set_value(); };
     c->result = c->converter.MakeDataSheet(record, c->index.starts.data(), 0, &c->plan, ',', '"',
                                            reinterpret_cast<const unsigned char*>(text.data()), text.size());
@@ -1388,6 +1404,41 @@ TEST(SheetConverter, AMultiSectionRunOnThePoolCallsBackOnAWorker)
     ASSERT_EQ(rows.size(), record.NbRows - 2);
     EXPECT_EQ(rows[0][0], "0");
     EXPECT_EQ(rows.back()[0], std::to_string(rows.size() - 1));
+}
+
+// A run on the pool asked to stop (the import pane closing) ends as a
+// failure that says so and leaves no file, final or partial; the ask in
+// place but never made converts every row.
+TEST(SheetConverter, ARunAskedToStopFailsSayingSoAndLeavesNoFile)
+{
+    tarvo::test::PoolScope pool(4);
+    const std::string text = csvtest::MixedCsv(32u << 20);
+    const csvtest::Index index = csvtest::ReferenceIndex(text, ',', '"', 0);
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "asked to stop" : "never asked");
+        std::promise<void> called;
+        std::atomic<bool> stop{false};
+        auto c = MixedConversion(text, index, asked ? "stopped" : "unstopped");
+        auto& record = *c->record;
+        c->converter.Stop = &stop;
+        c->converter.Callback = [&] { called.set_value(); };
+        c->result = c->converter.MakeDataSheet(record, c->index.starts.data(), 0, &c->plan, ',', '"',
+                                               reinterpret_cast<const unsigned char*>(c->text.data()),
+                                               c->text.size());
+        ASSERT_EQ(c->result, 2);
+        stop = asked;
+        ASSERT_EQ(called.get_future().wait_for(tarvo::test::kHangBound), std::future_status::ready);
+        c->converter.m_runFuture.wait();
+        if (asked) {
+            EXPECT_EQ(c->converter.LastError, std::string("Conversion failed: ") + Blocks::SheetConverter::kStopped);
+            EXPECT_FALSE(c->converter.Completed());
+            EXPECT_TRUE(std::filesystem::is_empty(c->folder)) << "no file is left, final or partial";
+        } else {
+            EXPECT_TRUE(c->converter.Completed()) << c->converter.LastError;
+            ASSERT_TRUE(c->converter.WriteConfig(c->config));
+            EXPECT_EQ(c->config.NbRows, record.NbRows - 2);
+        }
+    }
 }
 
 TEST(SheetConverter, ConvertsAFileThroughTheReaderAndTheDiagnostic)

@@ -11,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -440,6 +442,75 @@ TEST(IO_Csv, ALargeFileIndexedInSectionsEqualsTheOnePassIndex)
                                                                << sections.m_nbRows;
     EXPECT_EQ(single.m_nbColumns, sections.m_nbColumns);
     EXPECT_EQ(single.m_nbColumns, 4u);
+}
+
+// The preview is indexed on the window's thread: rows of half a megabyte
+// would make 350 of them 175 MB, so it takes kPreviewMostBytes and the row
+// that crosses it, and leaves the rest to the full load, which indexes every
+// row as one pass does.
+TEST(IO_Csv, ThePreviewOfLongRowsIsBoundedAndTheFullLoadReadsTheRest)
+{
+    tarvo::test::PoolScope pool(4);
+    std::string text = "a,b\n";
+    for (int row = 0; row < 24; ++row)
+        text += std::to_string(row) + "," + std::string(512u << 10, static_cast<char>('a' + row % 26)) + "\n";
+    IO_Csv csv;
+    csv.UseDelimiter(',');
+    ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+    EXPECT_FALSE(csv.m_fullyLoaded) << "not all of it on the caller's thread";
+    const uint64_t row = (512u << 10) + 4;
+    EXPECT_LT(csv.m_quickViewChars, IO_Csv::kPreviewMostBytes + row);
+    ASSERT_FALSE(csv.m_lineStarts.empty());
+    EXPECT_LT(csv.m_lineStarts.back(), IO_Csv::kPreviewMostBytes + row);
+    EXPECT_LT(csv.m_nbRows, 12u);
+    csv.Load2_Full();
+    EXPECT_TRUE(csv.m_fullyLoaded);
+    EXPECT_EQ(csv.m_lineStarts, csvtest::ReferenceIndex(text, ',', '"', 0).starts);
+    EXPECT_EQ(csv.m_nbColumns, 2u);
+}
+
+// A full load asked to stop (as the import pane asks when it closes or takes
+// another source, while the load runs on a worker) ends with the preview's
+// rows and says so, whichever way the sections are read; the same load with
+// the ask in place but never made reads every row.
+TEST(IO_Csv, AFullLoadAskedToStopKeepsThePreviewAndSaysSo)
+{
+    tarvo::test::PoolScope pool(4);
+    const std::string text = csvtest::MixedCsv(32u << 20, "\n", 5);
+    struct Case {
+        const char* what;
+        int indexThreads;
+    };
+    for (const Case& c : {Case{"sections side by side", 0}, Case{"sections in turn", 1}}) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> stop{false};
+        const auto preview = [&](IO_Csv& csv) {
+            csv.UseDelimiter(',');
+            csv.m_sectionCount = 9;
+            csv.m_indexThreads = c.indexThreads;
+            csv.m_stop = &stop;
+            ASSERT_TRUE(csv.Load1_Preview(text.data(), text.size()));
+            ASSERT_FALSE(csv.m_fullyLoaded);
+        };
+        IO_Csv stopped;
+        preview(stopped);
+        const std::vector<uint64_t> previewRows = stopped.m_lineStarts;
+        auto load = std::async(std::launch::async, [&] { stopped.Load2_Full(); });
+        stop = true;
+        ASSERT_EQ(load.wait_for(tarvo::test::kHangBound), std::future_status::ready);
+        EXPECT_FALSE(stopped.m_fullyLoaded);
+        EXPECT_EQ(stopped.Message(), IO_Csv::kLoadStopped);
+        EXPECT_EQ(stopped.m_nbRows, previewRows.size());
+        EXPECT_TRUE(stopped.m_lineStarts == previewRows) << "the preview's rows stay as they were";
+
+        stop = false;
+        IO_Csv whole;
+        preview(whole);
+        whole.Load2_Full();
+        EXPECT_TRUE(whole.m_fullyLoaded);
+        EXPECT_EQ(whole.Message(), "");
+        EXPECT_EQ(whole.m_lineStarts, csvtest::ReferenceIndex(text, ',', '"', 0).starts);
+    }
 }
 
 struct ScanCase {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -910,6 +912,36 @@ struct Decided {
 // The analysis cut into pieces per section, taken by whichever thread is
 // free, decides exactly what one walk over the rows, and one walk over each
 // section, decides; so does an update that analyses the rows again.
+// A run on the pool asked to stop (the import pane closing, or taking
+// another source) ends without a result: no callback, the record's column
+// types as they were; the ask in place but never made changes nothing.
+TEST(SheetDiagnostic, ARunAskedToStopEndsWithoutAResult)
+{
+    tarvo::test::PoolScope pool(4);
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "asked to stop" : "never asked");
+        Loaded in(csvtest::MixedCsv(32u << 20, "\n", 3), true);
+        std::atomic<bool> stop{false};
+        in.diagnostic.Stop = &stop;
+        in.diagnostic.SmallContent = 0;
+        in.diagnostic.SectionCount = 7;
+        const std::vector<int32_t> before = in.record.ColTypes;
+        ASSERT_TRUE(pool.WaitIdle(2)) << "the pool's workers never became idle";
+        ASSERT_EQ(in.Run(), 2);
+        stop = asked;
+        ASSERT_EQ(in.diagnostic.Job.wait_for(tarvo::test::kHangBound), std::future_status::ready);
+        in.diagnostic.Job.get();
+        if (asked) {
+            EXPECT_EQ(in.calls, 0) << "no completion is said";
+            EXPECT_EQ(in.record.ColTypes, before);
+        } else {
+            EXPECT_EQ(in.calls, 1);
+            EXPECT_EQ(in.record.ColTypes,
+                      (std::vector<int32_t>{TypeInt, TypeBigFloat, TypeText, TypeDatetime}));
+        }
+    }
+}
+
 TEST(SheetDiagnostic, PiecesOfSectionsAgreeWithOneWalk)
 {
     tarvo::test::PoolScope pool(8);

@@ -10,6 +10,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/system/ch_FileSystem.h"
 #include "interaction/layer/Block_NFD.h"
+#include "interaction/layer/Block_Modal_Popups.h"
 #include "interaction/layer/FocusManager.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "panes/worksheet/WorkSheet.h"
@@ -33,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -323,6 +325,69 @@ TEST_F(QuitDuringSaveWindow, ASignalAfterASaveThatFailedOnAReadOnlyArchiveOffers
     Blocks::TileCache offered(unpacked / "Sheets_Work");
     ASSERT_TRUE(offered.Connect("W", 40, 200));
     EXPECT_EQ(offered.GetCell("W", 1, 0), "edited");
+}
+
+// SIGTERM while the exit question's Save packs a never-saved project whose
+// tiles hold more than an archive's open takes: the pack is refused, writes
+// nothing, and the signal's quit goes on by itself (the question does not
+// come back to hold it), keeping the project for the next start to offer.
+// The pool's workers are held until the signal has been taken, so that the
+// pack is still to run when it comes.
+TEST_F(QuitDuringSaveWindow, ASignalWhileTheExitQuestionsSaveIsRefusedEndsKeepingTheProject)
+{
+    Tarvo::Program program;
+    frames::StartNew(program);
+    ASSERT_EQ(frames::NewConnectedWorksheet("W"), "W");
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    sheets.Tiles().SetCell("W", 0, 0, "kept");
+    ASSERT_TRUE(sheets.Tiles().SaveTiles());
+    const fs::path big = sheets.WorkFolder() / "Big_0_0.tile";
+    tarvo::test::WriteFile(big, "");
+    fs::resize_file(big, Blocks::kMaxProjectTileBytes + 1);
+    const fs::path project = sheets.ProjectPath();
+    const fs::path target = tarvo::test::ScratchDir("quit_refused") / "Big.tvo";
+    Blocks::SetScriptedFileDialog([target](const Blocks::FileDialogRequest&) { return target.string(); });
+    frames::OpenWindowWithoutConnectPage(program);
+    AppCore::PipelineManager* pipelines = program.Pipelines();
+    ASSERT_NE(pipelines, nullptr);
+    auto* layer = dynamic_cast<Blocks::InteractionLayer*>(program.Hub().Pages.get());
+    ASSERT_NE(layer, nullptr);
+    AppCore::InstallQuitSignals();
+    std::atomic<bool> ended{false};
+    bool asked = false, waited = false, endedByItself = false;
+    std::thread watcher([&] {
+        frames::WaitFrames(*pipelines, 5);
+        frames::OnMain(*pipelines, [&] { pipelines->RequestClose(); });
+        asked = frames::WaitFor(*pipelines, [] { return Blocks::FM()->HasFocus(1000); });
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        std::vector<std::future<void>> held;
+        for (int k = 0; k < TPOOL->GetNbThreads(); ++k)
+            held.push_back(TPOOL->PushJob([released] { released.wait_for(tarvo::test::kHangBound); }));
+        frames::OnMain(*pipelines, [&] {
+            if (AppCore::WindowBase* window = AppCore::PMPTR)
+                layer->Exit.Answer(*window, Blocks::ExitPopUp::Save);
+        });
+        kill(getpid(), SIGTERM);
+        waited = frames::WaitFor(*pipelines, [] { return !Blocks::QuitWaitsForPackLine().empty(); });
+        release.set_value();
+        endedByItself = WaitForTheLoopToEnd(program, ended);
+    });
+    program.Run();
+    ended = true;
+    watcher.join();
+    AppCore::RemoveQuitSignals();
+    ASSERT_TRUE(asked) << "the exit question came";
+    ASSERT_TRUE(waited) << "the signal's quit waited for the question's Save";
+    EXPECT_TRUE(endedByItself) << "the quit went on once the pack was refused";
+    EXPECT_FALSE(fs::exists(target)) << "no archive the open would refuse";
+    EXPECT_EQ(fs::file_size(big), Blocks::kMaxProjectTileBytes + 1) << "the project stays whole";
+    std::string recorded;
+    int32_t status = 0;
+    bool unsaved = false;
+    program.Hub().ReadStatFile(recorded, status, unsaved);
+    EXPECT_EQ(status, 1) << "the next start offers the project";
+    EXPECT_EQ(fs::path(recorded), project);
 }
 
 // A folder named as a tile (W_1_0.tile) in a project: the open names it in
