@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 
 #include "core/basics/AppMessage.h"
 #include "core/system/LogManager.h"
@@ -922,20 +923,28 @@ void GlobalGraph::StopWatch()
 namespace {
 
 // What a pipeline run off the main thread reads of the project: copies of
-// the data sheets' records and the settings as they were at its start, so
-// the main thread may change its own meanwhile. The requests to the shell
-// go to the main thread. Never installed: the run's thread scopes it.
+// the data sheets' records, their tables' paths and the settings as they
+// were at its start, so the main thread may change its own meanwhile. A run
+// names no tab other than its data sheets (the evaluator asks a tab's type
+// only to find those), so the others have the folder host's answer, as in
+// the data server's runs. The tile store is the project's own: it locks its
+// sheets itself and lives as long as the registry. The requests to the
+// shell go to the main thread. Never installed: the run's thread scopes it.
 class PipelineRunHost final : public Blocks::FolderHost {
 public:
-    explicit PipelineRunHost(Blocks::EngineHost& base) : Blocks::FolderHost(base.DataFolder()), m_base(base)
+    explicit PipelineRunHost(Blocks::EngineHost& base) : Blocks::FolderHost(base.DataFolder())
     {
         for (const Blocks::DataSConfig* sheet : base.DataSheets())
-            if (sheet)
+            if (sheet) {
                 Add(sheet->Name, sheet->SourcePath) = *sheet;
+                if (!sheet->Path.empty())
+                    m_fullPaths.emplace(sheet->Path, base.FullPath(sheet->Path));
+            }
         m_work = base.WorkFolder();
         m_charts = base.ChartFolder();
         m_temp = base.ProjectTempFolder();
         m_resources = base.ResourceFolder();
+        m_tiles = base.Tiles();
         m_mapped = base.MappedFiles();
         m_rowLimit = base.ServerRowLimit();
         m_threads = base.Threads();
@@ -944,12 +953,16 @@ public:
         m_locale = base.Locale();
     }
 
-    int TabType(const std::string& name) override { return DataSheet(name) ? 1 : m_base.TabType(name); }
     std::filesystem::path WorkFolder() override { return m_work; }
     std::filesystem::path ChartFolder() override { return m_charts; }
     std::filesystem::path ProjectTempFolder() override { return m_temp; }
-    std::string FullPath(const std::string& relative) override { return m_base.FullPath(relative); }
-    Blocks::TileCache* Tiles() override { return m_base.Tiles(); }
+    // The paths of the sheets' own files; none for other paths.
+    std::string FullPath(const std::string& relative) override
+    {
+        const auto found = m_fullPaths.find(relative);
+        return found == m_fullPaths.end() ? std::string() : found->second;
+    }
+    Blocks::TileCache* Tiles() override { return m_tiles; }
     bool SaveProject() override
     {
         ImplDF::PostMain([] { Blocks::Engine().SaveProject(); });
@@ -976,8 +989,9 @@ public:
     std::filesystem::path ResourceFolder() override { return m_resources; }
 
 private:
-    Blocks::EngineHost& m_base;
     std::filesystem::path m_work, m_charts, m_temp, m_resources;
+    std::unordered_map<std::string, std::string> m_fullPaths;
+    Blocks::TileCache* m_tiles = nullptr;
     bool m_mapped = true;
     int64_t m_rowLimit = -1;
     int m_threads = 1;

@@ -4,11 +4,14 @@
 // the widget's new value and wait while a live sheet holds the graph.
 #include "DF_PipelineFixture.h"
 
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dataframe/graph/DF_Graph.h"
 #include "dataframe/graph/DF_WidgetReaders.h"
+#include "sheets/tiles/EngineHost.h"
 #include "support/Patience.h"
 
 namespace pipeline_test {
@@ -198,6 +201,72 @@ protected:
 
     std::vector<std::string> starts;
 };
+
+// The project's host as the main thread changes it: what a run's thread
+// asks of it directly, the main thread may be rewriting meanwhile.
+class WatchedHost : public Blocks::EngineHost {
+public:
+    explicit WatchedHost(Blocks::EngineHost& base) : m_base(base), m_main(std::this_thread::get_id()) {}
+
+    Blocks::DataSConfig* DataSheet(const std::string& name) override { return Note("DataSheet"), m_base.DataSheet(name); }
+    std::vector<Blocks::DataSConfig*> DataSheets() override { return Note("DataSheets"), m_base.DataSheets(); }
+    int TabType(const std::string& name) override { return Note("TabType " + name), m_base.TabType(name); }
+    std::filesystem::path DataFolder() override { return Note("DataFolder"), m_base.DataFolder(); }
+    std::filesystem::path WorkFolder() override { return Note("WorkFolder"), m_base.WorkFolder(); }
+    std::filesystem::path ChartFolder() override { return Note("ChartFolder"), m_base.ChartFolder(); }
+    std::filesystem::path ProjectTempFolder() override { return Note("Temp"), m_base.ProjectTempFolder(); }
+    std::string FullPath(const std::string& relative) override
+    {
+        return Note("FullPath " + relative), m_base.FullPath(relative);
+    }
+    Blocks::TileCache* Tiles() override { return Note("Tiles"), m_base.Tiles(); }
+    int Threads() override { return Note("Threads"), m_base.Threads(); }
+
+    // What a thread other than the main one asked, in order.
+    std::vector<std::string> OffMain()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_offMain;
+    }
+
+private:
+    void Note(const std::string& ask)
+    {
+        if (std::this_thread::get_id() == m_main)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_offMain.push_back(ask);
+    }
+
+    Blocks::EngineHost& m_base;
+    std::thread::id m_main;
+    std::mutex m_mutex;
+    std::vector<std::string> m_offMain;
+};
+
+TEST_F(OffThreadReaderGraph, ARunsThreadAsksTheProjectNothingAndGetsTheAnswersOfItsStart)
+{
+    // The main thread may add, rename or remove tabs and open another
+    // project while a run goes on: the run answers from what it took as it
+    // started.
+    Blocks::EngineHost& registry = Blocks::Engine();
+    WatchedHost watched(registry);
+    Blocks::InstallEngineHost(&watched);
+    struct Restore {
+        Blocks::EngineHost& previous;
+        ~Restore() { Blocks::InstallEngineHost(&previous); }
+    } restore{registry};
+    ImplDF::WidgetReaderRuns runs;
+    runs.Moved("Dash");
+    ASSERT_TRUE(runs.RunDue(graph));
+    ASSERT_TRUE(DrainUntilIdle(runs));
+    EXPECT_EQ(Result("X"), "0") << graph.Nodes[static_cast<size_t>(IndexOf("X"))].EvalMsg;
+    EXPECT_EQ(Names("X"), (std::vector<std::string>{"a"})) << "the step still reads the slider";
+    EXPECT_EQ(Names("Y"), (std::vector<std::string>{"a"}));
+    const std::vector<std::string> asked = watched.OffMain();
+    for (const std::string& ask : asked)
+        EXPECT_EQ(ask, "Tiles") << "only the tile store, which locks its own sheets, is shared with the run";
+}
 
 TEST_F(OffThreadReaderGraph, TheStoredTableStaysUntilTheRunsResultIsInstalled)
 {
