@@ -1044,7 +1044,8 @@ void GlobalGraph::StartNextPipeline()
         if (m_pipelines.thread.joinable())
             m_pipelines.thread.join();
         std::shared_ptr<std::atomic<uint64_t>> current = m_pipelines.ticket;
-        m_pipelines.thread = std::thread([this, ticket, current, name, steps = std::move(steps),
+        std::shared_ptr<PipelineRuns::Finished> finished = m_pipelines.finished;
+        m_pipelines.thread = std::thread([this, ticket, current, finished, name, steps = std::move(steps),
                                           argLists = std::move(argLists), widgets, host, pool = TPOOL,
                                           wake = WakeMain] {
             ScopedTPOOL poolScope(pool);
@@ -1059,9 +1060,25 @@ void GlobalGraph::StartNextPipeline()
                 const std::string message = std::string("[ ERROR ] ") + failure.what() + "\n";
                 install = [this, ticket, name, message] { PipelineDone(ticket, name, 2, message); };
             }
-            ImplDF::PostMain([ticket, current, install = std::move(install)] {
-                // A dropped run's working tables go with its install, unrun.
-                if (current->load() == ticket)
+            // A run dropped already lets its working tables and its sheet's
+            // claim go here; one dropped later, as the drop takes its install.
+            {
+                std::lock_guard<std::mutex> hold(finished->lock);
+                if (current->load() != ticket)
+                    return;
+                finished->ticket = ticket;
+                finished->install = std::move(install);
+            }
+            ImplDF::PostMain([ticket, current, finished] {
+                std::function<void()> install;
+                {
+                    std::lock_guard<std::mutex> hold(finished->lock);
+                    if (current->load() != ticket || finished->ticket != ticket)
+                        return;
+                    install = std::move(finished->install);
+                    finished->install = nullptr;
+                }
+                if (install)
                     install();
             });
             if (wake)
@@ -1100,6 +1117,15 @@ void GlobalGraph::DropPipelineRuns()
     if (!m_pipelines.running)
         return;
     m_pipelines.ticket->fetch_add(1);
+    // A result waiting for the main thread gives its sheet back now: the
+    // sheet may be asked for again before the main queue reaches the job.
+    std::function<void()> dropped;
+    {
+        std::lock_guard<std::mutex> hold(m_pipelines.finished->lock);
+        dropped = std::move(m_pipelines.finished->install);
+        m_pipelines.finished->install = nullptr;
+    }
+    dropped = nullptr;
     m_pipelines.queue.clear();
     m_pipelines.endLive = false;
     m_pipelines.running = false;

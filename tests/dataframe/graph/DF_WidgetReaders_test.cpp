@@ -334,5 +334,22 @@ TEST_F(OffThreadReaderGraph, ARunAskedForDuringARunFollowsItAndADroppedRunInstal
     EXPECT_EQ(Result("X"), "-1");
 }
 
+TEST_F(OffThreadReaderGraph, TheSameSheetAskedForRightAfterADroppedRunRunsAndInstallsItsResult)
+{
+    ImplDF::WidgetReaderRuns runs;
+    runs.Moved("Dash");
+    ASSERT_TRUE(runs.RunDue(graph));
+    // The project closes under the run and opens again: its sheet is asked
+    // for before the dropped run's end has reached the main thread.
+    graph.DropPipelineRuns();
+    sliderLinks.slider = 7;
+    runs.Moved("Dash");
+    ASSERT_TRUE(runs.RunDue(graph));
+    ASSERT_TRUE(DrainUntilIdle(runs));
+    EXPECT_EQ(Result("X"), "0") << graph.Nodes[static_cast<size_t>(IndexOf("X"))].EvalMsg;
+    EXPECT_EQ(Names("X"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(Names("Y"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
 } // namespace
 } // namespace pipeline_test
