@@ -1014,6 +1014,19 @@ void GlobalGraph::QueueCrossLinks(const std::vector<int32_t>& indexes, bool fron
 
 void GlobalGraph::StartNextPipeline()
 {
+    // A dropped run's thread may still be computing: the next run starts
+    // once it ends, never beside it (the two would write the same sheets'
+    // working files), and the frames go on meanwhile.
+    if (!m_pipelines.queue.empty()) {
+        std::lock_guard<std::mutex> hold(m_pipelines.finished->lock);
+        if (m_pipelines.finished->busy) {
+            m_pipelines.finished->startWhenFree = true;
+            m_pipelines.deferred = true;
+            m_pipelines.running = true;
+            m_pipelines.sheet = m_pipelines.queue.front();
+            return;
+        }
+    }
     while (!m_pipelines.queue.empty()) {
         const std::string name = m_pipelines.queue.front();
         m_pipelines.queue.erase(m_pipelines.queue.begin());
@@ -1045,10 +1058,38 @@ void GlobalGraph::StartNextPipeline()
             m_pipelines.thread.join();
         std::shared_ptr<std::atomic<uint64_t>> current = m_pipelines.ticket;
         std::shared_ptr<PipelineRuns::Finished> finished = m_pipelines.finished;
+        {
+            std::lock_guard<std::mutex> hold(finished->lock);
+            finished->busy = true;
+        }
         m_pipelines.thread = std::thread([this, ticket, current, finished, name, steps = std::move(steps),
                                           argLists = std::move(argLists), widgets, host, pool = TPOOL,
                                           wake = WakeMain] {
             ScopedTPOOL poolScope(pool);
+            // Whatever way the thread ends, a run put off for it starts then.
+            struct Free {
+                GlobalGraph* graph;
+                std::shared_ptr<std::atomic<uint64_t>> current;
+                std::shared_ptr<PipelineRuns::Finished> finished;
+                std::function<void()> wake;
+                ~Free()
+                {
+                    bool start = false;
+                    {
+                        std::lock_guard<std::mutex> hold(finished->lock);
+                        finished->busy = false;
+                        start = std::exchange(finished->startWhenFree, false);
+                    }
+                    if (start)
+                        ImplDF::PostMain([graph = graph, current = current] {
+                            // The graph ended (ticket 0) or a drop forgot the run.
+                            if (current->load() != 0 && std::exchange(graph->m_pipelines.deferred, false))
+                                graph->StartNextPipeline();
+                        });
+                    if (wake)
+                        wake();
+                }
+            } free{this, current, finished, wake};
             std::function<void()> install;
             try {
                 Blocks::ScopedEngineHost hostScope(host.get());
@@ -1081,8 +1122,6 @@ void GlobalGraph::StartNextPipeline()
                 if (install)
                     install();
             });
-            if (wake)
-                wake();
         });
         return;
     }
@@ -1126,6 +1165,7 @@ void GlobalGraph::DropPipelineRuns()
         m_pipelines.finished->install = nullptr;
     }
     dropped = nullptr;
+    m_pipelines.deferred = false;
     m_pipelines.queue.clear();
     m_pipelines.endLive = false;
     m_pipelines.running = false;

@@ -215,8 +215,13 @@ private:
             std::mutex lock;
             uint64_t ticket = 0;
             std::function<void()> install;
+            // The thread computes; the next run waits for its end.
+            bool busy = false;
+            bool startWhenFree = false;
         };
         std::shared_ptr<Finished> finished = std::make_shared<Finished>();
+        // The queue's next run waits for a dropped run's thread to end.
+        bool deferred = false;
         std::thread thread;
     };
     PipelineRuns m_pipelines;

@@ -4,6 +4,8 @@
 // the widget's new value and wait while a live sheet holds the graph.
 #include "DF_PipelineFixture.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -345,6 +347,91 @@ TEST_F(OffThreadReaderGraph, TheSameSheetAskedForRightAfterADroppedRunRunsAndIns
     sliderLinks.slider = 7;
     runs.Moved("Dash");
     ASSERT_TRUE(runs.RunDue(graph));
+    ASSERT_TRUE(DrainUntilIdle(runs));
+    EXPECT_EQ(Result("X"), "0") << graph.Nodes[static_cast<size_t>(IndexOf("X"))].EvalMsg;
+    EXPECT_EQ(Names("X"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(Names("Y"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(OffThreadReaderGraph, ADroppedRunStillComputingHoldsNeitherTheMainThreadNorTheNextRun)
+{
+    // X's run waits on its thread, reading a widget the main thread had no
+    // value for, until the test lets it go.
+    class HeldLinks : public SliderLinks {
+    public:
+        bool WidgetValue(const std::string& first, const std::string& second, long& outInt, double& outReal,
+                         std::string& outText, int& outKind) override
+        {
+            if (second == "Held" && std::this_thread::get_id() != main) {
+                std::unique_lock<std::mutex> hold(lock);
+                entered = true;
+                changed.notify_all();
+                changed.wait_for(hold, std::chrono::seconds(120), [&] { return released; });
+            }
+            return SliderLinks::WidgetValue(first, second, outInt, outReal, outText, outKind);
+        }
+        void Release(bool byBound)
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (!released)
+                releasedByBound = byBound;
+            released = true;
+            changed.notify_all();
+        }
+        std::thread::id main = std::this_thread::get_id();
+        std::mutex lock;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+        bool releasedByBound = false;
+    } held;
+    ImplDF::InstallPipelineLinks(&held);
+    struct Restore {
+        SliderLinks& links;
+        ~Restore() { ImplDF::InstallPipelineLinks(&links); }
+    } restore{sliderLinks};
+    const size_t step = static_cast<size_t>(IndexOf("X") + 2);
+    graph.Nodes[step].Args = {"B1<WIDGET(\"Dash\",\"Slider\")+0*WIDGET(\"Dash\",\"Held\")"};
+    ImplDF::WidgetReaderRuns runs;
+    runs.Moved("Dash");
+    ASSERT_TRUE(runs.RunDue(graph));
+    ASSERT_TRUE(tarvo::test::PollUntil([&] {
+        std::lock_guard<std::mutex> hold(held.lock);
+        return held.entered;
+    }, [&] { Drain(); }));
+
+    // The project closes under the run and opens again, and its sheet is
+    // asked for while the dropped run still computes. Were the main thread
+    // to wait for that run, only the bound would let it go.
+    graph.DropPipelineRuns();
+    graph.Nodes[step].Args = {"B1<WIDGET(\"Dash\",\"Slider\")"};
+    sliderLinks.slider = 7;
+    held.slider = 7;
+    std::mutex returnedLock;
+    std::condition_variable returnedChanged;
+    bool returned = false;
+    std::thread bound([&] {
+        std::unique_lock<std::mutex> hold(returnedLock);
+        returnedChanged.wait_for(hold, std::chrono::seconds(60), [&] { return returned; });
+        hold.unlock();
+        held.Release(true);
+    });
+    runs.Moved("Dash");
+    const bool asked = runs.RunDue(graph);
+    {
+        std::lock_guard<std::mutex> hold(returnedLock);
+        returned = true;
+    }
+    returnedChanged.notify_all();
+    {
+        std::lock_guard<std::mutex> hold(held.lock);
+        EXPECT_FALSE(held.released) << "the main thread waited for the dropped run";
+    }
+    held.Release(false);
+    bound.join();
+    EXPECT_FALSE(held.releasedByBound);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(graph.RunningPipelines()) << "the next run waits for the dropped one's end";
     ASSERT_TRUE(DrainUntilIdle(runs));
     EXPECT_EQ(Result("X"), "0") << graph.Nodes[static_cast<size_t>(IndexOf("X"))].EvalMsg;
     EXPECT_EQ(Names("X"), (std::vector<std::string>{"a", "b", "c"}));
