@@ -1089,7 +1089,7 @@ void GlobalGraph::StartNextPipeline()
                     if (wake)
                         wake();
                 }
-            } free{this, current, finished, wake};
+            } ending{this, current, finished, wake};
             std::function<void()> install;
             try {
                 Blocks::ScopedEngineHost hostScope(host.get());
