@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <unordered_map>
 
 #include "core/basics/AppMessage.h"
 #include "core/system/LogManager.h"
@@ -922,20 +923,28 @@ void GlobalGraph::StopWatch()
 namespace {
 
 // What a pipeline run off the main thread reads of the project: copies of
-// the data sheets' records and the settings as they were at its start, so
-// the main thread may change its own meanwhile. The requests to the shell
-// go to the main thread. Never installed: the run's thread scopes it.
+// the data sheets' records, their tables' paths and the settings as they
+// were at its start, so the main thread may change its own meanwhile. A run
+// names no tab other than its data sheets (the evaluator asks a tab's type
+// only to find those), so the others have the folder host's answer, as in
+// the data server's runs. The tile store is the project's own: it locks its
+// sheets itself and lives as long as the registry. The requests to the
+// shell go to the main thread. Never installed: the run's thread scopes it.
 class PipelineRunHost final : public Blocks::FolderHost {
 public:
-    explicit PipelineRunHost(Blocks::EngineHost& base) : Blocks::FolderHost(base.DataFolder()), m_base(base)
+    explicit PipelineRunHost(Blocks::EngineHost& base) : Blocks::FolderHost(base.DataFolder())
     {
         for (const Blocks::DataSConfig* sheet : base.DataSheets())
-            if (sheet)
+            if (sheet) {
                 Add(sheet->Name, sheet->SourcePath) = *sheet;
+                if (!sheet->Path.empty())
+                    m_fullPaths.emplace(sheet->Path, base.FullPath(sheet->Path));
+            }
         m_work = base.WorkFolder();
         m_charts = base.ChartFolder();
         m_temp = base.ProjectTempFolder();
         m_resources = base.ResourceFolder();
+        m_tiles = base.Tiles();
         m_mapped = base.MappedFiles();
         m_rowLimit = base.ServerRowLimit();
         m_threads = base.Threads();
@@ -944,12 +953,16 @@ public:
         m_locale = base.Locale();
     }
 
-    int TabType(const std::string& name) override { return DataSheet(name) ? 1 : m_base.TabType(name); }
     std::filesystem::path WorkFolder() override { return m_work; }
     std::filesystem::path ChartFolder() override { return m_charts; }
     std::filesystem::path ProjectTempFolder() override { return m_temp; }
-    std::string FullPath(const std::string& relative) override { return m_base.FullPath(relative); }
-    Blocks::TileCache* Tiles() override { return m_base.Tiles(); }
+    // The paths of the sheets' own files; none for other paths.
+    std::string FullPath(const std::string& relative) override
+    {
+        const auto found = m_fullPaths.find(relative);
+        return found == m_fullPaths.end() ? std::string() : found->second;
+    }
+    Blocks::TileCache* Tiles() override { return m_tiles; }
     bool SaveProject() override
     {
         ImplDF::PostMain([] { Blocks::Engine().SaveProject(); });
@@ -976,8 +989,9 @@ public:
     std::filesystem::path ResourceFolder() override { return m_resources; }
 
 private:
-    Blocks::EngineHost& m_base;
     std::filesystem::path m_work, m_charts, m_temp, m_resources;
+    std::unordered_map<std::string, std::string> m_fullPaths;
+    Blocks::TileCache* m_tiles = nullptr;
     bool m_mapped = true;
     int64_t m_rowLimit = -1;
     int m_threads = 1;
@@ -1000,6 +1014,19 @@ void GlobalGraph::QueueCrossLinks(const std::vector<int32_t>& indexes, bool fron
 
 void GlobalGraph::StartNextPipeline()
 {
+    // A dropped run's thread may still be computing: the next run starts
+    // once it ends, never beside it (the two would write the same sheets'
+    // working files), and the frames go on meanwhile.
+    if (!m_pipelines.queue.empty()) {
+        std::lock_guard<std::mutex> hold(m_pipelines.finished->lock);
+        if (m_pipelines.finished->busy) {
+            m_pipelines.finished->startWhenFree = true;
+            m_pipelines.deferred = true;
+            m_pipelines.running = true;
+            m_pipelines.sheet = m_pipelines.queue.front();
+            return;
+        }
+    }
     while (!m_pipelines.queue.empty()) {
         const std::string name = m_pipelines.queue.front();
         m_pipelines.queue.erase(m_pipelines.queue.begin());
@@ -1030,10 +1057,39 @@ void GlobalGraph::StartNextPipeline()
         if (m_pipelines.thread.joinable())
             m_pipelines.thread.join();
         std::shared_ptr<std::atomic<uint64_t>> current = m_pipelines.ticket;
-        m_pipelines.thread = std::thread([this, ticket, current, name, steps = std::move(steps),
+        std::shared_ptr<PipelineRuns::Finished> finished = m_pipelines.finished;
+        {
+            std::lock_guard<std::mutex> hold(finished->lock);
+            finished->busy = true;
+        }
+        m_pipelines.thread = std::thread([this, ticket, current, finished, name, steps = std::move(steps),
                                           argLists = std::move(argLists), widgets, host, pool = TPOOL,
                                           wake = WakeMain] {
             ScopedTPOOL poolScope(pool);
+            // Whatever way the thread ends, a run put off for it starts then.
+            struct Free {
+                GlobalGraph* graph;
+                std::shared_ptr<std::atomic<uint64_t>> current;
+                std::shared_ptr<PipelineRuns::Finished> finished;
+                std::function<void()> wake;
+                ~Free()
+                {
+                    bool start = false;
+                    {
+                        std::lock_guard<std::mutex> hold(finished->lock);
+                        finished->busy = false;
+                        start = std::exchange(finished->startWhenFree, false);
+                    }
+                    if (start)
+                        ImplDF::PostMain([graph = graph, current = current] {
+                            // The graph ended (ticket 0) or a drop forgot the run.
+                            if (current->load() != 0 && std::exchange(graph->m_pipelines.deferred, false))
+                                graph->StartNextPipeline();
+                        });
+                    if (wake)
+                        wake();
+                }
+            } ending{this, current, finished, wake};
             std::function<void()> install;
             try {
                 Blocks::ScopedEngineHost hostScope(host.get());
@@ -1045,13 +1101,27 @@ void GlobalGraph::StartNextPipeline()
                 const std::string message = std::string("[ ERROR ] ") + failure.what() + "\n";
                 install = [this, ticket, name, message] { PipelineDone(ticket, name, 2, message); };
             }
-            ImplDF::PostMain([ticket, current, install = std::move(install)] {
-                // A dropped run's working tables go with its install, unrun.
-                if (current->load() == ticket)
+            // A run dropped already lets its working tables and its sheet's
+            // claim go here; one dropped later, as the drop takes its install.
+            {
+                std::lock_guard<std::mutex> hold(finished->lock);
+                if (current->load() != ticket)
+                    return;
+                finished->ticket = ticket;
+                finished->install = std::move(install);
+            }
+            ImplDF::PostMain([ticket, current, finished] {
+                std::function<void()> install;
+                {
+                    std::lock_guard<std::mutex> hold(finished->lock);
+                    if (current->load() != ticket || finished->ticket != ticket)
+                        return;
+                    install = std::move(finished->install);
+                    finished->install = nullptr;
+                }
+                if (install)
                     install();
             });
-            if (wake)
-                wake();
         });
         return;
     }
@@ -1086,6 +1156,16 @@ void GlobalGraph::DropPipelineRuns()
     if (!m_pipelines.running)
         return;
     m_pipelines.ticket->fetch_add(1);
+    // A result waiting for the main thread gives its sheet back now: the
+    // sheet may be asked for again before the main queue reaches the job.
+    std::function<void()> dropped;
+    {
+        std::lock_guard<std::mutex> hold(m_pipelines.finished->lock);
+        dropped = std::move(m_pipelines.finished->install);
+        m_pipelines.finished->install = nullptr;
+    }
+    dropped = nullptr;
+    m_pipelines.deferred = false;
     m_pipelines.queue.clear();
     m_pipelines.endLive = false;
     m_pipelines.running = false;

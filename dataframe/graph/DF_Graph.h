@@ -208,6 +208,20 @@ private:
         // Shared with the runs' jobs: a job whose ticket is no longer the
         // current one (dropped, or the graph gone) installs nothing.
         std::shared_ptr<std::atomic<uint64_t>> ticket = std::make_shared<std::atomic<uint64_t>>(0);
+        // The install of the run that ended, until its job on the main
+        // thread takes it or a drop lets it go (with its working tables and
+        // its sheet's claim).
+        struct Finished {
+            std::mutex lock;
+            uint64_t ticket = 0;
+            std::function<void()> install;
+            // The thread computes; the next run waits for its end.
+            bool busy = false;
+            bool startWhenFree = false;
+        };
+        std::shared_ptr<Finished> finished = std::make_shared<Finished>();
+        // The queue's next run waits for a dropped run's thread to end.
+        bool deferred = false;
         std::thread thread;
     };
     PipelineRuns m_pipelines;

@@ -4,11 +4,16 @@
 // the widget's new value and wait while a live sheet holds the graph.
 #include "DF_PipelineFixture.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dataframe/graph/DF_Graph.h"
 #include "dataframe/graph/DF_WidgetReaders.h"
+#include "sheets/tiles/EngineHost.h"
 #include "support/Patience.h"
 
 namespace pipeline_test {
@@ -199,6 +204,72 @@ protected:
     std::vector<std::string> starts;
 };
 
+// The project's host as the main thread changes it: what a run's thread
+// asks of it directly, the main thread may be rewriting meanwhile.
+class WatchedHost : public Blocks::EngineHost {
+public:
+    explicit WatchedHost(Blocks::EngineHost& base) : m_base(base), m_main(std::this_thread::get_id()) {}
+
+    Blocks::DataSConfig* DataSheet(const std::string& name) override { return Note("DataSheet"), m_base.DataSheet(name); }
+    std::vector<Blocks::DataSConfig*> DataSheets() override { return Note("DataSheets"), m_base.DataSheets(); }
+    int TabType(const std::string& name) override { return Note("TabType " + name), m_base.TabType(name); }
+    std::filesystem::path DataFolder() override { return Note("DataFolder"), m_base.DataFolder(); }
+    std::filesystem::path WorkFolder() override { return Note("WorkFolder"), m_base.WorkFolder(); }
+    std::filesystem::path ChartFolder() override { return Note("ChartFolder"), m_base.ChartFolder(); }
+    std::filesystem::path ProjectTempFolder() override { return Note("Temp"), m_base.ProjectTempFolder(); }
+    std::string FullPath(const std::string& relative) override
+    {
+        return Note("FullPath " + relative), m_base.FullPath(relative);
+    }
+    Blocks::TileCache* Tiles() override { return Note("Tiles"), m_base.Tiles(); }
+    int Threads() override { return Note("Threads"), m_base.Threads(); }
+
+    // What a thread other than the main one asked, in order.
+    std::vector<std::string> OffMain()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_offMain;
+    }
+
+private:
+    void Note(const std::string& ask)
+    {
+        if (std::this_thread::get_id() == m_main)
+            return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_offMain.push_back(ask);
+    }
+
+    Blocks::EngineHost& m_base;
+    std::thread::id m_main;
+    std::mutex m_mutex;
+    std::vector<std::string> m_offMain;
+};
+
+TEST_F(OffThreadReaderGraph, ARunsThreadAsksTheProjectNothingAndGetsTheAnswersOfItsStart)
+{
+    // The main thread may add, rename or remove tabs and open another
+    // project while a run goes on: the run answers from what it took as it
+    // started.
+    Blocks::EngineHost& registry = Blocks::Engine();
+    WatchedHost watched(registry);
+    Blocks::InstallEngineHost(&watched);
+    struct Restore {
+        Blocks::EngineHost& previous;
+        ~Restore() { Blocks::InstallEngineHost(&previous); }
+    } restore{registry};
+    ImplDF::WidgetReaderRuns runs;
+    runs.Moved("Dash");
+    ASSERT_TRUE(runs.RunDue(graph));
+    ASSERT_TRUE(DrainUntilIdle(runs));
+    EXPECT_EQ(Result("X"), "0") << graph.Nodes[static_cast<size_t>(IndexOf("X"))].EvalMsg;
+    EXPECT_EQ(Names("X"), (std::vector<std::string>{"a"})) << "the step still reads the slider";
+    EXPECT_EQ(Names("Y"), (std::vector<std::string>{"a"}));
+    const std::vector<std::string> asked = watched.OffMain();
+    for (const std::string& ask : asked)
+        EXPECT_EQ(ask, "Tiles") << "only the tile store, which locks its own sheets, is shared with the run";
+}
+
 TEST_F(OffThreadReaderGraph, TheStoredTableStaysUntilTheRunsResultIsInstalled)
 {
     ImplDF::WidgetReaderRuns runs;
@@ -263,6 +334,108 @@ TEST_F(OffThreadReaderGraph, ARunAskedForDuringARunFollowsItAndADroppedRunInstal
     ASSERT_TRUE(DrainUntilIdle(runs));
     EXPECT_EQ(Names("X"), (std::vector<std::string>{})) << "the dropped run's result is not installed";
     EXPECT_EQ(Result("X"), "-1");
+}
+
+TEST_F(OffThreadReaderGraph, TheSameSheetAskedForRightAfterADroppedRunRunsAndInstallsItsResult)
+{
+    ImplDF::WidgetReaderRuns runs;
+    runs.Moved("Dash");
+    ASSERT_TRUE(runs.RunDue(graph));
+    // The project closes under the run and opens again: its sheet is asked
+    // for before the dropped run's end has reached the main thread.
+    graph.DropPipelineRuns();
+    sliderLinks.slider = 7;
+    runs.Moved("Dash");
+    ASSERT_TRUE(runs.RunDue(graph));
+    ASSERT_TRUE(DrainUntilIdle(runs));
+    EXPECT_EQ(Result("X"), "0") << graph.Nodes[static_cast<size_t>(IndexOf("X"))].EvalMsg;
+    EXPECT_EQ(Names("X"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(Names("Y"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(OffThreadReaderGraph, ADroppedRunStillComputingHoldsNeitherTheMainThreadNorTheNextRun)
+{
+    // X's run waits on its thread, reading a widget the main thread had no
+    // value for, until the test lets it go.
+    class HeldLinks : public SliderLinks {
+    public:
+        bool WidgetValue(const std::string& first, const std::string& second, long& outInt, double& outReal,
+                         std::string& outText, int& outKind) override
+        {
+            if (second == "Held" && std::this_thread::get_id() != main) {
+                std::unique_lock<std::mutex> hold(lock);
+                entered = true;
+                changed.notify_all();
+                changed.wait_for(hold, std::chrono::seconds(120), [&] { return released; });
+            }
+            return SliderLinks::WidgetValue(first, second, outInt, outReal, outText, outKind);
+        }
+        void Release(bool byBound)
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (!released)
+                releasedByBound = byBound;
+            released = true;
+            changed.notify_all();
+        }
+        std::thread::id main = std::this_thread::get_id();
+        std::mutex lock;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+        bool releasedByBound = false;
+    } held;
+    ImplDF::InstallPipelineLinks(&held);
+    struct Restore {
+        SliderLinks& links;
+        ~Restore() { ImplDF::InstallPipelineLinks(&links); }
+    } restore{sliderLinks};
+    const size_t step = static_cast<size_t>(IndexOf("X") + 2);
+    graph.Nodes[step].Args = {"B1<WIDGET(\"Dash\",\"Slider\")+0*WIDGET(\"Dash\",\"Held\")"};
+    ImplDF::WidgetReaderRuns runs;
+    runs.Moved("Dash");
+    ASSERT_TRUE(runs.RunDue(graph));
+    ASSERT_TRUE(tarvo::test::PollUntil([&] {
+        std::lock_guard<std::mutex> hold(held.lock);
+        return held.entered;
+    }, [&] { Drain(); }));
+
+    // The project closes under the run and opens again, and its sheet is
+    // asked for while the dropped run still computes. Were the main thread
+    // to wait for that run, only the bound would let it go.
+    graph.DropPipelineRuns();
+    graph.Nodes[step].Args = {"B1<WIDGET(\"Dash\",\"Slider\")"};
+    sliderLinks.slider = 7;
+    held.slider = 7;
+    std::mutex returnedLock;
+    std::condition_variable returnedChanged;
+    bool returned = false;
+    std::thread bound([&] {
+        std::unique_lock<std::mutex> hold(returnedLock);
+        returnedChanged.wait_for(hold, std::chrono::seconds(60), [&] { return returned; });
+        hold.unlock();
+        held.Release(true);
+    });
+    runs.Moved("Dash");
+    const bool asked = runs.RunDue(graph);
+    {
+        std::lock_guard<std::mutex> hold(returnedLock);
+        returned = true;
+    }
+    returnedChanged.notify_all();
+    {
+        std::lock_guard<std::mutex> hold(held.lock);
+        EXPECT_FALSE(held.released) << "the main thread waited for the dropped run";
+    }
+    held.Release(false);
+    bound.join();
+    EXPECT_FALSE(held.releasedByBound);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(graph.RunningPipelines()) << "the next run waits for the dropped one's end";
+    ASSERT_TRUE(DrainUntilIdle(runs));
+    EXPECT_EQ(Result("X"), "0") << graph.Nodes[static_cast<size_t>(IndexOf("X"))].EvalMsg;
+    EXPECT_EQ(Names("X"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(Names("Y"), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 } // namespace
