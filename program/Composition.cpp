@@ -1579,6 +1579,10 @@ void Program::Shutdown(bool joinPool)
     }
     if (m_pool && joinPool)
         m_pool->JoinThreads();
+    // A data graph's run still computing reads the registry's sheets: it
+    // ends before they go.
+    if (m_graph)
+        m_graph->EndPipelineRuns();
     // The registry (owned by the hub) may still call its services and tab model while it goes.
     m_hub.reset();
     if (m_logSink != 0) {

@@ -1174,6 +1174,13 @@ void GlobalGraph::DropPipelineRuns()
     Evaluating.exchange(false);
 }
 
+void GlobalGraph::EndPipelineRuns()
+{
+    DropPipelineRuns();
+    if (m_pipelines.thread.joinable())
+        m_pipelines.thread.join();
+}
+
 void GlobalGraph::BeginCrossLinkRun(int32_t index, std::vector<std::string>& steps,
                                     std::vector<std::vector<std::string>>& argLists)
 {

@@ -72,6 +72,10 @@ public:
     // Main thread: the pipelines under way are given up, their results never
     // installed (the project they belong to closes).
     void DropPipelineRuns();
+    // Main thread, at a quit: the runs are given up as above, and this waits
+    // for the one still computing to leave its thread, so that nothing it
+    // reads goes before it does.
+    void EndPipelineRuns();
 
     // Where the rebuild's scan looks recipe names up (null: the published registry).
     Blocks::ServerRecipeManager* Recipes = nullptr;

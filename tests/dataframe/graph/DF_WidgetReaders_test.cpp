@@ -171,6 +171,42 @@ TEST_F(WidgetReaderGraph, ABusyGraphKeepsTheMovesUntilItIsFree)
 // results are installed by main-thread jobs, which only Drain runs here.
 class OffThreadReaderGraph : public WidgetReaderGraph {
 protected:
+    // A run's thread that reads the widget "Held" waits there, the main thread
+    // having had no value for it, until the test lets it go.
+    class HeldLinks : public SliderLinks {
+    public:
+        bool WidgetValue(const std::string& first, const std::string& second, long& outInt, double& outReal,
+                         std::string& outText, int& outKind) override
+        {
+            if (second == "Held" && std::this_thread::get_id() != main) {
+                std::unique_lock<std::mutex> hold(lock);
+                entered = true;
+                changed.notify_all();
+                changed.wait_for(hold, std::chrono::seconds(120), [&] { return released; });
+            }
+            const bool read = SliderLinks::WidgetValue(first, second, outInt, outReal, outText, outKind);
+            if (second == "Held" && std::this_thread::get_id() != main) {
+                std::lock_guard<std::mutex> hold(lock);
+                left = true;
+            }
+            return read;
+        }
+        void Release(bool byBound)
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (!released)
+                releasedByBound = byBound;
+            released = true;
+            changed.notify_all();
+        }
+        std::thread::id main = std::this_thread::get_id();
+        std::mutex lock;
+        std::condition_variable changed;
+        bool entered = false;
+        bool released = false;
+        bool releasedByBound = false;
+        bool left = false;
+    };
     void SetUp() override
     {
         WidgetReaderGraph::SetUp();
@@ -353,38 +389,10 @@ TEST_F(OffThreadReaderGraph, TheSameSheetAskedForRightAfterADroppedRunRunsAndIns
     EXPECT_EQ(Names("Y"), (std::vector<std::string>{"a", "b", "c"}));
 }
 
+
 TEST_F(OffThreadReaderGraph, ADroppedRunStillComputingHoldsNeitherTheMainThreadNorTheNextRun)
 {
-    // X's run waits on its thread, reading a widget the main thread had no
-    // value for, until the test lets it go.
-    class HeldLinks : public SliderLinks {
-    public:
-        bool WidgetValue(const std::string& first, const std::string& second, long& outInt, double& outReal,
-                         std::string& outText, int& outKind) override
-        {
-            if (second == "Held" && std::this_thread::get_id() != main) {
-                std::unique_lock<std::mutex> hold(lock);
-                entered = true;
-                changed.notify_all();
-                changed.wait_for(hold, std::chrono::seconds(120), [&] { return released; });
-            }
-            return SliderLinks::WidgetValue(first, second, outInt, outReal, outText, outKind);
-        }
-        void Release(bool byBound)
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            if (!released)
-                releasedByBound = byBound;
-            released = true;
-            changed.notify_all();
-        }
-        std::thread::id main = std::this_thread::get_id();
-        std::mutex lock;
-        std::condition_variable changed;
-        bool entered = false;
-        bool released = false;
-        bool releasedByBound = false;
-    } held;
+    HeldLinks held;
     ImplDF::InstallPipelineLinks(&held);
     struct Restore {
         SliderLinks& links;
@@ -436,6 +444,40 @@ TEST_F(OffThreadReaderGraph, ADroppedRunStillComputingHoldsNeitherTheMainThreadN
     EXPECT_EQ(Result("X"), "0") << graph.Nodes[static_cast<size_t>(IndexOf("X"))].EvalMsg;
     EXPECT_EQ(Names("X"), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(Names("Y"), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(OffThreadReaderGraph, AQuitEndsTheRunsOnlyOnceTheRunStillComputingHasLeftItsThread)
+{
+    // The program's registry goes right after the runs end at a quit: a run
+    // still computing must have let go of everything by then.
+    HeldLinks held;
+    ImplDF::InstallPipelineLinks(&held);
+    struct Restore {
+        SliderLinks& links;
+        ~Restore() { ImplDF::InstallPipelineLinks(&links); }
+    } restore{sliderLinks};
+    const size_t step = static_cast<size_t>(IndexOf("X") + 2);
+    graph.Nodes[step].Args = {"B1<WIDGET(\"Dash\",\"Slider\")+0*WIDGET(\"Dash\",\"Held\")"};
+    ImplDF::WidgetReaderRuns runs;
+    runs.Moved("Dash");
+    ASSERT_TRUE(runs.RunDue(graph));
+    ASSERT_TRUE(tarvo::test::PollUntil([&] {
+        std::lock_guard<std::mutex> hold(held.lock);
+        return held.entered;
+    }, [&] { Drain(); }));
+    std::thread letGo([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        held.Release(false);
+    });
+    graph.EndPipelineRuns();
+    {
+        std::lock_guard<std::mutex> hold(held.lock);
+        EXPECT_TRUE(held.left) << "the runs were ended while one still computed on its thread";
+    }
+    letGo.join();
+    EXPECT_FALSE(graph.RunningPipelines());
+    Drain();
+    EXPECT_NE(Result("X"), "0") << "a run ended at the quit installed its result";
 }
 
 } // namespace
