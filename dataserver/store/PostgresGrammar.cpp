@@ -139,8 +139,8 @@ constexpr ReaderCall kReaderFunctions[] = {
     // Conversions by a type's name, and conditionals.
     {"text"}, {"date"}, {"numeric"}, {"int2"}, {"int4"}, {"int8"}, {"float4"}, {"float8"}, {"bool"},
     {"num_nulls"}, {"num_nonnulls"},
-    // Texts: linear in their input, or sized by a number that a value's
-    // 1 GB bound stops (repeat, lpad, rpad, format's widths). Not normalize
+    // Texts: linear in their input, or sized by a constant the guard bounds
+    // (repeat, lpad, rpad, format's widths: see kMaxMadeValue). Not normalize
     // and IS NORMALIZED: they reorder a run of combining marks one swap at
     // a time, the square of its length where no cancel reaches.
     {"length"}, {"char_length"}, {"character_length"}, {"octet_length"}, {"bit_length"}, {"lower"}, {"upper"},
@@ -972,6 +972,7 @@ struct Sizes {
     double reads = 0;
     double made = 0; // what one row's calls make together
     bool overGathered = false; // the call being sized reads a gathered value
+    bool feeds = false;        // the SELECT being read gives a CTE's or a subquery's columns
     std::string readsBy; // the call reading the most
     int64_t readsByMost = 0;
     int64_t gatheredItem = 0;
@@ -1312,22 +1313,32 @@ int64_t SizeOf(const Node& node, Sizes& sizes)
         sizes.overGathered = parts >= double(kGatheredValue);
         return Made(sizes, key == "RowExpr" ? "ROW" : "ARRAY", parts);
     }
-    if (key == "SubLink") {
-        const int64_t inner = ChildrenSizes(value, sizes, false);
-        if (RawMember(value, "subLinkType") != "ARRAY_SUBLINK")
-            return inner;
-        if (inner > sizes.gatheredItem) {
-            sizes.gatheredItem = inner;
-            sizes.gatheredBy = "ARRAY(SELECT ...)";
-        }
-        return kGatheredValue;
-    }
     if (key == "SelectStmt")
         return SelectSizes(value, sizes);
     if (key == "ResTarget") {
         const int64_t size = ChildrenSizes(value, sizes, false);
-        if (sizes.selects > 1)
+        if (sizes.feeds)
             sizes.fedColumns = std::max(sizes.fedColumns, size);
+        return size;
+    }
+    if (key == "CommonTableExpr" || key == "RangeSubselect" || key == "SubLink") {
+        // What a CTE or a subquery of FROM gives is read as columns; what a
+        // subquery in an expression gives is its value, not a column.
+        const bool feeds = sizes.feeds;
+        sizes.feeds = key != "SubLink";
+        int64_t size = ChildrenSizes(value, sizes, false);
+        sizes.feeds = feeds;
+        if (key != "SubLink" || RawMember(value, "subLinkType") != "ARRAY_SUBLINK")
+            return size;
+        if (size > sizes.gatheredItem) {
+            sizes.gatheredItem = size;
+            sizes.gatheredBy = "ARRAY(SELECT ...)";
+        }
+        return kGatheredValue;
+    }
+    if (key == "RangeFunction") {
+        const int64_t size = ChildrenSizes(value, sizes, false);
+        sizes.fedColumns = std::max(sizes.fedColumns, size);
         return size;
     }
     if (key == "NullTest" || key == "BoolExpr" || key == "BooleanTest") {
