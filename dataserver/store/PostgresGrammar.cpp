@@ -973,12 +973,15 @@ struct Sizes {
     double made = 0; // what one row's calls make together
     bool overGathered = false; // the call being sized reads a gathered value
     bool feeds = false;        // the SELECT being read gives a CTE's or a subquery's columns
+    std::string feeding;       // ... by this name
+    bool byColumn = true;      // ... whose columns are named by its SELECT's
+    std::map<std::string, int64_t> fed;          // the largest value each CTE, subquery and function gives
+    const std::map<std::string, int64_t>* known = nullptr; // ... as the last round found
     std::string readsBy; // the call reading the most
     int64_t readsByMost = 0;
     int64_t gatheredItem = 0;
     std::string gatheredBy;
     std::string unsized; // a size-taking call whose size is no constant
-    int selects = 0;
     Walk* walk = nullptr;
     std::vector<std::vector<std::pair<std::string, Binding>>> scopes; // the FROM items of each SELECT within
 };
@@ -992,19 +995,31 @@ int64_t ColumnSize(const Node& ref, const Sizes& sizes)
     const std::string column = fields.empty() ? std::string() : fields.back();
     const std::string table = fields.size() >= 2 ? fields[fields.size() - 2] : std::string();
     for (auto scope = sizes.scopes.rbegin(); scope != sizes.scopes.rend(); ++scope) {
-        bool found = false, stored = true;
+        bool found = false;
+        int64_t size = 0;
         for (const auto& [name, binding] : *scope) {
             const bool named = table.empty() ? !binding.columns || std::find(binding.columns->begin(),
                                                                             binding.columns->end(), column) !=
                                                                       binding.columns->end()
                                              : name == table;
-            if (named) {
-                found = true;
-                stored = stored && binding.stored;
+            if (!named)
+                continue;
+            found = true;
+            int64_t one = binding.stored ? int64_t(MiniFrad::MaxTextLength) : sizes.column;
+            if (!binding.stored && sizes.known) {
+                // The column's own size where its SELECT names it so, else the
+                // largest of what it gives.
+                const auto own = sizes.known->find(name + '\x1f' + column);
+                const auto all = sizes.known->find(name);
+                if (own != sizes.known->end())
+                    one = own->second;
+                else if (all != sizes.known->end())
+                    one = all->second;
             }
+            size = std::max(size, one);
         }
         if (found)
-            return stored ? int64_t(MiniFrad::MaxTextLength) : sizes.column;
+            return size;
     }
     return sizes.column;
 }
@@ -1223,7 +1238,6 @@ int64_t ChildrenSizes(const Node& node, Sizes& sizes, bool add)
 // unwrapped) read with its FROM items as the innermost scope.
 int64_t SelectSizes(const Node& select, Sizes& sizes)
 {
-    ++sizes.selects;
     sizes.scopes.emplace_back();
     Node from;
     simdjson::dom::array list;
@@ -1257,7 +1271,6 @@ int64_t SelectSizes(const Node& select, Sizes& sizes)
             size = std::max(size, field.key == "larg" || field.key == "rarg" ? SelectSizes(field.value, sizes)
                                                                               : SizeOf(field.value, sizes));
     sizes.scopes.pop_back();
-    --sizes.selects;
     return size;
 }
 
@@ -1317,17 +1330,37 @@ int64_t SizeOf(const Node& node, Sizes& sizes)
         return SelectSizes(value, sizes);
     if (key == "ResTarget") {
         const int64_t size = ChildrenSizes(value, sizes, false);
-        if (sizes.feeds)
+        if (sizes.feeds) {
             sizes.fedColumns = std::max(sizes.fedColumns, size);
+            sizes.fed[sizes.feeding] = std::max(sizes.fed[sizes.feeding], size);
+            Node val;
+            std::string column = RawMember(value, "name");
+            if (column.empty() && Member(value, "val", val))
+                column = FigureName(val);
+            const std::string key = sizes.feeding + '\x1f' + column;
+            if (sizes.byColumn)
+                sizes.fed[key] = std::max(sizes.fed[key], size);
+        }
         return size;
     }
     if (key == "CommonTableExpr" || key == "RangeSubselect" || key == "SubLink") {
         // What a CTE or a subquery of FROM gives is read as columns; what a
         // subquery in an expression gives is its value, not a column.
         const bool feeds = sizes.feeds;
+        const std::string feeding = sizes.feeding;
+        Node alias;
         sizes.feeds = key != "SubLink";
+        sizes.feeding = key == "CommonTableExpr"                 ? RawMember(value, "ctename")
+                        : Member(value, "alias", alias) ? RawMember(alias, "aliasname")
+                                                        : std::string();
+        // Column names given beside the query rename its columns by place.
+        const bool byColumn = sizes.byColumn;
+        sizes.byColumn = RawNames(value, "aliascolnames").empty() &&
+                         !(Member(value, "alias", alias) && !RawNames(alias, "colnames").empty());
         int64_t size = ChildrenSizes(value, sizes, false);
         sizes.feeds = feeds;
+        sizes.feeding = feeding;
+        sizes.byColumn = byColumn;
         if (key != "SubLink" || RawMember(value, "subLinkType") != "ARRAY_SUBLINK")
             return size;
         if (size > sizes.gatheredItem) {
@@ -1338,7 +1371,11 @@ int64_t SizeOf(const Node& node, Sizes& sizes)
     }
     if (key == "RangeFunction") {
         const int64_t size = ChildrenSizes(value, sizes, false);
+        std::string name;
+        Binding binding;
+        FromItem(key, value, *sizes.walk, name, binding);
         sizes.fedColumns = std::max(sizes.fedColumns, size);
+        sizes.fed[name] = std::max(sizes.fed[name], size);
         return size;
     }
     if (key == "NullTest" || key == "BoolExpr" || key == "BooleanTest") {
@@ -1362,11 +1399,15 @@ bool CheckSizes(const Node& tree, Walk& walk, std::string& error)
         Sizes next;
         next.column = sizes.column;
         next.walk = &walk;
+        const std::map<std::string, int64_t> known = sizes.fed;
+        next.known = round == 0 ? nullptr : &known;
         SizeOf(tree, next);
         const int64_t column = std::max<int64_t>(MiniFrad::MaxTextLength, next.fedColumns);
         const int64_t grew = column - sizes.column;
-        sizes = next;
-        if (grew <= 0)
+        const bool settled = round > 0 && next.fed == known;
+        next.known = nullptr;
+        sizes = std::move(next);
+        if (grew <= 0 && settled)
             break;
         // A recursive CTE whose values grow by a constant each round grows by
         // rows, each a step PostgreSQL cancels; one that grows faster is read

@@ -419,6 +419,8 @@ TEST(PostgresGrammar, OneRowsValuesAndReadsAreBounded)
         {"WITH RECURSIVE r(x) AS (SELECT 'a' UNION ALL SELECT x || x FROM r) SELECT length(x) FROM r LIMIT 40",
          big},
         {"SELECT length(array_to_string(array_fill('a'::text, ARRAY[1000000]), repeat(',', 1000)))", big},
+        {"WITH c(a, b) AS (SELECT 'y' AS b, repeat('x', 100000000) AS a) SELECT length(b || b || b) FROM c",
+         big + "|| could make 300000000)"},
         {"SELECT length(md5(x)) + length(md5(x)) + length(md5(x)) + length(md5(x)) + length(md5(x)) "
          "FROM (SELECT repeat('ab', 120000000) AS x) s",
          reads + "md5 could read 240000000)"},

@@ -859,9 +859,12 @@ TEST_F(PostgresStoreTest, CallsPostgresCannotStopAreRefusedAndLeaveNoBackendBusy
     // multiplies: PostgreSQL itself finds the guard's operator for it,
     // however the types come (a list built in the statement, a cast of a
     // text); `-` of every other pair answers as PostgreSQL's.
+    // (The list is built in the statement, short: two values gathered to
+    // PostgreSQL's bound are more than one row's calls may read.)
+    const std::string shortKeys = "string_to_array('1,2,3', ',')";
     for (const std::string& statement :
-         {"SELECT " + object + " - " + list, std::string("SELECT '{\"a\": 1}'::jsonb - '{a}'::varchar[]"),
-          "SELECT j - k FROM (SELECT " + object + " AS j, " + list + " AS k) s"}) {
+         {"SELECT " + object + " - " + shortKeys, std::string("SELECT '{\"a\": 1}'::jsonb - '{a}'::varchar[]"),
+          "SELECT j - k FROM (SELECT " + object + " AS j, " + shortKeys + " AS k) s"}) {
         MiniFrad result;
         std::string error;
         EXPECT_FALSE(store.Query("main", statement, limits, result, error)) << statement;
