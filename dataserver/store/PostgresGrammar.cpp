@@ -5,12 +5,14 @@
 #include "dataserver/store/PostgresGrammar.h"
 
 #include "dataserver/store/DataStore.h"
+#include "data/frames/MiniFrad.h"
 
 #include <pg_query.h>
 #include <simdjson.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -137,8 +139,8 @@ constexpr ReaderCall kReaderFunctions[] = {
     // Conversions by a type's name, and conditionals.
     {"text"}, {"date"}, {"numeric"}, {"int2"}, {"int4"}, {"int8"}, {"float4"}, {"float8"}, {"bool"},
     {"num_nulls"}, {"num_nonnulls"},
-    // Texts: linear in their input, or sized by a number that a value's
-    // 1 GB bound stops (repeat, lpad, rpad, format's widths). Not normalize
+    // Texts: linear in their input, or sized by a constant the guard bounds
+    // (repeat, lpad, rpad, format's widths: see kMaxMadeValue). Not normalize
     // and IS NORMALIZED: they reorder a run of combining marks one swap at
     // a time, the square of its length where no cancel reaches.
     {"length"}, {"char_length"}, {"character_length"}, {"octet_length"}, {"bit_length"}, {"lower"}, {"upper"},
@@ -319,6 +321,7 @@ using Columns = std::optional<std::vector<std::string>>; // none: the guard cann
 // its FROM, with its columns where they are known.
 struct Binding {
     Columns columns;
+    bool stored = false; // a table's (its cells are at most a stored value's size)
 };
 
 struct Walk {
@@ -332,6 +335,7 @@ struct Walk {
     size_t calls = 0;
     bool writes = false;
     std::string refusal; // the first call a reader may not make, and why
+    std::string sizeRefusal; // a value or a row's reads past their bounds
 };
 
 void Refuse(Walk& walk, std::string why)
@@ -480,7 +484,8 @@ bool FromItem(std::string_view key, const Node& item, Walk& walk, std::string& n
         const std::string relation = RawMember(item, "relname");
         const std::string schema = RawMember(item, "schemaname");
         name = aliased ? RawMember(alias, "aliasname") : relation;
-        if (schema.empty() && walk.ctes.count(relation)) {
+        binding.stored = !(schema.empty() && walk.ctes.count(relation));
+        if (!binding.stored) {
             binding.columns = CteColumns(relation, walk);
         } else if (walk.tables) {
             // Alone, a name is pg_catalog's (search_path has it first) but
@@ -937,6 +942,516 @@ void CheckXml(std::string_view key, const Node& value, Walk& walk)
     }
 }
 
+// What one row of a statement holds and reads. PostgreSQL holds each value
+// a call makes whole, and every value of one row's expressions until the
+// row is done; it looks for no cancel inside one row's calls. So the guard
+// bounds, from the statement's text, the largest value any call may make
+// (kMaxMadeValue) and the bytes one row's calls read together
+// (kMaxRowReads, about a second of md5 here), which bounds what the row's
+// values hold together too. A value is as large as its constant, a stored
+// cell (what the server stores is at most MiniFrad::MaxTextLength bytes),
+// or what the calls make of their arguments: repeat, lpad, rpad, array_fill
+// and format's widths only by constant sizes, || and concat the sum of
+// their sides, replace and array_to_string the product with what they put
+// in. A column of a CTE or a subquery is as large as the largest value
+// they give. A value gathered over rows (string_agg, array_agg, ARRAY(...))
+// is read as PostgreSQL's bound of one value: its growth looks for a
+// cancel at each row, but what reads it does not.
+constexpr int64_t kMaxMadeValue = int64_t(256) << 20;
+constexpr int64_t kMaxRowReads = int64_t(1) << 30;
+constexpr int64_t kGatheredValue = 1'000'000'000;
+// A value gathered over rows is made of values of at most this size each.
+constexpr int64_t kMaxGatheredItem = int64_t(1) << 20;
+constexpr int64_t kUnbounded = int64_t(1) << 52;
+
+struct Sizes {
+    int64_t column = MiniFrad::MaxTextLength; // a column of what the statement reads
+    int64_t fedColumns = 0;                   // the largest value a CTE or subquery gives
+    int64_t largest = 0;
+    std::string largestBy;
+    double reads = 0;
+    double made = 0; // what one row's calls make together
+    bool overGathered = false; // the call being sized reads a gathered value
+    bool feeds = false;        // the SELECT being read gives a CTE's or a subquery's columns
+    std::string feeding;       // ... by this name
+    bool byColumn = true;      // ... whose columns are named by its SELECT's
+    std::map<std::string, int64_t> fed;          // the largest value each CTE, subquery and function gives
+    const std::map<std::string, int64_t>* known = nullptr; // ... as the last round found
+    std::string readsBy; // the call reading the most
+    int64_t readsByMost = 0;
+    int64_t gatheredItem = 0;
+    std::string gatheredBy;
+    std::string unsized; // a size-taking call whose size is no constant
+    Walk* walk = nullptr;
+    std::vector<std::vector<std::pair<std::string, Binding>>> scopes; // the FROM items of each SELECT within
+};
+
+// How large a column's value may be: a stored cell's size where the FROM
+// item it is read from is a table, else what the CTEs and subqueries give.
+// A name is looked for in the innermost SELECT's FROM items first.
+int64_t ColumnSize(const Node& ref, const Sizes& sizes)
+{
+    const std::vector<std::string> fields = RawNames(ref, "fields");
+    const std::string column = fields.empty() ? std::string() : fields.back();
+    const std::string table = fields.size() >= 2 ? fields[fields.size() - 2] : std::string();
+    for (auto scope = sizes.scopes.rbegin(); scope != sizes.scopes.rend(); ++scope) {
+        bool found = false;
+        int64_t size = 0;
+        for (const auto& [name, binding] : *scope) {
+            const bool named = table.empty() ? !binding.columns || std::find(binding.columns->begin(),
+                                                                            binding.columns->end(), column) !=
+                                                                      binding.columns->end()
+                                             : name == table;
+            if (!named)
+                continue;
+            found = true;
+            int64_t one = binding.stored ? int64_t(MiniFrad::MaxTextLength) : sizes.column;
+            if (!binding.stored && sizes.known) {
+                // The column's own size where its SELECT names it so, else the
+                // largest of what it gives.
+                const auto own = sizes.known->find(name + '\x1f' + column);
+                const auto all = sizes.known->find(name);
+                if (own != sizes.known->end())
+                    one = own->second;
+                else if (all != sizes.known->end())
+                    one = all->second;
+            }
+            size = std::max(size, one);
+        }
+        if (found)
+            return size;
+    }
+    return sizes.column;
+}
+
+int64_t Capped(double bytes) { return bytes >= double(kUnbounded) ? kUnbounded : int64_t(bytes); }
+
+// The integer a constant (or a cast of one) holds; -1 for anything else.
+int64_t IntegerConstant(const Node& node)
+{
+    Node inner, value, number;
+    if (Member(node, "TypeCast", inner))
+        return Member(inner, "arg", value) ? IntegerConstant(value) : -1;
+    int64_t out = -1;
+    if (Member(node, "A_Const", inner) && Member(inner, "ival", value)) {
+        if (!Member(value, "ival", number))
+            return 0; // the parser leaves 0 out
+        return number.get(out) == simdjson::SUCCESS ? std::max<int64_t>(out, 0) : -1;
+    }
+    return -1;
+}
+
+// The text a constant holds, or nothing.
+std::optional<std::string> TextConstant(const Node& node)
+{
+    Node inner, value, text;
+    if (Member(node, "TypeCast", inner))
+        return Member(inner, "arg", value) ? TextConstant(value) : std::nullopt;
+    if (Member(node, "A_Const", inner) && Member(inner, "sval", value) && Member(value, "sval", text))
+        return std::string(TextOf(text));
+    return std::nullopt;
+}
+
+// The widths a format text pads to, together; -1 where one comes from an
+// argument (`*`).
+int64_t FormatWidths(const std::string& format)
+{
+    int64_t total = 0;
+    for (size_t at = 0; at < format.size(); ++at) {
+        if (format[at] != '%')
+            continue;
+        ++at;
+        int64_t number = 0;
+        while (at < format.size()) {
+            const char c = format[at];
+            if (c == '*')
+                return -1;
+            if (c >= '0' && c <= '9') {
+                number = std::min<int64_t>(number * 10 + (c - '0'), kUnbounded);
+            } else if (c == '$') {
+                number = 0; // an argument's position, not a width
+            } else if (c != '-') {
+                break;
+            }
+            ++at;
+        }
+        total = std::min(total + number, kUnbounded);
+    }
+    return total;
+}
+
+int64_t SizeOf(const Node& node, Sizes& sizes);
+int64_t SelectSizes(const Node& select, Sizes& sizes);
+
+std::vector<int64_t> ArgumentSizes(const Node& call, Sizes& sizes, simdjson::dom::array& items)
+{
+    Node args;
+    std::vector<int64_t> out;
+    if (Member(call, "args", args) && Items(args, items))
+        for (const Node item : items)
+            out.push_back(SizeOf(item, sizes));
+    return out;
+}
+
+void Reads(Sizes& sizes, const std::string& by, const std::vector<int64_t>& arguments)
+{
+    double total = 0;
+    for (const int64_t size : arguments)
+        total += double(size);
+    sizes.reads += total;
+    if (int64_t(total) > sizes.readsByMost) {
+        sizes.readsByMost = Capped(total);
+        sizes.readsBy = by;
+    }
+}
+
+int64_t Made(Sizes& sizes, const std::string& by, double bytes)
+{
+    if (sizes.overGathered) // PostgreSQL's bound of one value holds it
+        return std::min(Capped(bytes), kGatheredValue);
+    const int64_t size = Capped(bytes);
+    sizes.made += double(size);
+    if (size > sizes.largest) {
+        sizes.largest = size;
+        sizes.largestBy = by;
+    }
+    return size;
+}
+
+bool Gathers(std::string_view name)
+{
+    return name == "string_agg" || name == "array_agg" || name == "json_agg" || name == "jsonb_agg" ||
+           name == "json_object_agg" || name == "jsonb_object_agg";
+}
+
+int64_t CallSize(const Node& call, Sizes& sizes)
+{
+    const std::string name = LastName(call, "funcname");
+    simdjson::dom::array items;
+    const std::vector<int64_t> a = ArgumentSizes(call, sizes, items);
+    // The rest of the call (ORDER BY, FILTER, OVER) is read for its own calls.
+    for (const char* part : {"agg_order", "agg_filter", "over"}) {
+        Node inner;
+        if (Member(call, part, inner))
+            SizeOf(inner, sizes);
+    }
+    Reads(sizes, name, a);
+    sizes.overGathered = std::any_of(a.begin(), a.end(), [](int64_t size) { return size >= kGatheredValue; });
+    const auto arg = [&](size_t n) { return n < a.size() ? double(a[n]) : 0.0; };
+    double sum = 0, most = 0;
+    for (const int64_t size : a) {
+        sum += double(size);
+        most = std::max(most, double(size));
+    }
+    const auto unsized = [&]() {
+        if (sizes.unsized.empty())
+            sizes.unsized = name;
+        return kUnbounded;
+    };
+    if (Gathers(name)) {
+        if (int64_t(most) > sizes.gatheredItem) {
+            sizes.gatheredItem = int64_t(most);
+            sizes.gatheredBy = name;
+        }
+        return kGatheredValue;
+    }
+    if (name == "repeat") {
+        const int64_t count = a.size() == 2 ? IntegerConstant(items.at(1).value_unsafe()) : -1;
+        return count < 0 ? unsized() : Made(sizes, name, arg(0) * double(count));
+    }
+    if (name == "lpad" || name == "rpad") {
+        const int64_t length = a.size() >= 2 ? IntegerConstant(items.at(1).value_unsafe()) : -1;
+        return length < 0 ? unsized() : Made(sizes, name, 4.0 * double(length)); // characters of up to 4 bytes
+    }
+    if (name == "array_fill") {
+        Node array, elements;
+        simdjson::dom::array dims;
+        double cells = 1;
+        if (a.size() < 2 || !Member(items.at(1).value_unsafe(), "A_ArrayExpr", array) ||
+            !Member(array, "elements", elements) || !Items(elements, dims))
+            return unsized();
+        for (const Node dim : dims) {
+            const int64_t n = IntegerConstant(dim);
+            if (n < 0)
+                return unsized();
+            cells *= double(n);
+        }
+        return Made(sizes, name, (arg(0) + 16) * cells);
+    }
+    if (name == "format") {
+        const std::optional<std::string> format = a.empty() ? std::nullopt : TextConstant(items.at(0).value_unsafe());
+        const int64_t widths = format ? FormatWidths(*format) : -1;
+        return widths < 0 ? unsized() : Made(sizes, name, sum + 4.0 * double(widths));
+    }
+    if (name == "concat_ws")
+        return Made(sizes, name, sum + arg(0) * double(a.size()));
+    static constexpr std::string_view kShort[] = {
+        "length", "char_length", "character_length", "octet_length", "bit_length", "ascii", "md5",
+        "sha224", "sha256", "sha384", "sha512", "strpos", "position", "count", "starts_with", "regexp_count",
+        "regexp_instr", "regexp_like", "array_length", "cardinality", "pg_column_size", "num_nulls",
+        "num_nonnulls", "json_array_length", "jsonb_array_length", "json_typeof", "jsonb_typeof", "pg_typeof"};
+    if (name == "chr")
+        return 4;
+    if (Lists(std::begin(kShort), std::end(kShort), name))
+        return 64; // a number, a digest
+    if (name == "replace" || name == "regexp_replace")
+        return Made(sizes, name, arg(0) * (arg(2) + 1));
+    if (name == "array_to_string")
+        return Made(sizes, name, arg(0) * (arg(1) + arg(2) + 1));
+    if (name == "to_char")
+        return Made(sizes, name, arg(0) + 8 * arg(1) + 64);
+    if (name == "string_to_array" || name == "regexp_split_to_array" || name == "regexp_match" ||
+        name == "regexp_matches")
+        return Made(sizes, name, 32 * most); // an element of its own per character
+    if (name == "to_json" || name == "to_jsonb" || name == "row_to_json" || name == "array_to_json" ||
+        name == "jsonb_pretty" || name == "encode" || name == "convert_to" || name == "convert_from")
+        return Made(sizes, name, 6 * sum + 16); // an escape of six characters per character at most
+    if (name == "quote_literal" || name == "quote_nullable" || name == "quote_ident" || name == "upper" ||
+        name == "lower" || name == "initcap")
+        return Made(sizes, name, 2 * sum + 16);
+    // The rest make at most the sum of their arguments (concat, overlay,
+    // array_cat, json_build_object and the like), most of them far less.
+    return Made(sizes, name, sum + 16);
+}
+
+int64_t ChildrenSizes(const Node& node, Sizes& sizes, bool add)
+{
+    simdjson::dom::array items;
+    simdjson::dom::object object;
+    double total = 0, most = 0;
+    const auto one = [&](const Node& child) {
+        const double size = double(SizeOf(child, sizes));
+        total += size;
+        most = std::max(most, size);
+    };
+    if (Items(node, items)) {
+        for (const Node item : items)
+            one(item);
+    } else if (node.get(object) == simdjson::SUCCESS) {
+        for (const auto field : object)
+            one(field.value);
+    }
+    return Capped(add ? total : most);
+}
+
+// A SELECT (or a branch of a UNION and the like, which the tree gives
+// unwrapped) read with its FROM items as the innermost scope.
+int64_t SelectSizes(const Node& select, Sizes& sizes)
+{
+    sizes.scopes.emplace_back();
+    Node from;
+    simdjson::dom::array list;
+    std::vector<Node> pending;
+    if (Member(select, "fromClause", from) && Items(from, list))
+        pending.assign(list.begin(), list.end());
+    while (!pending.empty()) {
+        const Node item = pending.back();
+        pending.pop_back();
+        simdjson::dom::object kinds;
+        std::string name;
+        Binding binding;
+        if (item.get(kinds) != simdjson::SUCCESS || kinds.size() != 1)
+            continue;
+        const std::string_view kind = (*kinds.begin()).key;
+        const Node inner = (*kinds.begin()).value;
+        if (FromItem(kind, inner, *sizes.walk, name, binding)) {
+            sizes.scopes.back().emplace_back(name, std::move(binding));
+        } else if (kind == "JoinExpr") {
+            for (const char* side : {"larg", "rarg"}) {
+                Node arg;
+                if (Member(inner, side, arg))
+                    pending.push_back(arg);
+            }
+        }
+    }
+    int64_t size = 0;
+    simdjson::dom::object fields;
+    if (select.get(fields) == simdjson::SUCCESS)
+        for (const auto field : fields)
+            size = std::max(size, field.key == "larg" || field.key == "rarg" ? SelectSizes(field.value, sizes)
+                                                                              : SizeOf(field.value, sizes));
+    sizes.scopes.pop_back();
+    return size;
+}
+
+// The largest value the node makes (what it is as a value); the bounds of
+// what it and its parts make and read gathered in sizes.
+int64_t SizeOf(const Node& node, Sizes& sizes)
+{
+    simdjson::dom::object object;
+    simdjson::dom::array items;
+    if (Items(node, items))
+        return ChildrenSizes(node, sizes, false);
+    if (node.get(object) != simdjson::SUCCESS)
+        return 0;
+    if (object.size() != 1)
+        return ChildrenSizes(node, sizes, false);
+    const std::string_view key = (*object.begin()).key;
+    const Node value = (*object.begin()).value;
+    if (key == "A_Const") {
+        const int64_t size = ConstantSize(node);
+        return size < 0 ? 8 : size;
+    }
+    if (key == "ColumnRef")
+        return ColumnSize(value, sizes);
+    if (key == "ParamRef")
+        return sizes.column;
+    if (key == "FuncCall")
+        return CallSize(value, sizes);
+    if (key == "A_Expr") {
+        Node left, right;
+        std::vector<int64_t> sides;
+        if (Member(value, "lexpr", left))
+            sides.push_back(SizeOf(left, sizes));
+        if (Member(value, "rexpr", right))
+            sides.push_back(SizeOf(right, sizes));
+        const std::string name = LastName(value, "name");
+        Reads(sizes, name, sides);
+        sizes.overGathered =
+            std::any_of(sides.begin(), sides.end(), [](int64_t side) { return side >= kGatheredValue; });
+        double sum = 0;
+        for (const int64_t side : sides)
+            sum += double(side);
+        return Made(sizes, name, sum);
+    }
+    if (key == "TypeCast") {
+        // A cast is a call of its type's input, which reads the whole value.
+        Node argument, type;
+        const int64_t size = Member(value, "arg", argument) ? SizeOf(argument, sizes) : 0;
+        Reads(sizes, Member(value, "typeName", type) ? "a cast to " + LastName(type, "names") : "a cast", {size});
+        return size;
+    }
+    if (key == "A_ArrayExpr" || key == "RowExpr") {
+        const double parts = double(ChildrenSizes(value, sizes, true));
+        sizes.overGathered = parts >= double(kGatheredValue);
+        return Made(sizes, key == "RowExpr" ? "ROW" : "ARRAY", parts);
+    }
+    if (key == "SelectStmt")
+        return SelectSizes(value, sizes);
+    if (key == "ResTarget") {
+        const int64_t size = ChildrenSizes(value, sizes, false);
+        if (sizes.feeds) {
+            sizes.fedColumns = std::max(sizes.fedColumns, size);
+            sizes.fed[sizes.feeding] = std::max(sizes.fed[sizes.feeding], size);
+            Node val;
+            std::string column = RawMember(value, "name");
+            if (column.empty() && Member(value, "val", val))
+                column = FigureName(val);
+            const std::string key = sizes.feeding + '\x1f' + column;
+            if (sizes.byColumn)
+                sizes.fed[key] = std::max(sizes.fed[key], size);
+        }
+        return size;
+    }
+    if (key == "CommonTableExpr" || key == "RangeSubselect" || key == "SubLink") {
+        // What a CTE or a subquery of FROM gives is read as columns; what a
+        // subquery in an expression gives is its value, not a column.
+        const bool feeds = sizes.feeds;
+        const std::string feeding = sizes.feeding;
+        Node alias;
+        sizes.feeds = key != "SubLink";
+        sizes.feeding = key == "CommonTableExpr"                 ? RawMember(value, "ctename")
+                        : Member(value, "alias", alias) ? RawMember(alias, "aliasname")
+                                                        : std::string();
+        // Column names given beside the query rename its columns by place.
+        const bool byColumn = sizes.byColumn;
+        sizes.byColumn = RawNames(value, "aliascolnames").empty() &&
+                         !(Member(value, "alias", alias) && !RawNames(alias, "colnames").empty());
+        int64_t size = ChildrenSizes(value, sizes, false);
+        sizes.feeds = feeds;
+        sizes.feeding = feeding;
+        sizes.byColumn = byColumn;
+        if (key != "SubLink" || RawMember(value, "subLinkType") != "ARRAY_SUBLINK")
+            return size;
+        if (size > sizes.gatheredItem) {
+            sizes.gatheredItem = size;
+            sizes.gatheredBy = "ARRAY(SELECT ...)";
+        }
+        return kGatheredValue;
+    }
+    if (key == "RangeFunction") {
+        const int64_t size = ChildrenSizes(value, sizes, false);
+        std::string name;
+        Binding binding;
+        FromItem(key, value, *sizes.walk, name, binding);
+        sizes.fedColumns = std::max(sizes.fedColumns, size);
+        sizes.fed[name] = std::max(sizes.fed[name], size);
+        return size;
+    }
+    if (key == "NullTest" || key == "BoolExpr" || key == "BooleanTest") {
+        ChildrenSizes(value, sizes, false);
+        return 8;
+    }
+    return ChildrenSizes(value, sizes, false);
+}
+
+std::string Bytes(int64_t bytes) { return bytes >= kUnbounded ? "any number of" : std::to_string(bytes); }
+
+// The statement's values and reads within their bounds; false with why.
+bool CheckSizes(const Node& tree, Walk& walk, std::string& error)
+{
+    Sizes sizes;
+    sizes.walk = &walk;
+    // A CTE's or a subquery's columns are as large as the values they give,
+    // which may come of such columns in turn: followed until they settle.
+    int64_t step = 0;
+    for (int round = 0;; ++round) {
+        Sizes next;
+        next.column = sizes.column;
+        next.walk = &walk;
+        const std::map<std::string, int64_t> known = sizes.fed;
+        next.known = round == 0 ? nullptr : &known;
+        SizeOf(tree, next);
+        const int64_t column = std::max<int64_t>(MiniFrad::MaxTextLength, next.fedColumns);
+        const int64_t grew = column - sizes.column;
+        const bool settled = round > 0 && next.fed == known;
+        next.known = nullptr;
+        sizes = std::move(next);
+        if (grew <= 0 && settled)
+            break;
+        // A recursive CTE whose values grow by a constant each round grows by
+        // rows, each a step PostgreSQL cancels; one that grows faster is read
+        // as growing without bound.
+        if (round >= 8) {
+            if (grew > step)
+                sizes.largest = kUnbounded;
+            break;
+        }
+        step = grew;
+        sizes.column = std::min(column, kUnbounded);
+    }
+    if (!sizes.unsized.empty()) {
+        error = "The statement may call " + sizes.unsized +
+                " only with constant sizes (a count, a length, the dimensions, the widths): PostgreSQL holds each "
+                "value whole";
+        return false;
+    }
+    if (sizes.largest > kMaxMadeValue) {
+        error = "The statement may not make a value of more than " + std::to_string(kMaxMadeValue) + " bytes (" +
+                sizes.largestBy + " could make " + Bytes(sizes.largest) + "): PostgreSQL holds each value whole";
+        return false;
+    }
+    if (sizes.gatheredItem > kMaxGatheredItem) {
+        error = "The statement may not gather values of more than " + std::to_string(kMaxGatheredItem) +
+                " bytes with " + sizes.gatheredBy + " (they could be " + Bytes(sizes.gatheredItem) +
+                "): PostgreSQL holds what it gathers whole";
+        return false;
+    }
+    if (sizes.made > double(kMaxRowReads)) {
+        error = "The statement's calls may not make more than " + std::to_string(kMaxRowReads) +
+                " bytes in one row (" + sizes.largestBy + " could make " + Bytes(sizes.largest) +
+                "): PostgreSQL holds one row's values together";
+        return false;
+    }
+    if (sizes.reads > double(kMaxRowReads)) {
+        error = "The statement's calls may not read more than " + std::to_string(kMaxRowReads) +
+                " bytes in one row (" + sizes.readsBy + " could read " + Bytes(sizes.readsByMost) +
+                "): PostgreSQL could not stop one row's calls at the time limit";
+        return false;
+    }
+    return true;
+}
+
 // Every call, type and name of the tree checked, and the calls counted.
 void Visit(const Node& tree, Walk& walk)
 {
@@ -1028,6 +1543,8 @@ bool Read(const std::string& statement, const ReaderTables* tables, Walk& walk, 
     CollectCtes(body, walk);
     CollectBindings(body, walk);
     Visit(body, walk);
+    if (walk.refusal.empty())
+        CheckSizes(body, walk, walk.sizeRefusal);
     return true;
 }
 
@@ -1066,6 +1583,10 @@ bool CheckReaderStatement(const std::string& statement, const ReaderTables& tabl
         }
     if (!walk.refusal.empty()) {
         error = walk.refusal;
+        return false;
+    }
+    if (!walk.sizeRefusal.empty()) {
+        error = walk.sizeRefusal;
         return false;
     }
     if (walk.calls > kMaxReaderCalls) {

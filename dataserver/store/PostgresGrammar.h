@@ -10,7 +10,8 @@
 // that makes values only of the types whose input is linear (a cast is a
 // call of the type's input function); whose qualified names are columns
 // of what it reads or else calls of listed functions; and that makes a
-// bounded number of calls. Anything else is refused by name; what the
+// bounded number of calls, no value past a bound, and one row's calls read
+// and make a bounded number of bytes together. Anything else is refused by name; what the
 // grammar cannot read is refused, not guessed at.
 #pragma once
 

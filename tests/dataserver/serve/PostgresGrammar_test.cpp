@@ -391,6 +391,67 @@ TEST(PostgresGrammar, AStatementMakesABoundedNumberOfCalls)
     }
 }
 
+// What one row's calls make and read is bounded from the statement's
+// text: the largest value, the sizes a call takes only as constants, what
+// a row's calls read and make together, the values gathered over rows,
+// followed through subqueries and CTEs; within the bounds the same calls run.
+TEST(PostgresGrammar, OneRowsValuesAndReadsAreBounded)
+{
+    const std::string big = "The statement may not make a value of more than 268435456 bytes (";
+    const std::string reads = "The statement's calls may not read more than 1073741824 bytes in one row (";
+    const std::string makes = "The statement's calls may not make more than 1073741824 bytes in one row (";
+    const struct {
+        std::string statement;
+        std::string refusal; // the start of the refusal
+    } refused[] = {
+        {"SELECT repeat('ab', 134217729)", big + "repeat could make 268435458)"},
+        {"SELECT lpad('x', 67108865)", big + "lpad could make 268435460)"},
+        {"SELECT length(format('%300000000s', 'x'))", big + "format could make"},
+        {"SELECT cardinality(array_fill(1, ARRAY[10000, 10000]))", big + "array_fill could make"},
+        {"SELECT repeat('ab', n) FROM generate_series(1, 3) n",
+         "The statement may call repeat only with constant sizes (a count, a length, the dimensions, the widths)"},
+        {"SELECT rpad(region, amount::int) FROM sales", "The statement may call rpad only with constant sizes"},
+        {"SELECT format('%*s', 300000000, 'x')", "The statement may call format only with constant sizes"},
+        {"SELECT length(x || x) FROM (SELECT repeat('ab', 100000000) AS x) s", big + "|| could make 400000000)"},
+        {"WITH a AS (SELECT repeat('a', 100000) AS x), b AS (SELECT x || x AS x FROM a), c AS (SELECT x || x AS x "
+         "FROM b), d AS (SELECT x || x AS x FROM c) SELECT length(replace(x, 'a', repeat('b', 1000))) FROM d",
+         big + "replace could make"},
+        {"WITH RECURSIVE r(x) AS (SELECT 'a' UNION ALL SELECT x || x FROM r) SELECT length(x) FROM r LIMIT 40",
+         big},
+        {"SELECT length(array_to_string(array_fill('a'::text, ARRAY[1000000]), repeat(',', 1000)))", big},
+        {"WITH c(a, b) AS (SELECT 'y' AS b, repeat('x', 100000000) AS a) SELECT length(b || b || b) FROM c",
+         big + "|| could make 300000000)"},
+        {"SELECT length(md5(x)) + length(md5(x)) + length(md5(x)) + length(md5(x)) + length(md5(x)) "
+         "FROM (SELECT repeat('ab', 120000000) AS x) s",
+         reads + "md5 could read 240000000)"},
+        {"SELECT length(repeat('ab', 130000000) || 'a') + length(repeat('ab', 130000000) || 'b') + "
+         "length(repeat('ab', 130000000) || 'c') + length(repeat('ab', 130000000) || 'd')",
+         makes},
+        {"SELECT length(string_agg(x, ',')) FROM (SELECT repeat('ab', 1000000) AS x FROM generate_series(1, 9)) s",
+         "The statement may not gather values of more than 1048576 bytes with string_agg (they could be 2000000)"},
+        {"SELECT cardinality(ARRAY(SELECT repeat('ab', 1000000) FROM generate_series(1, 9)))",
+         "The statement may not gather values of more than 1048576 bytes with ARRAY(SELECT ...)"},
+    };
+    for (const auto& r : refused) {
+        std::string error;
+        EXPECT_FALSE(Check(r.statement, error)) << r.statement;
+        EXPECT_EQ(error.rfind(r.refusal, 0), 0u) << r.statement << ": " << error;
+    }
+    for (const std::string statement : {
+             "SELECT length(repeat('ab', 134217728)), lpad(region, 12, '.'), rpad(region, 3) FROM sales",
+             "SELECT format('%-10s|%5s', region, amount), array_fill(0, ARRAY[3, 4]) FROM sales",
+             "SELECT length(x || 'a') FROM (SELECT repeat('ab', 134217000) AS x) s",
+             "SELECT string_agg(region || ':' || amount, ', ' ORDER BY region), array_to_string(array_agg(region), ',') "
+             "FROM sales",
+             "WITH RECURSIVE p(id, path) AS (SELECT id, region FROM sales UNION ALL SELECT s.id, p.path || '/' || "
+             "s.region FROM p JOIN sales s ON s.id = p.id + 1) SELECT path FROM p",
+             "SELECT replace(upper(region), 'A', 'aa') || ' ' || to_char(amount, '999.99') FROM sales",
+         }) {
+        std::string error;
+        EXPECT_TRUE(Check(statement, error)) << statement << ": " << error;
+    }
+}
+
 // A group's table named like a relation of pg_catalog (which a reader's
 // search_path has first) is what the statement reads by that name: the
 // guard qualifies the name by the group's schema where the statement names

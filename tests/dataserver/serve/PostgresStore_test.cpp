@@ -926,9 +926,12 @@ TEST_F(PostgresStoreTest, CallsPostgresCannotStopAreRefusedAndLeaveNoBackendBusy
     // multiplies: PostgreSQL itself finds the guard's operator for it,
     // however the types come (a list built in the statement, a cast of a
     // text); `-` of every other pair answers as PostgreSQL's.
+    // (The list is built in the statement, short: two values gathered to
+    // PostgreSQL's bound are more than one row's calls may read.)
+    const std::string shortKeys = "string_to_array('1,2,3', ',')";
     for (const std::string& statement :
-         {"SELECT " + object + " - " + list, std::string("SELECT '{\"a\": 1}'::jsonb - '{a}'::varchar[]"),
-          "SELECT j - k FROM (SELECT " + object + " AS j, " + list + " AS k) s"}) {
+         {"SELECT " + object + " - " + shortKeys, std::string("SELECT '{\"a\": 1}'::jsonb - '{a}'::varchar[]"),
+          "SELECT j - k FROM (SELECT " + object + " AS j, " + shortKeys + " AS k) s"}) {
         MiniFrad result;
         std::string error;
         EXPECT_FALSE(store.Query("main", statement, limits, result, error)) << statement;
@@ -1027,7 +1030,11 @@ TEST_F(PostgresStoreTest, TypesAndCallsPostgresCannotStopAreRefusedAndLeaveNoBac
     const std::string ranges = "(SELECT '{' || string_agg('[' || i || ',' || (i + 1) || ')', ',') || '}' "
                                "FROM generate_series(1, 5000000, 2) i)";
     const std::string hundredMegabytes = "(SELECT repeat('ab', 50000000) AS x)";
-    std::string md5s = "md5(x)", products = "x * x";
+    std::string md5s = "md5(x)", products = "x * x", thirtyDigests = "md5(x)", manyProducts = "x * x";
+    for (int n = 1; n < 30; ++n)
+        thirtyDigests += " || md5(x)";
+    for (int n = 1; n < 30; ++n)
+        manyProducts += " + x * x";
     for (int n = 1; n < 200; ++n)
         md5s += " || md5(x)";
     for (int n = 1; n < 400; ++n)
@@ -1050,9 +1057,10 @@ TEST_F(PostgresStoreTest, TypesAndCallsPostgresCannotStopAreRefusedAndLeaveNoBac
          "a reader may not call normalize"},
         {"SELECT (repeat(chr(769), 40000) || repeat(chr(820), 40000)) IS NFD NORMALIZED",
          "a reader may not call is_normalized"},
-        {"SELECT length(" + md5s + ") FROM " + hundredMegabytes + " s", "may not make more than 64 calls"},
+        {"SELECT length(" + md5s + ") FROM " + hundredMegabytes + " s",
+         "bytes in one row ("},
         {"SELECT length((" + products + ")::text) FROM (SELECT repeat('7', 60000)::numeric AS x) s",
-         "may not make more than 64 calls"},
+         "bytes in one row ("},
         {"SELECT jsonb_typeof(('[' || repeat('[1,1],', 10000000) || '1]')::jsonb)",
          "a reader may make a value of type jsonb on PostgreSQL only from a constant"},
         {"SELECT cardinality(('{' || repeat('a,', 50000000) || 'a}')::text[])",
@@ -1081,25 +1089,25 @@ TEST_F(PostgresStoreTest, TypesAndCallsPostgresCannotStopAreRefusedAndLeaveNoBac
     const std::string deep = std::string(200000, '[') + std::string(200000, ']');
     const std::string elements = "{" + megabyteArray.substr(1, megabyteArray.size() - 2) + "}";
     const std::string worst[] = {
-        "SELECT (repeat(' ', 300000000) || '1')::int4",
-        "SELECT (repeat('0', 300000000) || '1')::int8",
-        "SELECT (repeat(' ', 300000000) || '1')::smallint",
-        "SELECT (repeat('0', 300000000) || '1.5')::numeric",
+        "SELECT (repeat(' ', 260000000) || '1')::int4",
+        "SELECT (repeat('0', 260000000) || '1')::int8",
+        "SELECT (repeat(' ', 260000000) || '1')::smallint",
+        "SELECT (repeat('0', 260000000) || '1.5')::numeric",
         "SELECT (repeat('9', 131072) || '.' || repeat('9', 16383))::numeric(1000, 2)",
-        "SELECT (repeat('0', 300000000) || '1e3')::float8",
-        "SELECT (repeat('0', 300000000) || '1')::real",
-        "SELECT (repeat(' ', 300000000) || 't')::boolean",
-        "SELECT length(repeat(chr(233), 200000000)::varchar(10))",
-        "SELECT length(repeat(chr(233), 200000000)::character(10))",
+        "SELECT (repeat('0', 260000000) || '1e3')::float8",
+        "SELECT (repeat('0', 260000000) || '1')::real",
+        "SELECT (repeat(' ', 260000000) || 't')::boolean",
+        "SELECT length(repeat('é', 130000000)::varchar(10))",
+        "SELECT length(repeat('é', 130000000)::character(10))",
         "SELECT length(('x')::character(10485760))",
-        "SELECT length(repeat(chr(233), 200000000)::name)",
-        "SELECT repeat('a', 300000000)::\"char\"",
-        "SELECT (repeat(' ', 300000000) || '2024-01-02')::date",
-        "SELECT (repeat(' ', 300000000) || '2024-01-02 03:04')::timestamptz",
-        "SELECT (repeat(' ', 300000000) || '03:04')::time with time zone",
+        "SELECT length(repeat('é', 130000000)::name)",
+        "SELECT repeat('a', 260000000)::\"char\"",
+        "SELECT (repeat(' ', 260000000) || '2024-01-02')::date",
+        "SELECT (repeat(' ', 260000000) || '2024-01-02 03:04')::timestamptz",
+        "SELECT (repeat(' ', 260000000) || '03:04')::time with time zone",
         "SELECT (repeat('1 day ', 30000000))::interval",
-        "SELECT (repeat('a', 300000000))::uuid",
-        "SELECT length(repeat('ab', 150000000)::text)",
+        "SELECT (repeat('a', 260000000))::uuid",
+        "SELECT length(repeat('ab', 130000000)::text)",
         "SELECT jsonb_typeof(" + Quoted(megabyteArray) + "::jsonb)",
         "SELECT json_typeof(" + Quoted(megabyteArray) + "::json)",
         "SELECT jsonb_typeof(" + Quoted(deep) + "::jsonb)",
@@ -1107,17 +1115,26 @@ TEST_F(PostgresStoreTest, TypesAndCallsPostgresCannotStopAreRefusedAndLeaveNoBac
         "SELECT cardinality(" + Quoted(elements) + "::text[])",
         "SELECT cardinality(" + Quoted(std::string(100000, '{') + "1" + std::string(100000, '}')) + "::int[])",
         // Listed calls over long runs of combining marks.
-        "SELECT length(upper(repeat(chr(769), 100000000)))",
-        "SELECT length(initcap(repeat('a' || chr(769) || chr(820), 30000000)))",
-        "SELECT length(reverse(repeat(chr(769) || chr(820), 50000000)))",
-        "SELECT length(regexp_replace(repeat(chr(769), 50000000), '(' || chr(769) || ')+$', 'x'))",
+        "SELECT length(upper(repeat(chr(769), 30000000)))",
+        "SELECT length(initcap(repeat('a' || chr(769) || chr(820), 12000000)))",
+        "SELECT length(reverse(repeat(chr(769) || chr(820), 30000000)))",
+        "SELECT length(regexp_replace(repeat(chr(769), 30000000), '(' || chr(769) || ')+$', 'x'))",
+        // The most of one row's calls over one value the guard lets through:
+        // 30 digests of 32 MB, 30 products of the longest numerics a stored
+        // cell holds, the largest value made and read again.
+        "SELECT length(" + thirtyDigests + ") FROM (SELECT repeat('ab', 16000000) AS x) s",
+        "SELECT length((" + manyProducts + ")::text) FROM (SELECT repeat('7', 65000)::numeric AS x) s",
+        "SELECT length(x || 'a') FROM (SELECT repeat('ab', 134217000) AS x) s",
     };
     for (const std::string& statement : worst) {
         MiniFrad result;
         std::string error;
         const bool ran = store.Query("main", statement, limits, result, error);
-        EXPECT_TRUE(ran || error.find("a reader may") == std::string::npos) << statement.substr(0, 200) << ": "
-                                                                             << error;
+        // Each is within the guard's bounds: it runs, or PostgreSQL stops it.
+        EXPECT_TRUE(ran || (error.find("a reader may") == std::string::npos &&
+                            error.find("The statement may") == std::string::npos &&
+                            error.find("The statement's calls may") == std::string::npos))
+            << statement.substr(0, 200) << ": " << error;
         const auto answered = std::chrono::steady_clock::now();
         EXPECT_EQ(BusyAfter(database.Location(), answered + std::chrono::seconds(3)), 0) << statement.substr(0, 200);
         // What still runs is not left to the next statement's count.
@@ -1177,41 +1194,63 @@ int64_t PeakKilobytes(int64_t pid)
 
 } // namespace
 
-// No statement of a reader grows its backend past 2.2 GB: not the largest
-// value a listed call makes (a text of 1 GB, PostgreSQL's bound of one
-// value, which PostgreSQL holds twice while it folds a constant
-// expression), nor the listed types whose input grows most over their text
+// No statement of a reader grows its backend past the bound README states
+// (1.5 GB): not the largest value the guard lets a statement make (256
+// MiB, which PostgreSQL holds twice while it folds a constant expression),
+// nor that value read again, nor one row holding as many values as its
+// reads allow, nor the listed types whose input grows most over their text
 // (jsonb and an array from the longest constant the guard lets through).
 // Each is measured on a backend of its own, from the peak its process
-// reports.
+// reports; past the bounds the guard refuses the statement.
 TEST_F(PostgresStoreTest, AReaderBackendPeaksWithinItsStatedBound)
 {
     std::string jsonb = "[";
     while (jsonb.size() + 8 < (1 << 20))
         jsonb += "[[1]],";
     jsonb += "1]";
-    const std::string statements[] = {
-        "SELECT length(repeat('ab', 536870000))",
-        "SELECT jsonb_array_length('" + jsonb + "'::jsonb)",
-        "SELECT cardinality('{" + jsonb.substr(1, jsonb.size() - 2) + "}'::text[])",
+    const struct {
+        std::string statement;
+        bool runs;
+    } statements[] = {
+        {"SELECT length(repeat('ab', 134217728))", true},
+        {"SELECT length(x || 'a') FROM (SELECT repeat('ab', 134217000) AS x) s", true},
+        {"SELECT length(x || 'a') + length(x || 'b') + length(x || 'c') FROM (SELECT repeat('ab', 67000000) AS x) s",
+         true},
+        {"SELECT length(repeat('ab', 67000000) || 'a') + length(repeat('ab', 67000000) || 'b') + "
+         "length(repeat('ab', 67000000) || 'c')",
+         true},
+        {"SELECT length(repeat('ab', 67000000) || repeat('ab', 67000000)) + "
+         "length(repeat('ab', 67000000) || repeat('ab', 67000000))",
+         true},
+        {"SELECT length(repeat('ab', 134217729))", false},
+        {"SELECT length(x || x) FROM (SELECT repeat('ab', 134217000) AS x) s", false},
+        {"SELECT length(x || 'a') + length(x || 'b') + length(x || 'c') FROM (SELECT repeat('ab', 90000000) AS x) s",
+         false},
+        {"SELECT jsonb_array_length('" + jsonb + "'::jsonb)", true},
+        {"SELECT cardinality('{" + jsonb.substr(1, jsonb.size() - 2) + "}'::text[])", true},
     };
-    constexpr int64_t kBound = 2'200'000'000 / 1024; // kB
-    for (const std::string& statement : statements) {
+    constexpr int64_t kBound = 1'500'000'000 / 1024; // kB
+    for (const auto& c : statements) {
         PostgresStore own;
         std::string error;
         ASSERT_TRUE(own.Open(database.Location(), error, 1)) << error;
         QueryLimits limits;
         limits.maxTime = std::chrono::minutes(5);
         MiniFrad result;
-        const bool ran = own.Query("main", statement, limits, result, error);
+        const bool ran = own.Query("main", c.statement, limits, result, error);
+        EXPECT_EQ(ran, c.runs) << c.statement.substr(0, 100) << ": " << error;
+        if (!c.runs) {
+            EXPECT_NE(error.find("The statement"), std::string::npos) << error;
+            continue;
+        }
         MiniFrad pid;
         ASSERT_TRUE(own.Query("main", "SELECT pg_backend_pid()", limits, pid, error)) << error;
         const int64_t peak = PeakKilobytes(std::stoll(Cells(pid)[0][0]));
         if (peak < 0)
             GTEST_SKIP() << "the backend's memory cannot be read here";
-        std::printf("%s...: %s, peak %lld kB\n", statement.substr(0, 50).c_str(), ran ? "ran" : error.c_str(),
+        std::printf("%s...: %s, peak %lld kB\n", c.statement.substr(0, 50).c_str(), ran ? "ran" : error.c_str(),
                     static_cast<long long>(peak));
-        EXPECT_LT(peak, kBound) << statement.substr(0, 100);
+        EXPECT_LT(peak, kBound) << c.statement.substr(0, 100);
     }
 }
 
