@@ -389,24 +389,33 @@ TEST_F(OffThreadReaderGraph, TheSameSheetAskedForRightAfterADroppedRunRunsAndIns
     EXPECT_EQ(Names("Y"), (std::vector<std::string>{"a", "b", "c"}));
 }
 
-
-TEST_F(OffThreadReaderGraph, ADroppedRunStillComputingHoldsNeitherTheMainThreadNorTheNextRun)
-{
+// X's run, its step reading the widget "Held" too, waiting on its thread
+// until the test lets it go.
+class HeldRunGraph : public OffThreadReaderGraph {
+protected:
+    void SetUp() override
+    {
+        OffThreadReaderGraph::SetUp();
+        ImplDF::InstallPipelineLinks(&held);
+    }
+    bool StartHeldRun()
+    {
+        step = static_cast<size_t>(IndexOf("X") + 2);
+        graph.Nodes[step].Args = {"B1<WIDGET(\"Dash\",\"Slider\")+0*WIDGET(\"Dash\",\"Held\")"};
+        runs.Moved("Dash");
+        return runs.RunDue(graph) && tarvo::test::PollUntil([&] {
+                   std::lock_guard<std::mutex> hold(held.lock);
+                   return held.entered;
+               }, [&] { Drain(); });
+    }
     HeldLinks held;
-    ImplDF::InstallPipelineLinks(&held);
-    struct Restore {
-        SliderLinks& links;
-        ~Restore() { ImplDF::InstallPipelineLinks(&links); }
-    } restore{sliderLinks};
-    const size_t step = static_cast<size_t>(IndexOf("X") + 2);
-    graph.Nodes[step].Args = {"B1<WIDGET(\"Dash\",\"Slider\")+0*WIDGET(\"Dash\",\"Held\")"};
     ImplDF::WidgetReaderRuns runs;
-    runs.Moved("Dash");
-    ASSERT_TRUE(runs.RunDue(graph));
-    ASSERT_TRUE(tarvo::test::PollUntil([&] {
-        std::lock_guard<std::mutex> hold(held.lock);
-        return held.entered;
-    }, [&] { Drain(); }));
+    size_t step = 0;
+};
+
+TEST_F(HeldRunGraph, ADroppedRunStillComputingHoldsNeitherTheMainThreadNorTheNextRun)
+{
+    ASSERT_TRUE(StartHeldRun());
 
     // The project closes under the run and opens again, and its sheet is
     // asked for while the dropped run still computes. Were the main thread
@@ -446,25 +455,11 @@ TEST_F(OffThreadReaderGraph, ADroppedRunStillComputingHoldsNeitherTheMainThreadN
     EXPECT_EQ(Names("Y"), (std::vector<std::string>{"a", "b", "c"}));
 }
 
-TEST_F(OffThreadReaderGraph, AQuitEndsTheRunsOnlyOnceTheRunStillComputingHasLeftItsThread)
+TEST_F(HeldRunGraph, AQuitEndsTheRunsOnlyOnceTheRunStillComputingHasLeftItsThread)
 {
     // The program's registry goes right after the runs end at a quit: a run
     // still computing must have let go of everything by then.
-    HeldLinks held;
-    ImplDF::InstallPipelineLinks(&held);
-    struct Restore {
-        SliderLinks& links;
-        ~Restore() { ImplDF::InstallPipelineLinks(&links); }
-    } restore{sliderLinks};
-    const size_t step = static_cast<size_t>(IndexOf("X") + 2);
-    graph.Nodes[step].Args = {"B1<WIDGET(\"Dash\",\"Slider\")+0*WIDGET(\"Dash\",\"Held\")"};
-    ImplDF::WidgetReaderRuns runs;
-    runs.Moved("Dash");
-    ASSERT_TRUE(runs.RunDue(graph));
-    ASSERT_TRUE(tarvo::test::PollUntil([&] {
-        std::lock_guard<std::mutex> hold(held.lock);
-        return held.entered;
-    }, [&] { Drain(); }));
+    ASSERT_TRUE(StartHeldRun());
     std::thread letGo([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         held.Release(false);
