@@ -963,6 +963,16 @@ constexpr int64_t kGatheredValue = 1'000'000'000;
 // A value gathered over rows is made of values of at most this size each.
 constexpr int64_t kMaxGatheredItem = int64_t(1) << 20;
 constexpr int64_t kUnbounded = int64_t(1) << 52;
+// Numeric multiplication, division, modulo, power and the functions over
+// them (sqrt, exp, ln, log) cost about the product of their operands'
+// digits, and PostgreSQL looks for no cancel inside one: one row's total is
+// bounded (about 0.85 s of the slowest, a division of 130,000 by 65,000
+// digits, here). An operand has at most as many digits as its bytes; a
+// stored cell read as it is holds a number of at most 8 bytes (an upload
+// stores numbers as integer, bigint, real or double precision, never as
+// numeric), whose numeric form has at most a few dozen digits.
+constexpr int64_t kMaxNumericWork = int64_t(1) << 33;
+constexpr int64_t kStoredNumberDigits = 40;
 
 struct Sizes {
     int64_t column = MiniFrad::MaxTextLength; // a column of what the statement reads
@@ -971,12 +981,17 @@ struct Sizes {
     std::string largestBy;
     double reads = 0;
     double made = 0; // what one row's calls make together
+    double numericWork = 0; // one row's numeric arithmetic, weighted by the product of its digits
+    std::string numericBy;
+    double numericByMost = 0;
     bool overGathered = false; // the call being sized reads a gathered value
     bool feeds = false;        // the SELECT being read gives a CTE's or a subquery's columns
     std::string feeding;       // ... by this name
     bool byColumn = true;      // ... whose columns are named by its SELECT's
     std::map<std::string, int64_t> fed;          // the largest value each CTE, subquery and function gives
     const std::map<std::string, int64_t>* known = nullptr; // ... as the last round found
+    std::map<std::string, int64_t> fedDigits;                    // ... and the digits of the numbers each gives
+    const std::map<std::string, int64_t>* knownDigits = nullptr; // ... as the last round found
     std::string readsBy; // the call reading the most
     int64_t readsByMost = 0;
     int64_t gatheredItem = 0;
@@ -989,8 +1004,9 @@ struct Sizes {
 // How large a column's value may be: a stored cell's size where the FROM
 // item it is read from is a table, else what the CTEs and subqueries give.
 // A name is looked for in the innermost SELECT's FROM items first.
-int64_t ColumnSize(const Node& ref, const Sizes& sizes)
+int64_t ColumnSize(const Node& ref, const Sizes& sizes, bool* stored = nullptr, bool digits = false)
 {
+    const std::map<std::string, int64_t>* known = digits ? sizes.knownDigits : sizes.known;
     const std::vector<std::string> fields = RawNames(ref, "fields");
     const std::string column = fields.empty() ? std::string() : fields.back();
     const std::string table = fields.size() >= 2 ? fields[fields.size() - 2] : std::string();
@@ -1005,15 +1021,17 @@ int64_t ColumnSize(const Node& ref, const Sizes& sizes)
             if (!named)
                 continue;
             found = true;
+            if (stored)
+                *stored = *stored && binding.stored;
             int64_t one = binding.stored ? int64_t(MiniFrad::MaxTextLength) : sizes.column;
-            if (!binding.stored && sizes.known) {
+            if (!binding.stored && known) {
                 // The column's own size where its SELECT names it so, else the
                 // largest of what it gives.
-                const auto own = sizes.known->find(name + '\x1f' + column);
-                const auto all = sizes.known->find(name);
-                if (own != sizes.known->end())
+                const auto own = known->find(name + '\x1f' + column);
+                const auto all = known->find(name);
+                if (own != known->end())
                     one = own->second;
-                else if (all != sizes.known->end())
+                else if (all != known->end())
                     one = all->second;
             }
             size = std::max(size, one);
@@ -1021,6 +1039,8 @@ int64_t ColumnSize(const Node& ref, const Sizes& sizes)
         if (found)
             return size;
     }
+    if (stored)
+        *stored = false;
     return sizes.column;
 }
 
@@ -1118,6 +1138,88 @@ int64_t Made(Sizes& sizes, const std::string& by, double bytes)
     return size;
 }
 
+bool NumericOperator(std::string_view name) { return name == "*" || name == "/" || name == "%" || name == "^"; }
+
+// The digits a numeric operand may have: a stored cell read as it is holds
+// a number, arithmetic grows its operands' digits by their sum (a quotient
+// by a scale of its own too), and anything else as many as its bytes (a
+// copy of sizes is used to size it, so nothing is counted twice).
+double NumericDigits(const Node& node, const Sizes& sizes)
+{
+    Node inner, left, right;
+    if (Member(node, "ColumnRef", inner)) {
+        bool stored = true;
+        const int64_t size = ColumnSize(inner, sizes, &stored);
+        return stored ? double(std::min<int64_t>(size, kStoredNumberDigits))
+                      : double(std::min(size, ColumnSize(inner, sizes, nullptr, true)));
+    }
+    if (Member(node, "TypeCast", inner) && Member(inner, "arg", left)) {
+        Node argument;
+        // A cast of a stored cell may read a text as a number of all its bytes.
+        if (Member(left, "ColumnRef", argument))
+            return double(ColumnSize(argument, sizes));
+        return NumericDigits(left, sizes);
+    }
+    if (Member(node, "A_Expr", inner) && RawMember(inner, "kind") == "AEXPR_OP") {
+        const std::string name = LastName(inner, "name");
+        const bool hasLeft = Member(inner, "lexpr", left), hasRight = Member(inner, "rexpr", right);
+        const double l = hasLeft ? NumericDigits(left, sizes) : 0, r = hasRight ? NumericDigits(right, sizes) : 0;
+        if (name == "+" || name == "-")
+            return std::max(l, r) + 1;
+        if (name == "*")
+            return l + r;
+        if (name == "/") // a quotient's scale goes to 1,000 digits
+            return l + r + 1000;
+        if (name == "%")
+            return std::max(l, r);
+    }
+    // The most digits of the items of a list of arguments.
+    const auto most = [&](const Node& of) {
+        Node list;
+        simdjson::dom::array items;
+        double digits = 0;
+        if (Member(of, "args", list) && Items(list, items))
+            for (const Node item : items)
+                digits = std::max(digits, NumericDigits(item, sizes));
+        return digits;
+    };
+    if (Member(node, "CaseExpr", inner)) {
+        Node whens, result;
+        simdjson::dom::array list;
+        double digits = Member(inner, "defresult", result) ? NumericDigits(result, sizes) : 0;
+        if (Member(inner, "args", whens) && Items(whens, list))
+            for (const Node when : list) {
+                Node clause;
+                if (Member(when, "CaseWhen", clause) && Member(clause, "result", result))
+                    digits = std::max(digits, NumericDigits(result, sizes));
+            }
+        return digits;
+    }
+    if (Member(node, "CoalesceExpr", inner) || Member(node, "MinMaxExpr", inner))
+        return most(inner);
+    // Aggregates of numbers keep their digits (a sum over rows adds a few);
+    // an average's scale and a rounding's go to 2,000 digits at most.
+    static constexpr std::string_view kKeeps[] = {"sum", "min", "max", "abs", "ceil", "ceiling", "floor",
+                                                  "coalesce", "greatest", "least", "nullif"};
+    static constexpr std::string_view kScales[] = {"avg", "round", "trunc"};
+    const std::string function = Member(node, "FuncCall", inner) ? LastName(inner, "funcname") : std::string();
+    if (Lists(std::begin(kKeeps), std::end(kKeeps), function))
+        return most(inner) + 20;
+    if (Lists(std::begin(kScales), std::end(kScales), function))
+        return most(inner) + 2000;
+    Sizes scratch = sizes;
+    return double(SizeOf(node, scratch));
+}
+
+void NumericWork(Sizes& sizes, const std::string& by, double work)
+{
+    sizes.numericWork += work;
+    if (work > sizes.numericByMost) {
+        sizes.numericByMost = work;
+        sizes.numericBy = by;
+    }
+}
+
 bool Gathers(std::string_view name)
 {
     return name == "string_agg" || name == "array_agg" || name == "json_agg" || name == "jsonb_agg" ||
@@ -1136,6 +1238,16 @@ int64_t CallSize(const Node& call, Sizes& sizes)
             SizeOf(inner, sizes);
     }
     Reads(sizes, name, a);
+    if (name == "div" || name == "mod" || name == "power" || name == "pow" || name == "log") {
+        if (items.size() == 2)
+            NumericWork(sizes, name,
+                        NumericDigits(items.at(0).value_unsafe(), sizes) *
+                            NumericDigits(items.at(1).value_unsafe(), sizes));
+        else if (items.size() == 1) // log of one argument is log10
+            NumericWork(sizes, name, std::pow(NumericDigits(items.at(0).value_unsafe(), sizes), 2));
+    } else if ((name == "sqrt" || name == "exp" || name == "ln" || name == "log10") && items.size() == 1) {
+        NumericWork(sizes, name, std::pow(NumericDigits(items.at(0).value_unsafe(), sizes), 2));
+    }
     sizes.overGathered = std::any_of(a.begin(), a.end(), [](int64_t size) { return size >= kGatheredValue; });
     const auto arg = [&](size_t n) { return n < a.size() ? double(a[n]) : 0.0; };
     double sum = 0, most = 0;
@@ -1307,6 +1419,8 @@ int64_t SizeOf(const Node& node, Sizes& sizes)
             sides.push_back(SizeOf(right, sizes));
         const std::string name = LastName(value, "name");
         Reads(sizes, name, sides);
+        if (NumericOperator(name) && sides.size() == 2 && RawMember(value, "kind") == "AEXPR_OP")
+            NumericWork(sizes, name, NumericDigits(left, sizes) * NumericDigits(right, sizes));
         sizes.overGathered =
             std::any_of(sides.begin(), sides.end(), [](int64_t side) { return side >= kGatheredValue; });
         double sum = 0;
@@ -1340,6 +1454,12 @@ int64_t SizeOf(const Node& node, Sizes& sizes)
             const std::string key = sizes.feeding + '\x1f' + column;
             if (sizes.byColumn)
                 sizes.fed[key] = std::max(sizes.fed[key], size);
+            if (Member(value, "val", val)) {
+                const int64_t digits = std::min(Capped(NumericDigits(val, sizes)), kUnbounded);
+                sizes.fedDigits[sizes.feeding] = std::max(sizes.fedDigits[sizes.feeding], digits);
+                if (sizes.byColumn)
+                    sizes.fedDigits[key] = std::max(sizes.fedDigits[key], digits);
+            }
         }
         return size;
     }
@@ -1400,12 +1520,15 @@ bool CheckSizes(const Node& tree, Walk& walk, std::string& error)
         next.column = sizes.column;
         next.walk = &walk;
         const std::map<std::string, int64_t> known = sizes.fed;
+        const std::map<std::string, int64_t> knownDigits = sizes.fedDigits;
         next.known = round == 0 ? nullptr : &known;
+        next.knownDigits = round == 0 ? nullptr : &knownDigits;
         SizeOf(tree, next);
         const int64_t column = std::max<int64_t>(MiniFrad::MaxTextLength, next.fedColumns);
         const int64_t grew = column - sizes.column;
         const bool settled = round > 0 && next.fed == known;
         next.known = nullptr;
+        next.knownDigits = nullptr;
         sizes = std::move(next);
         if (grew <= 0 && settled)
             break;
@@ -1446,6 +1569,13 @@ bool CheckSizes(const Node& tree, Walk& walk, std::string& error)
     if (sizes.reads > double(kMaxRowReads)) {
         error = "The statement's calls may not read more than " + std::to_string(kMaxRowReads) +
                 " bytes in one row (" + sizes.readsBy + " could read " + Bytes(sizes.readsByMost) +
+                "): PostgreSQL could not stop one row's calls at the time limit";
+        return false;
+    }
+    if (sizes.numericWork > double(kMaxNumericWork)) {
+        error = "The statement's numeric arithmetic may not take more than " + std::to_string(kMaxNumericWork) +
+                " digit products in one row (" + sizes.numericBy + " could take " +
+                Bytes(Capped(sizes.numericByMost)) +
                 "): PostgreSQL could not stop one row's calls at the time limit";
         return false;
     }

@@ -11,8 +11,9 @@
 // call of the type's input function); whose qualified names are columns
 // of what it reads or else calls of listed functions; and that makes a
 // bounded number of calls, no value past a bound, and one row's calls read
-// and make a bounded number of bytes together. Anything else is refused by name; what the
-// grammar cannot read is refused, not guessed at.
+// and make a bounded number of bytes together, and one row's numeric
+// arithmetic a bounded product of digits. Anything else is refused by
+// name; what the grammar cannot read is refused, not guessed at.
 #pragma once
 
 #include <map>

@@ -400,6 +400,9 @@ TEST(PostgresGrammar, OneRowsValuesAndReadsAreBounded)
     const std::string big = "The statement may not make a value of more than 268435456 bytes (";
     const std::string reads = "The statement's calls may not read more than 1073741824 bytes in one row (";
     const std::string makes = "The statement's calls may not make more than 1073741824 bytes in one row (";
+    const std::string numeric = "The statement's numeric arithmetic may not take more than 8589934592 digit products "
+                                "in one row (";
+    const std::string largest = "(SELECT repeat('7', 130000)::numeric AS x, repeat('3', 66000)::numeric AS y) s";
     const struct {
         std::string statement;
         std::string refusal; // the start of the refusal
@@ -431,6 +434,19 @@ TEST(PostgresGrammar, OneRowsValuesAndReadsAreBounded)
          "The statement may not gather values of more than 1048576 bytes with string_agg (they could be 2000000)"},
         {"SELECT cardinality(ARRAY(SELECT repeat('ab', 1000000) FROM generate_series(1, 9)))",
          "The statement may not gather values of more than 1048576 bytes with ARRAY(SELECT ...)"},
+        {"SELECT x / y + x / y FROM " + largest, numeric + "/ could take 8580000000)"},
+        {"SELECT x * x, x % y FROM " + largest, numeric + "* could take 16900000000)"},
+        {"SELECT mod(x, y), div(y, x) FROM " + largest, numeric + "mod could take 8580000000)"},
+        {"SELECT power(x, y) + power(x, y) FROM " + largest, numeric + "power could take 8580000000)"},
+        {"SELECT sqrt(x) + exp(x) FROM (SELECT repeat('7', 70000)::numeric AS x) s",
+         numeric + "sqrt could take 4900000000)"},
+        {"SELECT ln(x), log(x), log10(x) FROM (SELECT repeat('7', 70000)::numeric AS x) s",
+         numeric + "ln could take 4900000000)"},
+        // A stored text read as a number has as many digits as its bytes,
+        // and a product as many as its sides together.
+        {"SELECT region::numeric * region::numeric * region::numeric FROM sales", numeric + "* could take 8589672450)"},
+        {"SELECT sum(v) / sum(v) FROM (SELECT notes::numeric * notes::numeric AS v FROM sales) s",
+         numeric + "/ could take 17184588100)"},
     };
     for (const auto& r : refused) {
         std::string error;
@@ -446,6 +462,13 @@ TEST(PostgresGrammar, OneRowsValuesAndReadsAreBounded)
              "WITH RECURSIVE p(id, path) AS (SELECT id, region FROM sales UNION ALL SELECT s.id, p.path || '/' || "
              "s.region FROM p JOIN sales s ON s.id = p.id + 1) SELECT path FROM p",
              "SELECT replace(upper(region), 'A', 'aa') || ' ' || to_char(amount, '999.99') FROM sales",
+             // A stored cell read as it is holds a number of at most 8 bytes.
+             "SELECT amount * amount * amount / (amount + 1) % 7, sqrt(amount), power(amount, 2.5), ln(amount), "
+             "exp(amount / 1e6), mod(id, 7), div(amount, id) FROM sales",
+             "SELECT sum(CASE WHEN region = 'x' THEN v ELSE 0 END) / sum(v), avg(v) * max(w) FROM (SELECT amount * (1 - "
+             "amount) * (1 + id) AS v, coalesce(amount, id) AS w FROM sales) s",
+             "SELECT x / y FROM (SELECT repeat('7', 130000)::numeric AS x, repeat('3', 66000)::numeric AS y) s",
+             "SELECT sqrt(region::numeric) FROM sales",
          }) {
         std::string error;
         EXPECT_TRUE(Check(statement, error)) << statement << ": " << error;

@@ -1039,6 +1039,12 @@ TEST_F(PostgresStoreTest, TypesAndCallsPostgresCannotStopAreRefusedAndLeaveNoBac
         md5s += " || md5(x)";
     for (int n = 1; n < 400; ++n)
         products += " + x * x";
+    // 64 divisions of the largest numerics, about 0.3 s each here.
+    std::string divisions = "x / y";
+    for (int n = 1; n < 64; ++n)
+        divisions += ", x / y";
+    const std::string largestNumerics =
+        "(SELECT " + std::string(130000, '7') + " AS x, " + std::string(16000, '3') + " AS y) s";
     const struct {
         std::string statement;
         std::string refusal;
@@ -1061,6 +1067,9 @@ TEST_F(PostgresStoreTest, TypesAndCallsPostgresCannotStopAreRefusedAndLeaveNoBac
          "bytes in one row ("},
         {"SELECT length((" + products + ")::text) FROM (SELECT repeat('7', 60000)::numeric AS x) s",
          "bytes in one row ("},
+        {"SELECT " + divisions + " FROM " + largestNumerics, "The statement's numeric arithmetic may not take more than"},
+        {"SELECT length((" + manyProducts + ")::text) FROM (SELECT repeat('7', 65000)::numeric AS x) s",
+         "The statement's numeric arithmetic may not take more than"},
         {"SELECT jsonb_typeof(('[' || repeat('[1,1],', 10000000) || '1]')::jsonb)",
          "a reader may make a value of type jsonb on PostgreSQL only from a constant"},
         {"SELECT cardinality(('{' || repeat('a,', 50000000) || 'a}')::text[])",
@@ -1120,10 +1129,16 @@ TEST_F(PostgresStoreTest, TypesAndCallsPostgresCannotStopAreRefusedAndLeaveNoBac
         "SELECT length(reverse(repeat(chr(769) || chr(820), 30000000)))",
         "SELECT length(regexp_replace(repeat(chr(769), 30000000), '(' || chr(769) || ')+$', 'x'))",
         // The most of one row's calls over one value the guard lets through:
-        // 30 digests of 32 MB, 30 products of the longest numerics a stored
-        // cell holds, the largest value made and read again.
+        // 30 digests of 32 MB, the most numeric arithmetic (the slowest,
+        // a division of 130,000 by 66,000 digits, and two products of
+        // numerics as long as a stored cell), the largest value made and
+        // read again.
         "SELECT length(" + thirtyDigests + ") FROM (SELECT repeat('ab', 16000000) AS x) s",
-        "SELECT length((" + manyProducts + ")::text) FROM (SELECT repeat('7', 65000)::numeric AS x) s",
+        "SELECT length((x / y)::text) FROM (SELECT repeat('7', 130000)::numeric AS x, repeat('3', 66000)::numeric AS "
+        "y) s",
+        "SELECT length((x * x + x * x)::text) FROM (SELECT repeat('7', 65000)::numeric AS x) s",
+        "SELECT length((x % y)::text), length(sqrt(y)::text) FROM (SELECT repeat('7', 130000)::numeric AS x, "
+        "repeat('3', 32000)::numeric AS y) s",
         "SELECT length(x || 'a') FROM (SELECT repeat('ab', 134217000) AS x) s",
     };
     for (const std::string& statement : worst) {
