@@ -197,10 +197,17 @@ public:
 
     auto Executor() { return m_stream.get_executor(); }
 
-    void Start()
+    // On the accepting strand, in the order the sockets were accepted: the
+    // admission pushes out the oldest of an address's silent sockets, which
+    // the order the sockets' own strands happen to run in would not keep.
+    void Arrive()
     {
         m_peer = Self();
         m_impl->hooks.arrived(m_peer, m_address);
+    }
+
+    void Start()
+    {
         Expire(m_impl->settings.requestTime);
         if constexpr (kTls)
             WaitFirstByte();
@@ -576,6 +583,7 @@ template <class Stream> void ListenerSockets::Impl::Begin(tcp::socket socket)
         made = std::make_shared<Socket<Stream>>(this, Stream(std::move(socket), *tls),
                                                 remote.address().to_string());
     Opened(made);
+    made->Arrive();
     net::post(made->Executor(), [made] { made->Start(); });
 }
 
