@@ -710,6 +710,22 @@ TEST_F(LongCellInputTest, AKeyInATenMegabyteCellShowsInTheFrameItWasTyped)
     EXPECT_EQ(tiles->GetCellValue("Sheet1", 0, 0).size(), big.size() + 2) << "stored whole";
 }
 
+// A key typed into a ten-megabyte cell and stored is one undo step, as in a
+// short cell: undo gives the whole text back, redo the text with the key.
+TEST_F(LongCellInputTest, AnEditOfATenMegabyteCellUndoesAndRedoesWhole)
+{
+    const std::string big(size_t(10) << 20, 'v');
+    const ImRect cellBox = EditLongCell(big);
+    ASSERT_TRUE(input.CellIsFocused());
+    EXPECT_GT(TypeShown('k', cellBox, Blocks::Zoom().SheetFontIndex), 0u);
+    Press(GLFW_KEY_ENTER);
+    ASSERT_EQ(tiles->GetCellValue("Sheet1", 0, 0), big + "k");
+    pm->undoManager.Undo();
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 0, 0), big) << "undo gives the text back whole";
+    pm->undoManager.Redo();
+    EXPECT_EQ(tiles->GetCellValue("Sheet1", 0, 0), big + "k") << "redo gives the key back";
+}
+
 // The keys of a ten-megabyte cell go where its caret is, wherever that is:
 // Home reaches the text's start and End its end, a caret moved near the
 // edge of what the editor holds of the text takes the text on, and each
