@@ -554,6 +554,45 @@ CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG,
 
 // ---- The frame ----
 
+std::vector<std::pair<CDR_Bar::CategorySpan, std::string>>
+CDR_Bar::CategoryLabels(const Placement& placed, const CLO_Bar& l, bool horizontal, float angle, float fontH) const
+{
+    std::vector<std::pair<CategorySpan, std::string>> labels;
+    const std::vector<std::string>& texts = l.TickLabels[0];
+    if (!placed.Folded) {
+        // A bar a pixel or wider: a tick, and its label, for each category.
+        for (const CategorySpan& span : placed.Spans)
+            if (span.Category >= 0 && span.Category < static_cast<int>(texts.size()))
+                labels.emplace_back(span, texts[static_cast<size_t>(span.Category)]);
+        return labels;
+    }
+    // Folded, the axis' ticks stand at categories apart: each tick's label
+    // in the span of the category it names (in each series' run of them
+    // when the bars are grouped by series), and of those only the ones
+    // that can be told apart, as the published page keeps them.
+    const int categories = NumCategories;
+    if (categories <= 0)
+        return labels;
+    const size_t runs = placed.Spans.size() / static_cast<size_t>(categories);
+    const std::vector<double>& ticks = l.MajorTicks[0];
+    std::vector<double> centres, extents;
+    for (size_t run = 0; run < runs; ++run)
+        for (size_t t = 0; t < std::min(ticks.size(), texts.size()); ++t) {
+            const int k = CategoryAtTick(ticks[t], static_cast<size_t>(categories));
+            if (k < 0)
+                continue;
+            const CategorySpan& span = placed.Spans[run * static_cast<size_t>(categories) + static_cast<size_t>(k)];
+            labels.emplace_back(span, texts[t]);
+            const float w = UILib::UIGetTextWidth(texts[t], FontInd, FontScale);
+            centres.push_back((span.From + span.To) / 2.0);
+            extents.push_back(texts[t].empty() ? 0.0 : LabelExtentAlong(w, fontH, angle, horizontal));
+        }
+    std::vector<std::pair<CategorySpan, std::string>> apart;
+    for (size_t i : LabelsApart(centres, extents, fontH / 2.0))
+        apart.push_back(std::move(labels[i]));
+    return apart;
+}
+
 void CDR_Bar::DrawAxisTitles(const ImRect& plot, bool horizontal)
 {
     BarChartFormat& f = BarLayout->Format;
@@ -782,10 +821,8 @@ void CDR_Bar::Draw2DChart()
             font.Underline ? std::roundf(ContentToGlobalSpace(font.Size * (font.Bold ? 0.1f : 0.06f))) : 0.0f;
         const float align = (catAxis.LabelAlign + 1.0f) / 2.0f;
         const float wide = UILib::UIGetTextWidth(l.LabelSamples[0], FontInd, FontScale);
-        for (const CategorySpan& span : placed.Spans) {
-            if (span.Category >= static_cast<int>(l.TickLabels[0].size()))
-                continue;
-            const std::string& text = l.TickLabels[0][static_cast<size_t>(span.Category)];
+        const float angle = horizontal ? YLabelAngle : XLabelAngle;
+        for (const auto& [span, text] : CategoryLabels(placed, l, horizontal, angle, fontH)) {
             const float w = UILib::UIGetTextWidth(text, FontInd, FontScale);
             if (horizontal) {
                 const float tickOff = ContentToGlobalSpace(0.6f * catAxis.TickSize +

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -74,6 +75,12 @@ public:
         // column has no room for one, let alone for each of its bars.
         bool Folded = false;
     };
+    // The category labels the axis draws, each with the span it is drawn
+    // in: one a category, or folded, those of the axis' ticks that can be
+    // told apart (labels fontH high, turned by angle).
+    std::vector<std::pair<CategorySpan, std::string>> CategoryLabels(const Placement& placed, const CLO_Bar& l,
+                                                                     bool horizontal, float angle,
+                                                                     float fontH) const;
     // The highlighted bars: series, category and colour.
     struct HighlightedBar {
         int Series = 0;

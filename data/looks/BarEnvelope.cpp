@@ -105,3 +105,34 @@ BarRun BarRunOf(const BarSpacing& slots, int series, int categories, bool stacke
     }
     return {slots.start + s * seriesStep + barW / 2.0, categoryStep};
 }
+
+std::vector<size_t> LabelsApart(const std::vector<double>& centres, const std::vector<double>& extents, double gap)
+{
+    std::vector<size_t> kept;
+    const size_t count = std::min(centres.size(), extents.size());
+    // The labels in the order they stand, ties by their order in the list.
+    std::vector<size_t> order;
+    order.reserve(count);
+    for (size_t k = 0; k < count; ++k)
+        if (std::isfinite(centres[k]) && std::isfinite(extents[k]) && extents[k] > 0.0)
+            order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return centres[a] < centres[b]; });
+    double end = -std::numeric_limits<double>::infinity();
+    const double apart = std::isfinite(gap) ? std::max(0.0, gap) : 0.0;
+    for (size_t k : order) {
+        const double begin = centres[k] - extents[k] / 2.0;
+        if (begin >= end + apart || kept.empty()) {
+            kept.push_back(k);
+            end = centres[k] + extents[k] / 2.0;
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+double LabelExtentAlong(double width, double height, double angle, bool alongY)
+{
+    const double a = std::isfinite(angle) ? angle : 0.0;
+    const double c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+    return alongY ? width * s + height * c : width * c + height * s;
+}

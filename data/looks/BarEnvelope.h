@@ -47,3 +47,20 @@ struct BarRun {
     double first = 0.0, step = 0.0;
 };
 BarRun BarRunOf(const BarSpacing& slots, int series, int categories, bool stacked, int groupType, int s);
+
+// Of the category labels along a folded bar axis, those that can be told
+// apart: label k stands centred at centres[k] pixels along the axis and
+// takes extents[k] pixels of it (its width level, what its turn leaves of
+// width and height turned); from the axis' start on, a label is kept when
+// it begins at least gap pixels past the end of the last one kept, so no
+// two kept labels touch. A label of no text (an extent of 0 or less, or no
+// finite place) is never kept. The kept labels' indexes, in their order.
+// The window and the published page thin the labels of a folded bar chart
+// by it, as they fold its bars: a million categories on a few hundred
+// pixels would otherwise be drawn over each other as one band.
+std::vector<size_t> LabelsApart(const std::vector<double>& centres, const std::vector<double>& extents, double gap);
+
+// How much of an axis a label of that width and height takes, turned by
+// angle radians from level: along x (the bottom axis) level labels take
+// their width, along y (a horizontal chart's category axis) their height.
+double LabelExtentAlong(double width, double height, double angle, bool alongY);

@@ -10,7 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace DataServer::ChartModel {
 
@@ -200,6 +203,39 @@ std::vector<double> FoldedTickShares(const std::vector<double>& ticks, size_t ca
     return shares;
 }
 
+// Of the category labels a folded chart's axis holds (categories[i] at
+// shares[i] of its length pixels), only those that can be told apart, as
+// the window keeps them (LabelsApart): a label's extent along the axis
+// measured with the font the page draws it in, turned as its axis turns
+// it. The level labels' starts along the bottom go with their labels.
+void LabelsOfTheFold(std::vector<std::string>& categories, std::vector<double>& shares, PlotBox& plot, double length,
+                     float fontSize, bool horizontal)
+{
+    const size_t count = std::min(categories.size(), shares.size());
+    std::vector<double> centres(count), extents(count);
+    const float angle = horizontal ? plot.leftAngle : plot.bottomAngle;
+    for (size_t i = 0; i < count; ++i) {
+        centres[i] = shares[i] * length;
+        const PlotTextSize size = categories[i].empty() ? PlotTextSize{} : WidestText({categories[i]}, fontSize);
+        extents[i] = categories[i].empty() ? 0.0 : LabelExtentAlong(size.w, size.h, angle, horizontal);
+    }
+    const std::vector<size_t> kept = LabelsApart(centres, extents, fontSize / 2.0);
+    std::vector<std::string> names;
+    std::vector<double> places;
+    std::set<std::string> shown;
+    for (size_t i : kept) {
+        names.push_back(categories[i]);
+        places.push_back(shares[i]);
+        shown.insert(categories[i]);
+    }
+    categories = std::move(names);
+    shares = std::move(places);
+    if (!horizontal)
+        plot.bottomStarts.erase(std::remove_if(plot.bottomStarts.begin(), plot.bottomStarts.end(),
+                                               [&](const auto& start) { return !shown.count(start.first); }),
+                                plot.bottomStarts.end());
+}
+
 } // namespace
 
 // The value axis over the bars' values, or their sums per category when
@@ -246,8 +282,8 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     const bool byCategory = f.StackedBar || d.GroupType != 1;
     // The category axis runs up the left of a horizontal chart.
     std::vector<double> ticks;
-    const std::vector<std::string> categories = BarCategoryLabels(series, f.AxisX, ticks),
-                                   valueTexts = ValueTickTexts(valueAxis, f.GridlineY, extent);
+    std::vector<std::string> categories = BarCategoryLabels(series, f.AxisX, ticks);
+    const std::vector<std::string> valueTexts = ValueTickTexts(valueAxis, f.GridlineY, extent);
     // A category's label is placed along the bar, or the group of bars, it names.
     const float span = float(f.StackedBar || d.GroupType == 1 ? slots.width
                                                               : slots.perGroup * slots.width + (slots.perGroup - 1) * slots.inner);
@@ -262,6 +298,9 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     std::vector<double> tickShares;
     if (folded) {
         tickShares = FoldedTickShares(ticks, categoryCount, f, d.GroupType, int(series.size()), slots);
+        // A folded axis is sent the labels it can show apart, a few hundred
+        // pixels' worth, not one for each of its ticks.
+        LabelsOfTheFold(categories, tickShares, read.plot, length, f.AxisX.LabelFont.Size, f.HorizontalBar);
         FoldBarSeries(series, d, f, d.GroupType, slots, length);
     }
     ShowValues(sheets, chart.bars, series);

@@ -4,10 +4,13 @@
 #include "charts/base/CDR_Fixture.h"
 #include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
+#include "ui/draw/UILibText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace charts_test {
@@ -109,6 +112,21 @@ TEST_F(DrawerTest, EveryColourModeDrawsRoundedBarsBothWays)
             EXPECT_EQ(bars.LabelTexts[1][2], "0") << "a zero draws no bar but shows its value";
         }
     }
+}
+
+// From the first kept label's middle to the last's, along the axis.
+struct CategorySpanRange {
+    double from = 0.0, to = 0.0;
+};
+CategorySpanRange SpanRange(const std::vector<std::pair<CDR_Bar::CategorySpan, std::string>>& labels)
+{
+    CategorySpanRange r{1e18, -1e18};
+    for (const auto& label : labels) {
+        const double middle = (label.first.From + label.first.To) / 2.0;
+        r.from = std::min(r.from, middle);
+        r.to = std::max(r.to, middle);
+    }
+    return r;
 }
 
 // The ink boxes of the glyphs drawn in the current window from the given
@@ -242,6 +260,94 @@ TEST_F(DrawerTest, ManyBarsAreDrawnABarAPixelColumnTheirTallestAndLowestSeen)
         EXPECT_TRUE(std::all_of(bars.LabelTexts[0].begin(), bars.LabelTexts[0].end(),
                                 [](const std::string& t) { return t.empty(); }))
             << "a column has no room for a bar's value";
+    }
+}
+
+// A folded axis of 300,000 categories has a tick every 30 of them, as
+// the axis' grid gives it: each tick's label is drawn in the span of the
+// category it names, and of those only the ones that can be told apart,
+// spread over the whole axis (not ten thousand labels heaped at its start).
+TEST_F(DrawerTest, AFoldedAxisDrawsTheLabelsOfItsTicksThatCanBeToldApart)
+{
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal ? "up the left" : "along the bottom");
+        const int categories = 300000, every = 30;
+        CLO_Bar bar(nullptr, 0);
+        bar.Series.resize(1);
+        bar.Data.resize(1);
+        std::vector<double> values(static_cast<size_t>(categories));
+        for (size_t k = 0; k < values.size(); ++k)
+            values[k] = double(k % 9);
+        bar.Series[0].Values = values;
+        for (int k = 0; k <= categories; k += every) {
+            bar.MajorTicks[0].push_back(double(k));
+            bar.TickLabels[0].push_back(k < categories ? "C" + std::to_string(k) : "end");
+        }
+        bar.LabelSamples[0] = "C299970";
+        bar.MaxSeriesLength = categories;
+        bar.Format.GridlineY.MaxBound = 10;
+        bar.Format.ShowLabels = false;
+        bar.Format.HorizontalBar = horizontal;
+        bar.Details.Gaps = {0.1f, 0.1f};
+        bar.UpdateStacked();
+        w = 600.0f;
+        CDR_Bar bars(nullptr, &bar, 0, x, y, w, h);
+        bars.ContentBB = ImRect(0, 0, 600, 400);
+        bars.UpdateChartArea();
+        double axis = 0.0;
+        const auto frame = [&](bool categoryLabels, std::vector<std::pair<CDR_Bar::CategorySpan, std::string>>* kept,
+                               std::vector<float>* widths) {
+            bar.Format.AxisX.ShowLabels = categoryLabels;
+            size_t count = 0;
+            harness->Frame({}, [&] {
+                ImGui::GetWindowDrawList()->Flags &= ~ImDrawListFlags_AntiAliasedLinesUseTex;
+                const size_t before = ImGui::GetWindowDrawList()->VtxBuffer.size();
+                bars.Draw2DChart();
+                count = GlyphBoxes(before).size();
+                if (kept) {
+                    const CDR_Bar::Placement placed =
+                        CDR_Bar::PlaceBars(bar, ImRect(0, 0, 600, 400), BarDisplayData());
+                    EXPECT_TRUE(placed.Folded);
+                    axis = std::fabs(placed.Spans.back().To - placed.Spans.front().From);
+                    const float fontH = UILib::UIGetFontHeight(bars.FontInd, bars.FontScale);
+                    *kept = bars.CategoryLabels(placed, bar, horizontal, 0.0f, fontH);
+                    for (const auto& label : *kept)
+                        widths->push_back(horizontal ? fontH
+                                                     : UILib::UIGetTextWidth(label.second, bars.FontInd, bars.FontScale));
+                }
+            });
+            harness->EndFrame();
+            return count;
+        };
+        std::vector<std::pair<CDR_Bar::CategorySpan, std::string>> kept;
+        std::vector<float> widths;
+        const size_t drawn = frame(true, nullptr, nullptr) - frame(false, &kept, &widths);
+        ASSERT_GE(kept.size(), 3u);
+        EXPECT_LT(kept.size(), size_t(axis / 10.0)) << "a few hundred pixels hold a few dozen labels";
+        // Up the left the categories run upwards: the labels in the order
+        // they stand, each clear of the one before it.
+        std::vector<size_t> order(kept.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        const auto centre = [&](size_t i) { return (kept[i].first.From + kept[i].first.To) / 2.0; };
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return centre(a) < centre(b); });
+        size_t letters = 0, longest = 0;
+        double end = -1e9;
+        for (size_t i : order) {
+            const auto& [span, text] = kept[i];
+            EXPECT_EQ(text, "C" + std::to_string(span.Category)) << "a tick's label stands at its category";
+            EXPECT_EQ(span.Category % every, 0);
+            EXPECT_GE(centre(i) - widths[i] / 2.0, end) << text << " is drawn over the label before it";
+            end = centre(i) + widths[i] / 2.0;
+            letters += text.size();
+            longest = std::max(longest, text.size());
+        }
+        // Those labels and no others; one at the axis' end may be left out
+        // where it would leave the chart.
+        EXPECT_LE(drawn, letters) << "the frame draws those labels and no others";
+        EXPECT_GE(drawn + longest, letters);
+        const CategorySpanRange range = SpanRange(kept);
+        EXPECT_GT(range.to - range.from, axis * 0.6) << "the labels run over the whole axis";
     }
 }
 

@@ -201,4 +201,58 @@ TEST(BarEnvelope, EachSeriesBarsStandAtTheMiddlesOfTheirSlots)
     }
 }
 
+// Of labels along a folded axis only those that can be told apart are
+// kept: from the axis' start on, each one that begins a gap past the end
+// of the last kept; labels of no text or no place are never kept, and the
+// kept ones come back in their list's order whatever order they stand in.
+TEST(LabelsApart, KeepsFromTheStartOnlyLabelsThatDoNotTouch)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::vector<double> centres, extents;
+        double gap;
+        std::vector<size_t> kept;
+    } cases[] = {
+        {"none", {}, {}, 2.0, {}},
+        {"apart already", {10, 30, 50}, {10, 10, 10}, 2.0, {0, 1, 2}},
+        {"touching within the gap", {10, 21, 32}, {10, 10, 10}, 2.0, {0, 2}},
+        {"exactly a gap apart", {10, 22, 34}, {10, 10, 10}, 2.0, {0, 1, 2}},
+        {"a crowd at one place", {5, 5, 5, 5, 40}, {8, 8, 8, 8, 8}, 1.0, {0, 4}},
+        {"a long label hides its neighbours", {10, 14, 18, 60}, {80, 4, 4, 4}, 0.0, {0, 3}},
+        {"listed out of order", {50, 10, 30}, {10, 10, 10}, 2.0, {0, 1, 2}},
+        {"no text or no place", {10, 20, nan, 40}, {0, 4, 4, -1}, 0.0, {1}},
+        {"a gap that is no number counts as none", {10, 20}, {10, 10}, nan, {0, 1}},
+        {"more places than extents", {10, 30, 50}, {10, 10}, 2.0, {0, 1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LabelsApart(c.centres, c.extents, c.gap), c.kept) << c.name;
+}
+
+// A million labels on 500 pixels keep a few dozen, spread over the whole
+// axis, none touching the next.
+TEST(LabelsApart, AMillionLabelsOnAFewHundredPixelsAreKeptAFewApart)
+{
+    const size_t count = 1000000;
+    std::vector<double> centres(count), extents(count, 30.0);
+    for (size_t k = 0; k < count; ++k)
+        centres[k] = 500.0 * (double(k) + 0.5) / double(count);
+    const std::vector<size_t> kept = LabelsApart(centres, extents, 4.0);
+    ASSERT_GE(kept.size(), 10u);
+    EXPECT_LE(kept.size(), size_t(500 / 34 + 1));
+    for (size_t i = 1; i < kept.size(); ++i)
+        EXPECT_GE(centres[kept[i]] - centres[kept[i - 1]], 34.0 - 1e-9);
+    EXPECT_GT(centres[kept.back()], 450.0) << "the labels run to the axis' end";
+}
+
+TEST(LabelsApart, ALabelsExtentAlongItsAxisFollowsItsTurn)
+{
+    const double quarter = 3.14159265358979323846 / 2;
+    EXPECT_NEAR(LabelExtentAlong(40, 10, 0.0, false), 40.0, 1e-9) << "level along the bottom: its width";
+    EXPECT_NEAR(LabelExtentAlong(40, 10, quarter, false), 10.0, 1e-9) << "upright along the bottom: its height";
+    EXPECT_NEAR(LabelExtentAlong(40, 10, 0.0, true), 10.0, 1e-9) << "level up the left: its height";
+    EXPECT_NEAR(LabelExtentAlong(40, 10, quarter / 2, false), 50.0 * std::sqrt(0.5), 1e-9);
+    EXPECT_NEAR(LabelExtentAlong(40, 10, std::numeric_limits<double>::quiet_NaN(), false), 40.0, 1e-9);
+}
+
 } // namespace

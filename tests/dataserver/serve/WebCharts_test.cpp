@@ -673,6 +673,79 @@ TEST_F(WebCharts, ABarChartPastTheBarsDrawnApartSendsEveryRowFoldedAPixelColumnA
     }
 }
 
+// A folded chart of many rows is sent the labels its axis can show apart,
+// not one for each of its ten thousand ticks (three times over): the
+// model of 300,000 bars in a 533x300 pane stays under 64 KB, its labels
+// name the rows at their places in order, spread over the axis, each clear
+// of the next, and the level labels' starts go with them. Both ways.
+TEST_F(WebCharts, AFoldedBarChartIsSentTheLabelsItsAxisCanShowApart)
+{
+    const int64_t count = 300000;
+    std::vector<std::vector<std::string>> many;
+    for (int64_t i = 0; i < count; ++i)
+        many.push_back({"r" + std::to_string(i), std::to_string(i % 97), "1", "0"});
+    std::string error;
+    ASSERT_TRUE(store.WriteTable("main", "Sales", dstest::MakeTable({"Region", "Amount", "Units", "Member"},
+                                                                   {TypeText, TypeBigFloat, TypeBigInt, TypeBigInt}, many),
+                                 true, error))
+        << error;
+    BarChartData bar;
+    bar.Values = "=Sales!B:B";
+    bar.Labels = "=Sales!A:A";
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+        BarChartFormat f;
+        f.HorizontalBar = horizontal;
+        std::vector<std::pair<std::string, ByteStream>> charts;
+        charts.emplace_back("C", ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bar}, f));
+        const DataServer::DashboardDocument document = Document(std::move(charts));
+        DataServer::LiveSheets live(store, document, "tarvo", "main", DataServer::QueryLimits());
+        const std::string model = DataServer::ChartPaneJson(document, "C", live, {533.0f, 300.0f});
+        EXPECT_LT(model.size(), 64u * 1024u);
+        simdjson::dom::parser parser;
+        const Element root = Parsed(parser, model);
+        double length = 0.0;
+        ASSERT_EQ(root["folded"]["pixels"].get(length), simdjson::SUCCESS);
+        const std::vector<std::string> names = TextsOf(root["x"]["categories"]);
+        const std::vector<double> shares = NumbersOf(root["folded"]["ticks"]);
+        ASSERT_EQ(names.size(), shares.size());
+        ASSERT_GE(names.size(), 3u);
+        EXPECT_LT(names.size(), size_t(length / 10.0)) << "a label takes more than ten pixels";
+        std::vector<int64_t> rows;
+        for (const std::string& name : names) {
+            ASSERT_EQ(name.substr(0, 1), "r");
+            rows.push_back(std::stoll(name.substr(1)));
+        }
+        // The bars stand a step apart along the axis: each label where its
+        // row's bar stands, as placed by the first and the last.
+        const double step = (shares.back() - shares.front()) / double(rows.back() - rows.front());
+        int64_t last = -1;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const int64_t row = rows[i];
+            EXPECT_GT(row, last) << "the labels in their rows' order";
+            EXPECT_NEAR((shares.front() + step * double(row - rows.front())) * length, shares[i] * length, 0.01)
+                << names[i];
+            if (i > 0) {
+                EXPECT_GE((shares[i] - shares[i - 1]) * length, 8.0) << names[i] << " is over the one before";
+            }
+            last = row;
+        }
+        EXPECT_GT(shares.back() - shares.front(), 0.6) << "the labels run over the axis";
+        // Along the bottom of an upright chart, the level labels' starts
+        // are those of the labels sent (a horizontal chart's bottom is its
+        // value axis).
+        if (!horizontal) {
+            size_t startCount = 0;
+            for (Element pair : root["plot"]["labelStarts"].get_array()) {
+                const std::string text = TextOf(pair.at(0));
+                EXPECT_NE(std::find(names.begin(), names.end(), text), names.end()) << text;
+                ++startCount;
+            }
+            EXPECT_EQ(startCount, names.size());
+        }
+    }
+}
+
 // Bars narrower than a pixel of the plot are folded however few: a raw
 // chart of ten thousand rows shows its tallest bar, which is neither the
 // first nor the last of its column, and a highlighted bar is sent alone
@@ -1871,8 +1944,11 @@ TEST_F(WebCharts, LevelBottomLabelsComeWithTheirStarts)
     EXPECT_GT(widths.size(), 1u) << "each by its own width";
 }
 
-// A bar chart of more categories than a thousand labels every one of
-// them, as the window's axis does, not the first thousand alone.
+// A bar chart of more categories than a thousand labels them as the
+// window's axis does, not the first thousand alone: a room wide enough for
+// a bar a pixel labels every one of them; a narrower one folds its bars
+// and keeps the labels its axis can show apart, from the first category to
+// near the last, in their order.
 TEST_F(WebCharts, BarCategoriesPastAThousandAreAllLabelled)
 {
     for (const int count : {1001, 1503}) {
@@ -1885,13 +1961,33 @@ TEST_F(WebCharts, BarCategoriesPastAThousandAreAllLabelled)
         }
         bars.Values = values + "}";
         bars.Labels = labels + "}";
+        const auto entry = [&] {
+            return ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bars}, BarChartFormat());
+        };
+        {
+            simdjson::dom::parser parser;
+            Element root = Parsed(parser, Model(entry(), nullptr, {6000.0f, 400.0f}));
+            EXPECT_EQ(root["folded"].error(), simdjson::NO_SUCH_FIELD) << "a bar wider than a pixel";
+            const std::vector<std::string> categories = TextsOf(root["x"]["categories"]);
+            ASSERT_GE(categories.size(), size_t(count));
+            for (int k = 0; k < count; ++k)
+                ASSERT_EQ(categories[size_t(k)], "K" + std::to_string(k)) << k;
+        }
         simdjson::dom::parser parser;
-        Element root = Parsed(parser, Model(ChartEntry("Bar", Details("Bar"), std::vector<BarChartData>{bars},
-                                                       BarChartFormat())));
+        Element root = Parsed(parser, Model(entry(), nullptr, {533.0f, 300.0f}));
+        double pixels = 0.0;
+        ASSERT_EQ(root["folded"]["pixels"].get(pixels), simdjson::SUCCESS);
         const std::vector<std::string> categories = TextsOf(root["x"]["categories"]);
-        ASSERT_GE(categories.size(), size_t(count));
-        for (int k = 0; k < count; ++k)
-            ASSERT_EQ(categories[size_t(k)], "K" + std::to_string(k)) << k;
+        ASSERT_GE(categories.size(), 3u);
+        EXPECT_LT(categories.size(), size_t(pixels / 10.0));
+        EXPECT_EQ(categories.front(), "K0");
+        int last = -1;
+        for (const std::string& name : categories) {
+            ASSERT_EQ(name.substr(0, 1), "K");
+            EXPECT_GT(std::stoi(name.substr(1)), last);
+            last = std::stoi(name.substr(1));
+        }
+        EXPECT_GE(last, count * 4 / 5) << "to near the axis' end";
     }
 }
 
