@@ -7,15 +7,18 @@
 # say so and answer dashboards with an error; the program must draw its
 # frames under Xvfb and end. The server's package must depend on no display
 # library. lintian checks both packages (an error or a warning fails) and
-# desktop-file-validate the desktop entry.
+# desktop-file-validate the desktop entry. The template unit for several
+# servers verifies, and two of its instances run side by side.
 #   package_check.sh [BUILD]
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 scratch=$(mktemp -d)
 server_pid=""
+instance_pids=()
 cleanup() {
   if [ -n "$server_pid" ]; then kill -TERM "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; fi
+  for pid in "${instance_pids[@]}"; do kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -96,6 +99,63 @@ command -v systemd-analyze >/dev/null || fail "systemd-analyze is not installed 
 systemd-analyze security --offline=yes --no-pager --threshold=39 "$unit" >"$scratch/security.log" 2>&1 ||
   { cat "$scratch/security.log"; fail "the service's unit exposes more than systemd-analyze's 3.9"; }
 echo "The service's unit: $(grep -o 'Overall exposure level.*' "$scratch/security.log")"
+
+# The template for several servers on one computer: the same sandbox as the
+# single server's unit, one data folder an instance. systemd checks an
+# instance's unit (its program named where the root holds it); no systemd
+# runs here, so the instances 1 and 2 are started by the unit's own
+# ExecStart line, %i and the paths put in as systemd would put them, each
+# with a settings file in its data folder as an instance's is.
+template=$root/usr/lib/systemd/system/tarvo-server@.service
+[ -f "$template" ] || template=$root/lib/systemd/system/tarvo-server@.service
+[ -f "$template" ] || fail "the server's package has no template unit tarvo-server@.service"
+own_lines='^(#|Description=|ExecStart=|StateDirectory=|ReadWritePaths=)'
+diff <(grep -Ev "$own_lines" "$unit") <(grep -Ev "$own_lines" "$template") >"$scratch/template.diff" ||
+  { cat "$scratch/template.diff"; fail "the template unit's hardening is not the service's"; }
+for line in 'ExecStart=/usr/bin/tarvo-server --data /var/lib/tarvo-server-%i' 'StateDirectory=tarvo-server-%i' \
+            'ReadWritePaths=/var/lib/tarvo-server-%i'; do
+  grep -qxF "$line" "$template" || fail "the template unit has no line $line"
+done
+for example in postgresql-limits.conf postgresql-tarvo.conf tarvo-server-instance.conf; do
+  [ -f "$root/usr/share/doc/tarvo-server/examples/$example" ] || fail "the server's package has no example $example"
+done
+grep -q '^LimitAS=' "$root/usr/share/doc/tarvo-server/examples/postgresql-limits.conf" &&
+  grep -q '^temp_file_limit = ' "$root/usr/share/doc/tarvo-server/examples/postgresql-tarvo.conf" ||
+  fail "the PostgreSQL examples set no LimitAS or no temp_file_limit"
+mkdir -p "$scratch/units"
+sed "s|^ExecStart=/usr/bin/tarvo-server|ExecStart=$root/usr/bin/tarvo-server|" "$template" >"$scratch/units/tarvo-server@.service"
+systemd-analyze verify --man=no "$scratch/units/tarvo-server@1.service" >"$scratch/verify.log" 2>&1 ||
+  { cat "$scratch/verify.log"; fail "systemd-analyze does not verify an instance of the template unit"; }
+systemd-analyze security --offline=yes --no-pager --threshold=39 "$scratch/units/tarvo-server@1.service" \
+  >"$scratch/security.log" 2>&1 ||
+  { cat "$scratch/security.log"; fail "the template unit exposes more than systemd-analyze's 3.9"; }
+exec_line=$(sed -n 's/^ExecStart=//p' "$template")
+instance_ports=()
+for instance in 1 2; do
+  command=${exec_line//%i/$instance}
+  command=${command//\/usr\/bin\//$root\/usr\/bin\/}
+  command=${command//\/var\/lib\//$root\/var\/lib\/}
+  folder=$root/var/lib/tarvo-server-$instance
+  install -d -m 0700 "$folder"
+  printf 'port = 0\ntrusted-proxy = 127.0.0.1\n' >"$folder/tarvo-server.conf"
+  chmod 0600 "$folder/tarvo-server.conf"
+  read -r -a words <<<"$command"
+  log=$scratch/instance-$instance.log
+  tarvo_server_start "$log" "${words[@]}" || { cat "$log"; fail "instance $instance of the template did not listen"; }
+  instance_pids+=("$tarvo_server_pid")
+  instance_ports+=("$tarvo_server_port")
+done
+[ "${instance_ports[0]}" != "${instance_ports[1]}" ] || fail "the two instances listen on one port"
+for n in 0 1; do
+  tarvo_server_greets "${instance_ports[$n]}" || fail "instance $((n + 1)) did not answer a websocket handshake"
+  [ -f "$root/var/lib/tarvo-server-$((n + 1))/tarvo.sqlite" ] || fail "instance $((n + 1)) keeps nothing in its own folder"
+done
+for n in 0 1; do
+  kill -TERM "${instance_pids[$n]}"
+  wait "${instance_pids[$n]}" || fail "instance $((n + 1)) did not stop cleanly"
+done
+instance_pids=()
+echo "The template unit verifies ($(grep -o 'Overall exposure level.*' "$scratch/security.log")); its instances 1 and 2 served on ports ${instance_ports[*]} and stopped."
 
 # The server, on a fresh data folder in the root, on a free port.
 data=$root/var/lib/tarvo-server

@@ -44,7 +44,7 @@ uint64_t HeldBytes::Take(int64_t account, uint64_t want, uint64_t least, std::st
     const uint64_t taken = std::min({want, free, room});
     // Why less than wanted is free: said too when some was taken, for the
     // caller that meets the smaller room.
-    if (taken < want)
+    if (taken < want || taken < least)
         why = room < free ? "the server holds " + Mebibytes(m_all) + " of its " + Mebibytes(m_bound) +
                                 " for the requests of all accounts"
                           : "this account holds " + Mebibytes(own) + " of its share of " + Mebibytes(m_share) +
