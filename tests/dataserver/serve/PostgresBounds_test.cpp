@@ -7,13 +7,12 @@
 // the cluster restarts, and another account of the group is answered
 // throughout.
 #include "DataServerFixture.h"
+#include "PostgresDirect.h"
 
 #include "core/basics/Report.h"
 #include "dataserver/store/PostgresStore.h"
 #include "support/ReportCapture.h"
 #include "support/TestPostgres.h"
-
-#include <libpq-fe.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,43 +30,19 @@
 namespace {
 
 using dstest::Cells;
+using dstest::Direct;
 using dstest::MakeTable;
 using tarvo::test::PostgresTestDatabase;
 using DataServer::PostgresStore;
 using DataServer::QueryLimits;
 using Rows = std::vector<std::vector<std::string>>;
 
-// The cluster's own connection (a superuser's), for what only it may see.
-class Admin {
-public:
-    explicit Admin(const std::string& location) : m_connection(PQconnectdb(location.c_str())) {}
-    ~Admin() { PQfinish(m_connection); }
-    Admin(const Admin&) = delete;
-    Admin& operator=(const Admin&) = delete;
-    bool Ok() const { return PQstatus(m_connection) == CONNECTION_OK; }
-    Rows Run(const std::string& sql)
-    {
-        PGresult* result = PQexec(m_connection, sql.c_str());
-        Rows out;
-        if (PQresultStatus(result) != PGRES_TUPLES_OK && PQresultStatus(result) != PGRES_COMMAND_OK)
-            out = {{"ERROR", PQresultErrorMessage(result)}};
-        for (int r = 0; r < PQntuples(result); ++r) {
-            out.emplace_back();
-            for (int c = 0; c < PQnfields(result); ++c)
-                out.back().push_back(PQgetisnull(result, r, c) ? "" : PQgetvalue(result, r, c));
-        }
-        PQclear(result);
-        return out;
-    }
-    std::string One(const std::string& sql)
-    {
-        const Rows rows = Run(sql);
-        return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : "?" + ::testing::PrintToString(rows);
-    }
-
-private:
-    PGconn* m_connection;
-};
+// The one value a statement gives on a connection of the test's own.
+std::string One(Direct& connection, const std::string& sql)
+{
+    const Rows rows = connection.Run(sql);
+    return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : "?" + ::testing::PrintToString(rows);
+}
 
 int64_t EnvNumber(const char* name)
 {
@@ -131,7 +106,7 @@ private:
         }
     }
 
-    Admin m_admin;
+    Direct m_admin; // the cluster's own login (a superuser's): it sees every backend
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     int64_t m_peak = 0;
@@ -213,11 +188,11 @@ protected:
 // past its limit counts against its own account only.
 TEST_F(PostgresBounds, StatementsPastTheDatabasesBoundsEndSayingWhichAndHoldNoOtherAccount)
 {
-    Admin admin(PostgresTestDatabase::Server());
+    Direct admin(PostgresTestDatabase::Server());
     ASSERT_TRUE(admin.Ok());
-    const std::string started = admin.One("SELECT pg_postmaster_start_time()");
+    const std::string started = One(admin, "SELECT pg_postmaster_start_time()");
     // A statement's processes: its backend and the parallel workers it may start.
-    const int64_t processes = 1 + std::atoll(admin.One("SHOW max_parallel_workers_per_gather").c_str());
+    const int64_t processes = 1 + std::atoll(One(admin, "SHOW max_parallel_workers_per_gather").c_str());
     const std::string jsonb = "'" + JsonbOfAMebibyte() + "'::jsonb";
     const std::string numericQuotients = Repeated("a / b", " + ", 28);
     struct Case {
@@ -328,14 +303,14 @@ TEST_F(PostgresBounds, StatementsPastTheDatabasesBoundsEndSayingWhichAndHoldNoOt
     probe.join();
     EXPECT_GT(probes.load(), 10);
     EXPECT_EQ(slowOrFailed.load(), 0) << probeFailure;
-    EXPECT_EQ(admin.One("SELECT pg_postmaster_start_time()"), started) << "the cluster restarted its backends";
+    EXPECT_EQ(One(admin, "SELECT pg_postmaster_start_time()"), started) << "the cluster restarted its backends";
     // Nothing left computing once the statements past their limit end.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while (admin.One("SELECT count(*) FROM pg_stat_activity WHERE datname = '" + database.Name() +
+    while (One(admin, "SELECT count(*) FROM pg_stat_activity WHERE datname = '" + database.Name() +
                      "' AND state = 'active' AND pid <> pg_backend_pid()") != "0" &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(admin.One("SELECT pg_postmaster_start_time()"), started);
+    EXPECT_EQ(One(admin, "SELECT pg_postmaster_start_time()"), started);
 }
 
 // A database that leaves temporary files unbounded is named at the store's
