@@ -8,7 +8,8 @@
 # frames under Xvfb and end. The server's package must depend on no display
 # library. lintian checks both packages (an error or a warning fails) and
 # desktop-file-validate the desktop entry. The template unit for several
-# servers verifies, and two of its instances run side by side.
+# servers verifies, two of its instances run side by side, and systemd
+# reads the PostgreSQL drop-in example.
 #   package_check.sh [BUILD]
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -122,7 +123,14 @@ done
 grep -q '^LimitAS=' "$root/usr/share/doc/tarvo-server/examples/postgresql-limits.conf" &&
   grep -q '^temp_file_limit = ' "$root/usr/share/doc/tarvo-server/examples/postgresql-tarvo.conf" ||
   fail "the PostgreSQL examples set no LimitAS or no temp_file_limit"
-mkdir -p "$scratch/units"
+# The drop-in as systemd reads it beside a stand-in for Debian's
+# postgresql@.service: a value it cannot read is only a warning to it.
+mkdir -p "$scratch/units/postgresql@.service.d"
+printf '[Unit]\nDescription=stand-in for the PostgreSQL cluster %%i\n[Service]\nExecStart=/bin/true\n' \
+  >"$scratch/units/postgresql@.service"
+cp "$root/usr/share/doc/tarvo-server/examples/postgresql-limits.conf" "$scratch/units/postgresql@.service.d/tarvo-limits.conf"
+systemd-analyze verify --man=no "$scratch/units/postgresql@15-main.service" >"$scratch/verify.log" 2>&1
+[ -s "$scratch/verify.log" ] && { cat "$scratch/verify.log"; fail "systemd does not read the PostgreSQL drop-in example"; }
 sed "s|^ExecStart=/usr/bin/tarvo-server|ExecStart=$root/usr/bin/tarvo-server|" "$template" >"$scratch/units/tarvo-server@.service"
 systemd-analyze verify --man=no "$scratch/units/tarvo-server@1.service" >"$scratch/verify.log" 2>&1 ||
   { cat "$scratch/verify.log"; fail "systemd-analyze does not verify an instance of the template unit"; }
