@@ -64,16 +64,28 @@ int64_t PeakAddressSpace(int pid)
 // Watches the backends of one database while statements run: every reader
 // backend's peak address space, and which processes they were (the
 // temporary files each wrote are read from the cluster's log by them).
+// Looked at every 20 ms, and once more at the end, so that the backends
+// still there are seen however soon a statement ended.
 class BackendWatch {
 public:
     BackendWatch(const std::string& admin, const std::string& database)
-        : m_admin(admin), m_thread([this, database] { Watch(database); })
+        : m_admin(admin), m_database(database), m_thread([this] {
+              while (!m_stop) {
+                  Look();
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              }
+          })
     {
     }
-    ~BackendWatch()
+    ~BackendWatch() { Finish(); }
+    // Stops watching, after a last look.
+    void Finish()
     {
+        if (!m_thread.joinable())
+            return;
         m_stop = true;
         m_thread.join();
+        Look();
     }
     int64_t PeakKilobytes()
     {
@@ -87,28 +99,25 @@ public:
     }
 
 private:
-    void Watch(const std::string& database)
+    void Look()
     {
-        while (!m_stop) {
-            // Parallel workers of a reader's statement are the reader's too.
-            const Rows backends = m_admin.Run("SELECT pid FROM pg_stat_activity WHERE datname = '" + database +
-                                              "' AND usename LIKE 'tarvo_r_%'");
-            for (const auto& row : backends) {
-                if (row.size() != 1 || row[0] == "ERROR")
-                    continue;
-                const int pid = std::atoi(row[0].c_str());
-                const int64_t peak = PeakAddressSpace(pid);
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_pids.insert(pid);
-                m_peak = std::max(m_peak, peak);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Parallel workers of a reader's statement are the reader's too.
+        const Rows backends = m_admin.Run("SELECT pid FROM pg_stat_activity WHERE datname = '" + m_database +
+                                          "' AND usename LIKE 'tarvo_r_%'");
+        for (const auto& row : backends) {
+            if (row.size() != 1 || row[0] == "ERROR")
+                continue;
+            const int pid = std::atoi(row[0].c_str());
+            m_pids.insert(pid);
+            m_peak = std::max(m_peak, PeakAddressSpace(pid));
         }
     }
 
     Direct m_admin; // the cluster's own login (a superuser's): it sees every backend
+    const std::string m_database;
     std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;
+    std::mutex m_mutex; // the connection and what it found
     int64_t m_peak = 0;
     std::set<int> m_pids;
     std::thread m_thread;
@@ -235,6 +244,9 @@ TEST_F(PostgresBounds, StatementsPastTheDatabasesBoundsEndSayingWhichAndHoldNoOt
     // Shorter than the server's 30 s: each of these meets the memory or the
     // temp-file bound within a few seconds (they grow about a gigabyte a
     // second), and those the time limit ends would only take the test longer.
+    // The numeric case bounds no memory: it computes one step past its limit
+    // (at 30 s it is answered), which is the guard's to refuse by its weight
+    // of ^; here it shows that it holds no other account.
     QueryLimits limits;
     limits.maxTime = std::chrono::seconds(5);
     const std::string timeLimit = DataServer::TimeLimitText(limits.maxTime);
@@ -289,6 +301,7 @@ TEST_F(PostgresBounds, StatementsPastTheDatabasesBoundsEndSayingWhichAndHoldNoOt
             MiniFrad next;
             EXPECT_TRUE(store.Query("main", "SELECT count(*) FROM sales", limits, next, error)) << c.what << ": " << error;
         }
+        watch.Finish();
         const int64_t peak = watch.PeakKilobytes();
         EXPECT_GT(peak, 0) << c.what << ": no reader backend was seen";
         EXPECT_LE(peak, maxKilobytes) << c.what;
