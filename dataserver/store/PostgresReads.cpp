@@ -544,6 +544,8 @@ bool ReaderRead::Failed(const Result& answer)
         m_why = std::string(kReaderMemoryText) + message;
     else if (message.find("temp_file_limit") != std::string::npos)
         m_why = std::string(kReaderTempFilesText) + message;
+    else if (state == "P0001" && message.rfind("The statement is refused: ", 0) == 0)
+        m_why = message; // the refusal of an operator of the schema tarvo_guard, in its own words
     else if (message.find("multiple commands") != std::string::npos)
         m_why = "Only one statement is run at a time";
     else if (state == "25006")

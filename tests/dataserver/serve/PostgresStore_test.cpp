@@ -921,8 +921,7 @@ TEST_F(PostgresStoreTest, CallsPostgresCannotStopAreRefusedAndLeaveNoBackendBusy
         MiniFrad result;
         std::string error;
         EXPECT_FALSE(store.Query("main", statement, limits, result, error)) << statement;
-        EXPECT_NE(error.find("a reader may not call jsonb - text[] on PostgreSQL"), std::string::npos)
-            << statement << ": " << error;
+        EXPECT_EQ(error, "The statement is refused: a reader may not call jsonb - text[] on PostgreSQL") << statement;
     }
     MiniFrad result;
     std::string error;
