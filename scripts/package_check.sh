@@ -8,8 +8,9 @@
 # frames under Xvfb and end. The server's package must depend on no display
 # library. lintian checks both packages (an error or a warning fails) and
 # desktop-file-validate the desktop entry. The template unit for several
-# servers verifies, two of its instances run side by side, and systemd
-# reads the PostgreSQL drop-in example.
+# servers verifies, two of its instances run side by side (on one store
+# with the tests' PostgreSQL, where a session made on one holds on the
+# other), and systemd reads the PostgreSQL drop-in example.
 #   package_check.sh [BUILD]
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -17,9 +18,11 @@ build=${1:-build/release}
 scratch=$(mktemp -d)
 server_pid=""
 instance_pids=()
+team_db=""
 cleanup() {
   if [ -n "$server_pid" ]; then kill -TERM "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; fi
   for pid in "${instance_pids[@]}"; do kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  [ -n "$team_db" ] && psql "$TARVO_TEST_PG" -qc "DROP DATABASE IF EXISTS $team_db WITH (FORCE)" >/dev/null 2>&1
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -138,6 +141,19 @@ systemd-analyze security --offline=yes --no-pager --threshold=39 "$scratch/units
   >"$scratch/security.log" 2>&1 ||
   { cat "$scratch/security.log"; fail "the template unit exposes more than systemd-analyze's 3.9"; }
 exec_line=$(sed -n 's/^ExecStart=//p' "$template")
+# With the tests' PostgreSQL (scripts/pg_test.sh) the two share a fresh
+# database as a team's servers do; the password goes in a file, as the
+# instance's settings example has it.
+team_store=""
+if [ -n "${TARVO_TEST_PG:-}" ] && command -v psql >/dev/null; then
+  if psql "$TARVO_TEST_PG" -qc "CREATE DATABASE tarvo_package_check_$$" >/dev/null 2>&1; then
+    team_db=tarvo_package_check_$$
+    pg_password=$(sed -n 's|^postgresql://[^:]*:\([^@]*\)@.*|\1|p' <<<"$TARVO_TEST_PG")
+    team_store=$(sed -e 's|^\(postgresql://[^:]*\):[^@]*@|\1@|' -e "s|/[^/]*\$|/$team_db|" <<<"$TARVO_TEST_PG")
+    printf '%s\n' "$pg_password" >"$scratch/store-password"
+    chmod 0600 "$scratch/store-password"
+  fi
+fi
 instance_ports=()
 for instance in 1 2; do
   command=${exec_line//%i/$instance}
@@ -146,6 +162,9 @@ for instance in 1 2; do
   folder=$root/var/lib/tarvo-server-$instance
   install -d -m 0700 "$folder"
   printf 'port = 0\ntrusted-proxy = 127.0.0.1\n' >"$folder/tarvo-server.conf"
+  if [ -n "$team_store" ]; then
+    printf 'store = "%s"\nstore-password-file = %s\n' "$team_store" "$scratch/store-password" >>"$folder/tarvo-server.conf"
+  fi
   chmod 0600 "$folder/tarvo-server.conf"
   read -r -a words <<<"$command"
   log=$scratch/instance-$instance.log
@@ -156,8 +175,28 @@ done
 [ "${instance_ports[0]}" != "${instance_ports[1]}" ] || fail "the two instances listen on one port"
 for n in 0 1; do
   tarvo_server_greets "${instance_ports[$n]}" || fail "instance $((n + 1)) did not answer a websocket handshake"
-  [ -f "$root/var/lib/tarvo-server-$((n + 1))/tarvo.sqlite" ] || fail "instance $((n + 1)) keeps nothing in its own folder"
+  # Its running file names it and its port in its own folder, whichever the store.
+  [ "$(cat "$root/var/lib/tarvo-server-$((n + 1))/tarvo-server.pid" 2>/dev/null)" = "${instance_pids[$n]} ${instance_ports[$n]}" ] ||
+    fail "instance $((n + 1)) does not run in its own folder: $(cat "$scratch/instance-$((n + 1)).log")"
 done
+if [ -n "$team_store" ]; then
+  # One account and its sessions for both: signed in on either, the
+  # session holds on the other.
+  password_file=$(ls "$root"/var/lib/tarvo-server-[12]/admin-password.txt 2>/dev/null | head -n 1)
+  [ -n "$password_file" ] || fail "neither instance made the first account on the shared store"
+  admin_password=$(sed -n 's/^password: //p' "$password_file")
+  cookie=$(curl -s -o /dev/null -D - --data-urlencode user=admin --data-urlencode "password=$admin_password" \
+             "http://127.0.0.1:${instance_ports[0]}/ds/signin" | sed -n 's/^[Ss]et-[Cc]ookie: \(tarvo_session=[^;]*\).*/\1/p')
+  [ -n "$cookie" ] || fail "instance 1 did not sign in the shared store's admin"
+  # Signed in, the page lists the account's dashboards with a way to sign
+  # out; anyone else gets the sign-in form.
+  curl -s -H "Cookie: $cookie" "http://127.0.0.1:${instance_ports[1]}/ds/" >"$scratch/other.html"
+  grep -q 'id="signout"' "$scratch/other.html" ||
+    fail "a session made on instance 1 does not hold on instance 2: $(head -c 300 "$scratch/other.html")"
+  curl -s "http://127.0.0.1:${instance_ports[1]}/ds/" | grep -q 'id="signout"' &&
+    fail "instance 2 shows a stranger the signed-in page"
+  echo "The two instances share the store $team_store: a session made on one holds on the other."
+fi
 for n in 0 1; do
   kill -TERM "${instance_pids[$n]}"
   wait "${instance_pids[$n]}" || fail "instance $((n + 1)) did not stop cleanly"
