@@ -44,6 +44,10 @@ tarvo_pg_start() {
     tarvo_pg_warn "no PostgreSQL 15 binaries in $tarvo_pg_bin (setup.sh installs the postgresql package)"
     return 0
   fi
+  if ! ( ulimit -v "$tarvo_pg_max_kb" ) 2>/dev/null; then
+    tarvo_pg_warn "this shell cannot set an address-space limit of $tarvo_pg_max_kb KiB (ulimit -v)"
+    return 0
+  fi
   if [ "$(id -u)" -eq 0 ] && ! id "$tarvo_pg_user" >/dev/null 2>&1; then
     useradd --system --no-create-home --shell /usr/sbin/nologin "$tarvo_pg_user" >/dev/null 2>&1 ||
       { tarvo_pg_warn "cannot create the user $tarvo_pg_user"; return 0; }
