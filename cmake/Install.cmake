@@ -22,15 +22,21 @@ install(TARGETS tarvo-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONE
 # The web pages' own script and style; the browser libraries they may use
 # come from Debian's packages (/usr/share/javascript), never from here.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/web DESTINATION ${CMAKE_INSTALL_DATADIR}/tarvo COMPONENT server)
-# The unit names the server where this install puts it: the prefix of the
+# The units name the server where this install puts it: the prefix of the
 # install (`cmake --install ... --prefix DIR`, or the package's /usr), not
-# the one the build was configured with.
+# the one the build was configured with. One server (tarvo-server.service,
+# on /var/lib/tarvo-server) and a template for several on one computer
+# (tarvo-server@NAME.service, on /var/lib/tarvo-server-NAME), both with the
+# one sandbox of packaging/tarvo-server.sandbox.
 install(CODE "
   set(TARVO_SERVER_PATH \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tarvo-server\")
-  configure_file(\"${PROJECT_SOURCE_DIR}/packaging/tarvo-server.service.in\"
-                 \"${CMAKE_BINARY_DIR}/packaging/tarvo-server.service\" @ONLY)"
+  file(READ \"${PROJECT_SOURCE_DIR}/packaging/tarvo-server.sandbox\" TARVO_SERVER_SANDBOX)
+  foreach(unit tarvo-server tarvo-server@)
+    configure_file(\"${PROJECT_SOURCE_DIR}/packaging/\${unit}.service.in\"
+                   \"${CMAKE_BINARY_DIR}/packaging/\${unit}.service\" @ONLY)
+  endforeach()"
         COMPONENT server)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/tarvo-server.service
+install(FILES ${CMAKE_BINARY_DIR}/packaging/tarvo-server.service ${CMAKE_BINARY_DIR}/packaging/tarvo-server@.service
         DESTINATION lib/systemd/system COMPONENT server)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tarvo-server.sysusers
         DESTINATION lib/sysusers.d RENAME tarvo-server.conf COMPONENT server)
@@ -38,6 +44,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/tarvo-server.sysusers
 # to copy into nginx's sites (the balancer test runs this very file).
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/tarvo-server.nginx.conf
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvo-server/examples RENAME nginx.conf COMPONENT server)
+# The bounds a team's PostgreSQL puts on each of its processes, as examples
+# to copy: the address space of every backend (a drop-in for Debian's
+# postgresql@.service) and its temporary files (a postgresql.conf snippet).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/postgresql-limits.conf
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvo-server/examples COMPONENT server)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/postgresql-tarvo.conf
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvo-server/examples COMPONENT server)
+# An instance's settings, for tarvo-server@.service.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/tarvo-server-instance.conf
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tarvo-server/examples COMPONENT server)
 
 # What Debian asks of every package: its copyright file and changelog in
 # share/doc/PACKAGE, and a manual page per program, made by help2man from
@@ -137,12 +153,16 @@ set(CPACK_COMPONENT_SERVER_DESCRIPTION
 tarvo-server keeps the tables, dashboards and accounts that Tarvo programs
 upload, in SQLite files or a PostgreSQL database, and answers the programs
 over websockets. It serves published dashboards as web pages. It needs no
-display and comes with a systemd unit, neither enabled nor started on
-install.")
+display and comes with systemd units, neither enabled nor started on
+install: one server, and a template for several on one computer behind
+nginx.")
 # The published dashboards' pages draw their charts and maps with Debian's
 # browser libraries, which the server serves from where the packages put them;
 # it places word clouds measuring Debian's Open Sans.
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser, libjs-chart.js, libjs-leaflet, fonts-open-sans")
+# A team's set-up puts nginx in front of several servers (the example in
+# /usr/share/doc/tarvo-server/examples), on a PostgreSQL database.
+set(CPACK_DEBIAN_SERVER_PACKAGE_SUGGESTS "nginx, postgresql")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/prerm ${PROJECT_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -7,15 +7,22 @@
 # say so and answer dashboards with an error; the program must draw its
 # frames under Xvfb and end. The server's package must depend on no display
 # library. lintian checks both packages (an error or a warning fails) and
-# desktop-file-validate the desktop entry.
+# desktop-file-validate the desktop entry. The template unit for several
+# servers verifies, two of its instances run side by side (on one store
+# with the tests' PostgreSQL, where a session made on one holds on the
+# other), and systemd reads the PostgreSQL drop-in example.
 #   package_check.sh [BUILD]
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/release}
 scratch=$(mktemp -d)
 server_pid=""
+instance_pids=()
+team_db=""
 cleanup() {
   if [ -n "$server_pid" ]; then kill -TERM "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; fi
+  for pid in "${instance_pids[@]}"; do kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  [ -n "$team_db" ] && psql "$TARVO_TEST_PG" -qc "DROP DATABASE IF EXISTS $team_db WITH (FORCE)" >/dev/null 2>&1
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -96,6 +103,106 @@ command -v systemd-analyze >/dev/null || fail "systemd-analyze is not installed 
 systemd-analyze security --offline=yes --no-pager --threshold=39 "$unit" >"$scratch/security.log" 2>&1 ||
   { cat "$scratch/security.log"; fail "the service's unit exposes more than systemd-analyze's 3.9"; }
 echo "The service's unit: $(grep -o 'Overall exposure level.*' "$scratch/security.log")"
+
+# The template for several servers on one computer: the same sandbox as the
+# single server's unit, one data folder an instance. systemd checks an
+# instance's unit (its program named where the root holds it); no systemd
+# runs here, so the instances 1 and 2 are started by the unit's own
+# ExecStart line, %i and the paths put in as systemd would put them, each
+# with a settings file in its data folder as an instance's is.
+template=$root/usr/lib/systemd/system/tarvo-server@.service
+[ -f "$template" ] || template=$root/lib/systemd/system/tarvo-server@.service
+[ -f "$template" ] || fail "the server's package has no template unit tarvo-server@.service"
+own_lines='^(#|Description=|ExecStart=|StateDirectory=|ReadWritePaths=)'
+diff <(grep -Ev "$own_lines" "$unit") <(grep -Ev "$own_lines" "$template") >"$scratch/template.diff" ||
+  { cat "$scratch/template.diff"; fail "the template unit's hardening is not the service's"; }
+for line in 'ExecStart=/usr/bin/tarvo-server --data /var/lib/tarvo-server-%i' 'StateDirectory=tarvo-server-%i' \
+            'ReadWritePaths=/var/lib/tarvo-server-%i'; do
+  grep -qxF "$line" "$template" || fail "the template unit has no line $line"
+done
+for example in postgresql-limits.conf postgresql-tarvo.conf tarvo-server-instance.conf; do
+  [ -f "$root/usr/share/doc/tarvo-server/examples/$example" ] || fail "the server's package has no example $example"
+done
+grep -q '^LimitAS=' "$root/usr/share/doc/tarvo-server/examples/postgresql-limits.conf" &&
+  grep -q '^temp_file_limit = ' "$root/usr/share/doc/tarvo-server/examples/postgresql-tarvo.conf" ||
+  fail "the PostgreSQL examples set no LimitAS or no temp_file_limit"
+# The drop-in as systemd reads it beside a stand-in for Debian's
+# postgresql@.service: a value it cannot read is only a warning to it.
+mkdir -p "$scratch/units/postgresql@.service.d"
+printf '[Unit]\nDescription=stand-in for the PostgreSQL cluster %%i\n[Service]\nExecStart=/bin/true\n' \
+  >"$scratch/units/postgresql@.service"
+cp "$root/usr/share/doc/tarvo-server/examples/postgresql-limits.conf" "$scratch/units/postgresql@.service.d/tarvo-limits.conf"
+systemd-analyze verify --man=no "$scratch/units/postgresql@15-main.service" >"$scratch/verify.log" 2>&1
+[ -s "$scratch/verify.log" ] && { cat "$scratch/verify.log"; fail "systemd does not read the PostgreSQL drop-in example"; }
+sed "s|^ExecStart=/usr/bin/tarvo-server|ExecStart=$root/usr/bin/tarvo-server|" "$template" >"$scratch/units/tarvo-server@.service"
+systemd-analyze verify --man=no "$scratch/units/tarvo-server@1.service" >"$scratch/verify.log" 2>&1 ||
+  { cat "$scratch/verify.log"; fail "systemd-analyze does not verify an instance of the template unit"; }
+systemd-analyze security --offline=yes --no-pager --threshold=39 "$scratch/units/tarvo-server@1.service" \
+  >"$scratch/security.log" 2>&1 ||
+  { cat "$scratch/security.log"; fail "the template unit exposes more than systemd-analyze's 3.9"; }
+exec_line=$(sed -n 's/^ExecStart=//p' "$template")
+# With the tests' PostgreSQL (scripts/pg_test.sh) the two share a fresh
+# database as a team's servers do; the password goes in a file, as the
+# instance's settings example has it.
+team_store=""
+if [ -n "${TARVO_TEST_PG:-}" ] && command -v psql >/dev/null; then
+  if psql "$TARVO_TEST_PG" -qc "CREATE DATABASE tarvo_package_check_$$" >/dev/null 2>&1; then
+    team_db=tarvo_package_check_$$
+    pg_password=$(sed -n 's|^postgresql://[^:]*:\([^@]*\)@.*|\1|p' <<<"$TARVO_TEST_PG")
+    team_store=$(sed -e 's|^\(postgresql://[^:]*\):[^@]*@|\1@|' -e "s|/[^/]*\$|/$team_db|" <<<"$TARVO_TEST_PG")
+    printf '%s\n' "$pg_password" >"$scratch/store-password"
+    chmod 0600 "$scratch/store-password"
+  fi
+fi
+instance_ports=()
+for instance in 1 2; do
+  command=${exec_line//%i/$instance}
+  command=${command//\/usr\/bin\//$root\/usr\/bin\/}
+  command=${command//\/var\/lib\//$root\/var\/lib\/}
+  folder=$root/var/lib/tarvo-server-$instance
+  install -d -m 0700 "$folder"
+  printf 'port = 0\ntrusted-proxy = 127.0.0.1\n' >"$folder/tarvo-server.conf"
+  if [ -n "$team_store" ]; then
+    printf 'store = "%s"\nstore-password-file = %s\n' "$team_store" "$scratch/store-password" >>"$folder/tarvo-server.conf"
+  fi
+  chmod 0600 "$folder/tarvo-server.conf"
+  read -r -a words <<<"$command"
+  log=$scratch/instance-$instance.log
+  tarvo_server_start "$log" "${words[@]}" || { cat "$log"; fail "instance $instance of the template did not listen"; }
+  instance_pids+=("$tarvo_server_pid")
+  instance_ports+=("$tarvo_server_port")
+done
+[ "${instance_ports[0]}" != "${instance_ports[1]}" ] || fail "the two instances listen on one port"
+for n in 0 1; do
+  tarvo_server_greets "${instance_ports[$n]}" || fail "instance $((n + 1)) did not answer a websocket handshake"
+  # Its running file names it and its port in its own folder, whichever the store.
+  [ "$(cat "$root/var/lib/tarvo-server-$((n + 1))/tarvo-server.pid" 2>/dev/null)" = "${instance_pids[$n]} ${instance_ports[$n]}" ] ||
+    fail "instance $((n + 1)) does not run in its own folder: $(cat "$scratch/instance-$((n + 1)).log")"
+done
+if [ -n "$team_store" ]; then
+  # One account and its sessions for both: signed in on either, the
+  # session holds on the other.
+  password_file=$(ls "$root"/var/lib/tarvo-server-[12]/admin-password.txt 2>/dev/null | head -n 1)
+  [ -n "$password_file" ] || fail "neither instance made the first account on the shared store"
+  admin_password=$(sed -n 's/^password: //p' "$password_file")
+  cookie=$(curl -s -o /dev/null -D - --data-urlencode user=admin --data-urlencode "password=$admin_password" \
+             "http://127.0.0.1:${instance_ports[0]}/ds/signin" | sed -n 's/^[Ss]et-[Cc]ookie: \(tarvo_session=[^;]*\).*/\1/p')
+  [ -n "$cookie" ] || fail "instance 1 did not sign in the shared store's admin"
+  # Signed in, the page lists the account's dashboards with a way to sign
+  # out; anyone else gets the sign-in form.
+  curl -s -H "Cookie: $cookie" "http://127.0.0.1:${instance_ports[1]}/ds/" >"$scratch/other.html"
+  grep -q 'id="signout"' "$scratch/other.html" ||
+    fail "a session made on instance 1 does not hold on instance 2: $(head -c 300 "$scratch/other.html")"
+  curl -s "http://127.0.0.1:${instance_ports[1]}/ds/" | grep -q 'id="signout"' &&
+    fail "instance 2 shows a stranger the signed-in page"
+  echo "The two instances share the store $team_store: a session made on one holds on the other."
+fi
+for n in 0 1; do
+  kill -TERM "${instance_pids[$n]}"
+  wait "${instance_pids[$n]}" || fail "instance $((n + 1)) did not stop cleanly"
+done
+instance_pids=()
+echo "The template unit verifies ($(grep -o 'Overall exposure level.*' "$scratch/security.log")); its instances 1 and 2 served on ports ${instance_ports[*]} and stopped."
 
 # The server, on a fresh data folder in the root, on a free port.
 data=$root/var/lib/tarvo-server

@@ -276,7 +276,9 @@ Reply Session::Handle(std::string_view payload, bool binary)
         if (!unavailable.empty()) {
             if (func != "STAT")
                 m_signedIn = signedIn;
-            return Reply{ErrorReply(msid, unavailable)};
+            // The reason (the database's address, say) goes to the log
+            // and to signed-in users, never to a peer not signed in.
+            return Reply{ErrorReply(msid, signedIn ? unavailable : std::string(StoreUnavailableText))};
         }
         return reply;
     } catch (const std::exception& e) {

@@ -42,11 +42,14 @@ uint64_t HeldBytes::Take(int64_t account, uint64_t want, uint64_t least, std::st
     const uint64_t leave = own > 0 ? m_reserve : 0;
     const uint64_t room = m_bound - std::min(m_bound, m_all + leave);
     const uint64_t taken = std::min({want, free, room});
-    if (taken == 0 || taken < least) {
+    // Why less than wanted is free: said too when some was taken, for the
+    // caller that meets the smaller room.
+    if (taken < want || taken < least)
         why = room < free ? "the server holds " + Mebibytes(m_all) + " of its " + Mebibytes(m_bound) +
                                 " for the requests of all accounts"
                           : "this account holds " + Mebibytes(own) + " of its share of " + Mebibytes(m_share) +
                                 " of the server's memory";
+    if (taken == 0 || taken < least) {
         if (own == 0 && mine.peak == 0)
             m_accounts.erase(account);
         return 0;

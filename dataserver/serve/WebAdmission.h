@@ -85,8 +85,8 @@ public:
     uint64_t Reserve() const { return m_reserve; }
     // Room for a thing the account makes: up to want bytes, as many as are
     // free of its share and of the bound (less the reserve when it holds
-    // some); 0, nothing taken, when fewer than least are (why then says
-    // which bound is full).
+    // some); 0, nothing taken, when fewer than least are. Whenever fewer
+    // than want are taken, why says which bound leaves less.
     uint64_t Take(int64_t account, uint64_t want, uint64_t least, std::string& why);
     // The thing the room was taken for is made and holds made bytes.
     void Settle(int64_t account, uint64_t taken, uint64_t made);

@@ -378,8 +378,9 @@ HttpResponse WebSite::Serve(const HttpRequest& request)
             response.account = user.id;
         const std::string unavailable = m_core.store().TakeUnavailable();
         if (!unavailable.empty()) {
+            // The reason (the database's address, say) is the log's alone.
             Log::StoreState(unavailable);
-            return WebMessage(503, "Server unavailable", unavailable);
+            return WebMessage(503, "Server unavailable", StoreUnavailableText);
         }
         // A page served whole says a store that was out is back, as a
         // program's request does (a page that said the outage itself is no
@@ -448,7 +449,7 @@ constexpr int64_t kMaxComboRows = 1000000;
 
 } // namespace
 
-HttpResponse WebSite::ComboItems(const HttpRequest& request, int64_t account, const std::string& owner,
+HttpResponse WebSite::ComboItems(const HttpRequest& request, const UserRecord& viewer, const std::string& owner,
                                  const std::string& group,
                                  const std::string& name, std::string bytes,
                                  std::shared_ptr<const DashboardDocument> parsed, size_t pane)
@@ -478,7 +479,7 @@ HttpResponse WebSite::ComboItems(const HttpRequest& request, int64_t account, co
         if (!InstalledDocumentEvaluator())
             return answer(nullptr, column, false);
         WidgetValues widgets = SessionValues(request, group, name, document);
-        return EvaluatedPane(account, owner, group, name, std::move(bytes), parsed, pane, widgets,
+        return EvaluatedPane(viewer, owner, group, name, std::move(bytes), parsed, pane, widgets,
                              [answer, sheet, column](const EvaluationQueue::Answer& evaluation) mutable {
                                  const auto table = evaluation.evaluated->tables.find(sheet);
                                  const bool read = table != evaluation.evaluated->tables.end() && table->second;
@@ -496,7 +497,7 @@ HttpResponse WebSite::ComboItems(const HttpRequest& request, int64_t account, co
                             std::to_string(m_core.store().DataVersion(group)) + "\n" + std::to_string(pane);
     return m_answers->Get(key, [&] {
         QueryLimits limits = m_core.settings().limits;
-        limits.account = account;
+        limits.account = viewer.id;
         // One row more than it reads tells a column of exactly that many
         // rows, which is whole, from a longer one.
         limits.takeRows = kMaxComboRows + 1;
@@ -703,7 +704,7 @@ HttpResponse WebSite::SignInPost(const HttpRequest& request)
         const std::string unavailable = store.TakeUnavailable();
         Log::SignInRefused(name, request.address, "the store is unavailable, the web sign-in was not checked");
         Log::StoreState(unavailable);
-        return SignInPage(request, stamp, next, unavailable, 503);
+        return SignInPage(request, stamp, next, StoreUnavailableText, 503);
     }
     if (!accepted) {
         Log::SignInRefused(name, request.address, "wrong name or password on the web sign-in page");
@@ -819,9 +820,10 @@ RowsCharge WebSite::ChargeOf(int64_t account) const
     return charge;
 }
 
-HttpResponse WebSite::ChartPane(int64_t account, const std::string& group, const std::string& name,
+HttpResponse WebSite::ChartPane(const UserRecord& viewer, const std::string& group, const std::string& name,
                                 const DashboardDocument& document, size_t pane)
 {
+    const int64_t account = viewer.id;
     const std::string key = group + "/" + name;
     // The version of the published bytes the document was read from.
     const std::string& digest = document.version;
@@ -895,7 +897,7 @@ HttpResponse WebSite::ChartPane(int64_t account, const std::string& group, const
             return evaluates && ChartReadsEvaluation(document, chart);
         });
         if (!sheets.Why().empty())
-            Log::RequestFailed("", "web charts of " + key, sheets.Why());
+            Log::RequestFailed(viewer.name, "web charts of " + key, sheets.Why());
     } catch (...) {
         made.panes.clear();
         finish(false);
@@ -953,7 +955,7 @@ std::string WebSite::EvaluationOwner(const HttpRequest& request, const UserRecor
     return session.empty() ? "account " + user.name : "session " + session;
 }
 
-HttpResponse WebSite::EvaluatedPane(int64_t account, const std::string& owner, const std::string& group,
+HttpResponse WebSite::EvaluatedPane(const UserRecord& viewer, const std::string& owner, const std::string& group,
                                     const std::string& name,
                                     std::string bytes,
                                     std::shared_ptr<const DashboardDocument> document, size_t pane,
@@ -971,8 +973,10 @@ HttpResponse WebSite::EvaluatedPane(int64_t account, const std::string& owner, c
         key += "\n" + std::to_string(widget.size()) + ":" + widget + std::to_string(value.size()) + ":" + value;
     auto shared = std::make_shared<const std::string>(std::move(bytes));
     HttpResponse r;
-    r.later = [this, account, owner, key, group, name, shared, document, pane, widgets, made](HttpResponse::Send send) {
-        auto job = [this, account, group, name, shared, document, widgets] {
+    const int64_t account = viewer.id;
+    r.later = [this, account, user = viewer.name, owner, key, group, name, shared, document, pane, widgets,
+               made](HttpResponse::Send send) {
+        auto job = [this, account, user, group, name, shared, document, widgets] {
             EvaluationQueue::Answer answer;
             DocumentEvaluator* evaluator = InstalledDocumentEvaluator();
             if (!evaluator) {
@@ -988,7 +992,7 @@ HttpResponse WebSite::EvaluatedPane(int64_t account, const std::string& owner, c
             limits.account = account;
             const EvaluationInput input{*document, *shared, m_core.store(), settings.alias, group, limits, formulas};
             if (!evaluator->Evaluate(input, evaluated, answer.text)) {
-                Log::RequestFailed("", "web evaluation of " + group + "/" + name, answer.text);
+                Log::RequestFailed(user, "web evaluation of " + group + "/" + name, answer.text);
                 return answer;
             }
             // Every pane of the dashboard that needs the evaluation, at once.
@@ -1012,7 +1016,7 @@ HttpResponse WebSite::EvaluatedPane(int64_t account, const std::string& owner, c
                     answer.panes[i] = CardPaneJson(*document, i, evaluated);
             }
             if (!sheets.Why().empty())
-                Log::RequestFailed("", "web evaluation of " + group + "/" + name, sheets.Why());
+                Log::RequestFailed(user, "web evaluation of " + group + "/" + name, sheets.Why());
             answer.ok = true;
             return answer;
         };
@@ -1068,7 +1072,7 @@ HttpResponse WebSite::CloudPane(const HttpRequest& request, const UserRecord& us
     const WidgetValues widgets = SessionValues(request, group, name, *document);
     for (const auto& [widget, value] : widgets)
         key << "\n" << widget.size() << ":" << widget << value.size() << ":" << value;
-    return EvaluatedPane(account, EvaluationOwner(request, user), group, name, std::move(bytes), document, pane,
+    return EvaluatedPane(user, EvaluationOwner(request, user), group, name, std::move(bytes), document, pane,
                          widgets, [this, make, kept = key.str()](const EvaluationQueue::Answer& answer) {
                              return m_answers->Get(kept, [&] { return make(answer.evaluated.get()); });
                          });
@@ -1191,7 +1195,7 @@ HttpResponse WebSite::ViewerApi(const HttpRequest& request, const UserRecord& us
         if (!widget || widget->type != "Widget" ||
             (widget->widgetType != "Combo - Auto Filter" && widget->widgetType != "Checkbox Combo - Auto Filter"))
             return WebJsonError(404, "No such auto-filter combo");
-        return ComboItems(request, user.id, EvaluationOwner(request, user), group, name, std::move(call.bytes),
+        return ComboItems(request, user, EvaluationOwner(request, user), group, name, std::move(call.bytes),
                           call.parsed, pane);
     }
     if ((kind == "chart" || kind == "area" || kind == "card") && parts.size() == 6)
@@ -1268,10 +1272,10 @@ HttpResponse WebSite::PaneModel(ApiCall& call, const std::string& kind, const st
     if (kind != "chart" ||
         (NeedsEvaluation(document) && InstalledDocumentEvaluator() && ChartReadsEvaluation(document, shown->sheet))) {
         WidgetValues widgets = SessionValues(call.request, call.group, call.name, document);
-        return EvaluatedPane(call.user.id, EvaluationOwner(call.request, call.user), call.group, call.name,
+        return EvaluatedPane(call.user, EvaluationOwner(call.request, call.user), call.group, call.name,
                              std::move(call.bytes), call.parsed, pane, widgets);
     }
-    return ChartPane(call.user.id, call.group, call.name, document, pane);
+    return ChartPane(call.user, call.group, call.name, document, pane);
 }
 
 HttpResponse WebSite::RowsPage(ApiCall& call, const std::string& paneText)
@@ -1290,7 +1294,7 @@ HttpResponse WebSite::RowsPage(ApiCall& call, const std::string& paneText)
         // A pipeline's rows: paged from the evaluation's table.
         WidgetValues widgets = SessionValues(call.request, call.group, call.name, document);
         const std::shared_ptr<const DashboardDocument> shared = call.parsed;
-        return EvaluatedPane(call.user.id, EvaluationOwner(call.request, call.user), call.group, call.name,
+        return EvaluatedPane(call.user, EvaluationOwner(call.request, call.user), call.group, call.name,
                              std::move(call.bytes), shared, pane, widgets, [shared, sheet, offset, count](const EvaluationQueue::Answer& answer) {
                                  const EvaluatedDocument& evaluated = *answer.evaluated;
                                  const auto rows = evaluated.tables.find(sheet);

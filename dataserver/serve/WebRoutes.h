@@ -122,8 +122,9 @@ private:
     // The chart panes' models of a dashboard, made again when its document
     // or a table of its group changed since they were made, once for all
     // the requests that ask meanwhile (those wait as answers made later).
-    // account: whose share of the held bytes the rows read take.
-    HttpResponse ChartPane(int64_t account, const std::string& group, const std::string& name,
+    // viewer: whose share of the held bytes the rows read take, and whose
+    // page load the log names when they fail.
+    HttpResponse ChartPane(const UserRecord& viewer, const std::string& group, const std::string& name,
                            const DashboardDocument& document, size_t pane);
     // What the sheets of a page load read for the account are charged to.
     RowsCharge ChargeOf(int64_t account) const;
@@ -135,7 +136,7 @@ private:
     using FromEvaluation = std::function<HttpResponse(const EvaluationQueue::Answer&)>;
     // owner: whose share of the evaluation threads the evaluation takes
     // (EvaluationOwner).
-    HttpResponse EvaluatedPane(int64_t account, const std::string& owner, const std::string& group,
+    HttpResponse EvaluatedPane(const UserRecord& viewer, const std::string& owner, const std::string& group,
                                const std::string& name,
                                std::string bytes, std::shared_ptr<const DashboardDocument> document, size_t pane,
                                const WidgetValues& widgets, FromEvaluation made = nullptr);
@@ -160,7 +161,7 @@ private:
     // The list of an auto-filter combo: the distinct values of its bound
     // column as the program lists them, from the live sheet's rows read
     // through the statement guard or the evaluation's rows of a pipeline.
-    HttpResponse ComboItems(const HttpRequest& request, int64_t account, const std::string& owner,
+    HttpResponse ComboItems(const HttpRequest& request, const UserRecord& viewer, const std::string& owner,
                             const std::string& group,
                             const std::string& name, std::string bytes,
                             std::shared_ptr<const DashboardDocument> parsed, size_t pane);

@@ -540,6 +540,12 @@ bool ReaderRead::Failed(const Result& answer)
     const std::string message = answer.Error();
     if (state == "57014")
         m_why = TimeLimitText(m_limits.maxTime);
+    else if (state == "53200")
+        m_why = std::string(kReaderMemoryText) + message;
+    else if (message.find("temp_file_limit") != std::string::npos)
+        m_why = std::string(kReaderTempFilesText) + message;
+    else if (state == "P0001" && message.rfind("The statement is refused: ", 0) == 0)
+        m_why = message; // the refusal of an operator of the schema tarvo_guard, in its own words
     else if (message.find("multiple commands") != std::string::npos)
         m_why = "Only one statement is run at a time";
     else if (state == "25006")

@@ -6,6 +6,7 @@
 #include "dataserver/store/PostgresGrammar.h"
 
 #include "data/values/ColumnTypes.h"
+#include "core/basics/Report.h"
 #include "dataserver/store/Accounts.h"
 
 #include <algorithm>
@@ -104,6 +105,25 @@ ALTER SEQUENCE tarvo.session_order OWNED BY tarvo.sessions.made;
 )",
 };
 
+// A reader's statement is bounded first by the guard's estimate, and in
+// the end by the database: each backend's address space (the postmaster's
+// ulimit -v, which no login can read) and its temporary files
+// (temp_file_limit, which every login can). Unbounded, one statement may
+// fill the database's disk: said at the start, the server runs all the same.
+void WarnOfUnboundedBackends(PGconn* db)
+{
+    Result limit = Run(db, "SHOW temp_file_limit");
+    if (!limit.Ok() || limit.Rows() != 1) {
+        Report::Warning("the store's temp_file_limit cannot be read (" + limit.Error() +
+                        "): a reader's statement may write temporary files without bound");
+        return;
+    }
+    if (limit.Value(0, 0) == "-1")
+        Report::Warning("the store's temp_file_limit is -1 (unbounded): a reader's statement may fill the "
+                        "database's disk with temporary files; set temp_file_limit in postgresql.conf, and an "
+                        "address-space limit on the postmaster (README, PostgreSQL for a team)");
+}
+
 } // namespace
 
 int PostgresStore::SchemaVersion() { return int(kMigrations.size()); }
@@ -122,6 +142,7 @@ bool PostgresStore::Open(const std::string& connection, std::string& error, int 
                 return false;
             }
             m_database = name.Value(0, 0);
+            WarnOfUnboundedBackends(db);
             return true;
         },
         error);

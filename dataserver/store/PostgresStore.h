@@ -30,11 +30,20 @@ typedef struct pg_cancel PGcancel;
 
 namespace DataServer {
 
+// What a reader is told of a statement the database itself ended at its
+// bounds (the backend's address space, temp_file_limit), before the
+// database's own words.
+inline constexpr const char* kReaderMemoryText = "The statement used more memory than the database allows a reader: ";
+inline constexpr const char* kReaderTempFilesText =
+    "The statement wrote more temporary files than the database allows a reader: ";
+
 class PostgresStore final : public Store {
 public:
     // Connects to the database of the connection string (a postgresql://
     // URI or key=value words), creates or migrates the schema; false with a
-    // reason. connections bounds the pool.
+    // reason. connections bounds the pool. A database that leaves readers'
+    // temporary files unbounded is logged as a warning that names the
+    // setting.
     bool Open(const std::string& connection, std::string& error, int connections = 8);
     ~PostgresStore() override;
 

@@ -30,11 +30,11 @@ TEST(HeldBytes, AnAccountHoldsAtMostItsShareWhatItMakesCounted)
     struct Step {
         int64_t account;
         uint64_t want, least, taken;
-        const char* full; // what the refusal names, "" when taken
+        const char* full; // what the refusal or the smaller room names, "" when taken whole
     };
     const Step steps[] = {
         {1, 30, 1, 30, ""},
-        {1, 30, 1, 10, ""},                 // the rest of its share
+        {1, 30, 1, 10, "this account holds"}, // the rest of its share
         {1, 5, 1, 0, "this account holds"}, // its share is taken
         {2, 40, 41, 0, "this account holds"}, // fewer than least free
         {2, 40, 40, 40, ""},
@@ -44,6 +44,8 @@ TEST(HeldBytes, AnAccountHoldsAtMostItsShareWhatItMakesCounted)
         EXPECT_EQ(held.Take(step.account, step.want, step.least, why), step.taken) << step.account << " " << step.want;
         if (*step.full) {
             EXPECT_NE(why.find(step.full), std::string::npos) << why;
+        } else {
+            EXPECT_EQ(why, "") << step.account << " " << step.want;
         }
     }
     // Room being made in counts against the account's share and the bound.
@@ -288,6 +290,8 @@ TEST_P(PageLoadHeld, ASheetPastWhatTheAccountMayHoldIsRefusedSayingWhy)
         for (const auto& [pane, model] : models) {
             EXPECT_NE(model.find("\"show\":\"unavailable\""), std::string::npos) << c.what << ": " << model.substr(0, 300);
             EXPECT_NE(model.find(c.says), std::string::npos) << c.what << ": " << model.substr(0, 400);
+            // The room it could have names the bound that made it smaller.
+            EXPECT_EQ(model.find("of them now: )"), std::string::npos) << c.what << ": " << model.substr(0, 400);
         }
         // Nothing of the refused readings stays charged.
         EXPECT_EQ(held.Held(7), c.heldBefore) << c.what;

@@ -3,6 +3,8 @@
 // confined to the group's reader login, and a pool that replaces lost
 // connections and says at once when the database cannot be reached.
 #include "DataServerFixture.h"
+#include "PostgresDirect.h"
+#include "WebTestSupport.h"
 #include "StoreKinds.h"
 
 #include "data/values/ColumnTypes.h"
@@ -27,42 +29,12 @@ namespace {
 
 using dstest::Answer;
 using dstest::Cells;
+using dstest::Direct;
 using dstest::MakeTable;
 using dstest::PostgresTestDatabase;
 using DataServer::PostgresStore;
 using DataServer::QueryLimits;
 using Rows = std::vector<std::vector<std::string>>;
-
-// A connection of the test's own to the store's database.
-class Direct {
-public:
-    explicit Direct(const std::string& location) : m_connection(PQconnectdb(location.c_str()))
-    {
-        PQsetNoticeProcessor(m_connection, [](void*, const char*) {}, nullptr);
-    }
-    ~Direct() { PQfinish(m_connection); }
-    Direct(const Direct&) = delete;
-    Direct& operator=(const Direct&) = delete;
-    bool Ok() const { return PQstatus(m_connection) == CONNECTION_OK; }
-    // Every value of the result, row by row; {{"ERROR", message}} on failure.
-    Rows Run(const std::string& sql)
-    {
-        PGresult* result = PQexec(m_connection, sql.c_str());
-        Rows out;
-        if (PQresultStatus(result) != PGRES_TUPLES_OK && PQresultStatus(result) != PGRES_COMMAND_OK)
-            out = {{"ERROR", PQresultErrorMessage(result)}};
-        for (int r = 0; r < PQntuples(result); ++r) {
-            out.emplace_back();
-            for (int c = 0; c < PQnfields(result); ++c)
-                out.back().push_back(PQgetisnull(result, r, c) ? "<null>" : PQgetvalue(result, r, c));
-        }
-        PQclear(result);
-        return out;
-    }
-
-private:
-    PGconn* m_connection;
-};
 
 class PostgresStoreTest : public ::testing::Test {
 protected:
@@ -678,6 +650,7 @@ TEST_P(PostgresServer, TheDatabaseStoppedMidQueryLeavesTheServerUpAndItRecovers)
     std::string error;
     ASSERT_TRUE(Served().WriteTable("main", "sales", MakeTable({"a"}, {TypeInt}, {{"1"}, {"2"}}), true, error));
     ASSERT_TRUE(SignInAsAdmin());
+    tarvo::test::ReportCapture said(Report::Level::Error);
     // A statement that runs until the database goes away.
     std::future<Answer> slow = std::async(std::launch::async, [this] {
         return Ask("GTS", Statement("SELECT pg_sleep(600), a FROM sales"));
@@ -692,10 +665,23 @@ TEST_P(PostgresServer, TheDatabaseStoppedMidQueryLeavesTheServerUpAndItRecovers)
     const Answer listed = Ask("GTL", ByteStream());
     EXPECT_FALSE(listed.ok);
     EXPECT_EQ(listed.detail.rfind(DataServer::StoreUnavailableText, 0), 0u) << listed.detail;
+    // A peer not signed in, the program's or the sign-in form's, is told
+    // no more than that: the database's reason (its address, say) is the
+    // log's.
     ASSERT_TRUE(Connect());
     const Answer signIn = SignIn("admin", adminPassword);
     EXPECT_FALSE(signIn.ok);
-    EXPECT_EQ(signIn.detail.rfind(DataServer::StoreUnavailableText, 0), 0u) << signIn.detail;
+    EXPECT_EQ(signIn.detail, DataServer::StoreUnavailableText);
+    const dstest::web::HttpAnswer form =
+        dstest::web::Http(listener->Port(), "POST", "/ds/signin", {},
+                          dstest::web::Form({{"user", "admin"}, {"password", adminPassword}}));
+    EXPECT_EQ(form.status, 503) << form.body;
+    EXPECT_NE(form.body.find(DataServer::StoreUnavailableText), std::string::npos) << form.body;
+    EXPECT_EQ(form.body.find(database->Name()), std::string::npos) << form.body;
+    EXPECT_EQ(form.body.find("127.0.0.1"), std::string::npos) << form.body;
+    EXPECT_NE(said.Texts(Report::Level::Error).find(DataServer::StoreUnavailableText + std::string(": ")),
+              std::string::npos)
+        << "the log keeps the reason: " << said.Texts(Report::Level::Error);
 
     // Back: the same server signs in and answers again.
     ASSERT_TRUE(Stop(false));
@@ -935,8 +921,7 @@ TEST_F(PostgresStoreTest, CallsPostgresCannotStopAreRefusedAndLeaveNoBackendBusy
         MiniFrad result;
         std::string error;
         EXPECT_FALSE(store.Query("main", statement, limits, result, error)) << statement;
-        EXPECT_NE(error.find("a reader may not call jsonb - text[] on PostgreSQL"), std::string::npos)
-            << statement << ": " << error;
+        EXPECT_EQ(error, "The statement is refused: a reader may not call jsonb - text[] on PostgreSQL") << statement;
     }
     MiniFrad result;
     std::string error;

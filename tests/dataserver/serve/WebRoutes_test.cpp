@@ -704,6 +704,25 @@ TEST_F(WebRoutes, ChartPanesGetTheirSeriesAndFollowTheTablesTheyRead)
     EXPECT_NE(answer.body.find("\"y\":[null,null,null,null]"), std::string::npos) << answer.body;
 }
 
+// A chart whose rows cannot be read says why on its pane, and the log's
+// line names the viewer whose page load made it.
+TEST_F(WebRoutes, AChartWhoseRowsCannotBeReadIsLoggedWithItsViewer)
+{
+    std::string error;
+    ASSERT_TRUE(store.PutDashboard("main", "Elsewhere", BarChartDocument("other", "=Sales!B:B", "=Sales!A:A"), {}, error))
+        << error;
+    const std::string cookie = SignInCookie("viewer");
+    tarvo::test::ReportCapture said(Report::Level::Error);
+    const HttpAnswer answer = Http(Port(), "GET", "/web/api/chart/main/Elsewhere/1", cookie);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_NE(answer.body.find("come from another database"), std::string::npos) << answer.body;
+    const std::string log = said.Texts(Report::Level::Error);
+    EXPECT_NE(log.find("request failed: \"web charts of ma...\" of user \"viewer\": \"The rows of Sales come from "
+                       "another database"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(WebRoutes, AnAccountHasManySessionsAndOldCookiesStayValid)
 {
     // Two program sign-ins: the second never ends the first one's cookie.
