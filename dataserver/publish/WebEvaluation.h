@@ -143,6 +143,9 @@ public:
     struct Answer {
         bool ok = false;
         std::string text;
+        // Refused for now (the server stops, or is busy): the same request
+        // may be answered in a moment, here or by another server.
+        bool again = false;
         std::map<size_t, std::string> panes;
         std::shared_ptr<const EvaluatedDocument> evaluated; // what the models were made of
     };
