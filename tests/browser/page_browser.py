@@ -20,6 +20,18 @@ JSON object.
       waits for the test's MARKS.go; moves the first slider to VALUE and
       waits until the widget says its move was sent ("sent"), makes
       MARKS.moved and waits for the test's MARKS.end; keeps a screenshot
+  page_browser.py moves URL USER PASSWORD SCREENSHOT MARKS SESSIONS VALUES
+      signs in SESSIONS browsers of their own (sessions of their own), waits
+      for every pane in each and makes MARKS.loaded; then, until the test
+      makes MARKS.end, moves each page's first slider to the next of the
+      comma-separated VALUES every 150 ms (each page its own turn) and
+      samples every page every 20 ms (MARKS.turnN made after the Nth turn of
+      moves): a visible pane that shows HTML, a
+      card that shows its formula or nothing, a table without rows, or a
+      pane or widget that says it was not updated is reported ("bad", the
+      first 50, and "samples"); once the moves end, waits until every page
+      has settled and reports each one's slider, card and first row
+      ("settled"), and the same after a reload ("reloaded")
 """
 import os
 import sys
@@ -27,7 +39,8 @@ import time
 
 sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dashboard_browser import move_slider, run_mode, wait, wait_for_file, wait_for_panes  # noqa: E402
+import dashboard_browser  # noqa: E402
+from dashboard_browser import POLL, move_slider, run_mode, sign_in, wait, wait_for_file, wait_for_panes  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
@@ -77,7 +90,79 @@ def kept(driver, argv, out):
     driver.save_screenshot(argv[5])
 
 
-MODES = {"tooltips": tooltips, "requests": requests, "kept": kept}
+# What a page shows now, of its visible panes only (a pane drawn anew
+# stands hidden until its answers are in): whatever is wrong, and whether
+# it has settled (no value on its way, no pane coming, every card in).
+SAMPLE = ("const shown = [...document.querySelectorAll('.pane:not(.coming)')], bad = [];"
+          "for (const p of shown) { const t = p.innerText;"
+          "  if (/<\\s*\\/?(html|head|body|title|center|h1)\\b/i.test(t) || /Bad Gateway|nginx/i.test(t))"
+          "    bad.push(p.dataset.pane + ' shows HTML: ' + t.slice(0, 120));"
+          "  if (p.querySelector('.pane-stale')) bad.push(p.dataset.pane + ': ' + p.querySelector('.pane-stale').textContent);"
+          "  if (p.querySelector('.widget-why')) bad.push(p.dataset.pane + ': ' + p.querySelector('.widget-why').textContent); }"
+          "for (const l of document.querySelectorAll('.pane.card:not(.coming) .card-line-1')) {"
+          "  const t = l.textContent.trim(); if (!t || t[0] === '=') bad.push('the card shows ' + JSON.stringify(t)); }"
+          "for (const p of document.querySelectorAll('.pane[data-show=table]:not(.coming)'))"
+          "  if (!p.querySelector('table.frame tbody tr')) bad.push(p.dataset.pane + ' shows no rows: ' + p.innerText.slice(0, 120));"
+          "const w = document.querySelector('.pane.widget-pane'), slider = document.querySelector('input.widget-slider');"
+          "const card = document.querySelector('.pane.card:not(.coming) .card-line-1');"
+          "const row = document.querySelector('.pane[data-show=table]:not(.coming) table.frame tbody tr');"
+          "return {bad: bad, settled: !!w && w.dataset.sent !== '0' && !document.querySelector('.pane.coming')"
+          "  && [...document.querySelectorAll('.card-formula')].every(l => l.dataset.loaded !== '0'),"
+          " slider: slider ? slider.value : '', card: card ? card.textContent : '',"
+          " row: row ? [...row.querySelectorAll('td')].map(td => td.textContent) : []};")
+
+
+def moves(driver, argv, out):
+    marks, sessions, values = argv[6], max(1, int(argv[7])), argv[8].split(",")
+    pages = [driver]
+    for k in range(1, sessions):
+        other = dashboard_browser.current.get("session%d" % k)
+        dashboard_browser.current.visiting(argv[2])
+        other.get(argv[2])
+        sign_in(other, argv[3], argv[4])
+        pages.append(other)
+    for page in pages:
+        wait_for_panes(page)
+    open(marks + ".loaded", "w").close()
+    out["bad"], out["samples"], out["moves"] = [], 0, 0
+    turn, moved = 0, 0.0
+
+    def sample():
+        looks = [page.execute_script(SAMPLE) for page in pages]
+        out["samples"] += len(looks)
+        for k, look in enumerate(looks):
+            for why in look["bad"]:
+                if len(out["bad"]) < 50:
+                    out["bad"].append({"session": k, "move": out["moves"], "why": why})
+        return looks
+
+    # Bounded: the test ends the moves within minutes.
+    deadline = time.time() + 600
+    while not os.path.exists(marks + ".end") and time.time() < deadline:
+        if time.time() - moved >= 0.15:
+            for k, page in enumerate(pages):
+                move_slider(page, values[(turn + k) % len(values)])
+            turn += 1
+            out["moves"] += len(pages)
+            moved = time.time()
+            open(marks + ".turn%d" % turn, "w").close()
+        sample()
+        time.sleep(POLL)
+    # Settled: every page's last value kept and its panes drawn for it.
+    deadline = time.time() + 180
+    looks = sample()
+    while not all(look["settled"] for look in looks) and time.time() < deadline:
+        time.sleep(POLL)
+        looks = sample()
+    out["settled"] = looks
+    driver.save_screenshot(argv[5])
+    for page in pages:
+        page.refresh()
+        wait_for_panes(page)
+    out["reloaded"] = [page.execute_script(SAMPLE) for page in pages]
+
+
+MODES = {"tooltips": tooltips, "requests": requests, "kept": kept, "moves": moves}
 
 
 def act(argv):
