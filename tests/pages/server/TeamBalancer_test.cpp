@@ -52,6 +52,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -1084,7 +1085,10 @@ TEST_F(TeamBalancer, WidgetMovesSurviveAServerKilledAndTheOtherRestarted)
             ++n;
         return n;
     };
-    constexpr int kSessions = 3;
+    // Three sessions; TARVO_TEAM_SESSIONS asks for more (at most 30, within
+    // the bound of an account's browser sessions) in a run by hand.
+    const char* asked = std::getenv("TARVO_TEAM_SESSIONS");
+    const int kSessions = asked ? std::clamp(std::atoi(asked), 1, 30) : 3;
     std::string report;
     std::atomic<bool> ended{false};
     // What the browsers said, once they have ended.
