@@ -53,7 +53,7 @@ export function replyWords(code, statusText, text) {
     return line.length > 200 ? line.slice(0, 199) + "\u2026" : line;
   }
   const named = code + (statusText ? " " + statusText : "");
-  if (code === 502 || code === 503 || code === 504) return "the data server could not be reached (" + named + ")";
+  if (code === 502 || code === 503 || code === 504) return "the server could not be reached (" + named + ")";
   return "the server answered " + named;
 }
 
@@ -76,7 +76,7 @@ export function passing(code, text, retryAfter) {
 
 // How long a request is asked again while no server answers it: from the
 // first pause, doubling up to the longest, until the bound has passed.
-export const AGAIN = { first: 100, longest: 2000, bound: 60000 };
+export const AGAIN = { first: 100, longest: 2000, bound: 20000 };
 
 // A request of the page (fetch's url and init) read as answered reads it.
 // One that got no answer, or a refusal of the moment (passing), is asked
@@ -106,7 +106,7 @@ export function request(url, init, options) {
           pause = Math.min(pause * 2, o.longest);
           return o.sleep(now).then(once);
         }
-        if (!got) return { ok: false, lost: true, j: { error: "the data server could not be reached" } };
+        if (!got) return { ok: false, lost: true, j: { error: "the server could not be reached" } };
         return Object.assign(read(got.r, got.t), { lost: true });
       });
   return once();
@@ -123,8 +123,6 @@ export function reloadOnce(version, storage, key, reload) {
   reload();
   return true;
 }
-// A request that got no answer at all.
-export function unreachable() { throw new Error("the server could not be reached"); }
 
 // A page's requests for its panes, each asked as request asks it; the
 // answers that do not depend on the size a pane is drawn at are kept by

@@ -114,13 +114,13 @@ test("a request no server answered for now is asked again, and the server's own 
 
 test("a request asked again gives up at its bound and says so in the page's words, never in a balancer's page", async () => {
   const down = await askedOf([full(502, "Bad Gateway", nginxPage)], 3000);
-  assert.deepEqual(down.got, { ok: false, lost: true, j: { error: "the data server could not be reached (502 Bad Gateway)" } });
+  assert.deepEqual(down.got, { ok: false, lost: true, j: { error: "the server could not be reached (502 Bad Gateway)" } });
   // Pauses that double, all within the bound (the next, 1600, would pass it).
   assert.deepEqual(down.pauses, [100, 200, 400, 800]);
   assert.ok(down.pauses.reduce((a, b) => a + b, 0) <= 3000);
   assert.equal(down.asks, down.pauses.length + 1);
   const gone = await askedOf([null], 10000);
-  assert.deepEqual(gone.got, { ok: false, lost: true, j: { error: "the data server could not be reached" } });
+  assert.deepEqual(gone.got, { ok: false, lost: true, j: { error: "the server could not be reached" } });
   // Doubling up to the longest pause.
   assert.deepEqual(gone.pauses, [100, 200, 400, 800, 1600, 2000, 2000, 2000]);
   assert.ok(!/</.test(down.got.j.error) && !/\n/.test(down.got.j.error));
@@ -211,7 +211,7 @@ test("an answer is read as the server's model, or its error in words", async () 
     [reply(false, 404, "Not Found", '{"error":"No such pane"}'), { ok: false, j: { error: "No such pane" } }],
     // A balancer's page of HTML is never shown: named by its status alone.
     [reply(false, 502, "Bad Gateway", "<html>\n<head><title>502 Bad Gateway</title></head>\n</html> "),
-     { ok: false, j: { error: "the data server could not be reached (502 Bad Gateway)" } }],
+     { ok: false, j: { error: "the server could not be reached (502 Bad Gateway)" } }],
     [reply(false, 500, "Internal Server Error", "<center>nginx</center>"),
      { ok: false, j: { error: "the server answered 500 Internal Server Error" } }],
     // The listener's own plain words, in one line.
