@@ -18,7 +18,6 @@
 #include "dashboards/panes/DPaneNode.h"
 #include "dashboards/panes/DashboardData.h"
 #include "dashboards/panes/SummaryCard.h"
-#include "dashboards/panes/WidgetData.h"
 #include "data/frames/MiniFrad.h"
 #include "data/records/ChartTypeRecords.h"
 #include "data/values/ColumnTypes.h"
@@ -992,26 +991,14 @@ TEST_F(TeamBalancer, WidgetMovesSurviveAServerKilledAndTheOtherRestarted)
     // slider on each of Sales' three rows) and Twice's own table.
     MakeDataSheet("Twice", {"", "", ""});
     const std::string sep(1, '\x13'), code = "#,##0";
-    WidgetData slider;
-    slider.SheetName = "Board";
-    slider.Type = "Slider - Integer";
-    slider.Label = "Level";
-    slider.Grid = {{"0"}, {"30"}, {"0"}, {"100"}};
     Blocks::ChartSConfig* board = MakeChart("Board", "Canvas", "Dashboard");
     DashboardData model;
     model.Panes.emplace_back("Dashboard", "900", "400", "x", -1);
-    DPaneBase widget("Pane_Slider", "300", "*", "", 0);
-    widget.Type = "Widget";
-    widget.Stream = slider.ToByteStream();
-    DPaneBase card("Pane_Card", "200", "*", "", 0);
-    card.Type = "Calc";
-    card.Text = "Ten times W";
-    card.Equation = "=SUM(Twice!C:C)*10" + sep + "B" + sep + code;
     DPaneBase table("Pane_Twice", "*", "*", "", 0);
     table.Type = "DataFrame";
     table.Sheet = "Twice";
-    for (DPaneBase* pane : {&widget, &card, &table})
-        model.Panes.push_back(*pane);
+    for (const DPaneBase& pane : {LevelSlider("300"), TenTimesW("200"), table})
+        model.Panes.push_back(pane);
     ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
     std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
     ASSERT_TRUE(PublishWithTwiceTheSlider(*snapshot, true)) << Status();
