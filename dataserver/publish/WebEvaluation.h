@@ -143,11 +143,11 @@ public:
     struct Answer {
         bool ok = false;
         std::string text;
+        std::map<size_t, std::string> panes;
+        std::shared_ptr<const EvaluatedDocument> evaluated; // what the models were made of
         // Refused for now (the server stops, or is busy): the same request
         // may be answered in a moment, here or by another server.
         bool again = false;
-        std::map<size_t, std::string> panes;
-        std::shared_ptr<const EvaluatedDocument> evaluated; // what the models were made of
     };
     using Done = std::function<void(const Answer&)>;
     using Job = std::function<Answer()>;
