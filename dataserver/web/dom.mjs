@@ -80,18 +80,19 @@ export const AGAIN = { first: 100, longest: 2000, bound: 20000 };
 
 // A request of the page (fetch's url and init) read as answered reads it.
 // One that got no answer, or a refusal of the moment (passing), is asked
-// again after a pause, until AGAIN's bound: a server that stops or
-// restarts behind a balancer costs the page a wait, not an error. What is
-// asked is safe to ask twice (reads, and a widget's value, which the
-// server keeps as the same state however often it is set). Past the bound
-// the reply is read as it came, marked lost; one that never came is
-// { ok: false, lost: true, j: { error } }. while(waiting) is told each
-// pause; options may give fetch, sleep and now (for tests).
+// again after a pause, until no server has answered it for AGAIN's bound:
+// a server that stops or restarts behind a balancer costs the page a wait,
+// not an error. What is asked is safe to ask twice (reads, and a widget's
+// value, which the server keeps as the same state however often it is
+// set). Past the bound the reply is read as it came, marked lost; one that
+// never came is { ok: false, lost: true, j: { error } }. options may give
+// fetch, sleep and now (for tests).
 export function request(url, init, options) {
   const o = Object.assign({ fetch: (u, i) => fetch(u, i), sleep: (ms) => new Promise((done) => setTimeout(done, ms)),
-                            now: () => Date.now(), waiting: () => {} }, AGAIN, options);
-  const started = o.now();
-  let pause = o.first;
+                            now: () => Date.now() }, AGAIN, options);
+  // Since when no server has answered: a request that a server worked on
+  // for long before it went spends none of the bound.
+  let since = null, pause = o.first;
   const once = () =>
     Promise.resolve()
       .then(() => o.fetch(url, init))
@@ -100,8 +101,8 @@ export function request(url, init, options) {
       .then((got) => {
         const refused = !got || passing(got.r.status, got.t, got.r.headers && got.r.headers.get("Retry-After"));
         if (!refused) return read(got.r, got.t);
-        if (o.now() - started + pause <= o.bound) {
-          o.waiting();
+        if (since === null) since = o.now();
+        if (o.now() - since + pause <= o.bound) {
           const now = pause;
           pause = Math.min(pause * 2, o.longest);
           return o.sleep(now).then(once);

@@ -95,7 +95,7 @@ def kept(driver, argv, out):
 # it has settled (no value on its way, no pane coming, every card in).
 LOOK = ("const shown = [...document.querySelectorAll('.pane:not(.coming)')], bad = [];"
         "for (const p of shown) { const t = p.innerText;"
-        "  if (/<\\s*\\/?(html|head|body|title|center|h1)\\b/i.test(t) || /Bad Gateway|nginx/i.test(t))"
+        "  if (/<\\s*\\/?(html|head|body|title|center|h1|hr)\\b|<!--|nginx\\//i.test(t))"
         "    bad.push(p.dataset.pane + ' shows HTML: ' + t.slice(0, 120));"
         "  if (p.querySelector('.pane-stale')) bad.push(p.dataset.pane + ': ' + p.querySelector('.pane-stale').textContent);"
         "  if (p.querySelector('.widget-why')) bad.push(p.dataset.pane + ': ' + p.querySelector('.widget-why').textContent); }"

@@ -70,13 +70,15 @@ const nginxPage = "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<bod
 
 // Runs request over the replies in turn (null: no answer at all; the last
 // one given again when they run out), on a clock that the pauses move.
-async function askedOf(replies, bound) {
+async function askedOf(replies, bound, slowFirst) {
   let clock = 0, n = 0;
   const pauses = [], inits = [];
   const got = await request("/web/api/card/main/Q3/0", { method: "POST", body: "pane=S&value=4" }, {
     bound: bound === undefined ? AGAIN.bound : bound,
     fetch: (url, init) => {
       inits.push(init);
+      // The first request worked on for that long before its server went.
+      if (n === 0 && slowFirst) clock += slowFirst;
       const r = replies[Math.min(n++, replies.length - 1)];
       return r ? Promise.resolve(r) : Promise.reject(new TypeError("Failed to fetch"));
     },
@@ -119,6 +121,10 @@ test("a request asked again gives up at its bound and says so in the page's word
   assert.deepEqual(down.pauses, [100, 200, 400, 800]);
   assert.ok(down.pauses.reduce((a, b) => a + b, 0) <= 3000);
   assert.equal(down.asks, down.pauses.length + 1);
+  // A server that worked on the request for long before it went spends
+  // none of the bound: the time counts from the first refusal.
+  const slow = await askedOf([full(502, "Bad Gateway", nginxPage)], 3000, 19000);
+  assert.deepEqual(slow.pauses, [100, 200, 400, 800]);
   const gone = await askedOf([null], 10000);
   assert.deepEqual(gone.got, { ok: false, lost: true, j: { error: "the server could not be reached" } });
   // Doubling up to the longest pause.
