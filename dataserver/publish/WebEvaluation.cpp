@@ -15,11 +15,12 @@ namespace DataServer {
 
 namespace {
 
-// An answer that made nothing, with why.
-EvaluationQueue::Answer Refusal(std::string why)
+// An answer that made nothing, with why; again when only this moment refuses it.
+EvaluationQueue::Answer Refusal(std::string why, bool again = false)
 {
     EvaluationQueue::Answer answer;
     answer.text = std::move(why);
+    answer.again = again;
     return answer;
 }
 
@@ -106,7 +107,7 @@ EvaluationQueue::~EvaluationQueue()
     m_wake.notify_all();
     for (std::thread& thread : m_threads)
         thread.join();
-    const Answer refused = Refusal("The server is stopping");
+    const Answer refused = Refusal("The server is stopping", true);
     for (const auto& pending : left)
         for (const Done& done : pending->waiting)
             done(refused);
@@ -136,11 +137,11 @@ void EvaluationQueue::Request(const std::string& key, const std::string& owner, 
                 return;
             }
         if (m_stop) {
-            answer = Refusal("The server is stopping");
+            answer = Refusal("The server is stopping", true);
         } else if (m_queue.size() >= kMaxQueued) {
-            answer = Refusal("The server is busy evaluating other dashboards: try again in a moment");
+            answer = Refusal("The server is busy evaluating other dashboards: try again in a moment", true);
         } else if (m_queuedOf[owner] >= kMaxQueuedPerOwner) {
-            answer = Refusal("This session has too many dashboards waiting to be evaluated: try again in a moment");
+            answer = Refusal("This session has too many dashboards waiting to be evaluated: try again in a moment", true);
         } else {
             auto pending = std::make_shared<Pending>();
             pending->key = key;

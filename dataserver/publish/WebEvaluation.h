@@ -145,6 +145,9 @@ public:
         std::string text;
         std::map<size_t, std::string> panes;
         std::shared_ptr<const EvaluatedDocument> evaluated; // what the models were made of
+        // Refused for now (the server stops, or is busy): the same request
+        // may be answered in a moment, here or by another server.
+        bool again = false;
     };
     using Done = std::function<void(const Answer&)>;
     using Job = std::function<Answer()>;

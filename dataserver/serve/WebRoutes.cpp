@@ -1022,7 +1022,11 @@ HttpResponse WebSite::EvaluatedPane(const UserRecord& viewer, const std::string&
         };
         m_evaluations.Request(key, owner, job, [send, pane, made](const EvaluationQueue::Answer& answer) {
             if (!answer.ok) {
-                send(WebJsonError(503, answer.text));
+                // A refusal of the moment says so: the page asks again.
+                HttpResponse refused = WebJsonError(503, answer.text);
+                if (answer.again)
+                    refused.headers.push_back({"Retry-After", "1"});
+                send(std::move(refused));
                 return;
             }
             if (made) {

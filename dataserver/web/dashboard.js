@@ -2,7 +2,7 @@
 // server placed it in and fills it from the server. What draws each kind of
 // pane is in the modules it imports, none of which touches the page until
 // called.
-import { answered, apiAddress, asker, el, placeholder, reloadOnce, unreachable, whenStale } from "./dom.mjs";
+import { apiAddress, asker, el, placeholder, reloadOnce, request, whenStale } from "./dom.mjs";
 import { fitScale, movedPanes, paneStyle } from "./layout.mjs";
 import { area, card, chart, named, picture, table } from "./panes.mjs";
 import { widget } from "./widgets.mjs";
@@ -59,15 +59,42 @@ import { widget } from "./widgets.mjs";
     canvas.style.backgroundColor = model.background || "#ffffff";
     root.appendChild(canvas);
     let boxes = panes.map((p) => p.box);
-    const made = [];
-    // A pane drawn again in its place: what a widget's value changed.
+    // The pane shown in each place, and the one drawn to take its place
+    // while its answers are on their way.
+    const made = [], coming = [];
+    const dropped = (div) => {
+      div.querySelectorAll("canvas").forEach((c) => { const graph = window.Chart && Chart.getChart(c); if (graph) graph.destroy(); });
+      div.remove();
+    };
+    // A pane drawn again in its place (what a widget's value changed): the
+    // one shown stays, with a quiet sign that it is updating, until the new
+    // one has every answer it asked for, which then takes its place at
+    // once. Only the latest drawing of a place is shown: one overtaken by
+    // a newer is dropped with whatever it is still given. A new drawing
+    // whose answers did not all come good leaves the one shown, which says
+    // in a line that it was not updated and why.
     redraw = (i) => {
-      const old = made[i];
-      if (!old) return;
-      old.querySelectorAll("canvas").forEach((c) => { const graph = window.Chart && Chart.getChart(c); if (graph) graph.destroy(); });
+      const shown = made[i];
+      if (!shown) return;
+      if (coming[i]) dropped(coming[i]);
       const fresh = makePane(i);
-      old.replaceWith(fresh);
-      fresh.$draw();
+      coming[i] = fresh;
+      fresh.classList.add("coming");
+      shown.classList.add("updating");
+      shown.after(fresh);
+      answers.collect(() => fresh.$draw()).then(({ good, why }) => {
+        if (coming[i] !== fresh) return;
+        coming[i] = null;
+        shown.classList.remove("updating");
+        if (!good && shown.isConnected) {
+          dropped(fresh);
+          notUpdated(shown, why);
+          return;
+        }
+        fresh.classList.remove("coming");
+        made[i] = fresh;
+        dropped(shown);
+      });
     };
     const makePane = (i) => {
       const pane = panes[i];
@@ -75,7 +102,6 @@ import { widget } from "./widgets.mjs";
       div.dataset.pane = pane.name;
       div.dataset.show = pane.show;
       Object.assign(div.style, paneStyle(model, pane, boxes[i]));
-      made[i] = div;
       return Object.assign(div, { $draw: () => {
         if (kinds[pane.show]) kinds[pane.show](div, pane, page);
         else if (pane.show === "placeholder") placeholder(div, pane, pane.reason);
@@ -85,6 +111,7 @@ import { widget } from "./widgets.mjs";
     panes.forEach((pane, i) => {
       if (!pane.leaf) return; // a parent is the room of its children
       const div = makePane(i);
+      made[i] = div;
       canvas.appendChild(div);
       div.$draw();
     });
@@ -96,8 +123,7 @@ import { widget } from "./widgets.mjs";
       if (!model.fitWidth && !model.fitHeight) return;
       clearTimeout(settling);
       settling = setTimeout(() => {
-        fetch(page.api("dash", undefined, windowSize()), { credentials: "same-origin" })
-          .then(answered)
+        request(page.api("dash", undefined, windowSize()), { credentials: "same-origin" })
           .then(({ ok, j }) => {
             if (!ok || j.panes.length !== panes.length) return;
             const before = boxes, rescaled = fitScale(j) !== fitScale(model);
@@ -122,14 +148,22 @@ import { widget } from "./widgets.mjs";
     root.dataset.ready = "1";
   }
 
+  // A pane that was not drawn again says so at its foot, in one line, until
+  // it is drawn again.
+  function notUpdated(div, why) {
+    div.querySelectorAll(":scope > .pane-stale").forEach((n) => n.remove());
+    const note = el("div", "pane-stale", "Not updated: " + why);
+    div.appendChild(note);
+    div.dataset.stale = why;
+  }
+
   // The window's size, which the server places the panes of a fitted dashboard in.
   function windowSize() { return { w: window.innerWidth, h: window.innerHeight }; }
 
-  fetch(page.api("dash", undefined, windowSize()), { credentials: "same-origin" })
-    .then(answered, unreachable)
-    .then(({ ok, j }) => {
-      if (!ok) { root.textContent = j.error; root.dataset.ready = "error"; return; }
+  request(page.api("dash", undefined, windowSize()), { credentials: "same-origin" })
+    .then(({ ok, lost, j }) => {
+      if (!ok) { root.textContent = (lost ? "The dashboard did not load: " : "") + j.error; root.dataset.ready = "error"; return; }
       render(j);
-    }, (e) => { root.textContent = "The dashboard did not load: " + e.message; root.dataset.ready = "error"; })
+    })
     .catch((e) => { root.textContent = "The dashboard could not be shown: " + e.message; root.dataset.ready = "error"; });
 })();

@@ -3,7 +3,7 @@
 import { chartConfig, legendEntries } from "./chart-config.mjs";
 import { axisLabels, axisLines, barColours, dataLabels, lineSegments, pieSlices, plotTitle, trendLines } from "./chart-plugins.mjs";
 import { venn, wordcloud } from "./diagrams.mjs";
-import { answered, chartTitle, el, placeholder, titled } from "./dom.mjs";
+import { answered, chartTitle, el, placeholder, request, titled } from "./dom.mjs";
 import { legendBox, valuesTable } from "./legend.mjs";
 import { fitBox, needsRoom } from "./looks.mjs";
 import { roomStyle } from "./layout.mjs";
@@ -221,12 +221,17 @@ export function table(div, pane, page) {
     next.disabled = true;
     div.dataset.loaded = "1";
   }
+  // Only the answer to the latest page asked for is shown: a press of the
+  // pager while an earlier page is coming drops that one's answer.
+  let asked = 0;
   function load() {
     const url = page.api("rows", pane.index, { offset: offset, count: PAGE_ROWS });
+    const number = ++asked;
+    const latest = (act) => (a) => { if (number === asked) act(a); };
     page.ask(url, url)
-      .then(({ ok, j }) => { if (ok && typeof j.why === "string") said(j.why); else if (ok) show(j); else failed(j.error); },
-        (e) => failed(e.message))
-      .catch((e) => failed("the page could not show them (" + e.message + ")"));
+      .then(latest(({ ok, j }) => { if (ok && typeof j.why === "string") said(j.why); else if (ok) show(j); else failed(j.error); }),
+        latest((e) => failed(e.message)))
+      .catch(latest((e) => failed("the page could not show them (" + e.message + ")")));
   }
   prev.onclick = () => { offset = Math.max(0, offset - PAGE_ROWS); load(); };
   next.onclick = () => { offset += PAGE_ROWS; load(); };
@@ -376,8 +381,7 @@ function laidForBox(div, box, pane, page, kind, laid, show) {
     if (!(w > 0 && h > 0)) { div.dataset.loaded = "1"; return; }
     delete div.dataset.loaded;
     const current = () => asked[0] === w && asked[1] === h;
-    fetch(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
-      .then(answered)
+    request(page.api("chart", pane.index, { w: w, h: h }), { credentials: "same-origin" })
       .then(({ ok, j }) => {
         if (!current()) return;
         if (ok && j.show === "chart" && j.kind === kind && j.content) {

@@ -1,7 +1,7 @@
 // The widgets drawn from their settings; a change sends its value to the
 // server, which keeps it for this browser session, and the panes that read
 // it are drawn again.
-import { answered, el, unreachable } from "./dom.mjs";
+import { el, request } from "./dom.mjs";
 import { checkFace, checkMarks, checkSummary, checkValue, isNum, plainNumber, sliderText } from "./looks.mjs";
 
 // A check list as the program's "Checkbox Combo": a face over a list that
@@ -171,23 +171,42 @@ export function widget(div, pane, page) {
     if (room) Object.assign(said.style, { position: "absolute", left: room.padX + "px", top: room.rowTop + room.rowHeight + "px" });
     div.appendChild(said);
   };
+  // One value on its way at a time: the server keeps the values in the
+  // order they were sent, whatever a balancer does with a request whose
+  // server went (it may send one again, to another), and a value set
+  // while another is on its way waits and goes after it, the latest alone.
+  // The panes it moves are drawn again once the last is kept.
+  let sending = false, waiting = null;
   const send = (value, kept) => {
     div.dataset.value = value;
     div.dataset.sent = "0";
     const why = div.querySelector(".widget-why");
     if (why) why.remove();
     div.title = "";
+    if (sending) { waiting = { value: value, kept: kept }; return; }
+    post(value, kept);
+  };
+  const post = (value, kept) => {
+    sending = true;
     const body = new URLSearchParams({ pane: pane.name, value: value });
-    fetch(page.api("widget"), { method: "POST", credentials: "same-origin", body: body })
-      .then(answered, unreachable)
-      .then(({ ok, j }) => {
-        if (!ok) { refused("The value was not kept: " + (j.error || "the server refused it")); return; }
+    request(page.api("widget"), { method: "POST", credentials: "same-origin", body: body })
+      .then(({ ok, lost, j }) => {
+        sending = false;
+        if (!ok) {
+          waiting = null;
+          refused((lost ? "The value was not sent: " : "The value was not kept: ") + (j.error || "the server refused it"));
+          return;
+        }
         w.value = value;
         if (kept) kept(j);
+        const next = waiting;
+        waiting = null;
+        if (next && next.value !== value) { post(next.value, next.kept); return; }
+        if (next && next.kept) next.kept(j);
         (j.redraw || []).forEach((i) => page.redraw(i));
         div.dataset.sent = "1";
       })
-      .catch((e) => refused("The value was not sent: " + e.message));
+      .catch((e) => { sending = false; waiting = null; refused("The value was not sent: " + e.message); });
   };
   const kind = w.kind;
   const number = (text, fallback) => { const v = parseFloat(text); return isNum(String(text).trim()) ? v : fallback; };

@@ -6,7 +6,8 @@ server goes away, and prints what the page says as one JSON object.
       opens URL, signs in, waits for every pane, writes FOLDER/ready and
       waits for FOLDER/go (the test stops the server meanwhile); then asks
       the first table pane for its next page and reports what the pane and
-      its pager say once the request has failed
+      its pager say once the request has failed (the page asks again for
+      as long as no server answers, 20 seconds)
   failures_browser.py lost-widget URL USER PASSWORD FOLDER VALUE
       as lost, but then moves the first slider to VALUE and reports what
       the slider holds and shows and what its pane says once the sending
@@ -40,7 +41,7 @@ def lost(driver, argv, out):
     open(os.path.join(folder, "ready"), "w").close()
     wait_for_file(os.path.join(folder, "go"))
     driver.execute_script(TABLE + ".querySelector('button.next').click();")
-    wait(driver, "return " + TABLE + ".dataset.loaded === 'error';")
+    wait(driver, "return " + TABLE + ".dataset.loaded === 'error';", seconds=90)
     out["after"] = driver.execute_script(
         "const p = " + TABLE + "; const r = p.querySelector('.pane-reason');"
         "return {loaded: p.dataset.loaded || '', reason: r ? r.textContent : '', text: p.innerText,"
@@ -62,7 +63,7 @@ def lost_widget(driver, argv, out):
     wait_for_file(os.path.join(folder, "go"))
     move_slider(driver, argv[6])
     wait(driver, "const p = document.querySelector('.pane.widget-pane[data-kind^=\"Slider\"]');"
-                 "return p && p.dataset.sent === 'error';")
+                 "return p && p.dataset.sent === 'error';", seconds=90)
     out["after"] = driver.execute_script("return (() => {" + SLIDER + "})();")
 
 

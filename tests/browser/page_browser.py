@@ -20,6 +20,18 @@ JSON object.
       waits for the test's MARKS.go; moves the first slider to VALUE and
       waits until the widget says its move was sent ("sent"), makes
       MARKS.moved and waits for the test's MARKS.end; keeps a screenshot
+  page_browser.py moves URL USER PASSWORD SCREENSHOT MARKS SESSIONS VALUES
+      signs in SESSIONS browsers of their own (sessions of their own), waits
+      for every pane in each and makes MARKS.loaded; then, until the test
+      makes MARKS.end, each page moves its first slider to the next of the
+      comma-separated VALUES every 150 ms (each from a value of its own) and
+      samples itself every 20 ms (MARKS.turnN made once every page has
+      moved N times): a visible pane that shows HTML, a card that shows its
+      formula or nothing, a table without rows, or a pane or widget that
+      says it was not updated is reported ("bad", the first 50 of each
+      page, and "samples"); once the moves end, waits until every page
+      has settled and reports each one's slider, card and first row
+      ("settled"), and the same after a reload ("reloaded")
 """
 import os
 import sys
@@ -27,7 +39,8 @@ import time
 
 sys.dont_write_bytecode = True  # the tree the tests run from stays as it is
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dashboard_browser import move_slider, run_mode, wait, wait_for_file, wait_for_panes  # noqa: E402
+import dashboard_browser  # noqa: E402
+from dashboard_browser import POLL, move_slider, run_mode, sign_in, wait, wait_for_file, wait_for_panes  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
@@ -77,7 +90,86 @@ def kept(driver, argv, out):
     driver.save_screenshot(argv[5])
 
 
-MODES = {"tooltips": tooltips, "requests": requests, "kept": kept}
+# What a page shows now, of its visible panes only (a pane drawn anew
+# stands hidden until its answers are in): whatever is wrong, and whether
+# it has settled (no value on its way, no pane coming, every card in).
+LOOK = ("const shown = [...document.querySelectorAll('.pane:not(.coming)')], bad = [];"
+        "for (const p of shown) { const t = p.innerText;"
+        "  if (/<\\s*\\/?(html|head|body|title|center|h1|hr)\\b|<!--|nginx\\//i.test(t))"
+        "    bad.push(p.dataset.pane + ' shows HTML: ' + t.slice(0, 120));"
+        "  if (p.querySelector('.pane-stale')) bad.push(p.dataset.pane + ': ' + p.querySelector('.pane-stale').textContent);"
+        "  if (p.querySelector('.widget-why')) bad.push(p.dataset.pane + ': ' + p.querySelector('.widget-why').textContent); }"
+        "for (const l of document.querySelectorAll('.pane.card:not(.coming) .card-line-1')) {"
+        "  const t = l.textContent.trim(); if (!t || t[0] === '=') bad.push('the card shows ' + JSON.stringify(t)); }"
+        "for (const p of document.querySelectorAll('.pane[data-show=table]:not(.coming)'))"
+        "  if (!p.querySelector('table.frame tbody tr')) bad.push(p.dataset.pane + ' shows no rows: ' + p.innerText.slice(0, 120));"
+        "const w = document.querySelector('.pane.widget-pane'), slider = document.querySelector('input.widget-slider');"
+        "const card = document.querySelector('.pane.card:not(.coming) .card-line-1');"
+        "const row = document.querySelector('.pane[data-show=table]:not(.coming) table.frame tbody tr');"
+        "return {bad: bad, settled: !!w && w.dataset.sent !== '0' && !document.querySelector('.pane.coming')"
+        "  && [...document.querySelectorAll('.card-formula')].every(l => l.dataset.loaded !== '0'),"
+        " slider: slider ? slider.value : '', card: card ? card.textContent : '',"
+        " row: row ? [...row.querySelectorAll('td')].map(td => td.textContent) : []};")
+SAMPLE = "return (() => { " + LOOK + " })();"
+# The page moves its own slider to the next value every 150 ms and looks at
+# itself every 20 ms, as a timer of its own runs it, however many pages
+# the step drives; window.$moves keeps the count and the first 50 wrongs.
+MOVING = ("const values = arguments[0]; let next = arguments[1];"
+          "const look = () => { " + LOOK + " };"
+          "const m = window.$moves = {samples: 0, moves: 0, bad: [], timers: []};"
+          "m.timers.push(setInterval(() => { const i = document.querySelector('.pane.widget-pane input.widget-slider');"
+          "  if (!i) return; i.value = values[next++ % values.length]; i.dispatchEvent(new Event('input'));"
+          "  i.dispatchEvent(new Event('change')); m.moves++; }, 150));"
+          "m.timers.push(setInterval(() => { const l = look(); m.samples++;"
+          "  for (const why of l.bad) if (m.bad.length < 50) m.bad.push({move: m.moves, why: why}); }, 20));")
+MOVED = ("const m = window.$moves; if (arguments[0]) m.timers.forEach(clearInterval);"
+         "return {samples: m.samples, moves: m.moves, bad: m.bad};")
+
+
+def moves(driver, argv, out):
+    marks, sessions, values = argv[6], max(1, int(argv[7])), argv[8].split(",")
+    pages = [driver]
+    for k in range(1, sessions):
+        other = dashboard_browser.current.get("session%d" % k)
+        dashboard_browser.current.visiting(argv[2])
+        other.get(argv[2])
+        sign_in(other, argv[3], argv[4])
+        pages.append(other)
+    for page in pages:
+        wait_for_panes(page)
+    for k, page in enumerate(pages):
+        page.execute_script(MOVING, values, k)
+    open(marks + ".loaded", "w").close()
+    # A turn is made once every page has moved that often; bounded, as the
+    # test ends the moves within minutes.
+    turn, deadline = 0, time.time() + 600
+    while not os.path.exists(marks + ".end") and time.time() < deadline:
+        least = min(page.execute_script("return window.$moves.moves;") for page in pages)
+        while turn < least:
+            turn += 1
+            open(marks + ".turn%d" % turn, "w").close()
+        time.sleep(0.05)
+    counts = [page.execute_script(MOVED, True) for page in pages]
+    # Settled: every page's last value kept and its panes drawn for it,
+    # sampled as the timers did until then.
+    deadline = time.time() + 180
+    looks = [page.execute_script(SAMPLE) for page in pages]
+    while not all(look["settled"] for look in looks) and time.time() < deadline:
+        time.sleep(POLL)
+        looks = [page.execute_script(SAMPLE) for page in pages]
+    out["samples"] = sum(c["samples"] for c in counts) + len(pages)
+    out["moves"] = sum(c["moves"] for c in counts)
+    out["bad"] = [dict(b, session=k) for k, c in enumerate(counts) for b in c["bad"]]
+    out["bad"] += [{"session": k, "move": counts[k]["moves"], "why": why} for k, look in enumerate(looks) for why in look["bad"]]
+    out["settled"] = looks
+    driver.save_screenshot(argv[5])
+    for page in pages:
+        page.refresh()
+        wait_for_panes(page)
+    out["reloaded"] = [page.execute_script(SAMPLE) for page in pages]
+
+
+MODES = {"tooltips": tooltips, "requests": requests, "kept": kept, "moves": moves}
 
 
 def act(argv):

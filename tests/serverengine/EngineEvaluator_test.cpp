@@ -727,6 +727,7 @@ TEST(EvaluationQueue, RequestsJoinQueueAndAreBounded)
     std::atomic<int> jobs{0};
     std::mutex reasonsLock;
     std::vector<std::string> reasons;
+    std::vector<bool> again; // whether each refusal says it is of the moment
     const auto slow = [&] {
         ++jobs;
         std::lock_guard<std::mutex> wait(gate);
@@ -743,6 +744,7 @@ TEST(EvaluationQueue, RequestsJoinQueueAndAreBounded)
         ++refused;
         std::lock_guard<std::mutex> lock(reasonsLock);
         reasons.push_back(a.text);
+        again.push_back(a.again);
     };
     queue.Request("running", "s0", slow, count);
     // Until the first job is running, the queue holds it.
@@ -764,6 +766,7 @@ TEST(EvaluationQueue, RequestsJoinQueueAndAreBounded)
     queue.Request("one too many", "s8", slow, count); // refused at once: the queue is full
     ASSERT_EQ(refused.load(), 2);
     EXPECT_NE(reasons.at(1).find("busy evaluating other dashboards"), std::string::npos) << reasons.at(1);
+    EXPECT_EQ(again, (std::vector<bool>{true, true})) << "both refusals may be asked again in a moment";
     EXPECT_EQ(answered.load(), 0);
     hold.unlock();
     const int expected = int(DataServer::EvaluationQueue::kMaxQueued) + 4;
@@ -781,13 +784,18 @@ TEST(EvaluationQueue, RequestsJoinQueueAndAreBounded)
     EXPECT_TRUE(queue.Kept(last, kept));
     std::atomic<int> failures{0};
     const auto fail = [&] { return DataServer::EvaluationQueue::Answer{false, "no", {}, nullptr}; };
-    const auto failed = [&](const DataServer::EvaluationQueue::Answer& a) { failures += a.ok ? 0 : 1; };
+    std::atomic<bool> failedAgain{true};
+    const auto failed = [&](const DataServer::EvaluationQueue::Answer& a) {
+        failedAgain = a.again;
+        failures += a.ok ? 0 : 1;
+    };
     queue.Request(last, "s3", slow, count);
     EXPECT_EQ(answered.load(), expected + 1) << "answered from what is kept";
     queue.Request("fails", "s0", fail, failed);
     for (int i = 0; i < 400 && failures.load() < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(queue.Kept("fails", kept));
+    EXPECT_FALSE(failedAgain) << "a job's own failure is its answer, not one of the moment";
     EXPECT_EQ(queue.JobsRun(), DataServer::EvaluationQueue::kMaxQueued + 2);
 }
 

@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { answered, apiAddress, asker, reloadOnce, whenStale } from "../../dataserver/web/dom.mjs";
+import { AGAIN, answered, apiAddress, asker, passing, reloadOnce, request, whenStale } from "../../dataserver/web/dom.mjs";
 import { movedPanes, paneStyle, roomStyle } from "../../dataserver/web/layout.mjs";
 
 test("a request's address names the dashboard in its own escapes", () => {
@@ -60,6 +60,115 @@ test("the panes a resize draws again are given the answers that do not depend on
   }
 });
 
+// A reply with its headers, as fetch gives one; cut, its body never comes whole.
+const full = (code, words, text, headers, cut) => ({
+  ok: code >= 200 && code < 300, status: code, statusText: words,
+  headers: { get: (header) => (headers || {})[header] || null },
+  text: () => (cut ? Promise.reject(new Error("cut off")) : Promise.resolve(text)),
+});
+const nginxPage = "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body><center><h1>502 Bad Gateway</h1></center></body></html>";
+
+// Runs request over the replies in turn (null: no answer at all; the last
+// one given again when they run out), on a clock that the pauses move.
+async function askedOf(replies, bound, slowFirst) {
+  let clock = 0, n = 0;
+  const pauses = [], inits = [];
+  const got = await request("/web/api/card/main/Q3/0", { method: "POST", body: "pane=S&value=4" }, {
+    bound: bound === undefined ? AGAIN.bound : bound,
+    fetch: (url, init) => {
+      inits.push(init);
+      // The first request worked on for that long before its server went.
+      if (n === 0 && slowFirst) clock += slowFirst;
+      const r = replies[Math.min(n++, replies.length - 1)];
+      return r ? Promise.resolve(r) : Promise.reject(new TypeError("Failed to fetch"));
+    },
+    sleep: (ms) => { pauses.push(ms); clock += ms; return Promise.resolve(); },
+    now: () => clock,
+  });
+  return { got, pauses, asks: n, inits };
+}
+
+test("a request no server answered for now is asked again, and the server's own answers are taken as they come", async () => {
+  const card = full(200, "OK", '{"show":"card","value":"12"}');
+  const good = { ok: true, j: { show: "card", value: "12" } };
+  const cases = [
+    ["answered at once", [card], good, []],
+    ["no answer twice (a server killed, nginx restarting)", [null, null, card], good, [100, 200]],
+    ["nginx's own 502 page (no live server)", [full(502, "Bad Gateway", nginxPage), card], good, [100]],
+    ["nginx's 504", [full(504, "Gateway Time-out", nginxPage), card], good, [100]],
+    ["the listener of a stopping server", [full(503, "Service Unavailable", "The server is stopping: the request was not finished.\n"), card], good, [100]],
+    ["the server's refusal of the moment", [full(503, "Service Unavailable", '{"error":"The server is stopping"}', { "Retry-After": "1" }), card], good, [100]],
+    ["a reply cut off before its end", [full(200, "OK", "", {}, true), card], good, [100]],
+    ["the server's own failure", [full(503, "Service Unavailable", '{"error":"The evaluation failed"}'), card],
+     { ok: false, j: { error: "The evaluation failed" } }, []],
+    ["a statement the store refused", [full(502, "Bad Gateway", '{"error":"the statement failed"}'), card],
+     { ok: false, j: { error: "the statement failed" } }, []],
+    ["no such pane", [full(404, "Not Found", '{"error":"No such pane"}'), card], { ok: false, j: { error: "No such pane" } }, []],
+  ];
+  for (const [what, replies, expected, pauses] of cases) {
+    const run = await askedOf(replies);
+    assert.deepEqual(run.got, expected, what);
+    assert.deepEqual(run.pauses, pauses, what);
+    // The same request each time: a widget's value goes again as it went.
+    assert.ok(run.inits.every((i) => i.method === "POST" && i.body === "pane=S&value=4"), what);
+  }
+});
+
+test("a request asked again gives up at its bound and says so in the page's words, never in a balancer's page", async () => {
+  const down = await askedOf([full(502, "Bad Gateway", nginxPage)], 3000);
+  assert.deepEqual(down.got, { ok: false, lost: true, j: { error: "the server could not be reached (502 Bad Gateway)" } });
+  // Pauses that double, all within the bound (the next, 1600, would pass it).
+  assert.deepEqual(down.pauses, [100, 200, 400, 800]);
+  assert.ok(down.pauses.reduce((a, b) => a + b, 0) <= 3000);
+  assert.equal(down.asks, down.pauses.length + 1);
+  // A server that worked on the request for long before it went spends
+  // none of the bound: the time counts from the first refusal.
+  const slow = await askedOf([full(502, "Bad Gateway", nginxPage)], 3000, 19000);
+  assert.deepEqual(slow.pauses, [100, 200, 400, 800]);
+  const gone = await askedOf([null], 10000);
+  assert.deepEqual(gone.got, { ok: false, lost: true, j: { error: "the server could not be reached" } });
+  // Doubling up to the longest pause.
+  assert.deepEqual(gone.pauses, [100, 200, 400, 800, 1600, 2000, 2000, 2000]);
+  assert.ok(!/</.test(down.got.j.error) && !/\n/.test(down.got.j.error));
+});
+
+test("only a gateway's or a stopping server's refusal is one of the moment", () => {
+  const cases = [
+    [502, nginxPage, null, true], [503, "The server is busy: try again in a moment.\n", null, true], [504, "", null, true],
+    [503, '{"error":"busy"}', "1", true], [503, '{"error":"The evaluation failed"}', null, false],
+    [502, '{"error":"the statement failed"}', null, false], [500, nginxPage, null, false], [404, "", null, false],
+    [200, "", null, false], [502, '{"error":"x"}', "1", false],
+  ];
+  for (const [code, text, after, expected] of cases) assert.equal(passing(code, text, after), expected, code + " " + text);
+});
+
+test("a drawing's answers are told once each has been drawn, and whether all came good", async () => {
+  const saved = globalThis.fetch;
+  const replies = { "/card": full(200, "OK", '{"show":"card","value":"7"}'), "/rows": full(200, "OK", '{"rows":[]}'),
+                    "/refused": full(401, "Unauthorized", '{"error":"Sign in first"}') };
+  globalThis.fetch = (url) => Promise.resolve(replies[url]);
+  try {
+    const page = asker();
+    const drawn = [];
+    const draw = (urls) => () => urls.forEach((u) => page.ask(u).then((a) => drawn.push(u + ":" + a.ok)));
+    const good = await page.collect(draw(["/card", "/rows"]));
+    assert.deepEqual(good, { good: true, why: "" });
+    assert.deepEqual(drawn.sort(), ["/card:true", "/rows:true"], "drawn before the drawing is told done");
+    drawn.length = 0;
+    const bad = await page.collect(draw(["/card", "/refused"]));
+    assert.deepEqual(bad, { good: false, why: "Sign in first" });
+    assert.equal(drawn.length, 2);
+    assert.deepEqual(await page.collect(() => {}), { good: true, why: "" }, "a drawing that asks nothing");
+    // What is asked outside a collected drawing is not counted in one.
+    const outside = page.ask("/refused");
+    assert.deepEqual(await page.collect(draw(["/card"])), { good: true, why: "" });
+    await outside;
+  } finally {
+    // eslint-disable-next-line require-atomic-updates
+    globalThis.fetch = saved;
+  }
+});
+
 test("a pane stands in the box the server placed it in, with its own look", () => {
   const model = { hasBorder: true, borderSize: 2, borderColor: "#000000" };
   assert.deepEqual(paneStyle(model, { color: "#ffeedd", fontColor: "#112233", outlineColor: "#ff0000", outlineThickness: 3 },
@@ -106,7 +215,14 @@ test("an answer is read as the server's model, or its error in words", async () 
   const cases = [
     [reply(true, 200, "OK", '{"show":"card","value":"12"}'), { ok: true, j: { show: "card", value: "12" } }],
     [reply(false, 404, "Not Found", '{"error":"No such pane"}'), { ok: false, j: { error: "No such pane" } }],
-    [reply(false, 502, "Bad Gateway", "<html>proxy down</html> "), { ok: false, j: { error: "<html>proxy down</html>" } }],
+    // A balancer's page of HTML is never shown: named by its status alone.
+    [reply(false, 502, "Bad Gateway", "<html>\n<head><title>502 Bad Gateway</title></head>\n</html> "),
+     { ok: false, j: { error: "the server could not be reached (502 Bad Gateway)" } }],
+    [reply(false, 500, "Internal Server Error", "<center>nginx</center>"),
+     { ok: false, j: { error: "the server answered 500 Internal Server Error" } }],
+    // The listener's own plain words, in one line.
+    [reply(false, 503, "Service Unavailable", "The server is busy: try again in a moment.\n"),
+     { ok: false, j: { error: "The server is busy: try again in a moment." } }],
     [reply(false, 503, "Service Unavailable", "{}"), { ok: false, j: { error: "the server answered 503 Service Unavailable" } }],
     [reply(true, 200, "OK", "[1,2]"), { ok: true, j: [1, 2] }],
   ];

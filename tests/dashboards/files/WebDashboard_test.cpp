@@ -1003,27 +1003,17 @@ TEST_F(WebDashboard, AMovedSliderIsFollowedByThePanesThatReadItInItsSessionAlone
     MakeDataSheet("Twice", {"", "", ""});
     const std::string sep(1, '\x13'), code = "#,##0";
 
-    WidgetData slider;
-    slider.SheetName = "Board";
-    slider.Type = "Slider - Integer";
-    slider.Label = "Level";
-    slider.Grid = {{"0"}, {"30"}, {"0"}, {"100"}};
     Blocks::ChartSConfig* board = MakeChart("Board", "Canvas", "Dashboard");
     DashboardData model;
     model.Panes.emplace_back("Dashboard", "900", "400", "x", -1);
-    DPaneBase widget("Pane_Slider", "300", "*", "", 0);
-    widget.Type = "Widget";
-    widget.Stream = slider.ToByteStream();
+    DPaneBase widget = LevelSlider("300");
     DPaneBase area("Pane_Work", "*", "*", "", 0);
     area.Type = "SpreadSheet";
     area.Sheet = "Work";
     DPaneBase table("Pane_Table", "200", "*", "", 0);
     table.Type = "DataFrame";
     table.Sheet = "Sales";
-    DPaneBase card("Pane_Card", "150", "*", "", 0);
-    card.Type = "Calc";
-    card.Text = "Ten times W";
-    card.Equation = "=SUM(Twice!C:C)*10" + sep + "B" + sep + code;
+    DPaneBase card = TenTimesW("150");
     for (DPaneBase* pane : {&widget, &area, &table, &card})
         model.Panes.push_back(*pane);
     ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));

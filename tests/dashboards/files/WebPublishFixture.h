@@ -7,6 +7,7 @@
 #include "PublishFixture.h"
 
 #include "charts/records/SheetChart.h"
+#include "dashboards/panes/WidgetData.h"
 #include "data/records/ChartTypeRecords.h"
 #include "data/geo/GeoCacheFile.h"
 
@@ -196,6 +197,30 @@ protected:
                                                       {"ADDCOLUMN", {"W", "WIDGET(\"Board\",\"Pane_Slider\")*2", "INT"}}});
                                     }) &&
                Until([&] { return !Opened().empty(); });
+    }
+
+    // Board's integer slider Pane_Slider, "Level" from 0 to 100 at 30, width wide.
+    static DPaneBase LevelSlider(const std::string& width)
+    {
+        WidgetData slider;
+        slider.SheetName = "Board";
+        slider.Type = "Slider - Integer";
+        slider.Label = "Level";
+        slider.Grid = {{"0"}, {"30"}, {"0"}, {"100"}};
+        DPaneBase widget("Pane_Slider", width, "*", "", 0);
+        widget.Type = "Widget";
+        widget.Stream = slider.ToByteStream();
+        return widget;
+    }
+    // The card Pane_Card, width wide: ten times the sum of W over Twice
+    // (PublishWithTwiceTheSlider's) through the code "#,##0".
+    static DPaneBase TenTimesW(const std::string& width)
+    {
+        DPaneBase card("Pane_Card", width, "*", "", 0);
+        card.Type = "Calc";
+        card.Text = "Ten times W";
+        card.Equation = "=SUM(Twice!C:C)*10" + std::string(1, '\x13') + "B" + std::string(1, '\x13') + "#,##0";
+        return card;
     }
 
     // Adds the cross-link sheet name below the live sheet at live to a

@@ -15,7 +15,9 @@
 #include "charts/records/SheetChart.h"
 #include "core/system/LogManager.h"
 #include "dashboards/files/IO_Dashboard.h"
+#include "dashboards/panes/DPaneNode.h"
 #include "dashboards/panes/DashboardData.h"
+#include "dashboards/panes/SummaryCard.h"
 #include "data/frames/MiniFrad.h"
 #include "data/records/ChartTypeRecords.h"
 #include "data/values/ColumnTypes.h"
@@ -49,6 +51,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -649,6 +652,7 @@ using web_publish_test::Flag;
 using web_publish_test::List;
 using web_publish_test::Str;
 using web_publish_test::Wrap;
+using web_publish_test::Num;
 
 // The program's own steps through nginx over TLS, and a browser after it
 // (skipped loudly where there is none):
@@ -962,6 +966,194 @@ TEST_F(TeamBalancer, AnUploadCutOffWithItsServerIsSaidToHaveFailed)
         << "the program never learnt that its upload ended with its server:\n"
         << LogManager::Global.GetLogString().substr(mark);
     EXPECT_TRUE(Logged(mark, "Failed to upload Big")) << LogManager::Global.GetLogString().substr(mark);
+}
+
+// Browsers, each a session of its own, move a slider through nginx while one
+// server is killed (kill -9) and the other stopped and started again on its
+// port, so that for a while no server is up, and the first is then started
+// again too: no sample of any page shows HTML, a card's formula or nothing,
+// a table without rows, or a move said not kept; every page settles with
+// its card and its pipeline's table computed for its own slider, and the
+// servers kept what each face shows (a reload shows it again). Before
+// that, a value set twice, once on each server, is one state: one stored
+// value, and the same card from both.
+TEST_F(TeamBalancer, WidgetMovesSurviveAServerKilledAndTheOtherRestarted)
+{
+    const std::string missing = HeadlessBrowserMissing();
+    const std::vector<std::string> arguments = {"--trusted-proxy", "127.0.0.1"};
+    ASSERT_NO_FATAL_FAILURE(StartTeam(true));
+    ASSERT_TRUE(ProgramSignsIn()) << client->LastEnd().detail;
+    ASSERT_NO_FATAL_FAILURE(MakeFilledSheet("Sales", {TypeText, TypeBigFloat}, {"Region", "Amount"},
+                                            {{"North", "40"}, {"South", "25"}, {"East", "10"}}));
+    ASSERT_EQ(Upload("Sales"), "Finished uploading Sales") << LogManager::Global.GetLogString();
+
+    // The slider, a card of ten times the sum of Twice's W (twice the
+    // slider on each of Sales' three rows) and Twice's own table.
+    MakeDataSheet("Twice", {"", "", ""});
+    const std::string sep(1, '\x13'), code = "#,##0";
+    Blocks::ChartSConfig* board = MakeChart("Board", "Canvas", "Dashboard");
+    DashboardData model;
+    model.Panes.emplace_back("Dashboard", "900", "400", "x", -1);
+    DPaneBase table("Pane_Twice", "*", "*", "", 0);
+    table.Type = "DataFrame";
+    table.Sheet = "Twice";
+    for (const DPaneBase& pane : {LevelSlider("300"), TenTimesW("200"), table})
+        model.Panes.push_back(pane);
+    ASSERT_TRUE(model.ToByteStream().Save(sheets->GetFullPath(board->Path)));
+    std::shared_ptr<PublishSnapshot> snapshot = Snapshot("Board");
+    ASSERT_TRUE(PublishWithTwiceTheSlider(*snapshot, true)) << Status();
+    const std::string address = Opened().back();
+    ASSERT_EQ(address, "https://localhost:" + std::to_string(Port()) + "/dash/Finance/Q3");
+    // What the program's card shows with the slider at a value.
+    const auto programsCard = [&](int at) {
+        DPaneNode pane("Pane_Card", "*", "*", "", 0);
+        pane.Type = "Calc";
+        const std::string w = std::to_string(2 * at);
+        pane.Equation = "=SUM(" + w + "," + w + "," + w + ")*10" + sep + "B" + sep + code;
+        return SummaryCard(pane).Lines[1];
+    };
+    ASSERT_EQ(programsCard(40), "2,400") << "the program's own card";
+
+    // One value set twice, on each server directly: one state.
+    {
+        Link link("127.0.0.1", Port(), Authority());
+        const std::string cookie = BrowserSignsIn(link, "viewer", "view-pw");
+        ASSERT_FALSE(cookie.empty());
+        const Answer dash = Ask(link, Port(), "GET", "/web/api/dash/Finance/Q3", cookie);
+        ASSERT_EQ(dash.status, 200) << dash.body;
+        simdjson::dom::parser parser;
+        simdjson::dom::element doc;
+        ASSERT_EQ(parser.parse(dash.body).get(doc), simdjson::SUCCESS) << dash.body;
+        int64_t cardIndex = -1;
+        for (simdjson::dom::element p : List(doc["panes"]))
+            if (Str(p["name"]) == "Pane_Card")
+                EXPECT_EQ(p["index"].get(cardIndex), simdjson::SUCCESS) << dash.body;
+        ASSERT_GE(cardIndex, 0) << dash.body;
+        std::vector<std::string> cards;
+        for (RealDataServer* server : {first.get(), second.get(), first.get()}) {
+            Link direct("127.0.0.1", server->Port());
+            const std::string from = "https://localhost:" + std::to_string(Port());
+            const std::string form = "pane=Pane_Slider&value=40";
+            const std::string post = "POST /web/api/widget/Finance/Q3 HTTP/1.1\r\nHost: localhost:" +
+                                     std::to_string(Port()) + "\r\nCookie: " + cookie + "\r\nOrigin: " + from +
+                                     "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                     std::to_string(form.size()) + "\r\n\r\n" + form;
+            std::string head;
+            ASSERT_TRUE(direct.Write(post) && direct.ReadUntil(head, "\r\n\r\n")) << direct.Failure();
+            EXPECT_EQ(head.rfind("HTTP/1.1 200", 0), 0u) << head;
+            Link again("127.0.0.1", server->Port());
+            const Answer shown =
+                Ask(again, server->Port(), "GET", "/web/api/card/Finance/Q3/" + std::to_string(cardIndex), cookie);
+            EXPECT_EQ(shown.status, 200) << shown.body;
+            simdjson::dom::element answer;
+            ASSERT_EQ(parser.parse(shown.body).get(answer), simdjson::SUCCESS) << shown.body;
+            cards.push_back(Str(answer["value"]));
+        }
+        EXPECT_EQ(cards, std::vector<std::string>(3, programsCard(40)));
+        std::vector<std::string> kept;
+        std::string error;
+        EXPECT_TRUE(PostgresTestDatabase::Run(first->StoreLocation(),
+                                              "SELECT count(*) || ' ' || min(value) FROM tarvo.session_widgets", error,
+                                              &kept))
+            << error;
+        EXPECT_EQ(kept, std::vector<std::string>{"1 40"}) << "the value set three times is stored once";
+    }
+
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER PART SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER PART SKIPPED: " << missing;
+    }
+    const std::filesystem::path marks = tarvo::test::ScratchDir("moves") / "mark";
+    const auto marked = [&](const std::string& what) { return std::filesystem::exists(marks.string() + "." + what); };
+    // The turn of moves the browsers have made (each makes a mark).
+    const auto turn = [&] {
+        int n = 0;
+        while (marked("turn" + std::to_string(n + 1)))
+            ++n;
+        return n;
+    };
+    // Three sessions; TARVO_TEAM_SESSIONS asks for more (at most 30, within
+    // the bound of an account's browser sessions) in a run by hand.
+    const char* asked = std::getenv("TARVO_TEAM_SESSIONS");
+    const int kSessions = asked ? std::clamp(std::atoi(asked), 1, 30) : 3;
+    std::string report;
+    std::atomic<bool> ended{false};
+    // What the browsers said, once they have ended.
+    const auto said = [&] { return ended ? report : std::string("(the browsers go on)"); };
+    const auto untilTurn = [&](int more) {
+        const int at = turn() + more;
+        return tarvo::test::PollUntil([&] { return turn() >= at || ended; }, [] {}, 20ms, 300s) && !ended;
+    };
+    std::thread browsers([&] {
+        report = HeadlessBrowser({"moves", address, "viewer", "view-pw", tarvo::test::ShotPath("team_moves.png"),
+                                  marks.string(), std::to_string(kSessions), "10,55,20,85,35,70,5,95,45,60"},
+                                 "page_browser.py");
+        ended = true;
+    });
+    struct Join {
+        std::thread& thread;
+        std::function<void()> end;
+        ~Join()
+        {
+            end();
+            if (thread.joinable())
+                thread.join();
+        }
+    } join{browsers, [&] { tarvo::test::WriteFile(marks.string() + ".end", ""); }};
+    ASSERT_TRUE(tarvo::test::PollUntil([&] { return marked("loaded") || ended; }, [] {}, 20ms, 600s) && !ended)
+        << "the pages never loaded: " << said();
+    ASSERT_TRUE(untilTurn(4)) << said();
+
+    const uint16_t firstPort = first->Port(), secondPort = second->Port();
+    ::kill(first->Pid(), SIGKILL);
+    first->Stop();
+    ASSERT_TRUE(untilTurn(6)) << said();
+    EXPECT_EQ(second->Stop(), 0) << second->Output();
+    // No server is up while the pages go on moving.
+    ASSERT_TRUE(untilTurn(4)) << said();
+    auto restarted = std::make_unique<RealDataServer>(
+        first->StoreLocation(), [&] { auto a = arguments; a.insert(a.end(), {"--port", std::to_string(secondPort)}); return a; }());
+    ASSERT_TRUE(restarted->Started()) << restarted->Output();
+    ASSERT_EQ(restarted->Port(), secondPort);
+    ASSERT_TRUE(untilTurn(8)) << said();
+    auto revived = std::make_unique<RealDataServer>(
+        first->StoreLocation(), [&] { auto a = arguments; a.insert(a.end(), {"--port", std::to_string(firstPort)}); return a; }());
+    ASSERT_TRUE(revived->Started()) << revived->Output();
+    ASSERT_TRUE(untilTurn(8)) << said();
+    join.end();
+    browsers.join();
+
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    EXPECT_EQ(Str(page["error"]), "") << report;
+    EXPECT_GE(Num(page["moves"]), 30 * kSessions) << report;
+    EXPECT_GT(Num(page["samples"]), Num(page["moves"])) << report;
+    EXPECT_EQ(List(page["bad"]).size(), 0u) << report;
+    std::fprintf(stderr, "%d sessions: %.0f moves, %.0f samples, %zu bad\n", kSessions, Num(page["moves"]),
+                 Num(page["samples"]), List(page["bad"]).size());
+    std::vector<std::string> faces;
+    for (simdjson::dom::element look : List(page["settled"])) {
+        EXPECT_TRUE(Flag(look["settled"])) << report;
+        const std::string face = Str(look["slider"]);
+        faces.push_back(face);
+        ASSERT_FALSE(face.empty()) << report;
+        const int at = std::stoi(face);
+        EXPECT_EQ(Str(look["card"]), programsCard(at)) << "the card for its own slider at " << face;
+        std::vector<std::string> row;
+        for (simdjson::dom::element c : List(look["row"]))
+            row.push_back(Str(Wrap(c)));
+        ASSERT_EQ(row.size(), 3u) << report;
+        EXPECT_EQ(row[2], std::to_string(2 * at)) << "the table for its own slider at " << face;
+    }
+    EXPECT_EQ(faces.size(), size_t(kSessions)) << report;
+    std::vector<std::string> reloaded;
+    for (simdjson::dom::element look : List(page["reloaded"])) {
+        reloaded.push_back(Str(look["slider"]));
+        EXPECT_EQ(Str(look["card"]), programsCard(std::atoi(Str(look["slider"]).c_str()))) << report;
+    }
+    EXPECT_EQ(reloaded, faces) << "the servers kept what each face showed";
+    balancer.reset();
 }
 
 // Strangers (connections that opened the program's websocket and sent no
