@@ -72,8 +72,10 @@ import { widget } from "./widgets.mjs";
     // once. Only the latest drawing of a place is shown: one overtaken by
     // a newer is dropped with whatever it is still given. A new drawing
     // whose answers did not all come good leaves the one shown, which says
-    // in a line that it was not updated and why.
-    redraw = (i) => {
+    // in a line that it was not updated and why; but a pane drawn again
+    // for a box of its own (the window resized) takes its new box whatever
+    // its answers: the one shown stands where the pane no longer is.
+    redraw = (i, moved) => {
       const shown = made[i];
       if (!shown) return;
       if (coming[i]) dropped(coming[i]);
@@ -86,7 +88,7 @@ import { widget } from "./widgets.mjs";
         if (coming[i] !== fresh) return;
         coming[i] = null;
         shown.classList.remove("updating");
-        if (!good && shown.isConnected) {
+        if (!good && shown.isConnected && !moved) {
           dropped(fresh);
           notUpdated(shown, why);
           return;
@@ -139,7 +141,7 @@ import { widget } from "./widgets.mjs";
             // A new scale lays every pane's contents out again.
             // Only what depends on a pane's size is asked for again.
             answers.reuse(() =>
-              (rescaled ? panes.map((_, i) => i) : movedPanes(before, boxes)).forEach((i) => { if (made[i]) redraw(i); }));
+              (rescaled ? panes.map((_, i) => i) : movedPanes(before, boxes)).forEach((i) => { if (made[i]) redraw(i, true); }));
             root.dataset.width = String(j.canvas[0]);
           })
           .catch(() => {});
