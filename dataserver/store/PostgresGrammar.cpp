@@ -447,7 +447,9 @@ Columns FunctionColumns(const Node& rangeFunction, std::string& name)
     const std::string function = LastName(call, "funcname");
     name = Member(rangeFunction, "alias", alias) ? RawMember(alias, "aliasname") : function;
     std::vector<std::string> defined;
-    const Node holders[] = {rangeFunction, items.size() > 1 ? items.at(1).value_unsafe() : Node()};
+    std::vector<Node> holders{rangeFunction};
+    if (items.size() > 1)
+        holders.push_back(items.at(1).value_unsafe());
     for (const Node& holder : holders) {
         Node definitions;
         simdjson::dom::array columns;
@@ -1103,13 +1105,18 @@ int64_t FormatWidths(const std::string& format)
 int64_t SizeOf(const Node& node, Sizes& sizes);
 int64_t SelectSizes(const Node& select, Sizes& sizes);
 
-std::vector<int64_t> ArgumentSizes(const Node& call, Sizes& sizes, simdjson::dom::array& items)
+// The sizes of a call's arguments, and the arguments (none where the call
+// has none: `pow()` parses).
+std::vector<int64_t> ArgumentSizes(const Node& call, Sizes& sizes, std::vector<Node>& items)
 {
     Node args;
+    simdjson::dom::array list;
     std::vector<int64_t> out;
-    if (Member(call, "args", args) && Items(args, items))
-        for (const Node item : items)
+    if (Member(call, "args", args) && Items(args, list))
+        for (const Node item : list) {
+            items.push_back(item);
             out.push_back(SizeOf(item, sizes));
+        }
     return out;
 }
 
@@ -1229,7 +1236,7 @@ bool Gathers(std::string_view name)
 int64_t CallSize(const Node& call, Sizes& sizes)
 {
     const std::string name = LastName(call, "funcname");
-    simdjson::dom::array items;
+    std::vector<Node> items;
     const std::vector<int64_t> a = ArgumentSizes(call, sizes, items);
     // The rest of the call (ORDER BY, FILTER, OVER) is read for its own calls.
     for (const char* part : {"agg_order", "agg_filter", "over"}) {
@@ -1241,12 +1248,12 @@ int64_t CallSize(const Node& call, Sizes& sizes)
     if (name == "div" || name == "mod" || name == "power" || name == "pow" || name == "log") {
         if (items.size() == 2)
             NumericWork(sizes, name,
-                        NumericDigits(items.at(0).value_unsafe(), sizes) *
-                            NumericDigits(items.at(1).value_unsafe(), sizes));
+                        NumericDigits(items.at(0), sizes) *
+                            NumericDigits(items.at(1), sizes));
         else if (items.size() == 1) // log of one argument is log10
-            NumericWork(sizes, name, std::pow(NumericDigits(items.at(0).value_unsafe(), sizes), 2));
+            NumericWork(sizes, name, std::pow(NumericDigits(items.at(0), sizes), 2));
     } else if ((name == "sqrt" || name == "exp" || name == "ln" || name == "log10") && items.size() == 1) {
-        NumericWork(sizes, name, std::pow(NumericDigits(items.at(0).value_unsafe(), sizes), 2));
+        NumericWork(sizes, name, std::pow(NumericDigits(items.at(0), sizes), 2));
     }
     sizes.overGathered = std::any_of(a.begin(), a.end(), [](int64_t size) { return size >= kGatheredValue; });
     const auto arg = [&](size_t n) { return n < a.size() ? double(a[n]) : 0.0; };
@@ -1268,18 +1275,18 @@ int64_t CallSize(const Node& call, Sizes& sizes)
         return kGatheredValue;
     }
     if (name == "repeat") {
-        const int64_t count = a.size() == 2 ? IntegerConstant(items.at(1).value_unsafe()) : -1;
+        const int64_t count = a.size() == 2 ? IntegerConstant(items.at(1)) : -1;
         return count < 0 ? unsized() : Made(sizes, name, arg(0) * double(count));
     }
     if (name == "lpad" || name == "rpad") {
-        const int64_t length = a.size() >= 2 ? IntegerConstant(items.at(1).value_unsafe()) : -1;
+        const int64_t length = a.size() >= 2 ? IntegerConstant(items.at(1)) : -1;
         return length < 0 ? unsized() : Made(sizes, name, 4.0 * double(length)); // characters of up to 4 bytes
     }
     if (name == "array_fill") {
         Node array, elements;
         simdjson::dom::array dims;
         double cells = 1;
-        if (a.size() < 2 || !Member(items.at(1).value_unsafe(), "A_ArrayExpr", array) ||
+        if (a.size() < 2 || !Member(items.at(1), "A_ArrayExpr", array) ||
             !Member(array, "elements", elements) || !Items(elements, dims))
             return unsized();
         for (const Node dim : dims) {
@@ -1291,7 +1298,7 @@ int64_t CallSize(const Node& call, Sizes& sizes)
         return Made(sizes, name, (arg(0) + 16) * cells);
     }
     if (name == "format") {
-        const std::optional<std::string> format = a.empty() ? std::nullopt : TextConstant(items.at(0).value_unsafe());
+        const std::optional<std::string> format = a.empty() ? std::nullopt : TextConstant(items.at(0));
         const int64_t widths = format ? FormatWidths(*format) : -1;
         return widths < 0 ? unsized() : Made(sizes, name, sum + 4.0 * double(widths));
     }
