@@ -361,7 +361,8 @@ TEST(PostgresGrammar, AQualifiedNameThatIsNoColumnIsACall)
 }
 
 // One row's expressions run without a cancel between their calls: a
-// statement makes at most 64 calls.
+// statement makes at most 64 calls of functions and casts, an operator
+// (which reads its sides once) weighing an eighth of one.
 TEST(PostgresGrammar, AStatementMakesABoundedNumberOfCalls)
 {
     const auto nested = [](int calls) {
@@ -370,24 +371,31 @@ TEST(PostgresGrammar, AStatementMakesABoundedNumberOfCalls)
             statement = "md5(" + statement + ")";
         return "SELECT " + statement + " FROM sales";
     };
+    const auto repeated = [](const std::string& one, const std::string& between, int times) {
+        std::string out = one;
+        for (int n = 1; n < times; ++n)
+            out += between + one;
+        return out;
+    };
     std::string error;
     EXPECT_TRUE(Check(nested(64), error)) << error;
+    // An export of 24 columns, each quoted and joined: 24 calls, 168 ||.
+    std::string columns;
+    for (int n = 0; n < 24; ++n)
+        columns += std::string(n ? " || ',' || " : "") + "'\"' || replace(region, '\"', '\"\"') || '\"' || ''";
+    columns += repeated(" || ''", "", 168 - 24 * 3 - 23 * 2);
+    size_t bars = 0;
+    for (size_t at = columns.find("||"); at != std::string::npos; at = columns.find("||", at + 2))
+        ++bars;
+    EXPECT_EQ(bars, 168u);
+    EXPECT_TRUE(Check("SELECT " + columns + " FROM sales", error)) << error;
+    EXPECT_TRUE(Check("SELECT " + repeated("amount * amount", " + ", 81) + " FROM sales", error)) << error;
     for (const std::string& statement :
-         {nested(65), std::string("SELECT ") + [] {
-              std::string sum = "amount * amount";
-              for (int n = 0; n < 40; ++n)
-                  sum += " + amount * amount";
-              return sum;
-          }() + " FROM sales",
-          std::string("SELECT region FROM sales WHERE ") + [] {
-              std::string where = "region::text = 'a'";
-              for (int n = 0; n < 40; ++n)
-                  where += " OR region::text = 'a'";
-              return where;
-          }()}) {
+         {nested(65), "SELECT region FROM sales WHERE " + repeated("region::text = 'a'", " OR ", 65),
+          "SELECT " + repeated("abs(amount)", " + ", 60) + " + " + repeated("amount", " * ", 40) + " FROM sales"}) {
         EXPECT_FALSE(Check(statement, error)) << statement;
-        EXPECT_EQ(error, "The statement may not make more than 64 calls (functions, operators and casts): "
-                         "PostgreSQL could not stop one row's calls at the time limit");
+        EXPECT_EQ(error, "The statement may not make more than 64 calls (functions and casts; an operator weighs 1/8 "
+                         "of one): PostgreSQL could not stop one row's calls at the time limit");
     }
 }
 
@@ -482,8 +490,8 @@ TEST(PostgresGrammar, OneRowsValuesAndReadsAreBounded)
 TEST(PostgresGrammar, ATableNamedLikeTheCatalogsIsQualified)
 {
     ReaderTables tables = GroupTables();
-    tables.tables["pg_class"] = {{"relname", "n"}, true};
-    tables.tables["pg_type"] = {{"typname"}, true};
+    tables.tables["pg_class"] = {{"relname", "n"}, true, {}};
+    tables.tables["pg_type"] = {{"typname"}, true, {}};
     const struct {
         const char* statement;
         const char* runnable;
