@@ -129,10 +129,14 @@ void CheckType(const Node& type, const Node* from, Walk& walk)
         return;
     }
     const bool document = TypeFromShortValue(name);
-    if ((array || document) && !(from && ShortSource(*from, array && !document)))
+    // A stored cell is at most MiniFrad::MaxTextLength bytes: its document
+    // parses within that bound.
+    Node ref;
+    const bool storedCell = from && Member(*from, "ColumnRef", ref) && StoredColumn(walk, ref);
+    if ((array || document) && !(from && (ShortSource(*from, array && !document) || (document && !array && storedCell))))
         Refuse(walk, "The statement is refused: a reader may make a value of type " + shown +
                          " on PostgreSQL only from a constant of at most " + std::to_string(kMaxReadConstant) +
-                         " characters");
+                         " characters" + (document && !array ? " or a stored cell" : ""));
 }
 
 // A name PostgreSQL reads as a call f(x) of what it is selected from.
@@ -272,10 +276,34 @@ void CheckXml(std::string_view key, const Node& value, Walk& walk)
     }
 }
 
+// The kinds of node the walk reads, each checked where it calls, names or
+// makes something (a field's name starts in lower case, a kind's in upper).
+// Any other kind is refused by its name, not sized as its parts.
+constexpr std::string_view kReadKinds[] = {
+    "SelectStmt", "ResTarget", "ColumnRef", "ParamRef", "A_Const", "A_Expr", "A_Star", "A_Indices",
+    "A_Indirection", "A_ArrayExpr", "FuncCall", "TypeCast", "TypeName", "CollateClause", "NamedArgExpr",
+    "RowExpr", "SubLink", "CaseExpr", "CaseWhen", "CoalesceExpr", "MinMaxExpr", "NullTest", "BooleanTest",
+    "BoolExpr", "SQLValueFunction", "GroupingFunc", "GroupingSet", "SortBy", "WindowDef", "RangeVar",
+    "RangeSubselect", "RangeFunction", "JoinExpr", "Alias", "WithClause", "CommonTableExpr", "CTESearchClause",
+    "CTECycleClause", "ColumnDef", "List", "String", "Integer", "Float", "Boolean", "BitString",
+    // Refused where they are met, each by its own reason.
+    "RangeTableFunc", "XmlSerialize", "XmlExpr", "IntoClause", "LockingClause", "InsertStmt", "UpdateStmt",
+    "DeleteStmt", "MergeStmt",
+};
+
+bool ReadKind(std::string_view key)
+{
+    return key.empty() || !(key[0] >= 'A' && key[0] <= 'Z') ||
+           std::find(std::begin(kReadKinds), std::end(kReadKinds), key) != std::end(kReadKinds);
+}
+
 // Every call, type and name of the tree checked, and the calls counted.
 void Visit(const Node& tree, Walk& walk)
 {
     EachField(tree, [&](std::string_view key, const Node& value, const Node& object) {
+        if (!ReadKind(key))
+            Refuse(walk, "The statement is refused: a reader's statement may not hold " + std::string(key) +
+                             " on PostgreSQL");
         if (key == "FuncCall") {
             walk.callWeight += kCallWeight;
             walk.functions.push_back(LastName(value, "funcname"));

@@ -83,6 +83,7 @@ struct Sizes {
     int64_t gatheredItem = 0;
     std::string gatheredBy;
     std::string unsized; // a size-taking call whose size is no constant
+    std::map<const char*, double>* digitsFound = nullptr; // the digits of each node found this round
     std::vector<double> rows;     // the rows of each SELECT within, where the statement tells (-1: it does not)
     double lastRows = -1;         // ... of the SELECT read last
     double gatheredTotal = 0;     // the most one gathering may hold together
@@ -198,7 +199,31 @@ double PowerDigits(double base, const Node& exponent)
 // a number, arithmetic grows its operands' digits by their sum (a quotient
 // by a scale of its own too), and anything else as many as its bytes (a
 // copy of sizes is used to size it, so nothing is counted twice).
+double NumericDigitsOnce(const Node& node, const Sizes& sizes);
+
+// A node's own place in the tree: where its first key's text is kept.
+const char* Place(const Node& node)
+{
+    simdjson::dom::object object;
+    return node.get(object) == simdjson::SUCCESS && object.size() > 0 ? (*object.begin()).key.data() : nullptr;
+}
+
+// Each node's digits are found once a round: arithmetic nested in calls
+// nested in arithmetic would otherwise be read again at every level.
 double NumericDigits(const Node& node, const Sizes& sizes)
+{
+    const char* place = Place(node);
+    if (place && sizes.digitsFound) {
+        if (const auto found = sizes.digitsFound->find(place); found != sizes.digitsFound->end())
+            return found->second;
+    }
+    const double digits = NumericDigitsOnce(node, sizes);
+    if (place && sizes.digitsFound)
+        (*sizes.digitsFound)[place] = digits;
+    return digits;
+}
+
+double NumericDigitsOnce(const Node& node, const Sizes& sizes)
 {
     Node inner, left, right;
     if (Member(node, "ColumnRef", inner)) {
@@ -624,8 +649,8 @@ int64_t SizeOf(const Node& node, Sizes& sizes)
         // jsonb's || builds the tree of both sides' values before it writes
         // the binary form it gives.
         if (name == "||" && ((Member(value, "lexpr", left) && IsJsonb(left, sizes)) ||
-                             (Member(value, "rexpr", right) && IsJsonb(right, sizes))))
-            sum *= 2;
+                             (Member(value, "rexpr", right) && IsJsonb(right, sizes))) && !sizes.overGathered)
+            sizes.made += sum;
         return Made(sizes, name, sum);
     }
     if (key == "TypeCast") {
@@ -738,6 +763,8 @@ bool CheckSizes(const Node& tree, Walk& walk, std::string& error)
         Sizes next;
         next.column = sizes.column;
         next.walk = &walk;
+        std::map<const char*, double> digitsFound;
+        next.digitsFound = &digitsFound;
         const std::map<std::string, int64_t> known = sizes.fed;
         const std::map<std::string, int64_t> knownDigits = sizes.fedDigits;
         const std::set<std::string> knownJsonb = sizes.fedJsonb;
@@ -752,6 +779,7 @@ bool CheckSizes(const Node& tree, Walk& walk, std::string& error)
         next.knownDigits = nullptr;
         next.knownJsonb = nullptr;
         sizes = std::move(next);
+        sizes.digitsFound = nullptr;
         if (grew <= 0 && settled)
             break;
         // A recursive CTE whose values grow by a constant each round grows by

@@ -294,8 +294,6 @@ TEST(PostgresGrammar, TypesOutsideTheListAreRefusedByName)
         {"SELECT q.notes::jsonb FROM (SELECT repeat('1', 9) AS notes) q", "jsonb"},
         {"SELECT notes::jsonb FROM sales, (SELECT repeat('1', 9) AS notes) q", "jsonb"},
         {"SELECT x::jsonb FROM t", "jsonb"},
-        {"SELECT notes::jsonb ->> 'k' FROM sales", "jsonb"},
-        {"SELECT s.notes::json FROM sales s", "json"},
         {"SELECT ARRAY[notes]::jsonb[] FROM sales", "jsonb[]"},
         {"SELECT (SELECT array_agg(region) FROM sales)::varchar[]", "varchar[]"},
         {"SELECT * FROM generate_series(1, 2) AS r(a jsonb)", "jsonb"},
@@ -306,14 +304,21 @@ TEST(PostgresGrammar, TypesOutsideTheListAreRefusedByName)
     EXPECT_TRUE(Check(shortConstant, why)) << why;
     EXPECT_FALSE(Check(longConstant, why));
     EXPECT_EQ(why, "The statement is refused: a reader may make a value of type jsonb on PostgreSQL only from a "
-                     "constant of at most 1048576 characters");
+                     "constant of at most 1048576 characters or a stored cell");
     for (const auto& m : made) {
         std::string error;
         EXPECT_FALSE(Check(m.statement, error)) << m.statement;
+        const bool array = std::string(m.type).find("[]") != std::string::npos;
         EXPECT_EQ(error, "The statement is refused: a reader may make a value of type " + std::string(m.type) +
-                             " on PostgreSQL only from a constant of at most 1048576 characters")
+                             " on PostgreSQL only from a constant of at most 1048576 characters" +
+                             (array ? "" : " or a stored cell"))
             << m.statement;
     }
+    // A stored cell is at most 65,535 bytes: JSON kept in a table's text
+    // column is read.
+    for (const char* stored : {"SELECT notes::jsonb ->> 'k' FROM sales", "SELECT s.notes::json -> 'a' FROM sales s",
+                               "SELECT (notes::jsonb || '{}'::jsonb) ? 'k' FROM sales WHERE notes::jsonb ? 'k'"})
+        EXPECT_TRUE(Check(stored, why)) << stored << ": " << why;
 }
 
 // PostgreSQL reads `t.f` and `(x).f` as f(t) and f(x) when what t or x names
