@@ -431,8 +431,7 @@ int64_t CallSize(const Node& call, Sizes& sizes)
     } else if (row.digits == Digits::Square && items.size() == 1) {
         NumericWork(sizes, name, std::pow(NumericDigits(items[0], sizes), 2));
     }
-    sizes.overGathered = row.reads == Reads::Whole &&
-                         std::any_of(a.begin(), a.end(), [](int64_t size) { return size >= kGatheredValue; });
+    sizes.overGathered = std::any_of(a.begin(), a.end(), [](int64_t size) { return size >= kGatheredValue; });
     const auto arg = [&](size_t n) { return n < a.size() ? double(a[n]) : 0.0; };
     double sum = 0, most = 0;
     for (const int64_t size : a) {
@@ -509,6 +508,9 @@ int64_t CallSize(const Node& call, Sizes& sizes)
     case Makes::Sum:
         break;
     }
+    // A power has as many digits as its base's times its exponent.
+    if ((name == "power" || name == "pow") && items.size() == 2)
+        return Made(sizes, name, std::max(sum + 16, PowerDigits(NumericDigits(items[0], sizes), items[1])));
     // The rest make at most the sum of their arguments (concat, overlay,
     // array_cat, json_build_object and the like), most of them far less.
     return Made(sizes, name, sum + 16);
@@ -596,10 +598,14 @@ int64_t SelectSizes(const Node& select, Sizes& sizes)
     }
     int64_t size = 0;
     simdjson::dom::object fields;
+    const bool recursive = sizes.recursive;
     if (select.get(fields) == simdjson::SUCCESS)
-        for (const auto field : fields)
+        for (const auto field : fields) {
+            sizes.recursive = field.key == "withClause" ? Flag(field.value, "recursive") : recursive;
             size = std::max(size, field.key == "larg" || field.key == "rarg" ? SelectSizes(field.value, sizes)
                                                                               : SizeOf(field.value, sizes));
+        }
+    sizes.recursive = recursive;
     sizes.scopes.pop_back();
     sizes.lastRows = sizes.rows.back();
     sizes.rows.pop_back();
@@ -648,6 +654,8 @@ int64_t SizeOf(const Node& node, Sizes& sizes)
             sum += double(side);
         // jsonb's || builds the tree of both sides' values before it writes
         // the binary form it gives.
+        if (name == "^" && sides.size() == 2)
+            sum = std::max(sum, NumericDigits(node, sizes));
         if (name == "||" && ((Member(value, "lexpr", left) && IsJsonb(left, sizes)) ||
                              (Member(value, "rexpr", right) && IsJsonb(right, sizes))) && !sizes.overGathered)
             sizes.made += sum;
@@ -665,7 +673,10 @@ int64_t SizeOf(const Node& node, Sizes& sizes)
         return size;
     }
     if (key == "A_ArrayExpr" || key == "RowExpr") {
-        const double parts = double(ChildrenSizes(value, sizes, true));
+        // An array or a row holds all its elements together.
+        double parts = 0;
+        for (const Node& element : ListOf(value, key == "RowExpr" ? "args" : "elements"))
+            parts += double(SizeOf(element, sizes));
         sizes.overGathered = parts >= double(kGatheredValue);
         return Made(sizes, key == "RowExpr" ? "ROW" : "ARRAY", parts);
     }
@@ -731,13 +742,6 @@ int64_t SizeOf(const Node& node, Sizes& sizes)
         FromItem(key, value, *sizes.walk, name, binding);
         sizes.fedColumns = std::max(sizes.fedColumns, size);
         sizes.fed[name] = std::max(sizes.fed[name], size);
-        return size;
-    }
-    if (key == "WithClause") {
-        const bool recursive = sizes.recursive;
-        sizes.recursive = Flag(value, "recursive");
-        const int64_t size = ChildrenSizes(value, sizes, false);
-        sizes.recursive = recursive;
         return size;
     }
     if (key == "NullTest" || key == "BoolExpr" || key == "BooleanTest") {
