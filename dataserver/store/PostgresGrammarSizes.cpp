@@ -432,6 +432,11 @@ int64_t CallSize(const Node& call, Sizes& sizes)
         NumericWork(sizes, name, std::pow(NumericDigits(items[0], sizes), 2));
     }
     sizes.overGathered = std::any_of(a.begin(), a.end(), [](int64_t size) { return size >= kGatheredValue; });
+    // A row at a time of a gathered value is one of the values gathered.
+    if (row.reads == Reads::ByRow && sizes.overGathered) {
+        sizes.overGathered = false;
+        return Made(sizes, name, double(sizes.gatheredItem) + 16);
+    }
     const auto arg = [&](size_t n) { return n < a.size() ? double(a[n]) : 0.0; };
     double sum = 0, most = 0;
     for (const int64_t size : a) {
