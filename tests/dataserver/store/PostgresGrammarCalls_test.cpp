@@ -3,6 +3,7 @@
 // columns, NULL, arrays, VARIADIC, nested calls, in any place of the
 // statement), the check ends with an answer, and a refusal says why; the
 // fuzz target's corpus replays with the same checks.
+#include "GuardTables.h"
 #include "dataserver/store/PostgresGrammar.h"
 #include "dataserver/store/PostgresGrammarCalls.h"
 
@@ -19,19 +20,10 @@ namespace {
 using DataServer::CheckReaderStatement;
 using DataServer::ReaderTables;
 
-ReaderTables Tables()
-{
-    ReaderTables tables;
-    tables.schema = "tarvo_g_main";
-    tables.tables["sales"].columns = {"region", "amount", "id"};
-    tables.tables["sales"].numbers = {"amount", "id"};
-    return tables;
-}
-
 // The check's answer: allowed with no reason, or refused with one.
 void ExpectAnswered(const std::string& statement)
 {
-    static const ReaderTables tables = Tables();
+    static const ReaderTables tables = guardtest::GuardTables();
     std::string runnable, error;
     const bool allowed = CheckReaderStatement(statement, tables, runnable, error);
     EXPECT_EQ(allowed, error.empty()) << statement << ": " << error;

@@ -3,6 +3,7 @@
 // gigabytes are refused with the bound they would pass, and the ordinary
 // statements beside them (an analyst's sums over stored numbers, an export
 // joined with ||, JSON kept in a text column) are let through.
+#include "GuardTables.h"
 #include "dataserver/store/PostgresGrammar.h"
 
 #include <gtest/gtest.h>
@@ -12,24 +13,11 @@
 namespace {
 
 using DataServer::CheckReaderStatement;
-using DataServer::ReaderTables;
-
-ReaderTables Tables()
-{
-    ReaderTables tables;
-    tables.schema = "tarvo_g_main";
-    tables.tables["sales"].columns = {"region", "amount", "id", "notes"};
-    tables.tables["sales"].numbers = {"amount", "id"};
-    tables.tables["lineitem"].columns = {"l_orderkey", "l_quantity", "l_extendedprice", "l_discount", "l_tax",
-                                         "l_returnflag", "l_comment"};
-    tables.tables["lineitem"].numbers = {"l_orderkey", "l_quantity", "l_extendedprice", "l_discount", "l_tax"};
-    return tables;
-}
 
 bool Check(const std::string& statement, std::string& error)
 {
     std::string runnable;
-    return CheckReaderStatement(statement, Tables(), runnable, error);
+    return CheckReaderStatement(statement, guardtest::GuardTables(), runnable, error);
 }
 
 std::string Repeated(const std::string& one, const std::string& between, int times)
