@@ -133,7 +133,8 @@ void CheckType(const Node& type, const Node* from, Walk& walk)
     // parses within that bound.
     Node ref;
     const bool storedCell = from && Member(*from, "ColumnRef", ref) && StoredColumn(walk, ref);
-    if ((array || document) && !(from && (ShortSource(*from, array && !document) || (document && !array && storedCell))))
+    const bool made = from && (ShortSource(*from, array && !document) || (document && !array && storedCell));
+    if ((array || document) && !made)
         Refuse(walk, "The statement is refused: a reader may make a value of type " + shown +
                          " on PostgreSQL only from a constant of at most " + std::to_string(kMaxReadConstant) +
                          " characters" + (document && !array ? " or a stored cell" : ""));

@@ -35,7 +35,11 @@ using enum Reads;
 // the text searches, and the containment and overlap of arrays and of
 // jsonb. Such a call runs only when its multiplying argument (for the
 // containments: either side) is a constant of at most kMaxProductConstant
-// characters (kMaxProductConstant).
+// characters.
+//
+// Each row: the name, how its cost grows, what it makes of its arguments,
+// the digits of the number it gives, and how it reads its arguments (see
+// PostgresGrammarCalls.h).
 constexpr ReaderFunction kReaderFunctions[] = {
     // Aggregates and window functions.
     {"count",                      Linear,       Number,      AsBytes,  Whole},
@@ -320,12 +324,14 @@ constexpr ReaderFunction kReaderFunctions[] = {
 // and intersections (<->, ?#, ##), text search and jsonpath matches are not
 // listed: over paths and polygons they compute the product of the points.
 constexpr ReaderOperator kReaderOperators[] = {
-    {"+", Linear}, {"-", Linear}, {"*", Linear}, {"/", Linear}, {"%", Linear}, {"^", Linear}, {"@", Linear}, {"|/", Linear}, {"||/", Linear}, {"&", Linear}, {"|", Linear}, {"#", Linear}, {"~", Linear}, {"<<", Linear},
-    {">>", Linear}, {"=", Linear}, {"<>", Linear}, {"!=", Linear}, {"<", Linear}, {">", Linear}, {"<=", Linear}, {">=", Linear}, {"||", Linear}, {"~~", Linear}, {"!~~", Linear}, {"~~*", Linear}, {"!~~*", Linear},
-    {"~*", Linear}, {"!~", Linear}, {"!~*", Linear}, {"^@", Linear}, {"->", Linear}, {"->>", Linear}, {"#>", Linear}, {"#>>", Linear}, {"?", Linear}, {"between", Linear}, {"not between", Linear},
-    {"between symmetric", Linear}, {"not between symmetric", Linear},
-    {"@>", ShortEither}, {"<@", ShortEither}, {"&&", ShortEither}, {"?|", ShortEither},
-    {"?&", ShortEither},
+    {"+", Linear}, {"-", Linear}, {"*", Linear}, {"/", Linear}, {"%", Linear}, {"^", Linear}, {"@", Linear},
+    {"|/", Linear}, {"||/", Linear}, {"&", Linear}, {"|", Linear}, {"#", Linear}, {"~", Linear}, {"<<", Linear},
+    {">>", Linear}, {"=", Linear}, {"<>", Linear}, {"!=", Linear}, {"<", Linear}, {">", Linear}, {"<=", Linear},
+    {">=", Linear}, {"||", Linear}, {"~~", Linear}, {"!~~", Linear}, {"~~*", Linear}, {"!~~*", Linear},
+    {"~*", Linear}, {"!~", Linear}, {"!~*", Linear}, {"^@", Linear}, {"->", Linear}, {"->>", Linear},
+    {"#>", Linear}, {"#>>", Linear}, {"?", Linear}, {"between", Linear}, {"not between", Linear},
+    {"between symmetric", Linear}, {"not between symmetric", Linear}, {"@>", ShortEither}, {"<@", ShortEither},
+    {"&&", ShortEither}, {"?|", ShortEither}, {"?&", ShortEither},
 };
 
 constexpr std::string_view kShadowedOperators[] = {"-"};
@@ -389,12 +395,18 @@ bool ShadowedOperator(std::string_view name)
 {
     return Lists(std::begin(kShadowedOperators), std::end(kShadowedOperators), name);
 }
-bool ReaderType(std::string_view name) { return Lists(std::begin(kReaderTypes), std::end(kReaderTypes), name); }
+bool ReaderType(std::string_view name)
+{
+    return Lists(std::begin(kReaderTypes), std::end(kReaderTypes), name);
+}
 bool TypeFromShortValue(std::string_view name)
 {
     return Lists(std::begin(kTypesFromConstants), std::end(kTypesFromConstants), name);
 }
-bool OtherType(std::string_view name) { return Lists(std::begin(kOtherTypes), std::end(kOtherTypes), name); }
+bool OtherType(std::string_view name)
+{
+    return Lists(std::begin(kOtherTypes), std::end(kOtherTypes), name);
+}
 
 namespace {
 
@@ -407,7 +419,8 @@ constexpr std::array<std::string_view, 22> kRefusedFunctions = {
     "pg_notify", "set_config", "query_to_xml", "query_to_xmlschema", "query_to_xml_and_xmlschema",
     "cursor_to_xml", "cursor_to_xmlschema", "ts_stat", "ts_rewrite", "pg_cancel_backend", "pg_terminate_backend",
     "pg_export_snapshot", "pg_logical_emit_message", "nextval", "setval", "pg_reload_conf", "pg_rotate_logfile",
-    "pg_switch_wal", "pg_create_restore_point", "pg_promote", "pg_import_system_collations", "pg_log_backend_memory_contexts"};
+    "pg_switch_wal", "pg_create_restore_point", "pg_promote", "pg_import_system_collations",
+    "pg_log_backend_memory_contexts"};
 constexpr std::array<std::string_view, 10> kRefusedPrefixes = {
     "pg_advisory_", "pg_try_advisory_", "txid_", "pg_current_xact_id", "lo_", "dblink", "pg_stat_reset",
     "pg_replication_", "pg_create_", "pg_drop_"};
@@ -419,7 +432,8 @@ constexpr std::array<std::string_view, 10> kRefusedPrefixes = {
 bool ReaderMayNotCall(const std::string& function)
 {
     const std::string name = LowerAscii(function);
-    if (std::find(Grammar::kRefusedFunctions.begin(), Grammar::kRefusedFunctions.end(), name) != Grammar::kRefusedFunctions.end())
+    const auto& refused = Grammar::kRefusedFunctions;
+    if (std::find(refused.begin(), refused.end(), name) != refused.end())
         return true;
     return std::any_of(Grammar::kRefusedPrefixes.begin(), Grammar::kRefusedPrefixes.end(),
                        [&](std::string_view prefix) { return name.rfind(prefix, 0) == 0; });

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -191,8 +192,28 @@ bool NumericOperator(std::string_view name) { return name == "*" || name == "/" 
 // constant integer exponent, or else as many as a numeric holds.
 double PowerDigits(double base, const Node& exponent)
 {
-    const int64_t n = IntegerConstant(exponent);
-    return n < 0 ? kMaxNumericDigits : std::min(kMaxNumericDigits, std::max(base, 1.0) * double(std::max<int64_t>(n, 1)));
+    double n = double(IntegerConstant(exponent));
+    if (n < 0) { // a fraction's whole part and one
+        Node inner, value, text;
+        const Node* of = &exponent;
+        if (Member(exponent, "TypeCast", inner) && Member(inner, "arg", value))
+            of = &value;
+        if (Member(*of, "A_Const", inner) && Member(inner, "fval", value) && Member(value, "fval", text))
+            n = std::floor(std::abs(std::atof(std::string(TextOf(text)).c_str()))) + 1;
+    }
+    if (!(n >= 0) || n >= kMaxNumericDigits)
+        return kMaxNumericDigits;
+    return std::min(kMaxNumericDigits, std::max(base, 1.0) * std::max(n, 1.0));
+}
+
+double NumericDigits(const Node& node, const Sizes& sizes);
+
+// The work of a power: its operands' digits together, or for a long
+// result the squarings it is made by (the last of half its digits, and a
+// third more for those before it).
+double PowerWork(double base, const Node& exponent, const Sizes& sizes)
+{
+    return std::max(base * NumericDigits(exponent, sizes), std::pow(PowerDigits(base, exponent), 2) / 3);
 }
 
 // The digits a numeric operand may have: a stored cell read as it is holds
@@ -420,11 +441,10 @@ int64_t CallSize(const Node& call, Sizes& sizes)
         Reads(sizes, name, a);
     if (row.digits == Digits::Product) {
         if (items.size() == 2) {
-            const double base = NumericDigits(items[0], sizes), exponent = NumericDigits(items[1], sizes);
-            double work = base * exponent;
-            if (name == "power" || name == "pow")
-                work = std::max(work, std::pow(PowerDigits(base, items[1]), 2) / 3);
-            NumericWork(sizes, name, work);
+            const double first = NumericDigits(items[0], sizes);
+            NumericWork(sizes, name,
+                        name == "power" || name == "pow" ? PowerWork(first, items[1], sizes)
+                                                          : first * NumericDigits(items[1], sizes));
         } else if (items.size() == 1) { // log of one argument is log10
             NumericWork(sizes, name, std::pow(NumericDigits(items[0], sizes), 2));
         }
@@ -651,7 +671,9 @@ int64_t SizeOf(const Node& node, Sizes& sizes)
         const std::string name = LastName(value, "name");
         Reads(sizes, name, sides);
         if (NumericOperator(name) && sides.size() == 2 && RawMember(value, "kind") == "AEXPR_OP")
-            NumericWork(sizes, name, NumericDigits(left, sizes) * NumericDigits(right, sizes));
+            NumericWork(sizes, name,
+                        name == "^" ? PowerWork(NumericDigits(left, sizes), right, sizes)
+                                    : NumericDigits(left, sizes) * NumericDigits(right, sizes));
         sizes.overGathered =
             std::any_of(sides.begin(), sides.end(), [](int64_t side) { return side >= kGatheredValue; });
         double sum = 0;

@@ -56,6 +56,7 @@ TEST(PostgresGrammarSizes, StatementsThatGrowABackendPastItsBoundAreRefused)
         {"SELECT (2::numeric ^ 430000) / (3::numeric ^ 270000)", kNumeric + "/ could take"},
         {"SELECT power(2::numeric, 430000) * power(7::numeric, 200000)", kNumeric + "* could take"},
         {"SELECT x / y FROM (SELECT 2::numeric ^ 430000 AS x, 3::numeric ^ 270000 AS y) s", kNumeric + "/ could take"},
+        {"SELECT 2::numeric ^ 430000 + 3::numeric ^ 270000", kNumeric + "^ could take"},
         // Gathered over rows the statement counts.
         {"SELECT cardinality(array_agg(repeat('x', 1048576))) FROM generate_series(1, 100000)",
          kGathers + "array_agg (its rows could give 104857600000)"},
@@ -90,7 +91,8 @@ TEST(PostgresGrammarSizes, StatementsThatGrowABackendPastItsBoundAreRefused)
              "SELECT length(format('" + Repeated("%1$s", "", 9) + "', repeat('a', 100000)))",
              std::string("SELECT length(translate(repeat('a', 200000000), 'a', 'b'))"),
              std::string("SELECT concat_ws(',', VARIADIC ARRAY['a', 'b']), concat_ws(', ', region, notes) FROM sales"),
-             std::string("SELECT 2::numeric ^ 4000, power(amount::numeric, 3) FROM sales"),
+             std::string("SELECT 2::numeric ^ 4000, power(amount::numeric, 3), amount ^ 0.5 + id ^ 0.5, 2::numeric ^ "
+                         "430000 FROM sales"),
              std::string("SELECT cardinality(array_agg(repeat('x', 1000))) FROM generate_series(1, 100000)"),
              std::string("SELECT length(string_agg(region, ',') OVER (PARTITION BY id)) FROM sales"),
              std::string("WITH RECURSIVE t(id, path) AS (SELECT id, region FROM sales UNION SELECT s.id, s.region "
