@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -189,19 +188,11 @@ int64_t Made(Sizes& sizes, const std::string& by, double bytes)
 bool NumericOperator(std::string_view name) { return name == "*" || name == "/" || name == "%" || name == "^"; }
 
 // The digits of a power of a base of so many digits: the base's times a
-// constant integer exponent, or else as many as a numeric holds.
+// constant exponent, or else as many as a numeric holds.
 double PowerDigits(double base, const Node& exponent)
 {
-    double n = double(IntegerConstant(exponent));
-    if (n < 0) { // a fraction's whole part and one
-        Node inner, value, text;
-        const Node* of = &exponent;
-        if (Member(exponent, "TypeCast", inner) && Member(inner, "arg", value))
-            of = &value;
-        if (Member(*of, "A_Const", inner) && Member(inner, "fval", value) && Member(value, "fval", text))
-            n = std::floor(std::abs(std::atof(std::string(TextOf(text)).c_str()))) + 1;
-    }
-    if (!(n >= 0) || n >= kMaxNumericDigits)
+    const double n = double(IntegerConstant(exponent)); // a fraction's rounded up
+    if (n < 0 || n >= kMaxNumericDigits)
         return kMaxNumericDigits;
     return std::min(kMaxNumericDigits, std::max(base, 1.0) * std::max(n, 1.0));
 }

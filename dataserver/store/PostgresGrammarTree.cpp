@@ -4,6 +4,8 @@
 #include "dataserver/store/DataStore.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace DataServer::Grammar {
 
@@ -139,6 +141,15 @@ int64_t IntegerConstant(const Node& node)
         if (!Member(value, "ival", number))
             return 0; // the parser leaves 0 out
         return number.get(out) == simdjson::SUCCESS ? std::max<int64_t>(out, 0) : -1;
+    }
+    // A number written with a point or an exponent, or past an integer's
+    // range (1e6, 2.5, 10000000000): PostgreSQL rounds it where it takes
+    // an integer, and this is at least that.
+    if (Member(node, "A_Const", inner) && Member(inner, "fval", value) && Member(value, "fval", number)) {
+        const double read = std::strtod(std::string(TextOf(number)).c_str(), nullptr);
+        if (!std::isfinite(read))
+            return -1;
+        return int64_t(std::clamp(std::ceil(read), 0.0, double(int64_t(1) << 52)));
     }
     return -1;
 }

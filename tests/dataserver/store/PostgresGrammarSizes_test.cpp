@@ -43,8 +43,9 @@ TEST(PostgresGrammarSizes, StatementsThatGrowABackendPastItsBoundAreRefused)
         std::string refusal; // the start of the refusal
     } refused[] = {
         // An argument a format names again and again is read each time.
-        {"SELECT length(format('" + Repeated("%1$s", "", 9000) + "', repeat('a', 100000)))",
+        {"SELECT length(format('" + Repeated("%1$s", "", 9000) + "', repeat('a', 1e5)))",
          kValue + "format could make"},
+        {"SELECT length(repeat('ab', 1.5e8))", kValue + "repeat could make 300000000)"},
         {"SELECT length(format('%s %2$s %2$s %2$s', 'a', repeat('a', 100000000)))", kValue + "format could make"},
         // Each character may become one of four bytes.
         {"SELECT length(translate(repeat('a', 200000000), 'a', '\xF0\x9D\x84\x9E'))", kValue + "translate could make"},
@@ -88,7 +89,8 @@ TEST(PostgresGrammarSizes, StatementsThatGrowABackendPastItsBoundAreRefused)
     }
     // The same shapes within their bounds.
     for (const std::string& statement : {
-             "SELECT length(format('" + Repeated("%1$s", "", 9) + "', repeat('a', 100000)))",
+             "SELECT length(format('" + Repeated("%1$s", "", 9) + "', repeat('a', 100000))), repeat('ab', 1e3), "
+             "lpad('x', 2.5)",
              std::string("SELECT length(translate(repeat('a', 200000000), 'a', 'b'))"),
              std::string("SELECT concat_ws(',', VARIADIC ARRAY['a', 'b']), concat_ws(', ', region, notes) FROM sales"),
              std::string("SELECT 2::numeric ^ 4000, power(amount::numeric, 3), amount ^ 0.5 + id ^ 0.5, 2::numeric ^ "
