@@ -17,7 +17,7 @@
 
 namespace DataServer {
 
-using namespace Grammar;
+namespace Grammar {
 
 namespace {
 
@@ -372,8 +372,11 @@ bool Read(const std::string& statement, const ReaderTables* tables, Walk& walk, 
 
 } // namespace
 
+} // namespace Grammar
+
 bool CalledFunctions(const std::string& statement, std::vector<std::string>& functions, std::string& error)
 {
+    using namespace Grammar;
     simdjson::dom::parser parser;
     Node tree;
     if (!Parse(statement, parser, tree, error))
@@ -389,6 +392,7 @@ bool CalledFunctions(const std::string& statement, std::vector<std::string>& fun
 bool CheckReaderStatement(const std::string& statement, const ReaderTables& tables, std::string& runnable,
                           std::string& error)
 {
+    using namespace Grammar;
     Walk walk;
     if (!Read(statement, &tables, walk, error))
         return false;

@@ -160,7 +160,7 @@ std::vector<int64_t> ArgumentSizes(const Node& call, Sizes& sizes, std::vector<N
     return out;
 }
 
-void Reads(Sizes& sizes, const std::string& by, const std::vector<int64_t>& arguments)
+void CountReads(Sizes& sizes, const std::string& by, const std::vector<int64_t>& arguments)
 {
     double total = 0;
     for (const int64_t size : arguments)
@@ -401,7 +401,7 @@ bool IsJsonb(const Node& node, const Sizes& sizes)
 
 // A gathering over rows: each value it gathers within kMaxGatheredItem,
 // and all it gathers within kMaxGatheredTotal where the rows are known.
-void Gathered(Sizes& sizes, const std::string& by, double item, double rows)
+void Gathering(Sizes& sizes, const std::string& by, double item, double rows)
 {
     if (int64_t(item) > sizes.gatheredItem) {
         sizes.gatheredItem = Capped(item);
@@ -429,7 +429,7 @@ int64_t CallSize(const Node& call, Sizes& sizes)
             SizeOf(inner, sizes);
     }
     if (row.reads == Reads::Whole)
-        Reads(sizes, name, a);
+        CountReads(sizes, name, a);
     if (row.digits == Digits::Product) {
         if (items.size() == 2) {
             const double first = NumericDigits(items[0], sizes);
@@ -461,7 +461,7 @@ int64_t CallSize(const Node& call, Sizes& sizes)
     };
     switch (row.makes) {
     case Makes::Gathered:
-        Gathered(sizes, name, most, sizes.rows.empty() ? -1 : sizes.rows.back());
+        Gathering(sizes, name, most, sizes.rows.empty() ? -1 : sizes.rows.back());
         return kGatheredValue;
     case Makes::Repeat: {
         const int64_t count = a.size() == 2 ? IntegerConstant(items[1]) : -1;
@@ -660,7 +660,7 @@ int64_t SizeOf(const Node& node, Sizes& sizes)
         if (Member(value, "rexpr", right))
             sides.push_back(SizeOf(right, sizes));
         const std::string name = LastName(value, "name");
-        Reads(sizes, name, sides);
+        CountReads(sizes, name, sides);
         if (NumericOperator(name) && sides.size() == 2 && RawMember(value, "kind") == "AEXPR_OP")
             NumericWork(sizes, name,
                         name == "^" ? PowerWork(NumericDigits(left, sizes), right, sizes)
@@ -684,7 +684,7 @@ int64_t SizeOf(const Node& node, Sizes& sizes)
         Node argument, type;
         const int64_t size = Member(value, "arg", argument) ? SizeOf(argument, sizes) : 0;
         const std::string to = Member(value, "typeName", type) ? LastName(type, "names") : std::string();
-        Reads(sizes, to.empty() ? "a cast" : "a cast to " + to, {size});
+        CountReads(sizes, to.empty() ? "a cast" : "a cast to " + to, {size});
         // jsonb holds its values in a binary form some times the text's size.
         if (to == "jsonb" && !(Member(value, "arg", argument) && IsJsonb(argument, sizes)))
             return Made(sizes, "a cast to jsonb", kJsonbGrowth * double(size));
@@ -750,7 +750,7 @@ int64_t SizeOf(const Node& node, Sizes& sizes)
         }
         if (key != "SubLink" || RawMember(value, "subLinkType") != "ARRAY_SUBLINK")
             return size;
-        Gathered(sizes, "ARRAY(SELECT ...)", double(size), sizes.lastRows);
+        Gathering(sizes, "ARRAY(SELECT ...)", double(size), sizes.lastRows);
         return kGatheredValue;
     }
     if (key == "RangeFunction") {

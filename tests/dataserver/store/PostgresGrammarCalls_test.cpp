@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+namespace grammar_calls {
 namespace {
 
 using DataServer::CheckReaderStatement;
@@ -160,3 +161,4 @@ TEST(PostgresGrammarCalls, CallsWithNoArgumentAreAnswered)
 }
 
 } // namespace
+} // namespace grammar_calls

@@ -10,6 +10,7 @@
 
 #include <string>
 
+namespace grammar_sizes {
 namespace {
 
 using DataServer::CheckReaderStatement;
@@ -166,3 +167,4 @@ TEST(PostgresGrammarSizes, NodeKindsTheWalkDoesNotReadAreRefusedByName)
 }
 
 } // namespace
+} // namespace grammar_sizes

@@ -6,6 +6,7 @@
 
 #include "data/values/ColumnTypes.h"
 
+namespace guard_rows {
 namespace {
 
 using DataServer::QueryLimits;
@@ -89,3 +90,4 @@ INSTANTIATE_TEST_SUITE_P(Postgres, PostgresGuardRows, ::testing::Values(StoreKin
                          tarvo::test::StoreKindName);
 
 } // namespace
+} // namespace guard_rows
