@@ -84,6 +84,7 @@ struct Sizes {
     std::string gatheredBy;
     std::string unsized; // a size-taking call whose size is no constant
     std::map<const char*, double>* digitsFound = nullptr; // the digits of each node found this round
+    std::map<const char*, bool>* jsonbFound = nullptr;    // ... and whether it is jsonb
     std::vector<double> rows;     // the rows of each SELECT within, where the statement tells (-1: it does not)
     double lastRows = -1;         // ... of the SELECT read last
     double gatheredTotal = 0;     // the most one gathering may hold together
@@ -364,7 +365,22 @@ double FormatSize(const std::string& format, const std::vector<double>& argument
 // Whether a value is jsonb (or json): a cast to it, what a jsonb function
 // makes, a jsonb operator over one, or a column of a CTE or subquery that
 // gives one.
+bool IsJsonbOnce(const Node& node, const Sizes& sizes);
+
 bool IsJsonb(const Node& node, const Sizes& sizes)
+{
+    const char* place = Place(node);
+    if (place && sizes.jsonbFound) {
+        if (const auto found = sizes.jsonbFound->find(place); found != sizes.jsonbFound->end())
+            return found->second;
+    }
+    const bool jsonb = IsJsonbOnce(node, sizes);
+    if (place && sizes.jsonbFound)
+        (*sizes.jsonbFound)[place] = jsonb;
+    return jsonb;
+}
+
+bool IsJsonbOnce(const Node& node, const Sizes& sizes)
 {
     std::string_view kind;
     Node value, type, left, right;
@@ -787,6 +803,8 @@ bool CheckSizes(const Node& tree, Walk& walk, std::string& error)
         next.walk = &walk;
         std::map<const char*, double> digitsFound;
         next.digitsFound = &digitsFound;
+        std::map<const char*, bool> jsonbFound;
+        next.jsonbFound = &jsonbFound;
         const std::map<std::string, int64_t> known = sizes.fed;
         const std::map<std::string, int64_t> knownDigits = sizes.fedDigits;
         const std::set<std::string> knownJsonb = sizes.fedJsonb;
@@ -802,6 +820,7 @@ bool CheckSizes(const Node& tree, Walk& walk, std::string& error)
         next.knownJsonb = nullptr;
         sizes = std::move(next);
         sizes.digitsFound = nullptr;
+        sizes.jsonbFound = nullptr;
         if (grew <= 0 && settled)
             break;
         // A recursive CTE whose values grow by a constant each round grows by
