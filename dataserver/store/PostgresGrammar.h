@@ -17,6 +17,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@ namespace DataServer {
 struct ReaderTable {
     std::vector<std::string> columns;
     bool shadowed = false;
+    std::set<std::string> numbers; // the columns that hold numbers (integers, doubles)
 };
 
 // What a statement may read: the group's schema and its tables, by their

@@ -389,10 +389,13 @@ bool ReaderRead::Begin(const std::string& group, const std::string& schema,
 bool ReaderRead::Guard(const std::string& schema, const std::string& text, std::string& runnable)
 {
     // The group's tables, and the catalogs' relations whose names the
-    // statement's text holds (a name it does not hold it cannot read).
+    // statement's text holds (a name it does not hold it cannot read); which
+    // columns hold numbers (int2, int4, int8, float4, float8), whose cast to
+    // numeric is short.
     Result read = Run(m_db,
                       "SELECT n.nspname, c.relname, a.attname, EXISTS (SELECT 1 FROM pg_catalog.pg_class k "
-                      "WHERE k.relnamespace = 'pg_catalog'::pg_catalog.regnamespace AND k.relname = c.relname) "
+                      "WHERE k.relnamespace = 'pg_catalog'::pg_catalog.regnamespace AND k.relname = c.relname), "
+                      "a.atttypid IN (21, 23, 20, 700, 701) "
                       "FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
                       "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 "
                       "AND NOT a.attisdropped WHERE c.relkind IN ('r', 'v', 'm', 'f', 'p') AND (n.nspname = $1 "
@@ -413,6 +416,8 @@ bool ReaderRead::Guard(const std::string& schema, const std::string& text, std::
             columns.push_back(read.Value(r, 2));
         if (group)
             tables.tables[read.Value(r, 1)].shadowed = read.Value(r, 3) == "t";
+        if (group && !read.Null(r, 2) && read.Value(r, 4) == "t")
+            tables.tables[read.Value(r, 1)].numbers.insert(read.Value(r, 2));
     }
     return CheckReaderStatement(text, tables, runnable, m_why);
 }

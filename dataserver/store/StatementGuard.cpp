@@ -24,7 +24,7 @@ namespace DataServer {
 
 namespace {
 
-constexpr std::array<std::string_view, 96> kSafeFunctions = {
+constexpr std::string_view kSafeFunctions[] = {
     "abs", "char", "coalesce", "format", "printf", "glob", "hex", "ifnull", "iif", "instr", "length", "like",
     "likelihood", "likely", "lower", "ltrim", "max", "min", "nullif", "quote", "replace", "round", "rtrim", "sign",
     "substr", "substring", "trim", "typeof", "unicode", "unlikely", "upper", "random", "date", "time", "datetime",
@@ -32,8 +32,14 @@ constexpr std::array<std::string_view, 96> kSafeFunctions = {
     "dense_rank", "percent_rank", "cume_dist", "ntile", "lag", "lead", "first_value", "last_value", "nth_value",
     "acos", "acosh", "asin", "asinh", "atan", "atan2", "atanh", "ceil", "ceiling", "cos", "cosh", "degrees", "exp",
     "floor", "ln", "log", "log10", "log2", "mod", "pi", "pow", "power", "radians", "sin", "sinh", "sqrt", "tan",
-    "tanh", "trunc", "json", "json_extract", "json_type", "json_valid", "json_array_length", "->", "->>",
-    "octet_length", "concat", "string_agg", "median"};
+    "tanh", "trunc", "octet_length", "concat", "string_agg", "median",
+    // JSON: each reads and makes its arguments once (not json_patch, whose
+    // merge looks every key of one object up in the other).
+    "json", "json_extract", "json_type", "json_valid", "json_array_length", "->", "->>", "json_array",
+    "json_object", "json_insert", "json_replace", "json_set", "json_remove", "json_quote", "json_group_array",
+    "json_group_object", "json_pretty", "json_error_position", "jsonb", "jsonb_array", "jsonb_object",
+    "jsonb_extract", "jsonb_insert", "jsonb_replace", "jsonb_set", "jsonb_remove", "jsonb_group_array",
+    "jsonb_group_object"};
 
 struct GuardState {
     const std::set<std::string>* readable = nullptr; // lower case
@@ -142,7 +148,7 @@ struct Connection {
 
 bool SafeFunction(const std::string& name)
 {
-    return std::find(kSafeFunctions.begin(), kSafeFunctions.end(), name) != kSafeFunctions.end();
+    return std::find(std::begin(kSafeFunctions), std::end(kSafeFunctions), name) != std::end(kSafeFunctions);
 }
 
 int ReadConnectionFlags() { return SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX; }

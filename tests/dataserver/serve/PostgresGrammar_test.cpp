@@ -294,8 +294,6 @@ TEST(PostgresGrammar, TypesOutsideTheListAreRefusedByName)
         {"SELECT q.notes::jsonb FROM (SELECT repeat('1', 9) AS notes) q", "jsonb"},
         {"SELECT notes::jsonb FROM sales, (SELECT repeat('1', 9) AS notes) q", "jsonb"},
         {"SELECT x::jsonb FROM t", "jsonb"},
-        {"SELECT notes::jsonb ->> 'k' FROM sales", "jsonb"},
-        {"SELECT s.notes::json FROM sales s", "json"},
         {"SELECT ARRAY[notes]::jsonb[] FROM sales", "jsonb[]"},
         {"SELECT (SELECT array_agg(region) FROM sales)::varchar[]", "varchar[]"},
         {"SELECT * FROM generate_series(1, 2) AS r(a jsonb)", "jsonb"},
@@ -306,14 +304,21 @@ TEST(PostgresGrammar, TypesOutsideTheListAreRefusedByName)
     EXPECT_TRUE(Check(shortConstant, why)) << why;
     EXPECT_FALSE(Check(longConstant, why));
     EXPECT_EQ(why, "The statement is refused: a reader may make a value of type jsonb on PostgreSQL only from a "
-                     "constant of at most 1048576 characters");
+                     "constant of at most 1048576 characters or a stored cell");
     for (const auto& m : made) {
         std::string error;
         EXPECT_FALSE(Check(m.statement, error)) << m.statement;
+        const bool array = std::string(m.type).find("[]") != std::string::npos;
         EXPECT_EQ(error, "The statement is refused: a reader may make a value of type " + std::string(m.type) +
-                             " on PostgreSQL only from a constant of at most 1048576 characters")
+                             " on PostgreSQL only from a constant of at most 1048576 characters" +
+                             (array ? "" : " or a stored cell"))
             << m.statement;
     }
+    // A stored cell is at most 65,535 bytes: JSON kept in a table's text
+    // column is read.
+    for (const char* stored : {"SELECT notes::jsonb ->> 'k' FROM sales", "SELECT s.notes::json -> 'a' FROM sales s",
+                               "SELECT (notes::jsonb || '{}'::jsonb) ? 'k' FROM sales WHERE notes::jsonb ? 'k'"})
+        EXPECT_TRUE(Check(stored, why)) << stored << ": " << why;
 }
 
 // PostgreSQL reads `t.f` and `(x).f` as f(t) and f(x) when what t or x names
@@ -361,7 +366,8 @@ TEST(PostgresGrammar, AQualifiedNameThatIsNoColumnIsACall)
 }
 
 // One row's expressions run without a cancel between their calls: a
-// statement makes at most 64 calls.
+// statement makes at most 64 calls of functions and casts, an operator
+// (which reads its sides once) weighing an eighth of one.
 TEST(PostgresGrammar, AStatementMakesABoundedNumberOfCalls)
 {
     const auto nested = [](int calls) {
@@ -370,24 +376,31 @@ TEST(PostgresGrammar, AStatementMakesABoundedNumberOfCalls)
             statement = "md5(" + statement + ")";
         return "SELECT " + statement + " FROM sales";
     };
+    const auto repeated = [](const std::string& one, const std::string& between, int times) {
+        std::string out = one;
+        for (int n = 1; n < times; ++n)
+            out += between + one;
+        return out;
+    };
     std::string error;
     EXPECT_TRUE(Check(nested(64), error)) << error;
+    // An export of 24 columns, each quoted and joined: 24 calls, 168 ||.
+    std::string columns;
+    for (int n = 0; n < 24; ++n)
+        columns += std::string(n ? " || ',' || " : "") + "'\"' || replace(region, '\"', '\"\"') || '\"' || ''";
+    columns += repeated(" || ''", "", 168 - 24 * 3 - 23 * 2);
+    size_t bars = 0;
+    for (size_t at = columns.find("||"); at != std::string::npos; at = columns.find("||", at + 2))
+        ++bars;
+    EXPECT_EQ(bars, 168u);
+    EXPECT_TRUE(Check("SELECT " + columns + " FROM sales", error)) << error;
+    EXPECT_TRUE(Check("SELECT " + repeated("amount * amount", " + ", 81) + " FROM sales", error)) << error;
     for (const std::string& statement :
-         {nested(65), std::string("SELECT ") + [] {
-              std::string sum = "amount * amount";
-              for (int n = 0; n < 40; ++n)
-                  sum += " + amount * amount";
-              return sum;
-          }() + " FROM sales",
-          std::string("SELECT region FROM sales WHERE ") + [] {
-              std::string where = "region::text = 'a'";
-              for (int n = 0; n < 40; ++n)
-                  where += " OR region::text = 'a'";
-              return where;
-          }()}) {
+         {nested(65), "SELECT region FROM sales WHERE " + repeated("region::text = 'a'", " OR ", 65),
+          "SELECT " + repeated("abs(amount)", " + ", 60) + " + " + repeated("amount", " * ", 40) + " FROM sales"}) {
         EXPECT_FALSE(Check(statement, error)) << statement;
-        EXPECT_EQ(error, "The statement may not make more than 64 calls (functions, operators and casts): "
-                         "PostgreSQL could not stop one row's calls at the time limit");
+        EXPECT_EQ(error, "The statement may not make more than 64 calls (functions and casts; an operator weighs 1/8 "
+                         "of one): PostgreSQL could not stop one row's calls at the time limit");
     }
 }
 
@@ -482,8 +495,8 @@ TEST(PostgresGrammar, OneRowsValuesAndReadsAreBounded)
 TEST(PostgresGrammar, ATableNamedLikeTheCatalogsIsQualified)
 {
     ReaderTables tables = GroupTables();
-    tables.tables["pg_class"] = {{"relname", "n"}, true};
-    tables.tables["pg_type"] = {{"typname"}, true};
+    tables.tables["pg_class"] = {{"relname", "n"}, true, {}};
+    tables.tables["pg_type"] = {{"typname"}, true, {}};
     const struct {
         const char* statement;
         const char* runnable;

@@ -131,6 +131,34 @@ TEST_F(StatementGuard, ExpressionColumnsWidenToTheirValues)
     EXPECT_EQ(cells[4999], (std::vector<std::string>{"last", "4999"}));
 }
 
+TEST_F(StatementGuard, JsonIsMadeAndReadByTheJsonFunctions)
+{
+    MiniFrad result;
+    std::string error;
+    ASSERT_TRUE(store.Query("main",
+                            "SELECT json_object('region', region, 'amount', amount) AS one, "
+                            "json_array(region, amount) AS pair, json_set('{}', '$.r', region) AS sets, "
+                            "json_remove(json_object('a', 1, 'b', 2), '$.a') AS removed, json_quote(region) AS quoted "
+                            "FROM sales WHERE amount > 3 ORDER BY amount",
+                            QueryLimits{}, result, error))
+        << error;
+    EXPECT_EQ(Cells(result), (std::vector<std::vector<std::string>>{
+                                 {R"({"region":"north","amount":4.0})", R"(["north",4.0])", R"({"r":"north"})",
+                                  R"({"b":2})", R"("north")"},
+                                 {R"({"region":"north","amount":10.0})", R"(["north",10.0])", R"({"r":"north"})",
+                                  R"({"b":2})", R"("north")"}}));
+    ASSERT_TRUE(store.Query("main",
+                            "SELECT json_group_array(region) AS regions, json_group_object(region, amount) AS last, "
+                            "json_extract(json_group_array(amount), '$[1]') AS second FROM sales",
+                            QueryLimits{}, result, error))
+        << error;
+    EXPECT_EQ(Cells(result), (std::vector<std::vector<std::string>>{
+                                 {R"(["north","south","north"])", R"({"north":10.0,"south":2.5,"north":4.0})", "2.5"}}));
+    // A merge looks each key of one object up in the other: not a reader's.
+    EXPECT_NE(Refusal("SELECT json_patch(json_object('a', region), '{}') FROM sales").find("function json_patch"),
+              std::string::npos);
+}
+
 TEST(StatementGuardFunctions, OnlyPlainFunctionsAreSafe)
 {
     for (const char* name : {"abs", "sum", "substr", "strftime", "json_extract", "row_number", "round"})
