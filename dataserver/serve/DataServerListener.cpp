@@ -603,6 +603,8 @@ private:
         sockets.keyFile = settings.keyFile;
         sockets.threads = settings.networkThreads;
         sockets.keptTime = settings.keptTime;
+        sockets.requestTime = settings.requestTime;
+        sockets.writeTime = settings.writeTime;
         return sockets;
     }
 

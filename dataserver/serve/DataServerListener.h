@@ -82,6 +82,11 @@ struct ListenerSettings {
     // this long, and past maxKeptPerAddress kept of one address or maxKept
     // in all the one kept longest closes.
     std::chrono::milliseconds keptTime{120'000};
+    // A request's head and body come within requestTime of its first byte
+    // (of the socket's accept for its first), and each write to a peer
+    // takes some bytes within writeTime; past either its socket closes.
+    std::chrono::milliseconds requestTime{30'000};
+    std::chrono::milliseconds writeTime{30'000};
     size_t maxKeptPerAddress = 512;
     size_t maxKept = 4096;
     // Where the web pages' files come from; both empty: DefaultWebFolders().

@@ -87,6 +87,8 @@ constexpr size_t kMaxDrained = 65536;
 // strangers each holds a few kilobytes), more once a read fills its buffer.
 constexpr size_t kRelayFirst = 4096;
 constexpr size_t kRelayMost = size_t(256) << 10;
+// What a kept connection's first read of its next request takes at most.
+constexpr size_t kFirstRead = 4096;
 
 struct SocketBase : std::enable_shared_from_this<SocketBase> {
     virtual ~SocketBase() = default;
@@ -224,13 +226,40 @@ private:
     std::shared_ptr<SocketBase> Self() { return shared_from_this(); }
     std::shared_ptr<Socket> Typed() { return std::static_pointer_cast<Socket>(shared_from_this()); }
 
-    // The socket closes once this passes without the timer being set again.
+    // The socket closes once this passes without the deadline being set
+    // again or lifted (Unexpire). A deadline whose end was already on its
+    // way when it was set again ends nothing.
     void Expire(std::chrono::milliseconds after)
     {
+        const uint64_t set = ++m_deadline;
         m_timer.expires_after(after);
-        m_timer.async_wait([weak = std::weak_ptr<Socket>(Typed())](const boost::system::error_code& ec) {
-            if (auto self = weak.lock(); self && !ec)
-                self->End();
+        m_timer.async_wait([weak = std::weak_ptr<Socket>(Typed()), set](const boost::system::error_code& ec) {
+            if (auto self = weak.lock(); self && !ec && self->m_deadline == set)
+                self->End(true);
+        });
+    }
+    void Unexpire()
+    {
+        ++m_deadline;
+        m_timer.cancel();
+    }
+
+    // Writes the bytes whole, then calls done(error): each write that takes
+    // some of them comes within writeTime, so a peer that stops reading is
+    // closed after it, while one that reads slowly but steadily is served.
+    // The deadline is lifted once they are written.
+    template <class Done> void WriteAll(const char* data, size_t size, Done done)
+    {
+        if (size == 0) {
+            Unexpire();
+            return done(boost::system::error_code());
+        }
+        Expire(m_impl->settings.writeTime);
+        m_stream.async_write_some(net::buffer(data, size), [self = Typed(), data, size, done = std::move(done)](
+                                                               const boost::system::error_code& ec, size_t n) mutable {
+            if (ec || self->m_ended)
+                return done(ec ? ec : net::error::operation_aborted);
+            self->WriteAll(data + n, size - n, std::move(done));
         });
     }
 
@@ -308,6 +337,27 @@ private:
     }
 
     // ---- Web requests, one after another on the connection ----
+    // A kept connection waits idle for its next request's first byte; from
+    // there its head and body come within requestTime, however slowly the
+    // bytes trickle in.
+    void AwaitRequest()
+    {
+        if (m_buffer.size() > 0) {
+            Expire(m_impl->settings.requestTime);
+            return ReadRequest();
+        }
+        m_stream.async_read_some(m_buffer.prepare(kFirstRead), [self = Typed()](const boost::system::error_code& ec,
+                                                                                 size_t n) {
+            if (self->m_ended)
+                return;
+            if (ec || n == 0)
+                return self->End();
+            self->m_buffer.commit(n);
+            self->Expire(self->m_impl->settings.requestTime);
+            self->ReadRequest();
+        });
+    }
+
     void ReadRequest()
     {
         m_parser.emplace();
@@ -323,12 +373,43 @@ private:
             return;
         if (ec)
             return Failed(ec);
-        Expire(m_impl->settings.requestTime);
         m_impl->hooks.requested(m_peer);
-        if (boost::beast::websocket::is_upgrade(m_parser->get()))
-            return Upgrade();
+        http::request<http::string_body>& request = m_parser->get();
+        if (boost::beast::websocket::is_upgrade(request)) {
+            if (UpgradeReads(request))
+                return Upgrade();
+            // An upgrade the websocket side could not read is told so here,
+            // with the one version this server speaks.
+            HttpResponse refusal;
+            refusal.status = 400;
+            refusal.headers.emplace_back("Sec-WebSocket-Version", "13");
+            return Answer(std::move(refusal), false, false);
+        }
         if (m_parser->is_done())
             return Serve();
+        if (boost::beast::iequals(request[http::field::expect], "100-continue")) {
+            // The peer waits for this before it sends the body, under the
+            // same deadline as the head.
+            m_out = "HTTP/1.1 100 Continue\r\n\r\n";
+            return net::async_write(m_stream, net::buffer(m_out), [self = Typed()](const boost::system::error_code& error,
+                                                                                  size_t) {
+                if (error || self->m_ended)
+                    return self->End();
+                self->ReadBody();
+            });
+        }
+        ReadBody();
+    }
+
+    // A websocket upgrade of version 13 with a key of 16 bytes in base64.
+    static bool UpgradeReads(const http::request<http::string_body>& request)
+    {
+        const boost::beast::string_view key = request[http::field::sec_websocket_key];
+        return request[http::field::sec_websocket_version] == "13" && key.size() == 24 && key.substr(22) == "==";
+    }
+
+    void ReadBody()
+    {
         http::async_read(m_stream, m_buffer, *m_parser, [self = Typed()](const boost::system::error_code& error, size_t) {
             if (self->m_ended)
                 return;
@@ -368,7 +449,7 @@ private:
         const bool head = request.method() == http::verb::head;
         // Waiting for its answer it is neither idle nor timed: the answer
         // may wait for the account's turn.
-        m_timer.cancel();
+        Unexpire();
         // The answer holds the socket: nothing else waits on it meanwhile.
         m_impl->hooks.http(std::move(asked), forwarded,
                            [self = Typed(), keep, head](HttpResponse response) {
@@ -388,6 +469,7 @@ private:
             const auto delay = response.delay;
             response.delay = {};
             auto shared = std::make_shared<HttpResponse>(std::move(response));
+            ++m_deadline;
             m_timer.expires_after(delay);
             m_timer.async_wait([self = Typed(), shared, keep, head](const boost::system::error_code& ec) {
                 if (!ec)
@@ -408,15 +490,27 @@ private:
         if (!head)
             m_response->body() = std::move(response.body);
         m_response->keep_alive(keep);
-        http::async_write(m_stream, *m_response, [self = Typed(), keep](const boost::system::error_code& ec, size_t) {
-            self->m_response.reset();
+        m_serializer.emplace(*m_response);
+        WriteAnswer(keep);
+    }
+
+    // The answer goes a piece at a time, each under its deadline.
+    void WriteAnswer(bool keep)
+    {
+        Expire(m_impl->settings.writeTime);
+        http::async_write_some(m_stream, *m_serializer, [self = Typed(), keep](const boost::system::error_code& ec,
+                                                                               size_t) {
             if (ec || self->m_ended)
                 return self->End();
+            if (!self->m_serializer->is_done())
+                return self->WriteAnswer(keep);
+            self->m_serializer.reset();
+            self->m_response.reset();
             if (!keep)
                 return self->Shut();
             self->Expire(self->m_impl->settings.keptTime);
             self->m_impl->hooks.kept(self->m_peer, self->m_address);
-            self->ReadRequest();
+            self->AwaitRequest();
         });
     }
 
@@ -434,7 +528,7 @@ private:
     // ---- A websocket: relayed through a socket pair ----
     void Upgrade()
     {
-        m_timer.cancel();
+        Unexpire();
         int ends[2] = {-1, -1};
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
             return End();
@@ -497,23 +591,27 @@ private:
         m_pair->async_read_some(net::buffer(m_down), [self = Typed()](const boost::system::error_code& ec, size_t n) {
             if (ec || self->m_ended)
                 return self->End(); // the websocket side closed its end
-            net::async_write(self->m_stream, net::buffer(self->m_down.data(), n),
-                             [self, n](const boost::system::error_code& error, size_t) {
-                                 if (error || self->m_ended)
-                                     return self->End();
-                                 Grow(self->m_down, n);
-                                 self->RelayDown();
-                             });
+            self->WriteAll(self->m_down.data(), n, [self, n](const boost::system::error_code& error) {
+                if (error || self->m_ended)
+                    return self->End();
+                Grow(self->m_down, n);
+                self->RelayDown();
+            });
         });
     }
 
-    void End()
+    // Aborted (past a deadline), the socket is reset: what it had not sent
+    // goes at once rather than waiting in the system for a peer that does
+    // not read.
+    void End(bool abort = false)
     {
         if (m_ended)
             return;
         m_ended = true;
         m_timer.cancel();
         boost::system::error_code ignored;
+        if (abort)
+            Lowest(m_stream).set_option(net::socket_base::linger(true, 0), ignored);
         Lowest(m_stream).close(ignored);
         if (m_pair)
             m_pair->close(ignored);
@@ -530,6 +628,8 @@ private:
     boost::beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
     std::optional<http::response<http::string_body>> m_response;
+    std::optional<http::serializer<false, http::string_body>> m_serializer;
+    uint64_t m_deadline = 0; // the deadline set last (Expire)
     std::string m_plain, m_out;
     std::optional<net::local::stream_protocol::socket> m_pair;
     std::string m_up, m_down;

@@ -32,9 +32,11 @@ struct SocketSettings {
     uint16_t port = 0;
     std::string certificateFile, keyFile; // both set: TLS
     int threads = 0;                      // 0: one a usable core
-    // A socket's TLS handshake and first request, and a request's whole
-    // head and body once begun, come within this.
+    // A socket's TLS handshake and first request, and a kept connection's
+    // next request's whole head and body from its first byte, come within this.
     std::chrono::milliseconds requestTime{30'000};
+    // Each write to a peer takes some bytes within this, or it closes.
+    std::chrono::milliseconds writeTime{30'000};
     // A connection kept between requests is closed after this idle.
     std::chrono::milliseconds keptTime{120'000};
     size_t maxHeadBytes = 16'000;

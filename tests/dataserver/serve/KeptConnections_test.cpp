@@ -12,6 +12,7 @@
 #include "support/TestEnv.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -322,6 +323,167 @@ TEST_P(KeptConnections, PastTheBoundsOfKeptConnectionsTheOneKeptLongestCloses)
         ASSERT_TRUE(browsers[i]->Send(Get("/web/dashboard.css"))) << i;
         EXPECT_EQ(Status(browsers[i]->Answer()), "HTTP/1.1 200 OK") << i;
     }
+}
+
+// A request's head and body come within the request time of its first
+// byte, however slowly they trickle: on a kept connection the time runs
+// from the next request's first byte (the idle wait before it is the kept
+// time's), on a new one from its accept, and the end of the head does not
+// start it again for the body. Closed past it, never answered after it.
+TEST_P(KeptConnections, ARequestThatTricklesInClosesWithinTheRequestTimeOfItsFirstByte)
+{
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.requestTime = 1500ms;
+    settings.keptTime = 60s;
+    Listen(settings);
+    // A TLS write to the closed socket must fail, not end the process.
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::string body = "user=nobody&password=nothing-at-all";
+    const std::string post = "POST /ds/signin HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n";
+    struct Case {
+        const char* name;
+        bool kept;          // after an answered request, idle past the request time first
+        std::string atOnce; // sent with the first byte
+        std::string trickled;
+    };
+    const Case cases[] = {
+        {"a kept connection's head", true, "", Get("/web/dashboard.css")},
+        {"a new connection's head", false, "", Get("/web/dashboard.css")},
+        {"a kept connection's body after its whole head", true, post, body},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserSocket browser(Port(), Secure());
+        ASSERT_TRUE(browser.Open());
+        if (c.kept) {
+            ASSERT_TRUE(browser.Send(Get("/web/dashboard.css")));
+            ASSERT_EQ(Status(browser.Answer()), "HTTP/1.1 200 OK");
+            ASSERT_TRUE(KeptReaches(1));
+            // Idle longer than a request may take: the kept time holds it.
+            std::this_thread::sleep_for(settings.requestTime + 500ms);
+        }
+        const auto first = Clock::now();
+        ASSERT_TRUE(browser.Send(c.atOnce + c.trickled.substr(0, 1)));
+        // A byte every 200 ms: the whole would take several request times.
+        for (size_t i = 1; i < c.trickled.size() && Clock::now() - first < settings.requestTime + 5s; ++i) {
+            std::this_thread::sleep_for(200ms);
+            if (!browser.Send(c.trickled.substr(i, 1)))
+                break;
+        }
+        ASSERT_TRUE(browser.EndsWithin(30s)) << "closed, unanswered";
+        const auto took = Clock::now() - first;
+        EXPECT_GE(took, settings.requestTime - 100ms);
+        EXPECT_LT(took, settings.requestTime + 5s) << "closed within the request time of the first byte";
+        EXPECT_TRUE(KeptReaches(0));
+    }
+}
+
+// A peer that asks to be told before it sends its body gets 100 Continue,
+// then sends it and is answered on the same connection.
+TEST_P(KeptConnections, ARequestThatExpectsContinueIsToldToGoOn)
+{
+    BrowserSocket browser(Port(), Secure());
+    ASSERT_TRUE(browser.Open());
+    const std::string body = "user=nobody&password=nothing-at-all";
+    ASSERT_TRUE(browser.Send("POST /ds/signin HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Type: application/x-www-form-urlencoded\r\nExpect: 100-continue\r\n"
+                             "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
+    EXPECT_EQ(browser.Answer(), "HTTP/1.1 100 Continue\r\n\r\n");
+    ASSERT_TRUE(browser.Send(body));
+    const std::string answer = browser.Answer();
+    EXPECT_EQ(answer.compare(0, 9, "HTTP/1.1 "), 0) << answer.substr(0, 200);
+    EXPECT_NE(Status(answer), "HTTP/1.1 100 Continue");
+    EXPECT_EQ(Status(answer).find("HTTP/1.1 5"), std::string::npos) << "no server error: " << Status(answer);
+    ASSERT_TRUE(browser.Send(Get("/web/dashboard.css")));
+    EXPECT_EQ(Status(browser.Answer()), "HTTP/1.1 200 OK") << "the connection is kept";
+}
+
+// An upgrade to a websocket that cannot be read as one is refused with
+// 400 and the version this server speaks, and closes.
+TEST_P(KeptConnections, AWebsocketUpgradeWithAMangledVersionOrKeyIsABadRequest)
+{
+    const std::string upgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
+    const std::string key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    struct Case {
+        const char* name;
+        std::string headers;
+    };
+    const Case cases[] = {
+        {"a version that is no number", key + "Sec-WebSocket-Version: 1x3\r\n"},
+        {"an older version", key + "Sec-WebSocket-Version: 8\r\n"},
+        {"no version", key},
+        {"an empty version", key + "Sec-WebSocket-Version: \r\n"},
+        {"a key of the wrong length", "Sec-WebSocket-Key: c2hvcnQ=\r\nSec-WebSocket-Version: 13\r\n"},
+        {"no key", "Sec-WebSocket-Version: 13\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserSocket browser(Port(), Secure());
+        ASSERT_TRUE(browser.Open());
+        ASSERT_TRUE(browser.Send(upgrade + c.headers + "\r\n"));
+        const std::string answer = browser.Answer();
+        EXPECT_EQ(Status(answer), "HTTP/1.1 400 Bad Request") << answer.substr(0, 400);
+        EXPECT_TRUE(Says(answer, "Sec-WebSocket-Version: 13")) << answer.substr(0, 400);
+        EXPECT_TRUE(browser.EndsWithin(30s));
+    }
+    BrowserSocket browser(Port(), Secure());
+    ASSERT_TRUE(browser.Open());
+    ASSERT_TRUE(browser.Send(upgrade + key + "Sec-WebSocket-Version: 13\r\n\r\n"));
+    EXPECT_EQ(Status(browser.Answer()), "HTTP/1.1 101 Switching Protocols") << "a sound upgrade goes on";
+}
+
+// A peer that asks and never reads is closed once a write to it has taken
+// nothing for the write time, its answers unsent: the server holds no
+// socket or answer for it past that.
+TEST_P(KeptConnections, APeerThatStopsReadingIsClosedAfterTheWriteTime)
+{
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.writeTime = 1s;
+    Listen(settings);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(Port());
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    SSL_CTX* context = nullptr;
+    SSL* ssl = nullptr;
+    std::string asked;
+    // Answers of many megabytes in all, past what the sockets' buffers hold.
+    for (int i = 0; i < 100; ++i)
+        asked += Get("/web/chart.js");
+    if (Secure()) {
+        context = SSL_CTX_new(TLS_client_method());
+        ssl = SSL_new(context);
+        SSL_set_fd(ssl, fd);
+        ASSERT_EQ(SSL_connect(ssl), 1);
+        ASSERT_EQ(SSL_write(ssl, asked.data(), int(asked.size())), int(asked.size()));
+    } else {
+        ASSERT_EQ(::send(fd, asked.data(), asked.size(), MSG_NOSIGNAL), ssize_t(asked.size()));
+    }
+    const auto sent = Clock::now();
+    // The server's end, seen without reading a byte.
+    bool closed = false;
+    while (!closed && Clock::now() - sent < 60s) {
+        pollfd p{fd, POLLRDHUP, 0};
+        closed = ::poll(&p, 1, 100) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
+    EXPECT_TRUE(closed) << "the server still holds a peer that reads nothing";
+    EXPECT_GE(Clock::now() - sent, settings.writeTime);
+    if (ssl)
+        SSL_free(ssl);
+    if (context)
+        SSL_CTX_free(context);
+    ::close(fd);
+    BrowserSocket next(Port(), Secure());
+    ASSERT_TRUE(next.Open());
+    ASSERT_TRUE(next.Send(Get("/web/dashboard.css")));
+    EXPECT_EQ(Status(next.Answer()), "HTTP/1.1 200 OK") << "the next connection is served";
 }
 
 // Whether the file appears within the bound.
