@@ -51,6 +51,41 @@ bool IsLoopbackAddress(const std::string& address)
     return address == "localhost";
 }
 
+std::string FitToOpenFiles(ListenerSettings& settings, uint64_t openFiles)
+{
+    const uint64_t room = openFiles > 2 * kReservedFiles ? openFiles - kReservedFiles : openFiles / 2;
+    // A stranger holds its websocket's files, and as many sockets again may
+    // wait for their first request.
+    const auto need = [&] {
+        return kWebsocketFiles * settings.maxConnections + (kWebsocketFiles + 1) * settings.maxStrangers +
+               settings.maxKept;
+    };
+    if (need() <= room)
+        return {};
+    const ListenerSettings was = settings;
+    settings.maxKept = std::max<uint64_t>(1, std::min<uint64_t>(settings.maxKept, room / 4));
+    const uint64_t sockets = room - std::min(room, uint64_t(settings.maxKept));
+    const uint64_t asked = kWebsocketFiles * settings.maxConnections + (kWebsocketFiles + 1) * settings.maxStrangers;
+    if (asked > sockets) {
+        settings.maxConnections = std::max<uint64_t>(1, settings.maxConnections * sockets / asked);
+        settings.maxStrangers = std::max<uint64_t>(1, settings.maxStrangers * sockets / asked);
+    }
+    settings.maxStrangersPerAddress = std::min(settings.maxStrangersPerAddress, settings.maxStrangers);
+    settings.maxKeptPerAddress = std::min(settings.maxKeptPerAddress, settings.maxKept);
+    const auto lowered = [](const char* what, size_t from, size_t to) {
+        return from == to ? std::string() : std::string(", ") + what + " " + std::to_string(from) + " to " + std::to_string(to);
+    };
+    std::string said = lowered("signed-in connections", was.maxConnections, settings.maxConnections) +
+                       lowered("connections not signed in", was.maxStrangers, settings.maxStrangers) +
+                       lowered("of one address", was.maxStrangersPerAddress, settings.maxStrangersPerAddress) +
+                       lowered("kept web connections", was.maxKept, settings.maxKept) +
+                       lowered("kept of one address", was.maxKeptPerAddress, settings.maxKeptPerAddress);
+    return "the server may keep " + std::to_string(openFiles) + " files open, fewer than its connection bounds need" +
+           " (" + std::to_string(kWebsocketFiles) + " a websocket, " + std::to_string(kReservedFiles) +
+           " for the rest of the server): it lowers" + said.substr(1) +
+           "; raise the open-file limit (LimitNOFILE= of its service) to keep them";
+}
+
 namespace {
 
 using PlainConfig = ServerWire::BoundedConfig<websocketpp::config::asio, ServerWire::ServerDeflateSettings>;

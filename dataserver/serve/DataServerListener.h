@@ -96,6 +96,21 @@ struct ListenerSettings {
 // A plain listener may face only this computer: secrets travel in the clear.
 bool IsLoopbackAddress(const std::string& address);
 
+// Files a connection holds: a websocket its socket and the two ends of the
+// pair its bytes cross, a web connection or a socket that has sent nothing
+// yet its socket alone. What the rest of the server holds (the store, its
+// log, the web files it reads, the threads' own) is kept apart.
+constexpr uint64_t kWebsocketFiles = 3;
+constexpr uint64_t kReservedFiles = 128;
+
+// The listener's connection bounds lowered, where they need more files
+// than openFiles (the process's limit) leaves them, so that every bound
+// reached at once still leaves a user's sign-in its files: what waits for
+// a request and is kept between requests takes a quarter, signed-in and
+// not-signed-in websockets share the rest as their bounds did. The line
+// for the log that says what was lowered and why, "" when nothing was.
+std::string FitToOpenFiles(ListenerSettings& settings, uint64_t openFiles);
+
 class Listener {
 public:
     Listener(ServerCore& core, ListenerSettings settings);

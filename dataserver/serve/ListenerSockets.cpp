@@ -1,7 +1,9 @@
 // The listener's sockets on a pool of network threads.
 #include "dataserver/serve/ListenerSockets.h"
 
+#include "core/basics/Report.h"
 #include "core/system/UsableCpus.h"
+#include "dataserver/store/ServerLog.h"
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -113,6 +115,7 @@ struct ListenerSockets::Impl {
     uint16_t port = 0;
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> accepted{0}, handshakes{0};
+    Log::OncePerMinute outOfFilesSaid;
     std::mutex mutex;
     std::map<SocketBase*, std::weak_ptr<SocketBase>> open; // under mutex
 
@@ -659,7 +662,12 @@ void ListenerSockets::Impl::Accept()
             else
                 self->Begin<tcp::socket>(std::move(socket));
         } else if (ec == net::error::no_descriptors || ec == net::error::no_buffer_space) {
-            // Out of files: accepting again at once would spin.
+            // Out of files: accepting again at once would spin. The bounds
+            // the open-file limit sets should keep this from happening; the
+            // log says when it does.
+            if (self->outOfFilesSaid.Due("accept"))
+                Report::Warning("the server has no file left to accept a connection with (" + ec.message() +
+                                "): connections wait in the backlog until some close");
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         self->Accept();

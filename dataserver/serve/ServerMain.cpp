@@ -157,15 +157,25 @@ bool MakeSelfSignedPair(const fs::path& folder, std::string& certificate, std::s
 // Each connection, waiting or signed in, holds a file: the soft limit a
 // service starts with (1024 under systemd) is less than the listener's own
 // bounds add up to, so the server takes all its hard limit allows.
-static void RaiseOpenFileLimit()
+// The limit it then has bounds the listener's connections (FitToOpenFiles),
+// which the log says when it lowers them.
+static void RaiseOpenFileLimit(ListenerSettings& listener)
 {
     rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max)
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
         return;
-    const rlim_t was = files.rlim_cur;
-    files.rlim_cur = files.rlim_max;
-    if (::setrlimit(RLIMIT_NOFILE, &files) != 0)
-        Report::Warning("the server may keep only " + std::to_string(was) + " files open: " + std::strerror(errno));
+    if (files.rlim_cur < files.rlim_max) {
+        const rlim_t was = files.rlim_cur;
+        files.rlim_cur = files.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &files) != 0) {
+            Report::Warning("the server may keep only " + std::to_string(was) + " files open: " + std::strerror(errno));
+            files.rlim_cur = was;
+        }
+    }
+    if (files.rlim_cur == RLIM_INFINITY)
+        return;
+    if (const std::string said = FitToOpenFiles(listener, uint64_t(files.rlim_cur)); !said.empty())
+        Report::Warning(said);
 }
 
 namespace {
@@ -282,7 +292,7 @@ int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ost
     options.server.dataFolder = folder;
     std::error_code ec;
     fs::remove_all(folder / "uploads", ec); // pieces of uploads that never finished
-    RaiseOpenFileLimit();
+    RaiseOpenFileLimit(options.listener);
     ServerCore core(store, options.server);
     Listener listener(core, options.listener);
     if (!listener.Start(error)) {
