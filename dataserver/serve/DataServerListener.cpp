@@ -125,6 +125,7 @@ struct EngineBase {
     virtual void WatchSignals() = 0;
     virtual bool Run(bool stopOnSignals) = 0;
     virtual void Stop() = 0;
+    virtual bool Stopping() = 0;
 };
 
 // One connection: its session and the requests waiting for it, run one at a
@@ -145,6 +146,9 @@ struct Connection {
     uint64_t waitingBytes = 0;
     bool running = false; // a worker (or a delayed reply) owns the session
     bool closed = false;
+    // A stop found it running a request: it closes once that request is
+    // answered, so an upload stored just before the stop is told so.
+    bool closeAfterRun = false;
     // Set once, under the engine's lock, when the session first signs in.
     std::atomic<bool> signedIn{false};
     int64_t account = -1;
@@ -332,8 +336,17 @@ public:
             }
             websocketpp::lib::error_code ec;
             m_sockets.StopAccepting();
-            for (const Handle& hdl : Handles())
-                m_server.close(hdl, websocketpp::close::status::going_away, "Server stopping", ec);
+            for (const auto& [hdl, connection] : Running()) {
+                {
+                    std::lock_guard<std::mutex> lock(connection->mutex);
+                    if (connection->running) {
+                        // Its worker closes it after the answer (Work).
+                        connection->closeAfterRun = true;
+                        continue;
+                    }
+                }
+                CloseStopping(hdl);
+            }
             // Sockets that have sent no request yet (a browser opens some
             // ahead of need) are closed too, or a request sent on one later
             // would wait for an answer that never comes; so are those kept
@@ -359,14 +372,23 @@ public:
         });
     }
 
-private:
-    std::vector<Handle> Handles()
+    bool Stopping() override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<Handle> out;
-        for (const auto& [hdl, connection] : m_connections)
-            out.push_back(hdl);
-        return out;
+        return m_stopping;
+    }
+
+private:
+    std::vector<std::pair<Handle, std::shared_ptr<Connection>>> Running()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return {m_connections.begin(), m_connections.end()};
+    }
+
+    void CloseStopping(Handle hdl)
+    {
+        websocketpp::lib::error_code ec;
+        m_server.close(hdl, websocketpp::close::status::going_away, "Server stopping", ec);
     }
 
     std::vector<ConnectionAdmission::Peer> TakeWaiting()
@@ -1021,17 +1043,24 @@ private:
                 continue;
             }
             const bool signedIn = connection->signedIn;
-            bool late = false;
+            bool late = false, stopping = false;
             {
                 std::lock_guard<std::mutex> lock(connection->mutex);
                 late = !signedIn && connection->lateSignIn;
-                if (connection->closed || connection->waiting.empty() || late) {
+                // Stopping, the requests after the one answered wait no more.
+                stopping = connection->closeAfterRun && !connection->closed;
+                if (connection->closed || connection->waiting.empty() || late || stopping) {
                     connection->running = false;
-                    if (!late) {
+                    if (!late && !stopping) {
                         giveBack();
                         return;
                     }
                 }
+            }
+            if (stopping) {
+                giveBack();
+                CloseStopping(hdl);
+                return;
             }
             if (late) {
                 CloseLate(hdl);
@@ -1064,6 +1093,8 @@ private:
                     m_held->Settle(connection->account, room, 0);
                     m_shares.Release(connection->account);
                 }
+                if (StopsAfterRun(*connection))
+                    CloseStopping(hdl);
                 return;
             }
             const bool binary = payload.empty() || payload[0] != '\x01';
@@ -1221,6 +1252,14 @@ private:
                 own = connection->unsent;
         }
         return {own, total};
+    }
+
+    // Whether a stop left the connection to close after its running
+    // request (it runs no more now).
+    static bool StopsAfterRun(Connection& connection)
+    {
+        std::lock_guard<std::mutex> lock(connection.mutex);
+        return connection.closeAfterRun && !connection.closed;
     }
 
     static bool LateSignIn(Connection& connection)
@@ -1416,5 +1455,6 @@ bool Listener::Secure() const { return m_impl->secure; }
 void Listener::WatchSignals() { m_impl->engine->WatchSignals(); }
 bool Listener::Run(bool stopOnSignals) { return m_impl->engine->Run(stopOnSignals); }
 void Listener::Stop() { m_impl->engine->Stop(); }
+bool Listener::Stopping() const { return m_impl->engine->Stopping(); }
 
 } // namespace DataServer

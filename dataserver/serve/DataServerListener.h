@@ -137,8 +137,11 @@ public:
     // the store, so the caller ends the process without closing it (a store
     // rolls back what they had not committed), and destroys no listener.
     bool Run(bool stopOnSignals);
-    // From any thread: stops accepting and closes every connection.
+    // From any thread: stops accepting and closes every connection, each
+    // running a request once that request is answered.
     void Stop();
+    // Whether a stop has begun (Stop's work runs on the loop).
+    bool Stopping() const;
 
     struct Impl;
 

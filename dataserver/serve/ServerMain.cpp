@@ -13,11 +13,13 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <thread>
 
 namespace DataServer {
 
@@ -178,6 +181,26 @@ static void RaiseOpenFileLimit(ListenerSettings& listener)
         Report::Warning(said);
 }
 
+// A test's way to end the server between an upload's store and its
+// answer, as a stop or a kill there would: TARVO_SERVER_TEST_AFTER_STORE
+// "stop" sends the server SIGTERM and goes on once its stop has begun,
+// "kill" sends it SIGKILL.
+static void EndAfterStoreForTests(ServerCore& core, Listener& listener)
+{
+    const char* how = std::getenv("TARVO_SERVER_TEST_AFTER_STORE");
+    if (!how)
+        return;
+    if (std::string(how) == "kill")
+        core.SetStoredHook([](const std::string&) { ::kill(::getpid(), SIGKILL); });
+    else if (std::string(how) == "stop")
+        core.SetStoredHook([&listener](const std::string&) {
+            ::kill(::getpid(), SIGTERM);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!listener.Stopping() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+}
+
 namespace {
 
 // The store the options name: the SQLite file in `folder`, or PostgreSQL.
@@ -300,6 +323,7 @@ int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ost
         return 1;
     }
     listener.WatchSignals();
+    EndAfterStoreForTests(core, listener);
     RunningFile running(folder / kRunningFile, listener.Port());
     // The start and the stop are the run's own lines, at every log level (a
     // script waits for "listening on"), stamped as the log's are.
