@@ -28,6 +28,7 @@
 #include <istream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -181,6 +182,64 @@ static void RaiseOpenFileLimit(ListenerSettings& listener)
         Report::Warning(said);
 }
 
+// How long a stop may take in all: the listener's own waits (the closing
+// handshakes, the requests running, its threads) are a few seconds; past
+// this something waits that would never end.
+constexpr std::chrono::seconds kStopBound{30};
+
+// ---- The stop's bound ----------------------------------------------------------------
+
+StopBound::~StopBound()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ended = true;
+        m_stopping = nullptr;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void StopBound::Watch(std::function<bool()> stopping)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = std::move(stopping);
+    }
+}
+
+void StopBound::Begun()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_begun = true;
+        m_stopping = nullptr;
+    }
+    m_changed.notify_all();
+}
+
+void StopBound::Run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    std::optional<std::chrono::steady_clock::time_point> since;
+    while (!m_ended) {
+        // The listener's flag is read every moment: its stop begins on its
+        // own loop, on a signal.
+        m_changed.wait_for(lock, std::chrono::milliseconds(100));
+        if (m_ended)
+            return;
+        if (!since && (m_begun || (m_stopping && m_stopping())))
+            since = std::chrono::steady_clock::now();
+        if (since && std::chrono::steady_clock::now() - *since >= m_bound) {
+            Report::Error("the stop did not end within " + std::to_string(m_bound.count() / 1000) +
+                          " s: the server ends now, its store's transactions rolling back what they had not committed");
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+    }
+}
+
 // A test's way to end the server between an upload's store and its
 // answer, as a stop or a kill there would: TARVO_SERVER_TEST_AFTER_STORE
 // "stop" sends the server SIGTERM and goes on once its stop has begun,
@@ -316,8 +375,12 @@ int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ost
     std::error_code ec;
     fs::remove_all(folder / "uploads", ec); // pieces of uploads that never finished
     RaiseOpenFileLimit(options.listener);
+    // Declared first, it goes last: the ends of the listener and the core are
+    // within its bound too.
+    StopBound stopBound(kStopBound);
     ServerCore core(store, options.server);
     Listener listener(core, options.listener);
+    stopBound.Watch([&listener] { return listener.Stopping(); });
     if (!listener.Start(error)) {
         Report::Error(error);
         return 1;
@@ -336,6 +399,7 @@ int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ost
     if (const std::string missing = MissingWebFiles(ServedWebFolders(options.listener.webFolders)); !missing.empty())
         SayMissingWebFiles(missing);
     const bool finished = listener.Run(true);
+    stopBound.Begun();
     RecordSignOutsAtStop(store);
     out << Report::TimeStamp() << "tarvo-server stopped" << std::endl;
     if (!finished) {
