@@ -463,14 +463,14 @@ private:
     }
 
     // Whether the websocket loop has so many connections handed to it and
-    // not yet greeted that the sockets wait in the listening socket's
-    // backlog meanwhile. The loop takes a crowd's handshakes one at a time,
-    // and a connection's greeting waits behind the handshakes handed to it
-    // before: a user's, which sends its sign-in the moment its greeting
-    // comes, would otherwise be greeted only once many newer strangers came
-    // after it, and be the oldest, with no sign-in yet, when they push one
-    // out. So the loop is handed few at a time, as it took them when it
-    // accepted its own sockets.
+    // not yet greeted that the upgrades wait meanwhile, each in its client
+    // address's line, handed on one of each address in turn. The loop takes
+    // a crowd's handshakes one at a time, and a connection's greeting waits
+    // behind the handshakes handed to it before: a user's, which sends its
+    // sign-in the moment its greeting comes, would otherwise be greeted only
+    // once many newer strangers came after it, and be the oldest, with no
+    // sign-in yet, when they push one out. So the loop is handed few at a
+    // time, and a crowd's lines never hold a user's from another address.
     bool WebsocketsBehind() const { return m_unshaken.load() >= kMostUnshaken; }
 
     // Closes the stranger chosen to make room (of its address, or of all)
@@ -682,6 +682,9 @@ private:
         };
         hooks.websocket = [this](int fd, const std::string& address) { Upgraded(fd, address); };
         hooks.acceptLater = [this] { return WebsocketsBehind(); };
+        hooks.clientAddress = [this](const std::string& peer, const std::string& forwardedFor) {
+            return m_admission.ClientAddress(peer, forwardedFor); // reads only its settings
+        };
         if (!m_settings.certificateFile.empty() && !m_settings.keyFile.empty())
             hooks.plainAnswer = [this](const std::string& head, const std::string& address) {
                 return PlainAnswer(head, address);

@@ -95,7 +95,12 @@ constexpr size_t kFirstRead = 4096;
 struct SocketBase : std::enable_shared_from_this<SocketBase> {
     virtual ~SocketBase() = default;
     virtual void Close() = 0; // from any thread
+    virtual void Shake() = 0; // from any thread: its TLS handshake's turn came
+    virtual void Hand() = 0;  // from any thread: its websocket upgrade is handed on now
 };
+
+// The TLS handshakes of one client address being shaken at once.
+constexpr int kHandshakesPerAddress = 2;
 
 } // namespace
 
@@ -120,56 +125,109 @@ struct ListenerSockets::Impl {
     std::map<SocketBase*, std::weak_ptr<SocketBase>> open; // under mutex
 
     void Accept();
-    // On the accept strand: accepting again where it waited.
-    void Resume()
+
+    // ---- Websocket upgrades handed on, fairly between addresses ----
+    // An upgrade goes to the websocket side now, or, while acceptLater says
+    // it is behind, waits in its client address's line; the lines are
+    // handed from in turn, one from each, so a crowd behind a few addresses
+    // never holds a user's upgrade from another behind all of its own.
+    // Each line is bounded: past it its oldest upgrade is closed.
+    // client: the address it is fair among. A waiting upgrade holds its
+    // socket alone: its pair is made as it is handed on.
+    void HandOver(const std::shared_ptr<SocketBase>& socket, const std::string& client)
     {
-        HandWaiting();
-        if (paused && !stopping && acceptor->is_open()) {
-            paused = false;
-            Accept();
-        }
-    }
-    bool paused = false; // on the accept strand
-    // Whether sockets wait in the backlog: upgrades are waiting to be
-    // handed on, or the hook says so.
-    bool Later()
-    {
+        std::vector<std::shared_ptr<SocketBase>> dropped;
         {
             std::lock_guard<std::mutex> lock(handMutex);
-            if (!handing.empty())
-                return true;
-        }
-        return hooks.acceptLater && hooks.acceptLater();
-    }
-    // A websocket upgrade handed on now, or in its turn once acceptLater
-    // says no more (HandWaiting), after those waiting before it.
-    void HandOver(int fd, const std::string& address)
-    {
-        {
-            std::lock_guard<std::mutex> lock(handMutex);
-            if (!handing.empty() || (hooks.acceptLater && hooks.acceptLater())) {
-                handing.emplace_back(fd, address);
+            if (upgradesWaiting == 0 && !(hooks.acceptLater && hooks.acceptLater())) {
+                socket->Hand();
                 return;
             }
+            std::deque<std::shared_ptr<SocketBase>>& line = upgradeLines[client];
+            if (line.empty())
+                upgradeTurns.push_back(client);
+            line.push_back(socket);
+            ++upgradesWaiting;
+            while (line.size() > settings.maxWaitingUpgradesPerAddress) {
+                dropped.push_back(std::move(line.front()));
+                line.pop_front();
+                --upgradesWaiting;
+            }
         }
-        hooks.websocket(fd, address);
+        for (const auto& oldest : dropped)
+            oldest->Close();
     }
     void HandWaiting()
     {
         while (true) {
-            std::pair<int, std::string> next;
+            std::shared_ptr<SocketBase> next;
             {
                 std::lock_guard<std::mutex> lock(handMutex);
-                if (handing.empty() || (hooks.acceptLater && hooks.acceptLater()))
+                if (upgradeTurns.empty() || (hooks.acceptLater && hooks.acceptLater()))
                     return;
-                next = std::move(handing.front());
-                handing.pop_front();
+                std::string client = std::move(upgradeTurns.front());
+                upgradeTurns.pop_front();
+                std::deque<std::shared_ptr<SocketBase>>& line = upgradeLines[client];
+                next = std::move(line.front());
+                line.pop_front();
+                --upgradesWaiting;
+                if (line.empty())
+                    upgradeLines.erase(client);
+                else
+                    upgradeTurns.push_back(std::move(client));
             }
-            hooks.websocket(next.first, next.second);
+            next->Hand(); // one closed meanwhile just goes
+
         }
     }
     std::mutex handMutex;
-    std::deque<std::pair<int, std::string>> handing; // under handMutex
+    // The lines hold their sockets: nothing else waits on them meanwhile.
+    std::map<std::string, std::deque<std::shared_ptr<SocketBase>>> upgradeLines; // under handMutex
+    std::deque<std::string> upgradeTurns;                // the addresses with a line, in their turn
+    size_t upgradesWaiting = 0;
+
+    // ---- TLS handshakes, a few at once of each address ----
+    // The network threads take ready work in the order it came; a crowd's
+    // handshakes from a few addresses would fill that order and a user's
+    // would wait behind them all. Past kHandshakesPerAddress being shaken
+    // an address's next waits, holding no thread, for one of its own to end.
+    bool TakeHandshake(const std::string& address, std::weak_ptr<SocketBase> socket)
+    {
+        std::lock_guard<std::mutex> lock(shakeMutex);
+        Shaking& shaking = shakes[address];
+        if (shaking.running < kHandshakesPerAddress) {
+            ++shaking.running;
+            return true;
+        }
+        shaking.waiting.push_back(std::move(socket));
+        return false;
+    }
+    // The address's handshake ended: the next of its waiting ones starts.
+    void HandshakeEnded(const std::string& address)
+    {
+        std::shared_ptr<SocketBase> next;
+        {
+            std::lock_guard<std::mutex> lock(shakeMutex);
+            const auto found = shakes.find(address);
+            if (found == shakes.end())
+                return;
+            Shaking& shaking = found->second;
+            while (!next && !shaking.waiting.empty()) {
+                next = shaking.waiting.front().lock();
+                shaking.waiting.pop_front();
+            }
+            if (!next && --shaking.running == 0)
+                shakes.erase(found);
+        }
+        if (next)
+            next->Shake();
+    }
+    struct Shaking {
+        int running = 0;
+        std::deque<std::weak_ptr<SocketBase>> waiting;
+    };
+    std::mutex shakeMutex;
+    std::map<std::string, Shaking> shakes; // under shakeMutex
     template <class Stream> void Begin(tcp::socket socket);
     void Opened(const std::shared_ptr<SocketBase>& socket)
     {
@@ -225,6 +283,16 @@ public:
         net::post(m_stream.get_executor(), [self = Typed()] { self->End(); });
     }
 
+    void Shake() override
+    {
+        net::post(m_stream.get_executor(), [self = Typed()] {
+            self->m_shaking = true;
+            if (self->m_ended)
+                return self->Shaken();
+            self->Handshake();
+        });
+    }
+
 private:
     std::shared_ptr<SocketBase> Self() { return shared_from_this(); }
     std::shared_ptr<Socket> Typed() { return std::static_pointer_cast<Socket>(shared_from_this()); }
@@ -278,6 +346,10 @@ private:
                 return self->WaitFirstByte();
             if (n == 1 && first >= 'A' && first <= 'Z' && self->m_impl->hooks.plainAnswer)
                 return self->ReadPlainHead();
+            // Its turn among its address's handshakes, now or later (Shake).
+            if (!self->m_impl->TakeHandshake(self->m_address, self->Self()))
+                return;
+            self->m_shaking = true;
             self->Handshake();
         });
     }
@@ -287,12 +359,23 @@ private:
         if constexpr (kTls) {
             m_stream.async_handshake(net::ssl::stream_base::server,
                                      [self = Typed()](const boost::system::error_code& ec) {
+                                         self->Shaken();
                                          if (ec || self->m_ended)
                                              return self->End();
                                          ++self->m_impl->handshakes;
                                          self->ReadRequest();
                                      });
         }
+    }
+
+    // Its handshake ended (or it closed waiting for its turn): the next of
+    // its address's may start.
+    void Shaken()
+    {
+        if (!m_shaking)
+            return;
+        m_shaking = false;
+        m_impl->HandshakeEnded(m_address);
     }
 
     void ReadPlainHead()
@@ -529,8 +612,34 @@ private:
     }
 
     // ---- A websocket: relayed through a socket pair ----
+    // The upgrade waits for its turn to be handed on (Hand), under the
+    // request's deadline.
     void Upgrade()
     {
+        // The upgrade's head as it came, then whatever the peer sent after it.
+        std::ostringstream head;
+        head << m_parser->get().base();
+        m_up = head.str();
+        const auto after = m_buffer.data();
+        m_up.append(static_cast<const char*>(after.data()), after.size());
+        const std::string client = m_impl->hooks.clientAddress
+                                       ? m_impl->hooks.clientAddress(m_address, std::string(m_parser->get()["X-Forwarded-For"]))
+                                       : m_address;
+        m_buffer.consume(m_buffer.size());
+        m_parser.reset();
+        Expire(m_impl->settings.requestTime);
+        m_impl->HandOver(Self(), client);
+    }
+
+    void Hand() override
+    {
+        net::post(m_stream.get_executor(), [self = Typed()] { self->Relay(); });
+    }
+
+    void Relay()
+    {
+        if (m_ended || m_pair)
+            return;
         Unexpire();
         int ends[2] = {-1, -1};
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -543,15 +652,7 @@ private:
             ::close(ends[1]);
             return End();
         }
-        // The upgrade's head as it came, then whatever the peer sent after it.
-        std::ostringstream head;
-        head << m_parser->get().base();
-        m_up = head.str();
-        const auto after = m_buffer.data();
-        m_up.append(static_cast<const char*>(after.data()), after.size());
-        m_buffer.consume(m_buffer.size());
-        m_parser.reset();
-        m_impl->HandOver(ends[1], m_address);
+        m_impl->hooks.websocket(ends[1], m_address);
         net::async_write(*m_pair, net::buffer(m_up), [self = Typed()](const boost::system::error_code& error, size_t) {
             if (error || self->m_ended)
                 return self->End();
@@ -612,6 +713,7 @@ private:
             return;
         m_ended = true;
         m_timer.cancel();
+        Shaken();
         boost::system::error_code ignored;
         if (abort)
             Lowest(m_stream).set_option(net::socket_base::linger(true, 0), ignored);
@@ -628,6 +730,7 @@ private:
     net::steady_timer m_timer;
     ListenerSockets::Peer m_peer;
     bool m_ended = false;
+    bool m_shaking = false; // it holds one of its address's handshake turns
     boost::beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
     std::optional<http::response<http::string_body>> m_response;
@@ -642,14 +745,8 @@ private:
 
 void ListenerSockets::Impl::Accept()
 {
-    if (Later()) {
-        // Until AcceptAgain, or looked at again in a moment; the backlog
-        // holds the sockets meanwhile.
-        paused = true;
-        auto timer = std::make_shared<net::steady_timer>(*acceptStrand, std::chrono::milliseconds(20));
-        timer->async_wait([self = this, timer](const boost::system::error_code&) { self->Resume(); });
-        return;
-    }
+    // Every socket is accepted as it comes: one left in the backlog would
+    // wait there behind a crowd's, whatever its address.
     acceptor->async_accept(net::make_strand(io), net::bind_executor(*acceptStrand, [self = this](
                                                                     const boost::system::error_code& ec,
                                                                     tcp::socket socket) {
@@ -748,12 +845,7 @@ void ListenerSockets::StopAccepting()
     });
 }
 
-void ListenerSockets::AcceptAgain()
-{
-    m_impl->HandWaiting();
-    if (m_impl->acceptStrand)
-        net::post(*m_impl->acceptStrand, [impl = m_impl.get()] { impl->Resume(); });
-}
+void ListenerSockets::AcceptAgain() { m_impl->HandWaiting(); }
 
 void ListenerSockets::Close(const Peer& peer)
 {
@@ -793,12 +885,18 @@ void ListenerSockets::Stop()
         thread.join();
     impl.threads.clear();
     std::lock_guard<std::mutex> lock(impl.handMutex);
-    for (const auto& [fd, address] : impl.handing)
-        ::close(fd);
-    impl.handing.clear();
+    impl.upgradeLines.clear();
+    impl.upgradeTurns.clear();
+    impl.upgradesWaiting = 0;
 }
 
 uint64_t ListenerSockets::AcceptedCount() const { return m_impl->accepted; }
 uint64_t ListenerSockets::HandshakeCount() const { return m_impl->handshakes; }
+
+size_t ListenerSockets::WaitingUpgrades() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->handMutex);
+    return m_impl->upgradesWaiting;
+}
 
 } // namespace DataServer

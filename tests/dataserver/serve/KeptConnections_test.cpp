@@ -8,6 +8,7 @@
 #include "WebTestSupport.h"
 #include "dataserver/serve/ServerMain.h"
 #include "support/HeadlessBrowser.h"
+#include "support/LoopbackPeer.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
 
@@ -39,44 +40,17 @@ using Clock = std::chrono::steady_clock;
 class BrowserSocket {
 public:
     BrowserSocket(uint16_t port, bool secure, const std::string& from = "127.0.0.1")
+        : m_context(secure ? SSL_CTX_new(TLS_client_method()) : nullptr), m_peer(port, m_context, from, 60)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in source{}, at{};
-        source.sin_family = at.sin_family = AF_INET;
-        at.sin_port = htons(port);
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (m_fd < 0 || ::inet_pton(AF_INET, from.c_str(), &source.sin_addr) != 1 ||
-            ::bind(m_fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-            ::connect(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
-            return;
-        timeval bound{60, 0};
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-        if (secure) {
-            m_context = SSL_CTX_new(TLS_client_method());
-            m_ssl = SSL_new(m_context);
-            SSL_set_fd(m_ssl, m_fd);
-            if (SSL_connect(m_ssl) != 1)
-                return;
-        }
-        m_open = true;
     }
+    // Its TLS connection holds the context as long as it needs it.
     ~BrowserSocket()
     {
-        if (m_ssl)
-            SSL_free(m_ssl);
         if (m_context)
             SSL_CTX_free(m_context);
-        if (m_fd >= 0)
-            ::close(m_fd);
     }
-    bool Open() const { return m_open; }
-
-    bool Send(const std::string& bytes)
-    {
-        if (m_ssl)
-            return SSL_write(m_ssl, bytes.data(), int(bytes.size())) == int(bytes.size());
-        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
-    }
+    bool Open() const { return m_peer.Open(); }
+    bool Send(const std::string& bytes) { return m_peer.Send(bytes); }
 
     // The next answer whole (its head and as many bytes as its
     // Content-Length says): "" when the connection ends first.
@@ -104,8 +78,8 @@ public:
     {
         const auto deadline = Clock::now() + bound;
         while (Clock::now() < deadline) {
-            pollfd p{m_fd, POLLIN, 0};
-            if ((m_ssl && SSL_pending(m_ssl) > 0) || ::poll(&p, 1, 200) > 0) {
+            pollfd p{m_peer.Fd(), POLLIN, 0};
+            if ((m_peer.Tls() && SSL_pending(m_peer.Tls()) > 0) || ::poll(&p, 1, 200) > 0) {
                 const size_t before = m_in.size();
                 if (!More())
                     return m_in.size() == before;
@@ -118,17 +92,15 @@ private:
     bool More()
     {
         char buffer[16384];
-        const int n = m_ssl ? SSL_read(m_ssl, buffer, sizeof buffer) : int(::recv(m_fd, buffer, sizeof buffer, 0));
+        const int n = m_peer.ReadSome(buffer, sizeof buffer);
         if (n <= 0)
             return false;
         m_in.append(buffer, size_t(n));
         return true;
     }
 
-    int m_fd = -1;
     SSL_CTX* m_context = nullptr;
-    SSL* m_ssl = nullptr;
-    bool m_open = false;
+    tarvo::test::LoopbackPeer m_peer;
     std::string m_in;
 };
 
