@@ -185,6 +185,20 @@ protected:
         exact.rows = 1 + static_cast<int64_t>((IO_Dashboard::TransferMaxSize - exact.one) / 4);
         return exact;
     }
+    // The sheet's upload to the server, signed in, which answers its first
+    // chunk alone, until the second is sent; mark: the log's length before it.
+    ::testing::AssertionResult UploadUntilTheSecondChunk(TestDataServer& server, Blocks::DataSConfig* config,
+                                                         size_t& mark)
+    {
+        server.SetReply("WDF", tarvo::test::AcknowledgeFirst(1, Record()));
+        if (!SignIn(server))
+            return ::testing::AssertionFailure() << "not signed in";
+        mark = LogManager::Global.GetLogString().size();
+        IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "", "", Message());
+        if (!Until([&] { return Requests().size() == 2u; }))
+            return ::testing::AssertionFailure() << Requests().size() << " chunks sent";
+        return ::testing::AssertionSuccess();
+    }
     // A stored sheet of that column with `rows` rows (none included).
     Blocks::DataSConfig* StoreRows(const std::string& name, const std::string& column, int64_t rows)
     {
@@ -333,11 +347,8 @@ TEST_F(ChunkedUpload, AConnectionTheServerEndsMidwayEndsTheTransferAsFailedAndIt
     const ExactPieces exact = ForExactPieces();
     Blocks::DataSConfig* config = StoreRows("Twice", exact.column, 3 * exact.rows);
     TestDataServer server(false);
-    server.SetReply("WDF", tarvo::test::AcknowledgeFirst(1, Record()));
-    ASSERT_TRUE(SignIn(server));
-    const size_t mark = LogManager::Global.GetLogString().size();
-    IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "", "", Message());
-    ASSERT_TRUE(Until([&] { return Requests().size() == 2u; }));
+    size_t mark = 0;
+    ASSERT_TRUE(UploadUntilTheSecondChunk(server, config, mark));
     server.CloseAll(1001, "going away");
     ASSERT_TRUE(Until([&] { return !Done().empty() && Status() == "Failed to upload Twice"; })) << Status();
     EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|FAIL|Twice|Failed to upload Twice" +
@@ -374,11 +385,8 @@ TEST_F(ChunkedUpload, AConnectionThatEndsWithTheLastChunkUnansweredSaysTheOutcom
     const ExactPieces exact = ForExactPieces();
     Blocks::DataSConfig* config = StoreRows("Twice", exact.column, exact.rows + 1);
     TestDataServer server(false);
-    server.SetReply("WDF", tarvo::test::AcknowledgeFirst(1, Record()));
-    ASSERT_TRUE(SignIn(server));
-    const size_t mark = LogManager::Global.GetLogString().size();
-    IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "", "", Message());
-    ASSERT_TRUE(Until([&] { return Requests().size() == 2u; }));
+    size_t mark = 0;
+    ASSERT_TRUE(UploadUntilTheSecondChunk(server, config, mark));
     ASSERT_EQ(Requests()[1].start + Requests()[1].size, Requests()[1].total) << "the last chunk";
     server.CloseAll(1001, "going away");
     const std::string unknown = IO_Dashboard::OutcomeUnknownStatus("Twice");
