@@ -131,32 +131,38 @@ struct ListenerSockets::Impl {
     // it is behind, waits in its client address's line; the lines are
     // handed from in turn, one from each, so a crowd behind a few addresses
     // never holds a user's upgrade from another behind all of its own.
-    // Each line is bounded: past it its oldest upgrade is closed.
+    // None is dropped (a user sharing a crowd's address waits its turn):
+    // with maxWaitingUpgrades waiting, accepting waits until some are
+    // handed on, the listening socket's backlog holding the sockets.
     // client: the address it is fair among. A waiting upgrade holds its
     // socket alone: its pair is made as it is handed on.
     void HandOver(const std::shared_ptr<SocketBase>& socket, const std::string& client)
     {
-        std::vector<std::shared_ptr<SocketBase>> dropped;
-        {
-            std::lock_guard<std::mutex> lock(handMutex);
-            if (upgradesWaiting == 0 && !(hooks.acceptLater && hooks.acceptLater())) {
-                socket->Hand();
-                return;
-            }
-            std::deque<std::shared_ptr<SocketBase>>& line = upgradeLines[client];
-            if (line.empty())
-                upgradeTurns.push_back(client);
-            line.push_back(socket);
-            ++upgradesWaiting;
-            while (line.size() > settings.maxWaitingUpgradesPerAddress) {
-                dropped.push_back(std::move(line.front()));
-                line.pop_front();
-                --upgradesWaiting;
-            }
+        std::lock_guard<std::mutex> lock(handMutex);
+        if (upgradesWaiting == 0 && !(hooks.acceptLater && hooks.acceptLater())) {
+            socket->Hand();
+            return;
         }
-        for (const auto& oldest : dropped)
-            oldest->Close();
+        std::deque<std::shared_ptr<SocketBase>>& line = upgradeLines[client];
+        if (line.empty())
+            upgradeTurns.push_back(client);
+        line.push_back(socket);
+        ++upgradesWaiting;
     }
+    bool UpgradesFull()
+    {
+        std::lock_guard<std::mutex> lock(handMutex);
+        return upgradesWaiting >= settings.maxWaitingUpgrades;
+    }
+    // On the accept strand: accepting again where it waited.
+    void Resume()
+    {
+        if (paused && !stopping && acceptor->is_open()) {
+            paused = false;
+            Accept();
+        }
+    }
+    bool paused = false; // on the accept strand
     void HandWaiting()
     {
         while (true) {
@@ -745,8 +751,16 @@ private:
 
 void ListenerSockets::Impl::Accept()
 {
-    // Every socket is accepted as it comes: one left in the backlog would
-    // wait there behind a crowd's, whatever its address.
+    // A socket is accepted as it comes unless the upgrades waiting reach
+    // their bound: left in the backlog, it would wait there behind a crowd's,
+    // whatever its address.
+    if (UpgradesFull()) {
+        // Until AcceptAgain, or looked at again in a moment.
+        paused = true;
+        auto timer = std::make_shared<net::steady_timer>(*acceptStrand, std::chrono::milliseconds(20));
+        timer->async_wait([self = this, timer](const boost::system::error_code&) { self->Resume(); });
+        return;
+    }
     acceptor->async_accept(net::make_strand(io), net::bind_executor(*acceptStrand, [self = this](
                                                                     const boost::system::error_code& ec,
                                                                     tcp::socket socket) {
@@ -845,7 +859,12 @@ void ListenerSockets::StopAccepting()
     });
 }
 
-void ListenerSockets::AcceptAgain() { m_impl->HandWaiting(); }
+void ListenerSockets::AcceptAgain()
+{
+    m_impl->HandWaiting();
+    if (m_impl->acceptStrand)
+        net::post(*m_impl->acceptStrand, [impl = m_impl.get()] { impl->Resume(); });
+}
 
 void ListenerSockets::Close(const Peer& peer)
 {

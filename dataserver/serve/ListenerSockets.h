@@ -40,9 +40,9 @@ struct SocketSettings {
     // A connection kept between requests is closed after this idle.
     std::chrono::milliseconds keptTime{120'000};
     size_t maxHeadBytes = 16'000;
-    // Upgrades of one client address waiting to be handed on (each holds
-    // its socket alone): past it the oldest is closed.
-    size_t maxWaitingUpgradesPerAddress = 256;
+    // Upgrades waiting to be handed on (each holds its socket alone): with
+    // these waiting, the next sockets wait in the backlog.
+    size_t maxWaitingUpgrades = 256;
     size_t maxBodyBytes = kMaxFormBytes;
 };
 
@@ -94,7 +94,7 @@ public:
     // on close their connections.
     void StopAccepting();
     // From any thread: acceptLater said no more; the upgrades waiting are
-    // handed on, one of each client address in turn.
+    // handed on, one of each client address in turn, and accepting goes on.
     void AcceptAgain();
     // From any thread: closes the peer's socket (nothing when it is gone).
     void Close(const Peer& peer);

@@ -1,7 +1,8 @@
 // The listener's sockets with hooks of the test's own: while the websocket
 // side is behind, upgrades wait in their client address's line and are
-// handed on one of each address in turn, a line past its bound closing its
-// oldest, and sockets are still accepted and web requests answered.
+// handed on one of each address in turn, sockets are still accepted and web
+// requests answered, and past the bound of waiting upgrades the next
+// sockets wait in the backlog.
 #include "dataserver/serve/ListenerSockets.h"
 #include "support/LoopbackPeer.h"
 
@@ -33,13 +34,14 @@ bool Until(const std::function<bool()>& condition)
 
 class ListenerSocketsHanding : public ::testing::Test {
 protected:
+    static constexpr size_t kMostWaiting = 8;
     void SetUp() override
     {
         DataServer::SocketSettings settings;
         // One network thread: the upgrades handed on reach the hook in the
         // order they were handed.
         settings.threads = 1;
-        settings.maxWaitingUpgradesPerAddress = 4;
+        settings.maxWaitingUpgrades = kMostWaiting;
         DataServer::ListenerSockets::Hooks hooks;
         hooks.arrived = [](const DataServer::ListenerSockets::Peer&, const std::string&) {};
         hooks.requested = [](const DataServer::ListenerSockets::Peer&) {};
@@ -86,36 +88,59 @@ protected:
     std::vector<std::unique_ptr<tarvo::test::LoopbackPeer>> open;
 };
 
-// A crowd's ten upgrades from one address wait, past the line's bound of
-// four its six oldest closed; a user's one upgrade from another address,
-// come after them all, is handed on second, then the crowd's in turn.
+// A crowd's six upgrades from one address wait; a user's one upgrade from
+// another address, come after them all, is handed on second, then the
+// crowd's in turn; none is closed.
 TEST_F(ListenerSocketsHanding, UpgradesWaitingAreHandedOnOneOfEachAddressInTurn)
 {
-    std::vector<int> crowd;
-    for (int i = 0; i < 10; ++i) {
-        crowd.push_back(Open("127.0.0.2"));
-        ASSERT_GE(crowd.back(), 0);
-        ASSERT_TRUE(Peer(crowd.back()).Send(kUpgrade));
-        // One after another, so that the line's order is the order sent:
-        // past four, each closes the oldest still waiting.
-        if (i < 4) {
-            ASSERT_TRUE(Until([&] { return sockets->WaitingUpgrades() == size_t(i) + 1; }));
-            continue;
-        }
-        char c = 0;
-        EXPECT_EQ(Peer(crowd[size_t(i) - 4]).ReadSome(&c, 1), 0) << "the crowd's upgrade " << i - 4 << " closed";
-        EXPECT_EQ(sockets->WaitingUpgrades(), 4u);
+    for (int i = 0; i < 6; ++i) {
+        const int crowd = Open("127.0.0.2");
+        ASSERT_GE(crowd, 0);
+        ASSERT_TRUE(Peer(crowd).Send(kUpgrade));
+        // One after another, so that the line's order is the order sent.
+        ASSERT_TRUE(Until([&] { return sockets->WaitingUpgrades() == size_t(i) + 1; }));
     }
     const int user = Open("127.0.0.3");
     ASSERT_GE(user, 0);
     ASSERT_TRUE(Peer(user).Send(kUpgrade));
-    ASSERT_TRUE(Until([&] { return sockets->WaitingUpgrades() == 5u; }));
+    ASSERT_TRUE(Until([&] { return sockets->WaitingUpgrades() == 7u; }));
     EXPECT_TRUE(Handed().empty()) << "nothing is handed on while the websocket side is behind";
     behind = false;
     sockets->AcceptAgain();
-    ASSERT_TRUE(Until([&] { return Handed().size() == 5u; })) << Handed().size() << " handed, " << sockets->WaitingUpgrades() << " waiting";
-    EXPECT_EQ(Handed(), (std::vector<std::string>{"127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.2", "127.0.0.2"}));
+    ASSERT_TRUE(Until([&] { return Handed().size() == 7u; })) << Handed().size() << " handed";
+    EXPECT_EQ(Handed(), (std::vector<std::string>{"127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.2", "127.0.0.2",
+                                                  "127.0.0.2", "127.0.0.2"}));
     EXPECT_EQ(sockets->WaitingUpgrades(), 0u);
+}
+
+// With the bound of waiting upgrades reached, the next socket waits in the
+// backlog, unaccepted, and is accepted and served once they are handed on.
+TEST_F(ListenerSocketsHanding, PastTheBoundOfWaitingUpgradesSocketsWaitInTheBacklog)
+{
+    for (int i = 0; i < int(kMostWaiting); ++i) {
+        const int crowd = Open("127.0.0.2");
+        ASSERT_GE(crowd, 0);
+        ASSERT_TRUE(Peer(crowd).Send(kUpgrade));
+    }
+    ASSERT_TRUE(Until([&] { return sockets->WaitingUpgrades() == kMostWaiting; }));
+    // The accept waiting already as the bound was reached takes one more.
+    const uint64_t before = sockets->AcceptedCount();
+    ASSERT_GE(Open("127.0.0.5"), 0);
+    ASSERT_TRUE(Until([&] { return sockets->AcceptedCount() == before + 1; }));
+    const uint64_t accepted = sockets->AcceptedCount();
+    const int browser = Open("127.0.0.4");
+    ASSERT_GE(browser, 0) << "the backlog takes its connect";
+    ASSERT_TRUE(Peer(browser).Send("GET /web/x HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    // A moment to show it is left unaccepted (the accept would come within
+    // a few milliseconds otherwise).
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(sockets->AcceptedCount(), accepted) << "not accepted past the bound";
+    behind = false;
+    sockets->AcceptAgain();
+    ASSERT_TRUE(Until([&] { return sockets->AcceptedCount() == accepted + 1; }));
+    char buffer[512];
+    EXPECT_GT(Peer(browser).ReadSome(buffer, sizeof buffer), 0) << "served once accepted";
+    EXPECT_TRUE(Until([&] { return Handed().size() == kMostWaiting; }));
 }
 
 // While upgrades wait, a new socket is accepted at once and its web
