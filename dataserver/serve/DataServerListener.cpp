@@ -55,9 +55,9 @@ std::string FitToOpenFiles(ListenerSettings& settings, uint64_t openFiles)
 {
     const uint64_t room = openFiles > 2 * kReservedFiles ? openFiles - kReservedFiles : openFiles / 2;
     // A stranger holds its websocket's files, and as many sockets again may
-    // wait for their first request.
+    // wait for their first request, and as many upgrades for the websocket side.
     const auto need = [&] {
-        return kWebsocketFiles * settings.maxConnections + (kWebsocketFiles + 1) * settings.maxStrangers +
+        return kWebsocketFiles * settings.maxConnections + (kWebsocketFiles + 2) * settings.maxStrangers +
                settings.maxKept;
     };
     if (need() <= room)
@@ -65,7 +65,7 @@ std::string FitToOpenFiles(ListenerSettings& settings, uint64_t openFiles)
     const ListenerSettings was = settings;
     settings.maxKept = std::max<uint64_t>(1, std::min<uint64_t>(settings.maxKept, room / 4));
     const uint64_t sockets = room - std::min(room, uint64_t(settings.maxKept));
-    const uint64_t asked = kWebsocketFiles * settings.maxConnections + (kWebsocketFiles + 1) * settings.maxStrangers;
+    const uint64_t asked = kWebsocketFiles * settings.maxConnections + (kWebsocketFiles + 2) * settings.maxStrangers;
     if (asked > sockets) {
         settings.maxConnections = std::max<uint64_t>(1, settings.maxConnections * sockets / asked);
         settings.maxStrangers = std::max<uint64_t>(1, settings.maxStrangers * sockets / asked);
@@ -660,6 +660,7 @@ private:
         sockets.keyFile = settings.keyFile;
         sockets.threads = settings.networkThreads;
         sockets.keptTime = settings.keptTime;
+        sockets.maxWaitingUpgrades = settings.maxStrangers;
         sockets.requestTime = settings.requestTime;
         sockets.writeTime = settings.writeTime;
         return sockets;

@@ -97,8 +97,8 @@ struct ListenerSettings {
 bool IsLoopbackAddress(const std::string& address);
 
 // Files a connection holds: a websocket its socket and the two ends of the
-// pair its bytes cross, a web connection or a socket that has sent nothing
-// yet its socket alone. What the rest of the server holds (the store, its
+// pair its bytes cross, a web connection, a socket that has sent nothing
+// yet or an upgrade waiting for the websocket side its socket alone. What the rest of the server holds (the store, its
 // log, the web files it reads, the threads' own) is kept apart.
 constexpr uint64_t kWebsocketFiles = 3;
 constexpr uint64_t kReservedFiles = 128;

@@ -15,7 +15,7 @@ using DataServer::ListenerSettings;
 // The files the bounds take when every one of them is reached.
 uint64_t FilesAtTheBounds(const ListenerSettings& s)
 {
-    return DataServer::kWebsocketFiles * s.maxConnections + (DataServer::kWebsocketFiles + 1) * s.maxStrangers +
+    return DataServer::kWebsocketFiles * s.maxConnections + (DataServer::kWebsocketFiles + 2) * s.maxStrangers +
            s.maxKept;
 }
 
@@ -30,8 +30,8 @@ TEST(OpenFileBounds, TheBoundsFitTheLimitAndTheLogSaysWhatWasLowered)
         {"systemd's soft limit", 1024, true},
         {"a small limit", 300, true},
         {"a tiny limit", 40, true},
-        {"a limit just short of the defaults", 5888 + 127, true},
-        {"a limit that holds the defaults", 5888 + 128, false},
+        {"a limit just short of the defaults", 6144 + 127, true},
+        {"a limit that holds the defaults", 6144 + 128, false},
         {"a large limit", 1'048'576, false},
     };
     for (const Case& c : cases) {
