@@ -197,7 +197,9 @@ struct ListenerSockets::Impl {
     // handshakes from a few addresses would fill that order and a user's
     // would wait behind them all. Past kHandshakesPerAddress being shaken
     // an address's next waits, holding no thread, for one of its own to end.
-    bool TakeHandshake(const std::string& address, std::weak_ptr<SocketBase> socket)
+    // A waiting one is held here (nothing else waits on it), until its turn
+    // or its end (ForgetHandshake).
+    bool TakeHandshake(const std::string& address, std::shared_ptr<SocketBase> socket)
     {
         std::lock_guard<std::mutex> lock(shakeMutex);
         Shaking& shaking = shakes[address];
@@ -218,8 +220,8 @@ struct ListenerSockets::Impl {
             if (found == shakes.end())
                 return;
             Shaking& shaking = found->second;
-            while (!next && !shaking.waiting.empty()) {
-                next = shaking.waiting.front().lock();
+            if (!shaking.waiting.empty()) {
+                next = std::move(shaking.waiting.front());
                 shaking.waiting.pop_front();
             }
             if (!next && --shaking.running == 0)
@@ -228,9 +230,25 @@ struct ListenerSockets::Impl {
         if (next)
             next->Shake();
     }
+    // A socket that ended waiting for its turn leaves the line.
+    void ForgetHandshake(const std::string& address, const SocketBase* socket)
+    {
+        std::shared_ptr<SocketBase> gone; // let go outside the lock
+        std::lock_guard<std::mutex> lock(shakeMutex);
+        const auto found = shakes.find(address);
+        if (found == shakes.end())
+            return;
+        auto& waiting = found->second.waiting;
+        for (auto it = waiting.begin(); it != waiting.end(); ++it)
+            if (it->get() == socket) {
+                gone = std::move(*it);
+                waiting.erase(it);
+                return;
+            }
+    }
     struct Shaking {
         int running = 0;
-        std::deque<std::weak_ptr<SocketBase>> waiting;
+        std::deque<std::shared_ptr<SocketBase>> waiting;
     };
     std::mutex shakeMutex;
     std::map<std::string, Shaking> shakes; // under shakeMutex
@@ -292,6 +310,7 @@ public:
     void Shake() override
     {
         net::post(m_stream.get_executor(), [self = Typed()] {
+            self->m_waitingShake = false;
             self->m_shaking = true;
             if (self->m_ended)
                 return self->Shaken();
@@ -353,8 +372,10 @@ private:
             if (n == 1 && first >= 'A' && first <= 'Z' && self->m_impl->hooks.plainAnswer)
                 return self->ReadPlainHead();
             // Its turn among its address's handshakes, now or later (Shake).
-            if (!self->m_impl->TakeHandshake(self->m_address, self->Self()))
+            if (!self->m_impl->TakeHandshake(self->m_address, self->Self())) {
+                self->m_waitingShake = true;
                 return;
+            }
             self->m_shaking = true;
             self->Handshake();
         });
@@ -720,6 +741,10 @@ private:
         m_ended = true;
         m_timer.cancel();
         Shaken();
+        if (m_waitingShake) {
+            m_waitingShake = false;
+            m_impl->ForgetHandshake(m_address, this);
+        }
         boost::system::error_code ignored;
         if (abort)
             Lowest(m_stream).set_option(net::socket_base::linger(true, 0), ignored);
@@ -736,7 +761,8 @@ private:
     net::steady_timer m_timer;
     ListenerSockets::Peer m_peer;
     bool m_ended = false;
-    bool m_shaking = false; // it holds one of its address's handshake turns
+    bool m_shaking = false;      // it holds one of its address's handshake turns
+    bool m_waitingShake = false; // it waits for one
     boost::beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
     std::optional<http::response<http::string_body>> m_response;
@@ -907,6 +933,8 @@ void ListenerSockets::Stop()
     impl.upgradeLines.clear();
     impl.upgradeTurns.clear();
     impl.upgradesWaiting = 0;
+    std::lock_guard<std::mutex> shaking(impl.shakeMutex);
+    impl.shakes.clear();
 }
 
 uint64_t ListenerSockets::AcceptedCount() const { return m_impl->accepted; }

@@ -352,6 +352,28 @@ TEST_P(KeptConnections, ARequestThatTricklesInClosesWithinTheRequestTimeOfItsFir
     }
 }
 
+// Connections a browser opens at once from one address, more than the
+// server shakes hands with at once for an address: those past it wait
+// their turn, and every one is shaken and served.
+TEST_P(KeptConnections, ConnectionsOpenedAtOnceFromOneAddressAreAllShakenAndServed)
+{
+    constexpr int kAtOnce = 12;
+    const uint64_t handshakes = listener->HandshakeCount();
+    std::vector<std::string> statuses(kAtOnce);
+    std::vector<std::thread> browsers;
+    for (int i = 0; i < kAtOnce; ++i)
+        browsers.emplace_back([&, i] {
+            BrowserSocket browser(Port(), Secure());
+            if (browser.Open() && browser.Send(Get("/web/dashboard.css")))
+                statuses[size_t(i)] = Status(browser.Answer());
+        });
+    for (std::thread& browser : browsers)
+        browser.join();
+    for (int i = 0; i < kAtOnce; ++i)
+        EXPECT_EQ(statuses[size_t(i)], "HTTP/1.1 200 OK") << "connection " << i;
+    EXPECT_EQ(listener->HandshakeCount() - handshakes, Secure() ? uint64_t(kAtOnce) : 0u);
+}
+
 // A peer that asks to be told before it sends its body gets 100 Continue,
 // then sends it and is answered on the same connection.
 TEST_P(KeptConnections, ARequestThatExpectsContinueIsToldToGoOn)
