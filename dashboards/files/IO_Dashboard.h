@@ -170,6 +170,17 @@ public:
     // short, after the failure text.
     static constexpr const char* kConnectionEndedText =
         ": the connection to the data server closed before the table was stored";
+    // What the status strip says of an upload whose last piece was sent and
+    // whose connection then ended before the server's answer: the server
+    // may have stored the table whole, so neither success nor failure is
+    // said. The one who asked is told that, then kOutcomeUnknownText.
+    static std::string OutcomeUnknownStatus(const std::string& table)
+    {
+        return "Not known whether " + table + " was stored";
+    }
+    static constexpr const char* kOutcomeUnknownText =
+        ": the connection to the data server closed after the last of its rows was sent and before the server "
+        "answered; the table list of the database shows whether the server stored it";
     static std::string GetFileName(const std::string& path);
     // The server folder of a folder-column text: images/cats gives /images/cats/.
     static std::string ServerFolder(const std::string& text);

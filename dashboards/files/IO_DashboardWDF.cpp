@@ -721,7 +721,20 @@ void IO_Dashboard::FailureCallbackWDF(std::string error, std::shared_ptr<void> d
 
 void IO_Dashboard::EndedCallbackWDF(std::string error, std::shared_ptr<void> data)
 {
+    auto state = std::static_pointer_cast<DataWDF>(data);
+    // The last piece unanswered: the server stores the table as that piece
+    // arrives, and may have done so just before the connection ended.
+    const uint64_t total = state ? FileSize(state->StreamPath) : 0;
+    if (state && total > 0 && state->Start + state->Size >= total) {
+        if (state->Failed.exchange(true))
+            return;
+        const std::string text = OutcomeUnknownStatus(state->TableName);
+        LogFailure(text, error);
+        RemoveStream(state->StreamPath);
+        PublishStatus(text, 0xFFA500);
+        PostDoneMessage(state->DoneMessage, {"FAIL", state->SheetName, text + kOutcomeUnknownText});
+        return;
+    }
     // The pieces acknowledged are stored; the table is not whole.
-    EndFailed(std::static_pointer_cast<DataWDF>(data), error,
-              [](const std::string& text) { return text + kConnectionEndedText; });
+    EndFailed(state, error, [](const std::string& text) { return text + kConnectionEndedText; });
 }

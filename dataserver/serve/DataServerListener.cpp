@@ -51,6 +51,41 @@ bool IsLoopbackAddress(const std::string& address)
     return address == "localhost";
 }
 
+std::string FitToOpenFiles(ListenerSettings& settings, uint64_t openFiles)
+{
+    const uint64_t room = openFiles > 2 * kReservedFiles ? openFiles - kReservedFiles : openFiles / 2;
+    // A stranger holds its websocket's files, and as many sockets again may
+    // wait for their first request, and as many upgrades for the websocket side.
+    const auto need = [&] {
+        return kWebsocketFiles * settings.maxConnections + (kWebsocketFiles + 2) * settings.maxStrangers +
+               settings.maxKept;
+    };
+    if (need() <= room)
+        return {};
+    const ListenerSettings was = settings;
+    settings.maxKept = std::max<uint64_t>(1, std::min<uint64_t>(settings.maxKept, room / 4));
+    const uint64_t sockets = room - std::min(room, uint64_t(settings.maxKept));
+    const uint64_t asked = kWebsocketFiles * settings.maxConnections + (kWebsocketFiles + 2) * settings.maxStrangers;
+    if (asked > sockets) {
+        settings.maxConnections = std::max<uint64_t>(1, settings.maxConnections * sockets / asked);
+        settings.maxStrangers = std::max<uint64_t>(1, settings.maxStrangers * sockets / asked);
+    }
+    settings.maxStrangersPerAddress = std::min(settings.maxStrangersPerAddress, settings.maxStrangers);
+    settings.maxKeptPerAddress = std::min(settings.maxKeptPerAddress, settings.maxKept);
+    const auto lowered = [](const char* what, size_t from, size_t to) {
+        return from == to ? std::string() : std::string(", ") + what + " " + std::to_string(from) + " to " + std::to_string(to);
+    };
+    std::string said = lowered("signed-in connections", was.maxConnections, settings.maxConnections) +
+                       lowered("connections not signed in", was.maxStrangers, settings.maxStrangers) +
+                       lowered("of one address", was.maxStrangersPerAddress, settings.maxStrangersPerAddress) +
+                       lowered("kept web connections", was.maxKept, settings.maxKept) +
+                       lowered("kept of one address", was.maxKeptPerAddress, settings.maxKeptPerAddress);
+    return "the server may keep " + std::to_string(openFiles) + " files open, fewer than its connection bounds need" +
+           " (" + std::to_string(kWebsocketFiles) + " a websocket, " + std::to_string(kReservedFiles) +
+           " for the rest of the server): it lowers" + said.substr(1) +
+           "; raise the open-file limit (LimitNOFILE= of its service) to keep them";
+}
+
 namespace {
 
 using PlainConfig = ServerWire::BoundedConfig<websocketpp::config::asio, ServerWire::ServerDeflateSettings>;
@@ -90,6 +125,7 @@ struct EngineBase {
     virtual void WatchSignals() = 0;
     virtual bool Run(bool stopOnSignals) = 0;
     virtual void Stop() = 0;
+    virtual bool Stopping() = 0;
 };
 
 // One connection: its session and the requests waiting for it, run one at a
@@ -110,6 +146,9 @@ struct Connection {
     uint64_t waitingBytes = 0;
     bool running = false; // a worker (or a delayed reply) owns the session
     bool closed = false;
+    // A stop found it running a request: it closes once that request is
+    // answered, so an upload stored just before the stop is told so.
+    bool closeAfterRun = false;
     // Set once, under the engine's lock, when the session first signs in.
     std::atomic<bool> signedIn{false};
     int64_t account = -1;
@@ -297,8 +336,17 @@ public:
             }
             websocketpp::lib::error_code ec;
             m_sockets.StopAccepting();
-            for (const Handle& hdl : Handles())
-                m_server.close(hdl, websocketpp::close::status::going_away, "Server stopping", ec);
+            for (const auto& [hdl, connection] : Running()) {
+                {
+                    std::lock_guard<std::mutex> lock(connection->mutex);
+                    if (connection->running) {
+                        // Its worker closes it after the answer (Work).
+                        connection->closeAfterRun = true;
+                        continue;
+                    }
+                }
+                CloseStopping(hdl);
+            }
             // Sockets that have sent no request yet (a browser opens some
             // ahead of need) are closed too, or a request sent on one later
             // would wait for an answer that never comes; so are those kept
@@ -324,14 +372,23 @@ public:
         });
     }
 
-private:
-    std::vector<Handle> Handles()
+    bool Stopping() override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<Handle> out;
-        for (const auto& [hdl, connection] : m_connections)
-            out.push_back(hdl);
-        return out;
+        return m_stopping;
+    }
+
+private:
+    std::vector<std::pair<Handle, std::shared_ptr<Connection>>> Running()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return {m_connections.begin(), m_connections.end()};
+    }
+
+    void CloseStopping(Handle hdl)
+    {
+        websocketpp::lib::error_code ec;
+        m_server.close(hdl, websocketpp::close::status::going_away, "Server stopping", ec);
     }
 
     std::vector<ConnectionAdmission::Peer> TakeWaiting()
@@ -406,14 +463,14 @@ private:
     }
 
     // Whether the websocket loop has so many connections handed to it and
-    // not yet greeted that the sockets wait in the listening socket's
-    // backlog meanwhile. The loop takes a crowd's handshakes one at a time,
-    // and a connection's greeting waits behind the handshakes handed to it
-    // before: a user's, which sends its sign-in the moment its greeting
-    // comes, would otherwise be greeted only once many newer strangers came
-    // after it, and be the oldest, with no sign-in yet, when they push one
-    // out. So the loop is handed few at a time, as it took them when it
-    // accepted its own sockets.
+    // not yet greeted that the upgrades wait meanwhile, each in its client
+    // address's line, handed on one of each address in turn. The loop takes
+    // a crowd's handshakes one at a time, and a connection's greeting waits
+    // behind the handshakes handed to it before: a user's, which sends its
+    // sign-in the moment its greeting comes, would otherwise be greeted only
+    // once many newer strangers came after it, and be the oldest, with no
+    // sign-in yet, when they push one out. So the loop is handed few at a
+    // time, and a crowd's lines never hold a user's from another address.
     bool WebsocketsBehind() const { return m_unshaken.load() >= kMostUnshaken; }
 
     // Closes the stranger chosen to make room (of its address, or of all)
@@ -603,6 +660,9 @@ private:
         sockets.keyFile = settings.keyFile;
         sockets.threads = settings.networkThreads;
         sockets.keptTime = settings.keptTime;
+        sockets.maxWaitingUpgrades = settings.maxStrangers;
+        sockets.requestTime = settings.requestTime;
+        sockets.writeTime = settings.writeTime;
         return sockets;
     }
 
@@ -623,6 +683,9 @@ private:
         };
         hooks.websocket = [this](int fd, const std::string& address) { Upgraded(fd, address); };
         hooks.acceptLater = [this] { return WebsocketsBehind(); };
+        hooks.clientAddress = [this](const std::string& peer, const std::string& forwardedFor) {
+            return m_admission.ClientAddress(peer, forwardedFor); // reads only its settings
+        };
         if (!m_settings.certificateFile.empty() && !m_settings.keyFile.empty())
             hooks.plainAnswer = [this](const std::string& head, const std::string& address) {
                 return PlainAnswer(head, address);
@@ -984,17 +1047,24 @@ private:
                 continue;
             }
             const bool signedIn = connection->signedIn;
-            bool late = false;
+            bool late = false, stopping = false;
             {
                 std::lock_guard<std::mutex> lock(connection->mutex);
                 late = !signedIn && connection->lateSignIn;
-                if (connection->closed || connection->waiting.empty() || late) {
+                // Stopping, the requests after the one answered wait no more.
+                stopping = connection->closeAfterRun && !connection->closed;
+                if (connection->closed || connection->waiting.empty() || late || stopping) {
                     connection->running = false;
-                    if (!late) {
+                    if (!late && !stopping) {
                         giveBack();
                         return;
                     }
                 }
+            }
+            if (stopping) {
+                giveBack();
+                CloseStopping(hdl);
+                return;
             }
             if (late) {
                 CloseLate(hdl);
@@ -1027,6 +1097,8 @@ private:
                     m_held->Settle(connection->account, room, 0);
                     m_shares.Release(connection->account);
                 }
+                if (StopsAfterRun(*connection))
+                    CloseStopping(hdl);
                 return;
             }
             const bool binary = payload.empty() || payload[0] != '\x01';
@@ -1184,6 +1256,14 @@ private:
                 own = connection->unsent;
         }
         return {own, total};
+    }
+
+    // Whether a stop left the connection to close after its running
+    // request (it runs no more now).
+    static bool StopsAfterRun(Connection& connection)
+    {
+        std::lock_guard<std::mutex> lock(connection.mutex);
+        return connection.closeAfterRun && !connection.closed;
     }
 
     static bool LateSignIn(Connection& connection)
@@ -1379,5 +1459,6 @@ bool Listener::Secure() const { return m_impl->secure; }
 void Listener::WatchSignals() { m_impl->engine->WatchSignals(); }
 bool Listener::Run(bool stopOnSignals) { return m_impl->engine->Run(stopOnSignals); }
 void Listener::Stop() { m_impl->engine->Stop(); }
+bool Listener::Stopping() const { return m_impl->engine->Stopping(); }
 
 } // namespace DataServer

@@ -82,6 +82,11 @@ struct ListenerSettings {
     // this long, and past maxKeptPerAddress kept of one address or maxKept
     // in all the one kept longest closes.
     std::chrono::milliseconds keptTime{120'000};
+    // A request's head and body come within requestTime of its first byte
+    // (of the socket's accept for its first), and each write to a peer
+    // takes some bytes within writeTime; past either its socket closes.
+    std::chrono::milliseconds requestTime{30'000};
+    std::chrono::milliseconds writeTime{30'000};
     size_t maxKeptPerAddress = 512;
     size_t maxKept = 4096;
     // Where the web pages' files come from; both empty: DefaultWebFolders().
@@ -90,6 +95,21 @@ struct ListenerSettings {
 
 // A plain listener may face only this computer: secrets travel in the clear.
 bool IsLoopbackAddress(const std::string& address);
+
+// Files a connection holds: a websocket its socket and the two ends of the
+// pair its bytes cross, a web connection, a socket that has sent nothing
+// yet or an upgrade waiting for the websocket side its socket alone. What the rest of the server holds (the store, its
+// log, the web files it reads, the threads' own) is kept apart.
+constexpr uint64_t kWebsocketFiles = 3;
+constexpr uint64_t kReservedFiles = 128;
+
+// The listener's connection bounds lowered, where they need more files
+// than openFiles (the process's limit) leaves them, so that every bound
+// reached at once still leaves a user's sign-in its files: what waits for
+// a request and is kept between requests takes a quarter, signed-in and
+// not-signed-in websockets share the rest as their bounds did. The line
+// for the log that says what was lowered and why, "" when nothing was.
+std::string FitToOpenFiles(ListenerSettings& settings, uint64_t openFiles);
 
 class Listener {
 public:
@@ -117,8 +137,11 @@ public:
     // the store, so the caller ends the process without closing it (a store
     // rolls back what they had not committed), and destroys no listener.
     bool Run(bool stopOnSignals);
-    // From any thread: stops accepting and closes every connection.
+    // From any thread: stops accepting and closes every connection, each
+    // running a request once that request is answered.
     void Stop();
+    // Whether a stop has begun (Stop's work runs on the loop).
+    bool Stopping() const;
 
     struct Impl;
 

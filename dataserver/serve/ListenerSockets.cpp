@@ -1,7 +1,9 @@
 // The listener's sockets on a pool of network threads.
 #include "dataserver/serve/ListenerSockets.h"
 
+#include "core/basics/Report.h"
 #include "core/system/UsableCpus.h"
+#include "dataserver/store/ServerLog.h"
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -87,11 +89,18 @@ constexpr size_t kMaxDrained = 65536;
 // strangers each holds a few kilobytes), more once a read fills its buffer.
 constexpr size_t kRelayFirst = 4096;
 constexpr size_t kRelayMost = size_t(256) << 10;
+// What a kept connection's first read of its next request takes at most.
+constexpr size_t kFirstRead = 4096;
 
 struct SocketBase : std::enable_shared_from_this<SocketBase> {
     virtual ~SocketBase() = default;
     virtual void Close() = 0; // from any thread
+    virtual void Shake() = 0; // from any thread: its TLS handshake's turn came
+    virtual void Hand() = 0;  // from any thread: its websocket upgrade is handed on now
 };
+
+// The TLS handshakes of one client address being shaken at once.
+constexpr int kHandshakesPerAddress = 2;
 
 } // namespace
 
@@ -111,60 +120,138 @@ struct ListenerSockets::Impl {
     uint16_t port = 0;
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> accepted{0}, handshakes{0};
+    Log::OncePerMinute outOfFilesSaid;
     std::mutex mutex;
     std::map<SocketBase*, std::weak_ptr<SocketBase>> open; // under mutex
 
     void Accept();
+
+    // ---- Websocket upgrades handed on, fairly between addresses ----
+    // An upgrade goes to the websocket side now, or, while acceptLater says
+    // it is behind, waits in its client address's line; the lines are
+    // handed from in turn, one from each, so a crowd behind a few addresses
+    // never holds a user's upgrade from another behind all of its own.
+    // None is dropped (a user sharing a crowd's address waits its turn):
+    // with maxWaitingUpgrades waiting, accepting waits until some are
+    // handed on, the listening socket's backlog holding the sockets.
+    // client: the address it is fair among. A waiting upgrade holds its
+    // socket alone: its pair is made as it is handed on.
+    void HandOver(const std::shared_ptr<SocketBase>& socket, const std::string& client)
+    {
+        std::lock_guard<std::mutex> lock(handMutex);
+        if (upgradesWaiting == 0 && !(hooks.acceptLater && hooks.acceptLater())) {
+            socket->Hand();
+            return;
+        }
+        std::deque<std::shared_ptr<SocketBase>>& line = upgradeLines[client];
+        if (line.empty())
+            upgradeTurns.push_back(client);
+        line.push_back(socket);
+        ++upgradesWaiting;
+    }
+    bool UpgradesFull()
+    {
+        std::lock_guard<std::mutex> lock(handMutex);
+        return upgradesWaiting >= settings.maxWaitingUpgrades;
+    }
     // On the accept strand: accepting again where it waited.
     void Resume()
     {
-        HandWaiting();
         if (paused && !stopping && acceptor->is_open()) {
             paused = false;
             Accept();
         }
     }
     bool paused = false; // on the accept strand
-    // Whether sockets wait in the backlog: upgrades are waiting to be
-    // handed on, or the hook says so.
-    bool Later()
-    {
-        {
-            std::lock_guard<std::mutex> lock(handMutex);
-            if (!handing.empty())
-                return true;
-        }
-        return hooks.acceptLater && hooks.acceptLater();
-    }
-    // A websocket upgrade handed on now, or in its turn once acceptLater
-    // says no more (HandWaiting), after those waiting before it.
-    void HandOver(int fd, const std::string& address)
-    {
-        {
-            std::lock_guard<std::mutex> lock(handMutex);
-            if (!handing.empty() || (hooks.acceptLater && hooks.acceptLater())) {
-                handing.emplace_back(fd, address);
-                return;
-            }
-        }
-        hooks.websocket(fd, address);
-    }
     void HandWaiting()
     {
         while (true) {
-            std::pair<int, std::string> next;
+            std::shared_ptr<SocketBase> next;
             {
                 std::lock_guard<std::mutex> lock(handMutex);
-                if (handing.empty() || (hooks.acceptLater && hooks.acceptLater()))
+                if (upgradeTurns.empty() || (hooks.acceptLater && hooks.acceptLater()))
                     return;
-                next = std::move(handing.front());
-                handing.pop_front();
+                std::string client = std::move(upgradeTurns.front());
+                upgradeTurns.pop_front();
+                std::deque<std::shared_ptr<SocketBase>>& line = upgradeLines[client];
+                next = std::move(line.front());
+                line.pop_front();
+                --upgradesWaiting;
+                if (line.empty())
+                    upgradeLines.erase(client);
+                else
+                    upgradeTurns.push_back(std::move(client));
             }
-            hooks.websocket(next.first, next.second);
+            next->Hand(); // one closed meanwhile just goes
+
         }
     }
     std::mutex handMutex;
-    std::deque<std::pair<int, std::string>> handing; // under handMutex
+    // The lines hold their sockets: nothing else waits on them meanwhile.
+    std::map<std::string, std::deque<std::shared_ptr<SocketBase>>> upgradeLines; // under handMutex
+    std::deque<std::string> upgradeTurns;                // the addresses with a line, in their turn
+    size_t upgradesWaiting = 0;
+
+    // ---- TLS handshakes, a few at once of each address ----
+    // The network threads take ready work in the order it came; a crowd's
+    // handshakes from a few addresses would fill that order and a user's
+    // would wait behind them all. Past kHandshakesPerAddress being shaken
+    // an address's next waits, holding no thread, for one of its own to end.
+    // A waiting one is held here (nothing else waits on it), until its turn
+    // or its end (ForgetHandshake).
+    bool TakeHandshake(const std::string& address, std::shared_ptr<SocketBase> socket)
+    {
+        std::lock_guard<std::mutex> lock(shakeMutex);
+        Shaking& shaking = shakes[address];
+        if (shaking.running < kHandshakesPerAddress) {
+            ++shaking.running;
+            return true;
+        }
+        shaking.waiting.push_back(std::move(socket));
+        return false;
+    }
+    // The address's handshake ended: the next of its waiting ones starts.
+    void HandshakeEnded(const std::string& address)
+    {
+        std::shared_ptr<SocketBase> next;
+        {
+            std::lock_guard<std::mutex> lock(shakeMutex);
+            const auto found = shakes.find(address);
+            if (found == shakes.end())
+                return;
+            Shaking& shaking = found->second;
+            if (!shaking.waiting.empty()) {
+                next = std::move(shaking.waiting.front());
+                shaking.waiting.pop_front();
+            }
+            if (!next && --shaking.running == 0)
+                shakes.erase(found);
+        }
+        if (next)
+            next->Shake();
+    }
+    // A socket that ended waiting for its turn leaves the line.
+    void ForgetHandshake(const std::string& address, const SocketBase* socket)
+    {
+        std::shared_ptr<SocketBase> gone; // let go outside the lock
+        std::lock_guard<std::mutex> lock(shakeMutex);
+        const auto found = shakes.find(address);
+        if (found == shakes.end())
+            return;
+        auto& waiting = found->second.waiting;
+        for (auto it = waiting.begin(); it != waiting.end(); ++it)
+            if (it->get() == socket) {
+                gone = std::move(*it);
+                waiting.erase(it);
+                return;
+            }
+    }
+    struct Shaking {
+        int running = 0;
+        std::deque<std::shared_ptr<SocketBase>> waiting;
+    };
+    std::mutex shakeMutex;
+    std::map<std::string, Shaking> shakes; // under shakeMutex
     template <class Stream> void Begin(tcp::socket socket);
     void Opened(const std::shared_ptr<SocketBase>& socket)
     {
@@ -220,17 +307,55 @@ public:
         net::post(m_stream.get_executor(), [self = Typed()] { self->End(); });
     }
 
+    void Shake() override
+    {
+        net::post(m_stream.get_executor(), [self = Typed()] {
+            self->m_waitingShake = false;
+            self->m_shaking = true;
+            if (self->m_ended)
+                return self->Shaken();
+            self->Handshake();
+        });
+    }
+
 private:
     std::shared_ptr<SocketBase> Self() { return shared_from_this(); }
     std::shared_ptr<Socket> Typed() { return std::static_pointer_cast<Socket>(shared_from_this()); }
 
-    // The socket closes once this passes without the timer being set again.
+    // The socket closes once this passes without the deadline being set
+    // again or lifted (Unexpire). A deadline whose end was already on its
+    // way when it was set again ends nothing.
     void Expire(std::chrono::milliseconds after)
     {
+        const uint64_t set = ++m_deadline;
         m_timer.expires_after(after);
-        m_timer.async_wait([weak = std::weak_ptr<Socket>(Typed())](const boost::system::error_code& ec) {
-            if (auto self = weak.lock(); self && !ec)
-                self->End();
+        m_timer.async_wait([weak = std::weak_ptr<Socket>(Typed()), set](const boost::system::error_code& ec) {
+            if (auto self = weak.lock(); self && !ec && self->m_deadline == set)
+                self->End(true);
+        });
+    }
+    void Unexpire()
+    {
+        ++m_deadline;
+        m_timer.cancel();
+    }
+
+    // Writes the bytes whole, then calls done(error): each write that takes
+    // some of them comes within writeTime, so a peer that stops reading is
+    // closed after it, while one that reads slowly but steadily is served.
+    // The deadline is lifted once they are written.
+    template <class Done> void WriteAll(const char* data, size_t size, Done done)
+    {
+        if (size == 0) {
+            Unexpire();
+            return done(boost::system::error_code());
+        }
+        Expire(m_impl->settings.writeTime);
+        m_stream.async_write_some(net::buffer(data, size), [self = Typed(), data, size, done = std::move(done)](
+                                                               const boost::system::error_code& ec, size_t n) mutable {
+            if (ec || self->m_ended)
+                return done(ec ? ec : net::error::operation_aborted);
+            self->WriteAll(data + n, size - n, std::move(done));
         });
     }
 
@@ -246,6 +371,12 @@ private:
                 return self->WaitFirstByte();
             if (n == 1 && first >= 'A' && first <= 'Z' && self->m_impl->hooks.plainAnswer)
                 return self->ReadPlainHead();
+            // Its turn among its address's handshakes, now or later (Shake).
+            if (!self->m_impl->TakeHandshake(self->m_address, self->Self())) {
+                self->m_waitingShake = true;
+                return;
+            }
+            self->m_shaking = true;
             self->Handshake();
         });
     }
@@ -255,12 +386,23 @@ private:
         if constexpr (kTls) {
             m_stream.async_handshake(net::ssl::stream_base::server,
                                      [self = Typed()](const boost::system::error_code& ec) {
+                                         self->Shaken();
                                          if (ec || self->m_ended)
                                              return self->End();
                                          ++self->m_impl->handshakes;
                                          self->ReadRequest();
                                      });
         }
+    }
+
+    // Its handshake ended (or it closed waiting for its turn): the next of
+    // its address's may start.
+    void Shaken()
+    {
+        if (!m_shaking)
+            return;
+        m_shaking = false;
+        m_impl->HandshakeEnded(m_address);
     }
 
     void ReadPlainHead()
@@ -308,6 +450,27 @@ private:
     }
 
     // ---- Web requests, one after another on the connection ----
+    // A kept connection waits idle for its next request's first byte; from
+    // there its head and body come within requestTime, however slowly the
+    // bytes trickle in.
+    void AwaitRequest()
+    {
+        if (m_buffer.size() > 0) {
+            Expire(m_impl->settings.requestTime);
+            return ReadRequest();
+        }
+        m_stream.async_read_some(m_buffer.prepare(kFirstRead), [self = Typed()](const boost::system::error_code& ec,
+                                                                                 size_t n) {
+            if (self->m_ended)
+                return;
+            if (ec || n == 0)
+                return self->End();
+            self->m_buffer.commit(n);
+            self->Expire(self->m_impl->settings.requestTime);
+            self->ReadRequest();
+        });
+    }
+
     void ReadRequest()
     {
         m_parser.emplace();
@@ -323,12 +486,43 @@ private:
             return;
         if (ec)
             return Failed(ec);
-        Expire(m_impl->settings.requestTime);
         m_impl->hooks.requested(m_peer);
-        if (boost::beast::websocket::is_upgrade(m_parser->get()))
-            return Upgrade();
+        http::request<http::string_body>& request = m_parser->get();
+        if (boost::beast::websocket::is_upgrade(request)) {
+            if (UpgradeReads(request))
+                return Upgrade();
+            // An upgrade the websocket side could not read is told so here,
+            // with the one version this server speaks.
+            HttpResponse refusal;
+            refusal.status = 400;
+            refusal.headers.emplace_back("Sec-WebSocket-Version", "13");
+            return Answer(std::move(refusal), false, false);
+        }
         if (m_parser->is_done())
             return Serve();
+        if (boost::beast::iequals(request[http::field::expect], "100-continue")) {
+            // The peer waits for this before it sends the body, under the
+            // same deadline as the head.
+            m_out = "HTTP/1.1 100 Continue\r\n\r\n";
+            return net::async_write(m_stream, net::buffer(m_out), [self = Typed()](const boost::system::error_code& error,
+                                                                                  size_t) {
+                if (error || self->m_ended)
+                    return self->End();
+                self->ReadBody();
+            });
+        }
+        ReadBody();
+    }
+
+    // A websocket upgrade of version 13 with a key of 16 bytes in base64.
+    static bool UpgradeReads(const http::request<http::string_body>& request)
+    {
+        const boost::beast::string_view key = request[http::field::sec_websocket_key];
+        return request[http::field::sec_websocket_version] == "13" && key.size() == 24 && key.substr(22) == "==";
+    }
+
+    void ReadBody()
+    {
         http::async_read(m_stream, m_buffer, *m_parser, [self = Typed()](const boost::system::error_code& error, size_t) {
             if (self->m_ended)
                 return;
@@ -368,7 +562,7 @@ private:
         const bool head = request.method() == http::verb::head;
         // Waiting for its answer it is neither idle nor timed: the answer
         // may wait for the account's turn.
-        m_timer.cancel();
+        Unexpire();
         // The answer holds the socket: nothing else waits on it meanwhile.
         m_impl->hooks.http(std::move(asked), forwarded,
                            [self = Typed(), keep, head](HttpResponse response) {
@@ -388,6 +582,7 @@ private:
             const auto delay = response.delay;
             response.delay = {};
             auto shared = std::make_shared<HttpResponse>(std::move(response));
+            ++m_deadline;
             m_timer.expires_after(delay);
             m_timer.async_wait([self = Typed(), shared, keep, head](const boost::system::error_code& ec) {
                 if (!ec)
@@ -408,15 +603,27 @@ private:
         if (!head)
             m_response->body() = std::move(response.body);
         m_response->keep_alive(keep);
-        http::async_write(m_stream, *m_response, [self = Typed(), keep](const boost::system::error_code& ec, size_t) {
-            self->m_response.reset();
+        m_serializer.emplace(*m_response);
+        WriteAnswer(keep);
+    }
+
+    // The answer goes a piece at a time, each under its deadline.
+    void WriteAnswer(bool keep)
+    {
+        Expire(m_impl->settings.writeTime);
+        http::async_write_some(m_stream, *m_serializer, [self = Typed(), keep](const boost::system::error_code& ec,
+                                                                               size_t) {
             if (ec || self->m_ended)
                 return self->End();
+            if (!self->m_serializer->is_done())
+                return self->WriteAnswer(keep);
+            self->m_serializer.reset();
+            self->m_response.reset();
             if (!keep)
                 return self->Shut();
             self->Expire(self->m_impl->settings.keptTime);
             self->m_impl->hooks.kept(self->m_peer, self->m_address);
-            self->ReadRequest();
+            self->AwaitRequest();
         });
     }
 
@@ -432,9 +639,35 @@ private:
     }
 
     // ---- A websocket: relayed through a socket pair ----
+    // The upgrade waits for its turn to be handed on (Hand), under the
+    // request's deadline.
     void Upgrade()
     {
-        m_timer.cancel();
+        // The upgrade's head as it came, then whatever the peer sent after it.
+        std::ostringstream head;
+        head << m_parser->get().base();
+        m_up = head.str();
+        const auto after = m_buffer.data();
+        m_up.append(static_cast<const char*>(after.data()), after.size());
+        const std::string client = m_impl->hooks.clientAddress
+                                       ? m_impl->hooks.clientAddress(m_address, std::string(m_parser->get()["X-Forwarded-For"]))
+                                       : m_address;
+        m_buffer.consume(m_buffer.size());
+        m_parser.reset();
+        Expire(m_impl->settings.requestTime);
+        m_impl->HandOver(Self(), client);
+    }
+
+    void Hand() override
+    {
+        net::post(m_stream.get_executor(), [self = Typed()] { self->Relay(); });
+    }
+
+    void Relay()
+    {
+        if (m_ended || m_pair)
+            return;
+        Unexpire();
         int ends[2] = {-1, -1};
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
             return End();
@@ -446,15 +679,7 @@ private:
             ::close(ends[1]);
             return End();
         }
-        // The upgrade's head as it came, then whatever the peer sent after it.
-        std::ostringstream head;
-        head << m_parser->get().base();
-        m_up = head.str();
-        const auto after = m_buffer.data();
-        m_up.append(static_cast<const char*>(after.data()), after.size());
-        m_buffer.consume(m_buffer.size());
-        m_parser.reset();
-        m_impl->HandOver(ends[1], m_address);
+        m_impl->hooks.websocket(ends[1], m_address);
         net::async_write(*m_pair, net::buffer(m_up), [self = Typed()](const boost::system::error_code& error, size_t) {
             if (error || self->m_ended)
                 return self->End();
@@ -497,23 +722,32 @@ private:
         m_pair->async_read_some(net::buffer(m_down), [self = Typed()](const boost::system::error_code& ec, size_t n) {
             if (ec || self->m_ended)
                 return self->End(); // the websocket side closed its end
-            net::async_write(self->m_stream, net::buffer(self->m_down.data(), n),
-                             [self, n](const boost::system::error_code& error, size_t) {
-                                 if (error || self->m_ended)
-                                     return self->End();
-                                 Grow(self->m_down, n);
-                                 self->RelayDown();
-                             });
+            self->WriteAll(self->m_down.data(), n, [self, n](const boost::system::error_code& error) {
+                if (error || self->m_ended)
+                    return self->End();
+                Grow(self->m_down, n);
+                self->RelayDown();
+            });
         });
     }
 
-    void End()
+    // Aborted (past a deadline), the socket is reset: what it had not sent
+    // goes at once rather than waiting in the system for a peer that does
+    // not read.
+    void End(bool abort = false)
     {
         if (m_ended)
             return;
         m_ended = true;
         m_timer.cancel();
+        Shaken();
+        if (m_waitingShake) {
+            m_waitingShake = false;
+            m_impl->ForgetHandshake(m_address, this);
+        }
         boost::system::error_code ignored;
+        if (abort)
+            Lowest(m_stream).set_option(net::socket_base::linger(true, 0), ignored);
         Lowest(m_stream).close(ignored);
         if (m_pair)
             m_pair->close(ignored);
@@ -527,9 +761,13 @@ private:
     net::steady_timer m_timer;
     ListenerSockets::Peer m_peer;
     bool m_ended = false;
+    bool m_shaking = false;      // it holds one of its address's handshake turns
+    bool m_waitingShake = false; // it waits for one
     boost::beast::flat_buffer m_buffer;
     std::optional<http::request_parser<http::string_body>> m_parser;
     std::optional<http::response<http::string_body>> m_response;
+    std::optional<http::serializer<false, http::string_body>> m_serializer;
+    uint64_t m_deadline = 0; // the deadline set last (Expire)
     std::string m_plain, m_out;
     std::optional<net::local::stream_protocol::socket> m_pair;
     std::string m_up, m_down;
@@ -539,9 +777,11 @@ private:
 
 void ListenerSockets::Impl::Accept()
 {
-    if (Later()) {
-        // Until AcceptAgain, or looked at again in a moment; the backlog
-        // holds the sockets meanwhile.
+    // A socket is accepted as it comes unless the upgrades waiting reach
+    // their bound: left in the backlog, it would wait there behind a crowd's,
+    // whatever its address.
+    if (UpgradesFull()) {
+        // Until AcceptAgain, or looked at again in a moment.
         paused = true;
         auto timer = std::make_shared<net::steady_timer>(*acceptStrand, std::chrono::milliseconds(20));
         timer->async_wait([self = this, timer](const boost::system::error_code&) { self->Resume(); });
@@ -559,7 +799,12 @@ void ListenerSockets::Impl::Accept()
             else
                 self->Begin<tcp::socket>(std::move(socket));
         } else if (ec == net::error::no_descriptors || ec == net::error::no_buffer_space) {
-            // Out of files: accepting again at once would spin.
+            // Out of files: accepting again at once would spin. The bounds
+            // the open-file limit sets should keep this from happening; the
+            // log says when it does.
+            if (self->outOfFilesSaid.Due("accept"))
+                Report::Warning("the server has no file left to accept a connection with (" + ec.message() +
+                                "): connections wait in the backlog until some close");
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         self->Accept();
@@ -685,12 +930,20 @@ void ListenerSockets::Stop()
         thread.join();
     impl.threads.clear();
     std::lock_guard<std::mutex> lock(impl.handMutex);
-    for (const auto& [fd, address] : impl.handing)
-        ::close(fd);
-    impl.handing.clear();
+    impl.upgradeLines.clear();
+    impl.upgradeTurns.clear();
+    impl.upgradesWaiting = 0;
+    std::lock_guard<std::mutex> shaking(impl.shakeMutex);
+    impl.shakes.clear();
 }
 
 uint64_t ListenerSockets::AcceptedCount() const { return m_impl->accepted; }
 uint64_t ListenerSockets::HandshakeCount() const { return m_impl->handshakes; }
+
+size_t ListenerSockets::WaitingUpgrades() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->handMutex);
+    return m_impl->upgradesWaiting;
+}
 
 } // namespace DataServer

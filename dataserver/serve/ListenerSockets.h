@@ -32,12 +32,17 @@ struct SocketSettings {
     uint16_t port = 0;
     std::string certificateFile, keyFile; // both set: TLS
     int threads = 0;                      // 0: one a usable core
-    // A socket's TLS handshake and first request, and a request's whole
-    // head and body once begun, come within this.
+    // A socket's TLS handshake and first request, and a kept connection's
+    // next request's whole head and body from its first byte, come within this.
     std::chrono::milliseconds requestTime{30'000};
+    // Each write to a peer takes some bytes within this, or it closes.
+    std::chrono::milliseconds writeTime{30'000};
     // A connection kept between requests is closed after this idle.
     std::chrono::milliseconds keptTime{120'000};
     size_t maxHeadBytes = 16'000;
+    // Upgrades waiting to be handed on (each holds its socket alone): with
+    // these waiting, the next sockets wait in the backlog.
+    size_t maxWaitingUpgrades = 256;
     size_t maxBodyBytes = kMaxFormBytes;
 };
 
@@ -66,10 +71,13 @@ public:
         // TLS only: a plain http:// request's head on the TLS port; the
         // bytes to answer it with, "" for none.
         std::function<std::string(const std::string& head, const std::string& address)> plainAnswer;
-        // Whether the next socket should wait in the listening socket's
-        // backlog a moment before it is accepted, and the next websocket
-        // upgrade wait before it is handed on (both until AcceptAgain).
+        // Whether the next websocket upgrade should wait before it is
+        // handed on (until AcceptAgain): the upgrades waiting are handed
+        // on in turn by their client address.
         std::function<bool()> acceptLater;
+        // The client an upgrade is from, as a trusted balancer names it
+        // (its X-Forwarded-For, "" for none): the peer's address otherwise.
+        std::function<std::string(const std::string& peer, const std::string& forwardedFor)> clientAddress;
     };
 
     ListenerSockets(SocketSettings settings, Hooks hooks);
@@ -86,7 +94,7 @@ public:
     // on close their connections.
     void StopAccepting();
     // From any thread: acceptLater said no more; the upgrades waiting are
-    // handed on and accepting goes on at once.
+    // handed on, one of each client address in turn, and accepting goes on.
     void AcceptAgain();
     // From any thread: closes the peer's socket (nothing when it is gone).
     void Close(const Peer& peer);
@@ -96,6 +104,8 @@ public:
     // Since the start: sockets accepted and TLS handshakes completed.
     uint64_t AcceptedCount() const;
     uint64_t HandshakeCount() const;
+    // Websocket upgrades waiting to be handed on now.
+    size_t WaitingUpgrades() const;
 
     struct Impl;
 

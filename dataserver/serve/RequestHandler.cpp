@@ -790,6 +790,7 @@ Reply Session::UploadPiece(const std::string& msid, ByteStream& request)
     if (!m_core.store().WriteTable(group, table, rows, overwrite, error))
         return Reply{ErrorReply(msid, error)};
     Log::UploadFinished(m_user.name, group, table, rows.NbRows, request.GetStreamSize(), std::chrono::steady_clock::now() - began);
+    m_core.Stored(table);
     return Reply{Acknowledgement("UDF", msid)};
 }
 
@@ -867,6 +868,7 @@ Reply Session::UploadStream(const std::string& msid, ByteStream& request)
     if (!written)
         return Reply{ErrorReply(msid, error)};
     Log::UploadFinished(m_user.name, group, table, rowCount, total, std::chrono::steady_clock::now() - began);
+    m_core.Stored(table);
     return Reply{Acknowledgement("WDF", msid)};
 }
 

@@ -71,12 +71,32 @@ public:
         return m_browserSignIn && m_browserSignIn(stamp, userName);
     }
 
+    // Called on the request's worker once an upload's table is stored and
+    // before its answer goes: a test's way to stop or end the server there.
+    using StoredHook = std::function<void(const std::string& table)>;
+    void SetStoredHook(StoredHook hook)
+    {
+        std::lock_guard<std::mutex> lock(m_hookMutex);
+        m_stored = std::move(hook);
+    }
+    void Stored(const std::string& table)
+    {
+        StoredHook hook;
+        {
+            std::lock_guard<std::mutex> lock(m_hookMutex);
+            hook = m_stored;
+        }
+        if (hook)
+            hook(table);
+    }
+
 private:
     Store& m_store;
     ServerSettings m_settings;
     SignInThrottle m_throttle;
     std::mutex m_hookMutex;
     BrowserSignInHook m_browserSignIn;
+    StoredHook m_stored;
 };
 
 struct Reply {

@@ -13,11 +13,13 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +28,9 @@
 #include <istream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <thread>
 
 namespace DataServer {
 
@@ -157,15 +161,103 @@ bool MakeSelfSignedPair(const fs::path& folder, std::string& certificate, std::s
 // Each connection, waiting or signed in, holds a file: the soft limit a
 // service starts with (1024 under systemd) is less than the listener's own
 // bounds add up to, so the server takes all its hard limit allows.
-static void RaiseOpenFileLimit()
+// The limit it then has bounds the listener's connections (FitToOpenFiles),
+// which the log says when it lowers them.
+static void RaiseOpenFileLimit(ListenerSettings& listener)
 {
     rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max)
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0)
         return;
-    const rlim_t was = files.rlim_cur;
-    files.rlim_cur = files.rlim_max;
-    if (::setrlimit(RLIMIT_NOFILE, &files) != 0)
-        Report::Warning("the server may keep only " + std::to_string(was) + " files open: " + std::strerror(errno));
+    if (files.rlim_cur < files.rlim_max) {
+        const rlim_t was = files.rlim_cur;
+        files.rlim_cur = files.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &files) != 0) {
+            Report::Warning("the server may keep only " + std::to_string(was) + " files open: " + std::strerror(errno));
+            files.rlim_cur = was;
+        }
+    }
+    if (files.rlim_cur == RLIM_INFINITY)
+        return;
+    if (const std::string said = FitToOpenFiles(listener, uint64_t(files.rlim_cur)); !said.empty())
+        Report::Warning(said);
+}
+
+// How long a stop may take in all: the listener's own waits (the closing
+// handshakes, the requests running, its threads) are a few seconds; past
+// this something waits that would never end.
+constexpr std::chrono::seconds kStopBound{30};
+
+// ---- The stop's bound ----------------------------------------------------------------
+
+StopBound::~StopBound()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ended = true;
+        m_stopping = nullptr;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void StopBound::Watch(std::function<bool()> stopping)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = std::move(stopping);
+    }
+}
+
+void StopBound::Begun()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_begun = true;
+        m_stopping = nullptr;
+    }
+    m_changed.notify_all();
+}
+
+void StopBound::Run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    std::optional<std::chrono::steady_clock::time_point> since;
+    while (!m_ended) {
+        // The listener's flag is read every moment: its stop begins on its
+        // own loop, on a signal.
+        m_changed.wait_for(lock, std::chrono::milliseconds(100));
+        if (m_ended)
+            return;
+        if (!since && (m_begun || (m_stopping && m_stopping())))
+            since = std::chrono::steady_clock::now();
+        if (since && std::chrono::steady_clock::now() - *since >= m_bound) {
+            Report::Error("the stop did not end within " + std::to_string(m_bound.count() / 1000) +
+                          " s: the server ends now, its store's transactions rolling back what they had not committed");
+            std::fflush(nullptr);
+            std::_Exit(1);
+        }
+    }
+}
+
+// A test's way to end the server between an upload's store and its
+// answer, as a stop or a kill there would: TARVO_SERVER_TEST_AFTER_STORE
+// "stop" sends the server SIGTERM and goes on once its stop has begun,
+// "kill" sends it SIGKILL.
+static void EndAfterStoreForTests(ServerCore& core, Listener& listener)
+{
+    const char* how = std::getenv("TARVO_SERVER_TEST_AFTER_STORE");
+    if (!how)
+        return;
+    if (std::string(how) == "kill")
+        core.SetStoredHook([](const std::string&) { ::kill(::getpid(), SIGKILL); });
+    else if (std::string(how) == "stop")
+        core.SetStoredHook([&listener](const std::string&) {
+            ::kill(::getpid(), SIGTERM);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!listener.Stopping() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
 }
 
 namespace {
@@ -282,14 +374,19 @@ int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ost
     options.server.dataFolder = folder;
     std::error_code ec;
     fs::remove_all(folder / "uploads", ec); // pieces of uploads that never finished
-    RaiseOpenFileLimit();
+    RaiseOpenFileLimit(options.listener);
+    // Declared first, it goes last: the ends of the listener and the core are
+    // within its bound too.
+    StopBound stopBound(kStopBound);
     ServerCore core(store, options.server);
     Listener listener(core, options.listener);
+    stopBound.Watch([&listener] { return listener.Stopping(); });
     if (!listener.Start(error)) {
         Report::Error(error);
         return 1;
     }
     listener.WatchSignals();
+    EndAfterStoreForTests(core, listener);
     RunningFile running(folder / kRunningFile, listener.Port());
     // The start and the stop are the run's own lines, at every log level (a
     // script waits for "listening on"), stamped as the log's are.
@@ -302,6 +399,7 @@ int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ost
     if (const std::string missing = MissingWebFiles(ServedWebFolders(options.listener.webFolders)); !missing.empty())
         SayMissingWebFiles(missing);
     const bool finished = listener.Run(true);
+    stopBound.Begun();
     RecordSignOutsAtStop(store);
     out << Report::TimeStamp() << "tarvo-server stopped" << std::endl;
     if (!finished) {

@@ -8,9 +8,13 @@
 #include "dataserver/serve/RequestHandler.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace DataServer {
@@ -61,6 +65,31 @@ bool LoadOptions(const std::vector<std::string>& arguments, ServerOptions& optio
 // the folder (server.pem, server-key.pem) unless both are there already.
 bool MakeSelfSignedPair(const std::filesystem::path& folder, std::string& certificate, std::string& key,
                         std::string& error);
+
+// A stop ends the process within its bound whatever the stop waits for (a
+// thread that does not end, a store that does not close): once `stopping`
+// says the stop began, or Begun() does, the process ends with exit code 1
+// and a line in the log when it has not ended `bound` later. Watch with the
+// listener, Begun() once Run returned; the function is no longer called
+// after it, so the listener may go.
+class StopBound {
+public:
+    explicit StopBound(std::chrono::milliseconds bound) : m_bound(bound), m_thread([this] { Run(); }) {}
+    ~StopBound();
+    StopBound(const StopBound&) = delete;
+    StopBound& operator=(const StopBound&) = delete;
+    void Watch(std::function<bool()> stopping);
+    void Begun();
+
+private:
+    void Run();
+    const std::chrono::milliseconds m_bound;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::function<bool()> m_stopping; // under m_mutex
+    bool m_begun = false, m_ended = false;
+    std::thread m_thread;
+};
 
 // The whole program: exit code 0 on a clean run or stop, 2 for bad options,
 // 1 for anything that stops it from starting, each said as an error on the

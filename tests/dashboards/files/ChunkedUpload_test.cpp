@@ -185,6 +185,20 @@ protected:
         exact.rows = 1 + static_cast<int64_t>((IO_Dashboard::TransferMaxSize - exact.one) / 4);
         return exact;
     }
+    // The sheet's upload to the server, signed in, which answers its first
+    // chunk alone, until the second is sent; mark: the log's length before it.
+    ::testing::AssertionResult UploadUntilTheSecondChunk(TestDataServer& server, Blocks::DataSConfig* config,
+                                                         size_t& mark)
+    {
+        server.SetReply("WDF", tarvo::test::AcknowledgeFirst(1, Record()));
+        if (!SignIn(server))
+            return ::testing::AssertionFailure() << "not signed in";
+        mark = LogManager::Global.GetLogString().size();
+        IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "", "", Message());
+        if (!Until([&] { return Requests().size() == 2u; }))
+            return ::testing::AssertionFailure() << Requests().size() << " chunks sent";
+        return ::testing::AssertionSuccess();
+    }
     // A stored sheet of that column with `rows` rows (none included).
     Blocks::DataSConfig* StoreRows(const std::string& name, const std::string& column, int64_t rows)
     {
@@ -324,20 +338,17 @@ TEST_F(ChunkedUpload, APieceThatFailsMidwayEndsTheUploadWithNothingWritten)
     }
 }
 
-// The server goes away with the second chunk unanswered: the one who asked
+// The server goes away with the second of three chunks unanswered: the one who asked
 // is told, once, that the connection closed before the table was stored,
 // the log and the status strip say the upload failed, no table is told
 // written and no stream file is left; signed in again, the sheet uploads.
 TEST_F(ChunkedUpload, AConnectionTheServerEndsMidwayEndsTheTransferAsFailedAndItGoesAgainAfterASignIn)
 {
     const ExactPieces exact = ForExactPieces();
-    Blocks::DataSConfig* config = StoreRows("Twice", exact.column, exact.rows + 1);
+    Blocks::DataSConfig* config = StoreRows("Twice", exact.column, 3 * exact.rows);
     TestDataServer server(false);
-    server.SetReply("WDF", tarvo::test::AcknowledgeFirst(1, Record()));
-    ASSERT_TRUE(SignIn(server));
-    const size_t mark = LogManager::Global.GetLogString().size();
-    IO_Dashboard().UploadToServerWDF(config, "Main", "Sales", "", "", Message());
-    ASSERT_TRUE(Until([&] { return Requests().size() == 2u; }));
+    size_t mark = 0;
+    ASSERT_TRUE(UploadUntilTheSecondChunk(server, config, mark));
     server.CloseAll(1001, "going away");
     ASSERT_TRUE(Until([&] { return !Done().empty() && Status() == "Failed to upload Twice"; })) << Status();
     EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|FAIL|Twice|Failed to upload Twice" +
@@ -357,10 +368,39 @@ TEST_F(ChunkedUpload, AConnectionTheServerEndsMidwayEndsTheTransferAsFailedAndIt
     ASSERT_TRUE(Until([&] { return !Done().empty(); }));
     EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|OK|Twice|Main/Sales/Twice"});
     const std::vector<Request> sent = Requests();
-    ASSERT_EQ(sent.size(), 4u);
+    ASSERT_EQ(sent.size(), 5u);
     EXPECT_EQ(sent[2].start, 0u) << "the stream goes again from its start";
     EXPECT_EQ(uploaded.Tables(), std::vector<std::string>{"Main/Sales/Twice"});
     EXPECT_TRUE(StreamFiles().empty());
+    client->Disconnect();
+}
+
+// The server goes away with the last chunk sent and unanswered, as a
+// server stopped or killed just after it stored the table does: the
+// upload is said neither stored nor failed but not known, with where to
+// look (the table list); no table is told written and no stream file is
+// left. A piece before the last cut off is a failure as before (above).
+TEST_F(ChunkedUpload, AConnectionThatEndsWithTheLastChunkUnansweredSaysTheOutcomeIsNotKnown)
+{
+    const ExactPieces exact = ForExactPieces();
+    Blocks::DataSConfig* config = StoreRows("Twice", exact.column, exact.rows + 1);
+    TestDataServer server(false);
+    size_t mark = 0;
+    ASSERT_TRUE(UploadUntilTheSecondChunk(server, config, mark));
+    ASSERT_EQ(Requests()[1].start + Requests()[1].size, Requests()[1].total) << "the last chunk";
+    server.CloseAll(1001, "going away");
+    const std::string unknown = IO_Dashboard::OutcomeUnknownStatus("Twice");
+    ASSERT_TRUE(Until([&] { return !Done().empty() && Status() == unknown; })) << Status();
+    EXPECT_EQ(Done(), std::vector<std::string>{"TUI IS_UploadTable|FAIL|Twice|" + unknown +
+                                               IO_Dashboard::kOutcomeUnknownText});
+    const std::string log = LogManager::Global.GetLogString().substr(mark);
+    EXPECT_EQ(log.find("Failed to upload"), std::string::npos) << "never said failed: " << log;
+    ASSERT_NE(log.find(unknown), std::string::npos) << log;
+    EXPECT_NE(log.find("  --> " + ServerConnect::DroppedText() + "\n", log.find(unknown)), std::string::npos) << log;
+    EXPECT_NE(std::string(IO_Dashboard::kOutcomeUnknownText).find("table list"), std::string::npos);
+    EXPECT_TRUE(uploaded.Tables().empty()) << "no table is told written";
+    EXPECT_TRUE(StreamFiles().empty());
+    EXPECT_EQ(client->PendingHandlers(), 0u);
     client->Disconnect();
 }
 

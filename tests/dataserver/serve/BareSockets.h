@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DataServerFixture.h"
+#include "support/LoopbackPeer.h"
 
 #include "data/values/ByteStream.h"
 
@@ -66,9 +67,7 @@ inline int Upgraded(uint16_t port, const std::string& headers, int receiveBuffer
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return fd;
-    const std::string upgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
-                                headers + "\r\n";
+    const std::string upgrade = tarvo::test::UpgradeRequest(headers);
     send(fd, upgrade.data(), upgrade.size(), MSG_NOSIGNAL);
     char c = 0;
     while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1)
@@ -104,21 +103,7 @@ public:
         std::string payload = "BS=";
         payload.resize(3 + stream.GetStreamSize());
         stream.GetStream(payload.data() + 3);
-        std::string frame(1, char(0x82));
-        const uint64_t n = payload.size();
-        if (n < 126) {
-            frame += char(0x80 | n);
-        } else if (n < 65536) {
-            frame += {char(0x80 | 126), char(n >> 8), char(n & 255)};
-        } else {
-            frame += char(0x80 | 127);
-            for (int i = 7; i >= 0; --i)
-                frame += char((n >> (8 * i)) & 255);
-        }
-        const char mask[4] = {0x11, 0x22, 0x33, 0x44};
-        frame.append(mask, 4);
-        for (size_t i = 0; i < n; ++i)
-            frame += char(payload[i] ^ mask[i % 4]);
+        const std::string frame = tarvo::test::MaskedFrame(payload);
         send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
     }
     // The next message (one frame: the server's replies here are below its

@@ -22,6 +22,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -250,6 +252,37 @@ TEST_P(DataServerRequests, AStreamUploadIsVisibleOnlyWhenWhole)
     query.AddStringVector("Parts", {"SELECT", "count(*) AS n, max(label) AS last", "FROM", "numbers"});
     EXPECT_EQ(Cells(TableOf(Ask("GTS", std::move(query)))), (Rows{{"500", "row 99"}}));
     EXPECT_FALSE(std::filesystem::exists(folder / "uploads") && !std::filesystem::is_empty(folder / "uploads"));
+}
+
+// A stop that comes as an upload's table is stored, before its answer
+// goes: the answer still reaches the one who uploaded, then the connection
+// closes; the table is there.
+TEST_P(DataServerRequests, AnUploadStoredAsTheServerStopsIsAnsweredBeforeItsConnectionCloses)
+{
+    ASSERT_TRUE(SignInAsAdmin());
+    std::atomic<bool> stopBegun{false};
+    core->SetStoredHook([&](const std::string&) {
+        listener->Stop();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!listener->Stopping() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stopBegun = listener->Stopping();
+    });
+    ByteStream table;
+    MakeTable({"n"}, {TypeBigInt}, {{"1"}, {"2"}, {"3"}}).AddToByteStream(table, "stored");
+    std::string bytes(table.GetStreamSize(), '\0');
+    table.GetStream(bytes.data());
+    ByteStream request = Target("stored");
+    request.AddUInt64("Start", 0);
+    request.AddUInt64("TotalSize", bytes.size());
+    request.AddBuffer("Data", bytes.data(), bytes.size());
+    const Answer stored = Ask("WDF", std::move(request));
+    EXPECT_TRUE(stopBegun) << "the stop began before the answer";
+    EXPECT_TRUE(stored.ok) << "the stored upload is told so, not " << stored.detail;
+    core->SetStoredHook({});
+    StopListener();
+    const std::vector<std::string> tables = Served().Tables("main");
+    EXPECT_NE(std::find(tables.begin(), tables.end(), "stored"), tables.end());
 }
 
 TEST_P(DataServerRequests, AssetsAndDashboardsComeBackToThoseWhoMayRead)

@@ -8,10 +8,12 @@
 #include "WebTestSupport.h"
 #include "dataserver/serve/ServerMain.h"
 #include "support/HeadlessBrowser.h"
+#include "support/LoopbackPeer.h"
 #include "support/Screenshot.h"
 #include "support/TestEnv.h"
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -38,44 +40,17 @@ using Clock = std::chrono::steady_clock;
 class BrowserSocket {
 public:
     BrowserSocket(uint16_t port, bool secure, const std::string& from = "127.0.0.1")
+        : m_context(secure ? SSL_CTX_new(TLS_client_method()) : nullptr), m_peer(port, m_context, from, 60)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in source{}, at{};
-        source.sin_family = at.sin_family = AF_INET;
-        at.sin_port = htons(port);
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (m_fd < 0 || ::inet_pton(AF_INET, from.c_str(), &source.sin_addr) != 1 ||
-            ::bind(m_fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
-            ::connect(m_fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
-            return;
-        timeval bound{60, 0};
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-        if (secure) {
-            m_context = SSL_CTX_new(TLS_client_method());
-            m_ssl = SSL_new(m_context);
-            SSL_set_fd(m_ssl, m_fd);
-            if (SSL_connect(m_ssl) != 1)
-                return;
-        }
-        m_open = true;
     }
+    // Its TLS connection holds the context as long as it needs it.
     ~BrowserSocket()
     {
-        if (m_ssl)
-            SSL_free(m_ssl);
         if (m_context)
             SSL_CTX_free(m_context);
-        if (m_fd >= 0)
-            ::close(m_fd);
     }
-    bool Open() const { return m_open; }
-
-    bool Send(const std::string& bytes)
-    {
-        if (m_ssl)
-            return SSL_write(m_ssl, bytes.data(), int(bytes.size())) == int(bytes.size());
-        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
-    }
+    bool Open() const { return m_peer.Open(); }
+    bool Send(const std::string& bytes) { return m_peer.Send(bytes); }
 
     // The next answer whole (its head and as many bytes as its
     // Content-Length says): "" when the connection ends first.
@@ -103,8 +78,8 @@ public:
     {
         const auto deadline = Clock::now() + bound;
         while (Clock::now() < deadline) {
-            pollfd p{m_fd, POLLIN, 0};
-            if ((m_ssl && SSL_pending(m_ssl) > 0) || ::poll(&p, 1, 200) > 0) {
+            pollfd p{m_peer.Fd(), POLLIN, 0};
+            if ((m_peer.Tls() && SSL_pending(m_peer.Tls()) > 0) || ::poll(&p, 1, 200) > 0) {
                 const size_t before = m_in.size();
                 if (!More())
                     return m_in.size() == before;
@@ -117,17 +92,15 @@ private:
     bool More()
     {
         char buffer[16384];
-        const int n = m_ssl ? SSL_read(m_ssl, buffer, sizeof buffer) : int(::recv(m_fd, buffer, sizeof buffer, 0));
+        const int n = m_peer.ReadSome(buffer, sizeof buffer);
         if (n <= 0)
             return false;
         m_in.append(buffer, size_t(n));
         return true;
     }
 
-    int m_fd = -1;
     SSL_CTX* m_context = nullptr;
-    SSL* m_ssl = nullptr;
-    bool m_open = false;
+    tarvo::test::LoopbackPeer m_peer;
     std::string m_in;
 };
 
@@ -322,6 +295,189 @@ TEST_P(KeptConnections, PastTheBoundsOfKeptConnectionsTheOneKeptLongestCloses)
         ASSERT_TRUE(browsers[i]->Send(Get("/web/dashboard.css"))) << i;
         EXPECT_EQ(Status(browsers[i]->Answer()), "HTTP/1.1 200 OK") << i;
     }
+}
+
+// A request's head and body come within the request time of its first
+// byte, however slowly they trickle: on a kept connection the time runs
+// from the next request's first byte (the idle wait before it is the kept
+// time's), on a new one from its accept, and the end of the head does not
+// start it again for the body. Closed past it, never answered after it.
+TEST_P(KeptConnections, ARequestThatTricklesInClosesWithinTheRequestTimeOfItsFirstByte)
+{
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.requestTime = 1500ms;
+    settings.keptTime = 60s;
+    Listen(settings);
+    // A TLS write to the closed socket must fail, not end the process.
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::string body = "user=nobody&password=nothing-at-all";
+    const std::string post = "POST /ds/signin HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n";
+    struct Case {
+        const char* name;
+        bool kept;          // after an answered request, idle past the request time first
+        std::string atOnce; // sent with the first byte
+        std::string trickled;
+    };
+    const Case cases[] = {
+        {"a kept connection's head", true, "", Get("/web/dashboard.css")},
+        {"a new connection's head", false, "", Get("/web/dashboard.css")},
+        {"a kept connection's body after its whole head", true, post, body},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserSocket browser(Port(), Secure());
+        ASSERT_TRUE(browser.Open());
+        if (c.kept) {
+            ASSERT_TRUE(browser.Send(Get("/web/dashboard.css")));
+            ASSERT_EQ(Status(browser.Answer()), "HTTP/1.1 200 OK");
+            ASSERT_TRUE(KeptReaches(1));
+            // Idle longer than a request may take: the kept time holds it.
+            std::this_thread::sleep_for(settings.requestTime + 500ms);
+        }
+        const auto first = Clock::now();
+        ASSERT_TRUE(browser.Send(c.atOnce + c.trickled.substr(0, 1)));
+        // A byte every 200 ms: the whole would take several request times.
+        for (size_t i = 1; i < c.trickled.size() && Clock::now() - first < settings.requestTime + 5s; ++i) {
+            std::this_thread::sleep_for(200ms);
+            if (!browser.Send(c.trickled.substr(i, 1)))
+                break;
+        }
+        ASSERT_TRUE(browser.EndsWithin(30s)) << "closed, unanswered";
+        const auto took = Clock::now() - first;
+        EXPECT_GE(took, settings.requestTime - 100ms);
+        EXPECT_LT(took, settings.requestTime + 5s) << "closed within the request time of the first byte";
+        EXPECT_TRUE(KeptReaches(0));
+    }
+}
+
+// Connections a browser opens at once from one address, more than the
+// server shakes hands with at once for an address: those past it wait
+// their turn, and every one is shaken and served.
+TEST_P(KeptConnections, ConnectionsOpenedAtOnceFromOneAddressAreAllShakenAndServed)
+{
+    constexpr int kAtOnce = 12;
+    const uint64_t handshakes = listener->HandshakeCount();
+    std::vector<std::string> statuses(kAtOnce);
+    std::vector<std::thread> browsers;
+    for (int i = 0; i < kAtOnce; ++i)
+        browsers.emplace_back([&, i] {
+            BrowserSocket browser(Port(), Secure());
+            if (browser.Open() && browser.Send(Get("/web/dashboard.css")))
+                statuses[size_t(i)] = Status(browser.Answer());
+        });
+    for (std::thread& browser : browsers)
+        browser.join();
+    for (int i = 0; i < kAtOnce; ++i)
+        EXPECT_EQ(statuses[size_t(i)], "HTTP/1.1 200 OK") << "connection " << i;
+    EXPECT_EQ(listener->HandshakeCount() - handshakes, Secure() ? uint64_t(kAtOnce) : 0u);
+}
+
+// A peer that asks to be told before it sends its body gets 100 Continue,
+// then sends it and is answered on the same connection.
+TEST_P(KeptConnections, ARequestThatExpectsContinueIsToldToGoOn)
+{
+    BrowserSocket browser(Port(), Secure());
+    ASSERT_TRUE(browser.Open());
+    const std::string body = "user=nobody&password=nothing-at-all";
+    ASSERT_TRUE(browser.Send("POST /ds/signin HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Type: application/x-www-form-urlencoded\r\nExpect: 100-continue\r\n"
+                             "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
+    EXPECT_EQ(browser.Answer(), "HTTP/1.1 100 Continue\r\n\r\n");
+    ASSERT_TRUE(browser.Send(body));
+    const std::string answer = browser.Answer();
+    EXPECT_EQ(answer.compare(0, 9, "HTTP/1.1 "), 0) << answer.substr(0, 200);
+    EXPECT_NE(Status(answer), "HTTP/1.1 100 Continue");
+    EXPECT_EQ(Status(answer).find("HTTP/1.1 5"), std::string::npos) << "no server error: " << Status(answer);
+    ASSERT_TRUE(browser.Send(Get("/web/dashboard.css")));
+    EXPECT_EQ(Status(browser.Answer()), "HTTP/1.1 200 OK") << "the connection is kept";
+}
+
+// An upgrade to a websocket that cannot be read as one is refused with
+// 400 and the version this server speaks, and closes.
+TEST_P(KeptConnections, AWebsocketUpgradeWithAMangledVersionOrKeyIsABadRequest)
+{
+    const std::string upgrade = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n";
+    const std::string key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    struct Case {
+        const char* name;
+        std::string headers;
+    };
+    const Case cases[] = {
+        {"a version that is no number", key + "Sec-WebSocket-Version: 1x3\r\n"},
+        {"an older version", key + "Sec-WebSocket-Version: 8\r\n"},
+        {"no version", key},
+        {"an empty version", key + "Sec-WebSocket-Version: \r\n"},
+        {"a key of the wrong length", "Sec-WebSocket-Key: c2hvcnQ=\r\nSec-WebSocket-Version: 13\r\n"},
+        {"no key", "Sec-WebSocket-Version: 13\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserSocket browser(Port(), Secure());
+        ASSERT_TRUE(browser.Open());
+        ASSERT_TRUE(browser.Send(upgrade + c.headers + "\r\n"));
+        const std::string answer = browser.Answer();
+        EXPECT_EQ(Status(answer), "HTTP/1.1 400 Bad Request") << answer.substr(0, 400);
+        EXPECT_TRUE(Says(answer, "Sec-WebSocket-Version: 13")) << answer.substr(0, 400);
+        EXPECT_TRUE(browser.EndsWithin(30s));
+    }
+    BrowserSocket browser(Port(), Secure());
+    ASSERT_TRUE(browser.Open());
+    ASSERT_TRUE(browser.Send(upgrade + key + "Sec-WebSocket-Version: 13\r\n\r\n"));
+    EXPECT_EQ(Status(browser.Answer()), "HTTP/1.1 101 Switching Protocols") << "a sound upgrade goes on";
+}
+
+// A peer that asks and never reads is closed once a write to it has taken
+// nothing for the write time, its answers unsent: the server holds no
+// socket or answer for it past that.
+TEST_P(KeptConnections, APeerThatStopsReadingIsClosedAfterTheWriteTime)
+{
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.writeTime = 1s;
+    Listen(settings);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(Port());
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    SSL_CTX* context = nullptr;
+    SSL* ssl = nullptr;
+    std::string asked;
+    // Answers of many megabytes in all, past what the sockets' buffers hold.
+    for (int i = 0; i < 100; ++i)
+        asked += Get("/web/chart.js");
+    if (Secure()) {
+        context = SSL_CTX_new(TLS_client_method());
+        ssl = SSL_new(context);
+        SSL_set_fd(ssl, fd);
+        ASSERT_EQ(SSL_connect(ssl), 1);
+        ASSERT_EQ(SSL_write(ssl, asked.data(), int(asked.size())), int(asked.size()));
+    } else {
+        ASSERT_EQ(::send(fd, asked.data(), asked.size(), MSG_NOSIGNAL), ssize_t(asked.size()));
+    }
+    const auto sent = Clock::now();
+    // The server's end, seen without reading a byte.
+    bool closed = false;
+    while (!closed && Clock::now() - sent < 60s) {
+        pollfd p{fd, POLLRDHUP, 0};
+        closed = ::poll(&p, 1, 100) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
+    EXPECT_TRUE(closed) << "the server still holds a peer that reads nothing";
+    EXPECT_GE(Clock::now() - sent, settings.writeTime);
+    if (ssl)
+        SSL_free(ssl);
+    if (context)
+        SSL_CTX_free(context);
+    ::close(fd);
+    BrowserSocket next(Port(), Secure());
+    ASSERT_TRUE(next.Open());
+    ASSERT_TRUE(next.Send(Get("/web/dashboard.css")));
+    EXPECT_EQ(Status(next.Answer()), "HTTP/1.1 200 OK") << "the next connection is served";
 }
 
 // Whether the file appears within the bound.
