@@ -621,6 +621,7 @@ bool SheetManager::OpenProject(const std::string& folder, int mode)
     OpenedProject opened;
     if (!CheckOpenFolder(opened, folder))
         return false;
+    FlushProjectSaves();
     // The settings are read before anything is detached: a project whose
     // settings cannot be read is refused and the open one stays as it was.
     if (!ReadProject(opened)) {
@@ -654,6 +655,8 @@ bool SheetManager::StartOpenProject(const std::string& folder, int mode, bool fr
     if (!CheckOpenFolder(*opened, folder))
         return false;
     opened->fromPath = fromPath;
+    // No save of the open project is written while the open reads.
+    FlushProjectSaves();
     m_opening = opened;
     StartUnpacking();
     SetPackStatusText("Opening " + opened->name + ": reading its settings");
@@ -749,6 +752,9 @@ void SheetManager::OpenJobLoaded(const std::shared_ptr<OpenedProject>& opened, i
 void SheetManager::FinishOpenJob()
 {
     m_opening.reset();
+    // Runs that ended meanwhile are saved into whichever project is open now.
+    if (std::exchange(m_saveDeferred, false))
+        SaveProjectSoon();
     AppCore::ADIO->PackProgress.store(1.0f);
     AppCore::ADIO->PackDone.store(true);
     Services().SendAppMessage("PM", "SetPoll", {kOpenPoller, "false"});
