@@ -173,6 +173,10 @@ struct SheetManager::OpenedProject {
     // What the install says of the tile files it left unread; empty when
     // it read them all.
     std::string unreadTiles;
+    // What the folder held when its settings were read: the project as its
+    // last save left it, which closing it compares with.
+    ProjectMarks marks;
+    bool marked = false;
 };
 
 namespace {
@@ -358,6 +362,7 @@ bool SheetManager::ReadProject(OpenedProject& opened) const
         return false;
     }
     opened.assets = ReadAssets(root / m_projectFolders[0] / "assets.bstr");
+    opened.marks = MarkProjectContent(root, {}, opened.marked);
     return true;
 }
 
@@ -575,6 +580,12 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
         m_tempLock.Release();
     }
     m_tempProject = false;
+    {
+        // An opened project holds what its last save wrote: closing it
+        // unchanged asks nothing, as after a save in this run.
+        std::lock_guard lock(m_savedMarksLock);
+        m_savedMarks = opened.marked ? std::move(opened.marks) : ProjectMarks{};
+    }
     hub.WriteStatFile(1);
     LinkProject(mode);
     if (opened.classification == 2) {
