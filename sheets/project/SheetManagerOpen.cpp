@@ -18,6 +18,7 @@
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
@@ -27,6 +28,7 @@
 #include "core/basics/StringLib.h"
 #include "core/system/ch_FileSystem.h"
 #include "core/system/ch_ThreadPool.h"
+#include "core/system/ch_Zip.h"
 #include "data/values/ByteStream.h"
 #include "sheets/tiles/TileCache.h"
 #include "ui/context/UILibContext.h"
@@ -814,6 +816,10 @@ void SheetManager::Init()
     hub.CheckPStat();
     hub.InitServerConfig();
     MakeBlankProject();
+    // A save a dead run was writing left its archive's temporaries.
+    if (const int removed = SweepDeadArchiveSaves(m_tempFolder, &AppCore::ZipWriter::TemporaryPrefix); removed > 0)
+        LogManager::Global << "Removed " + std::to_string(removed) + " temporary file" + (removed > 1 ? "s" : "") +
+                                  " of an archive an earlier run did not finish writing";
     GenDashboard("", "", "");
     dispatchRequested = true;
     std::error_code ec;

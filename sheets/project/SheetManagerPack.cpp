@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/c_LayoutManager.h"
@@ -200,6 +201,11 @@ bool SheetManager::PackProject(const fs::path& target)
             }
             bool marked = false;
             ProjectMarks marks = MarkProjectContent(m_projectFolder, known, marked);
+            // Until the archive is whole its temporaries lie beside it; a
+            // run killed meanwhile leaves them to the next start.
+            ArchiveSaveRecord record;
+            if (!m_tempFolder.empty())
+                record.Begin(m_tempFolder, target);
             packed = FSZipDirectory(
                 m_projectFolder, target, [] {}, &why,
                 [&hub](double share) { hub.PackProgress.store(std::clamp(static_cast<float>(share), 0.0f, 1.0f)); });
