@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,16 +111,41 @@ bool ZipWriter::Open(const std::string& archivePath)
     m_entries = 0;
     m_totalBytes = 0;
     m_readBytes = 0;
+    // An archive the user may not write is not replaced, though its folder
+    // would let a rename do it.
+    struct stat existing {};
+    const bool exists = ::stat(archivePath.c_str(), &existing) == 0;
+    if (exists) {
+        // Opened for writing (nothing written) as this process's user.
+        const int probe = ::open(archivePath.c_str(), O_WRONLY | O_CLOEXEC);
+        if (probe < 0) {
+            m_error = std::strerror(errno);
+            return false;
+        }
+        ::close(probe);
+    }
     // Nothing is written under the archive's name until the archive is
     // whole: it is made as a temporary beside it (on the same file system)
     // and renamed over it. Making that file now tells an unwritable place
-    // at once.
-    std::string temporary = TemporaryPrefix(archivePath) + "XXXXXX";
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    // at once. It has the permissions a new file gets, or the replaced one's.
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = TemporaryPrefix(archivePath);
+        for (int i = 0; i < 6; ++i)
+            temporary += letters[random() % (sizeof(letters) - 1)];
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         m_error = std::strerror(errno);
         return false;
     }
+    if (exists)
+        ::fchmod(fd, existing.st_mode & 07777);
     ::close(fd);
     m_temporary = temporary;
     int error = 0;

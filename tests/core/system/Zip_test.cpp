@@ -375,6 +375,23 @@ TEST(ZipTest, PackingsShareFollowsTheBytesWrittenNotTheEntries)
     EXPECT_LT(worst, 0.05) << "a share told far from the bytes written";
 }
 
+// The archive replaced keeps its permissions; a new one gets a new file's.
+TEST(ZipTest, AReplacedArchiveKeepsItsPermissions)
+{
+    fs::path dir = ScratchDir("zip-mode");
+    WriteFile(dir / "src" / "a.txt", "alpha");
+    const fs::path archive = dir / "Kept.tvo";
+    ASSERT_TRUE(FSZipDirectory(dir / "src", archive, [] {}));
+    fs::permissions(archive, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    WriteFile(dir / "src" / "b.txt", "beta");
+    ASSERT_TRUE(FSZipDirectory(dir / "src", archive, [] {}));
+    EXPECT_EQ(fs::status(archive).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    AppCore::ZipReader reader;
+    ASSERT_TRUE(reader.Open(archive.string()));
+    EXPECT_EQ(reader.EntryCount(), 2u) << "the new archive is the one under the name";
+}
+
 TEST(ZipTest, CorruptOrMissingArchivesFail)
 {
     fs::path dir = ScratchDir("zip");
