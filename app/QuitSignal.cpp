@@ -99,7 +99,9 @@ bool WaitForWake(const timespec* deadline)
 extern "C" void OnQuitSignal(int signal)
 {
     const int saved = errno;
-    received.store(signal);
+    // The first signal is the quit's; a later one only wakes the watcher.
+    int none = 0;
+    received.compare_exchange_strong(none, signal);
     sem_post(&wake);
     errno = saved;
 }
@@ -147,7 +149,8 @@ void InstallQuitSignals()
     struct sigaction act {};
     act.sa_handler = &OnQuitSignal;
     sigemptyset(&act.sa_mask);
-    act.sa_flags = SA_RESTART | SA_RESETHAND;
+    // Not reset after the first: a default action would end a save midway.
+    act.sa_flags = SA_RESTART;
     for (int signal : kQuitSignals)
         if (sigaction(signal, &act, nullptr) != 0)
             Report::Warning(std::string("Signal ") + strsignal(signal) + " is not handled: " + std::strerror(errno));

@@ -10,12 +10,13 @@ namespace AppCore {
 class WindowBase;
 
 // Installs the handlers and starts the watcher; a second call does nothing.
-// Each handler runs once: the same signal again ends the process at once,
-// for a quit that does not finish.
+// A quit signal that comes while a quit runs (a second SIGTERM during a
+// save) changes nothing: the program ends as the first signal asked, keeping
+// what that quit keeps, and the watchdog below bounds it.
 void InstallQuitSignals();
 // Puts the signals' default actions back and ends the watcher.
 void RemoveQuitSignals();
-// The signal that asked the program to end, 0 while none did.
+// The first signal that asked the program to end, 0 while none did.
 int QuitSignalReceived();
 // Forgets a received signal and that the main loop ran (tests).
 void ClearQuitSignal();

@@ -253,6 +253,16 @@ public:
         if (GlobalGraph* graph = DataGraph())
             graph->SaveGraph(path);
     }
+    std::optional<std::string> GraphUnsavedBytes() override
+    {
+        GlobalGraph* graph = DataGraph();
+        return graph ? graph->TakeUnsavedBytes() : std::nullopt;
+    }
+    void GraphSaved(bool written) override
+    {
+        if (GlobalGraph* graph = DataGraph())
+            graph->Saved(written);
+    }
     void GraphRemoveSheet(const std::string& name) override
     {
         if (GlobalGraph* graph = DataGraph())

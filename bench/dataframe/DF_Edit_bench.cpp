@@ -125,8 +125,7 @@ EditBenchFrame& ConvertFrame()
     return frame;
 }
 
-// Column type changes there and back; the undo copies are removed between
-// iterations, outside the timing.
+// Column type changes there and back.
 void RunConversions(benchmark::State& state, int column, std::vector<std::pair<int, int>> steps)
 {
     EditBenchFrame& frame = ConvertFrame();
@@ -139,12 +138,7 @@ void RunConversions(benchmark::State& state, int column, std::vector<std::pair<i
             Blocks::DFConvertReport report;
             if (!Blocks::DFModifyColumnType(&reader, column, type, width, &report))
                 state.SkipWithError("conversion failed");
-            done += reader.TileFile.GetFileSize() + (report.UndoMint.empty() ? 0 : reader.MintFile.GetFileSize());
-            state.PauseTiming();
-            std::error_code ec;
-            fs::remove(report.UndoTile, ec);
-            fs::remove(report.UndoMint, ec);
-            state.ResumeTiming();
+            done += reader.TileFile.GetFileSize() + (report.ReplacedHeap ? reader.MintFile.GetFileSize() : 0);
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(done));

@@ -3,9 +3,9 @@
 // frame loop's) is held by the run's start and by the longest main-queue
 // pass while the run goes on (its result's install among them), beside the
 // whole run, which held that thread from start to end when the pipelines ran
-// on it, and the 50 ms a frame may take; the project's save that each run
-// posts to the main thread is timed beside them. TARVO_BENCH_ROWS sets
-// another row count.
+// on it, and the 16 ms of a frame; the project's save that each run asks for
+// is written on a worker, and a whole save written on the calling thread is
+// timed beside them. TARVO_BENCH_ROWS sets another row count.
 #include "dataframe/graph/DF_Graph.h"
 
 #include <benchmark/benchmark.h>
@@ -120,15 +120,15 @@ void WidgetRunOffTheFrameThread(benchmark::State& state)
         if (!out || static_cast<int64_t>(out->NbRows) != BenchRows() / 100 * p.slider)
             std::abort();
     }
-    // Each run ends with a save of the project on the main thread, as a run
-    // on it did; the longest pass holds it.
+    // Each run asks for a save of the project, written on a worker; what the
+    // frame thread would wait for if it wrote one itself:
     const Clock::time_point save = Clock::now();
     Blocks::SMGR()->SaveProject();
     state.counters["project_save_ms"] = Ms(Clock::now() - save);
     state.counters["frame_thread_start_ms"] = start;
     state.counters["frame_thread_longest_pass_ms"] = longestPass;
     state.counters["whole_run_ms"] = run;
-    state.counters["frame_limit_ms"] = 50;
+    state.counters["frame_limit_ms"] = 16;
 }
 
 BENCHMARK(WidgetRunOffTheFrameThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);

@@ -403,9 +403,11 @@ bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::
         Report::Error(PrintfText("Zip Error: Unable to create archive: %s: %s", archive.c_str(), writer.Error().c_str()));
         return fail(writer.Error());
     }
-    // The archive may lie inside the packed folder: it never packs itself.
-    struct stat self {};
+    // The archive may lie inside the packed folder: it never packs itself,
+    // neither the one it replaces nor its temporary.
+    struct stat self {}, temporary {};
     bool haveSelf = ::stat(archive.c_str(), &self) == 0;
+    bool haveTemporary = ::stat(writer.TemporaryPath().c_str(), &temporary) == 0;
 
     std::string skipped;
     std::string walkError;
@@ -423,8 +425,10 @@ bool FSZipDirectory(const fs::path& source, const fs::path& archive, const std::
                     }
                 } else if (fs::is_regular_file(status)) {
                     struct stat info {};
-                    bool isSelf = haveSelf && ::stat(entry.path().c_str(), &info) == 0 &&
-                                  info.st_dev == self.st_dev && info.st_ino == self.st_ino;
+                    const bool known = ::stat(entry.path().c_str(), &info) == 0;
+                    bool isSelf = known && ((haveSelf && info.st_dev == self.st_dev && info.st_ino == self.st_ino) ||
+                                            (haveTemporary && info.st_dev == temporary.st_dev &&
+                                             info.st_ino == temporary.st_ino));
                     if (!isSelf && !writer.AddFile(name, entry.path().string())) {
                         Report::Error(PrintfText("Zip Error: Unable to add file: %s", entry.path().c_str()));
                         skipped = name;

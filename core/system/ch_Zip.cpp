@@ -2,7 +2,9 @@
 #include "core/system/ch_Zip.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +83,24 @@ bool WriteAll(int fd, const char* bytes, zip_int64_t count)
 
 // ------------------------------------------------------------------ ZipWriter
 
+struct ZipWriter::FileSource {
+    ZipWriter* writer;
+    std::string path;
+    zip_uint64_t size;
+    time_t mtime;
+    int fd = -1;
+    zip_error_t error;
+    static zip_int64_t Callback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command);
+};
+
+std::string ZipWriter::TemporaryPrefix(const std::string& archivePath)
+{
+    const size_t slash = archivePath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : archivePath.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? archivePath : archivePath.substr(slash + 1);
+    return folder + "." + name + ".saving-";
+}
+
 ZipWriter::~ZipWriter() { Discard(); }
 
 bool ZipWriter::Open(const std::string& archivePath)
@@ -89,20 +109,47 @@ bool ZipWriter::Open(const std::string& archivePath)
     m_error.clear();
     m_path = archivePath;
     m_entries = 0;
-    // libzip touches the disk only when closing: make the file now so an
-    // unwritable place is known at once. An archive already there is left as
-    // it is until the new one is whole (libzip writes it beside and renames).
-    int fd = ::open(archivePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    m_made = fd >= 0;
-    if (fd < 0 && errno == EEXIST)
-        fd = ::open(archivePath.c_str(), O_WRONLY | O_CLOEXEC);
+    m_totalBytes = 0;
+    m_readBytes = 0;
+    // An archive the user may not write is not replaced, though its folder
+    // would let a rename do it.
+    struct stat existing {};
+    const bool exists = ::stat(archivePath.c_str(), &existing) == 0;
+    if (exists) {
+        // Opened for writing (nothing written) as this process's user.
+        const int probe = ::open(archivePath.c_str(), O_WRONLY | O_CLOEXEC);
+        if (probe < 0) {
+            m_error = std::strerror(errno);
+            return false;
+        }
+        ::close(probe);
+    }
+    // Nothing is written under the archive's name until the archive is
+    // whole: it is made as a temporary beside it (on the same file system)
+    // and renamed over it. Making that file now tells an unwritable place
+    // at once. It has the permissions a new file gets, or the replaced one's.
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = TemporaryPrefix(archivePath);
+        for (int i = 0; i < 6; ++i)
+            temporary += letters[random() % (sizeof(letters) - 1)];
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         m_error = std::strerror(errno);
         return false;
     }
+    if (exists)
+        ::fchmod(fd, existing.st_mode & 07777);
     ::close(fd);
+    m_temporary = temporary;
     int error = 0;
-    m_zip = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    m_zip = zip_open(m_temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!m_zip) {
         m_error = ErrorText(error);
         Discard();
@@ -135,14 +182,20 @@ bool ZipWriter::AddFile(const std::string& name, const std::string& filePath)
     ::close(fd);
     if (!regular)
         return false;
-    zip_source_t* source = zip_source_file(m_zip, filePath.c_str(), 0, -1);
-    if (!source)
+    auto* state = new FileSource{this, filePath, static_cast<zip_uint64_t>(info.st_size), info.st_mtime, -1, {}};
+    zip_error_init(&state->error);
+    zip_source_t* source = zip_source_function(m_zip, &FileSource::Callback, state);
+    if (!source) {
+        zip_error_fini(&state->error);
+        delete state;
         return false;
+    }
     zip_int64_t index = zip_file_add(m_zip, name.c_str(), source, ZIP_FL_ENC_GUESS);
     if (index < 0) {
         zip_source_free(source);
         return false;
     }
+    m_totalBytes += static_cast<uint64_t>(info.st_size);
     zip_set_file_compression(m_zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
     ++m_entries;
     return true;
@@ -152,35 +205,55 @@ bool ZipWriter::Close(const std::function<void(double share)>& onWritten)
 {
     if (!m_zip)
         return false;
-    if (onWritten) {
-        // Called on this thread inside zip_close, at each whole percent.
-        const auto told = [](zip_t*, double share, void* state) {
-            (*static_cast<const std::function<void(double)>*>(state))(share);
-        };
-        zip_register_progress_callback_with_state(m_zip, 0.01, told, nullptr,
-                                                  const_cast<std::function<void(double)>*>(&onWritten));
-    }
+    m_onWritten = onWritten ? &onWritten : nullptr;
+    m_told = -1;
+    bool written = false;
     if (m_entries == 0) {
+        // libzip removes the file instead of writing an empty archive.
         zip_discard(m_zip);
         m_zip = nullptr;
-        if (WriteEmptyArchive(m_path)) {
-            m_made = false;
-            return true;
-        }
-        m_error = std::strerror(errno);
-        Discard();
-        return false;
-    }
-    if (zip_close(m_zip) != 0) {
+        written = WriteEmptyArchive(m_temporary);
+        if (!written)
+            m_error = std::strerror(errno);
+    } else if (zip_close(m_zip) != 0) {
         m_error = ErrorText(zip_get_error(m_zip));
+    } else {
+        m_zip = nullptr;
+        written = true;
+    }
+    m_onWritten = nullptr;
+    if (!written || !CommitTemporary()) {
         Discard();
         return false;
     }
-    m_zip = nullptr;
-    m_made = false;
-    // libzip tells only steps of a percent: the whole is said when it is.
     if (onWritten)
         onWritten(1.0);
+    return true;
+}
+
+bool ZipWriter::CommitTemporary()
+{
+    // The bytes reach the disk before the name does, and the name after.
+    int fd = ::open(m_temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (!synced)
+        m_error = std::strerror(errno);
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        return false;
+    if (::rename(m_temporary.c_str(), m_path.c_str()) != 0) {
+        m_error = std::strerror(errno);
+        return false;
+    }
+    m_temporary.clear();
+    const size_t slash = m_path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : m_path.substr(0, slash == 0 ? 1 : slash);
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     return true;
 }
 
@@ -189,9 +262,80 @@ void ZipWriter::Discard()
     if (m_zip)
         zip_discard(m_zip);
     m_zip = nullptr;
-    if (m_made)
-        ::unlink(m_path.c_str());
-    m_made = false;
+    if (!m_temporary.empty())
+        ::unlink(m_temporary.c_str());
+    m_temporary.clear();
+}
+
+void ZipWriter::Read(uint64_t bytes)
+{
+    m_readBytes += bytes;
+    if (!m_onWritten || m_totalBytes == 0)
+        return;
+    // Said at each whole thousandth, rising.
+    const int share = static_cast<int>(std::min<uint64_t>(1000, m_readBytes * 1000 / m_totalBytes));
+    if (share <= m_told)
+        return;
+    m_told = share;
+    (*m_onWritten)(share / 1000.0);
+}
+
+zip_int64_t ZipWriter::FileSource::Callback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto* source = static_cast<FileSource*>(userdata);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        source->fd = ::open(source->path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (source->fd < 0) {
+            zip_error_set(&source->error, ZIP_ER_OPEN, errno);
+            return -1;
+        }
+        return 0;
+    case ZIP_SOURCE_READ: {
+        for (;;) {
+            const ssize_t got = ::read(source->fd, data, static_cast<size_t>(std::min<zip_uint64_t>(length, 1u << 30)));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                zip_error_set(&source->error, ZIP_ER_READ, errno);
+                return -1;
+            }
+            source->writer->Read(static_cast<uint64_t>(got));
+            return got;
+        }
+    }
+    case ZIP_SOURCE_CLOSE:
+        if (source->fd >= 0)
+            ::close(source->fd);
+        source->fd = -1;
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        if (length < sizeof(zip_stat_t)) {
+            zip_error_set(&source->error, ZIP_ER_INVAL, 0);
+            return -1;
+        }
+        auto* stat = static_cast<zip_stat_t*>(data);
+        zip_stat_init(stat);
+        stat->size = source->size;
+        stat->mtime = source->mtime;
+        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE:
+        if (source->fd >= 0)
+            ::close(source->fd);
+        zip_error_fini(&source->error);
+        delete source;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
 }
 
 // ------------------------------------------------------------------ ZipReader

@@ -1,5 +1,5 @@
 // Column type changes: each builds the new cell file (and text heap) aside,
-// swaps it in, and keeps the replaced files as the undo copy.
+// swaps it in, and removes the replaced files.
 #include "dataframe/columns/DF_Convert.h"
 #include "core/basics/Report.h"
 #include "core/basics/PrintfText.h"
@@ -163,7 +163,8 @@ bool RewriteColumn(IO_Frad& frad, const ConvertPlan& plan, const FillColumn& fil
     if (!tile.Finish(plan.Who) || (plan.HeapChanges && !heap.Finish(plan.Who)))
         return false;
 
-    // The swap: old files aside as the undo copy, new ones into their paths.
+    // The swap: old files aside, new ones into their paths; the old ones are
+    // kept only until both new ones are in (a failure puts them back).
     const std::string tilePath = frad.TileFile.GetPath();
     const std::string mintPath = frad.MintFile.GetPath();
     const std::string undoTile = base + "_undo.cTile";
@@ -194,6 +195,12 @@ bool RewriteColumn(IO_Frad& frad, const ConvertPlan& plan, const FillColumn& fil
         ReopenEngine(frad.MintFile, mintPath, plan.Who);
     if (!swapped)
         return false;
+    // Nothing reads the replaced files (a retyped column is no undo step):
+    // a change done leaves no file behind, and no pack carries a copy. (A
+    // failed swap keeps what it could not put back.)
+    DFFiles::RemoveFile(undoTile);
+    if (plan.HeapChanges)
+        DFFiles::RemoveFile(undoMint);
 
     frad.ColStrides[j] = static_cast<int32_t>(plan.NewWidth);
     int64_t offset = 0;
@@ -202,10 +209,8 @@ bool RewriteColumn(IO_Frad& frad, const ConvertPlan& plan, const FillColumn& fil
         offset += frad.ColStrides[c];
     }
     frad.RowStride = offset;
-    if (report) {
-        report->UndoTile = undoTile;
-        report->UndoMint = undoMint;
-    }
+    if (report)
+        report->ReplacedHeap = plan.HeapChanges;
     return true;
 }
 

@@ -5,8 +5,8 @@
 // Every change writes the new ".cTile" (and ".cMint" when texts change)
 // beside the old one and swaps it in only once complete: a failure or an
 // interruption before the swap leaves the dataframe as it was. The replaced
-// files stay in the dataframe temp folder as the undo copy (their paths are
-// in DFConvertReport). On success the reader's type id, declared size, cell
+// files are removed once the new ones are in: a change leaves no file in the
+// dataframe temp folder. On success the reader's type id, declared size, cell
 // widths and offsets describe the new files, and its engines are open on
 // them in access "r".
 #pragma once
@@ -23,8 +23,7 @@ namespace Blocks {
 // What a change did beyond its bool result.
 struct DFConvertReport {
     uint64_t Unparsed = 0;  // texts that held no number and became null
-    std::string UndoTile;   // the replaced files; empty when not replaced
-    std::string UndoMint;
+    bool ReplacedHeap = false; // the text heap was written again with the cells
 };
 
 // ---- Per-chunk workers ----

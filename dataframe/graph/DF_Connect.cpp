@@ -162,7 +162,7 @@ void ConnectInstallTable(const std::string& sheetName, ConnectStagedTable& stage
     // After the close job the disconnect queued.
     ImplDF::PostMain([sheetName, args] {
         ConnectSendMessage(ImplDF::TableReplacedReconnect(sheetName, args));
-        Blocks::Engine().SaveProject();
+        Blocks::Engine().SaveProjectSoon();
         ImplDF::Links().SetEvalDirtyByName(sheetName, false);
     });
 }
@@ -292,9 +292,7 @@ void DF_CrossLink(const std::string& target, const std::string& source, std::vec
     ImplDF::UpdateEditor(target, code, 'w', 0);
 
     ConnectSendMessage(ImplDF::TableReplacedReconnect(target, {target, "SyncFromConfig", "LoadDFE"}));
-    ImplDF::PostMain([] {
-        Blocks::Engine().SaveProject();
-    });
+    ImplDF::PostMain([] { Blocks::Engine().SaveProjectSoon(); });
     if (!groupOperation.empty())
         ImplDF::PostMain([target] { ImplDF::Links().EvalNodeByName(target); });
     ImplDF::PostMain([target] { ImplDF::Links().SetEvalDirtyByName(target, false); });

@@ -368,19 +368,33 @@ std::string GlobalGraph::FileBytes(const std::vector<GGNode>& nodes)
 
 bool GlobalGraph::SaveGraph(const std::filesystem::path& path)
 {
-    if (!Changed)
+    const std::optional<std::string> bytes = TakeUnsavedBytes();
+    if (!bytes)
         return true;
     std::string error;
-    if (!FSWriteFileAtomically(path, FileBytes(Nodes), error)) {
-        // The file keeps what it held; the graph stays unsaved so the next
-        // project save writes it.
+    const bool written = FSWriteFileAtomically(path, *bytes, error);
+    // The file keeps what it held; the graph stays unsaved so the next
+    // project save writes it.
+    if (!written)
         Report::Error(PrintfText("Failed to save the data graph: %s", error.c_str()));
-        return false;
-    }
+    Saved(written);
+    return written;
+}
+
+std::optional<std::string> GlobalGraph::TakeUnsavedBytes()
+{
+    if (!Changed)
+        return std::nullopt;
     Changed = false;
-    if (TPOOL)
+    return FileBytes(Nodes);
+}
+
+void GlobalGraph::Saved(bool written)
+{
+    if (!written)
+        Changed = true;
+    else if (TPOOL)
         TPOOL->AddMsg(AppCore::AppMessage{"PPG", "GlobalGraphUpdate", {}});
-    return true;
 }
 
 bool GlobalGraph::ValidShape(const std::vector<GGNode>& nodes, std::string& error)
@@ -660,7 +674,7 @@ void GlobalGraph::EvalNode(int32_t index)
         ProcessCrossLinkNode(index);
         Evaluating.exchange(false);
         Changed = true;
-        ImplDF::PostMain([] { Blocks::Engine().SaveProject(); });
+        ImplDF::PostMain([] { Blocks::Engine().SaveProjectSoon(); });
         RunWhenIdle();
     } else if (Nodes[index].Type == GGNode::Live) {
         Evaluating.exchange(true);
@@ -850,7 +864,7 @@ void GlobalGraph::EndEvaluation()
     m_liveTicket = 0;
     Evaluating.exchange(false);
     Changed = true;
-    ImplDF::PostMain([] { Blocks::Engine().SaveProject(); });
+    ImplDF::PostMain([] { Blocks::Engine().SaveProjectSoon(); });
     RunWhenIdle();
 }
 
@@ -965,7 +979,7 @@ public:
     Blocks::TileCache* Tiles() override { return m_tiles; }
     bool SaveProject() override
     {
-        ImplDF::PostMain([] { Blocks::Engine().SaveProject(); });
+        ImplDF::PostMain([] { Blocks::Engine().SaveProjectSoon(); });
         return true;
     }
     void ShowStatus(const std::string& text, int colour) override
@@ -1131,7 +1145,7 @@ void GlobalGraph::StartNextPipeline()
     // Runs asked for while a live query waits leave the evaluation to it.
     if (!std::exchange(m_pipelines.endLive, false) && m_liveTicket.load() != 0) {
         Changed = true;
-        ImplDF::PostMain([] { Blocks::Engine().SaveProject(); });
+        ImplDF::PostMain([] { Blocks::Engine().SaveProjectSoon(); });
         return;
     }
     EndEvaluation();

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -112,6 +113,13 @@ public:
     // keeps Changed so the next save tries again. True when nothing was left
     // unsaved.
     bool SaveGraph(const std::filesystem::path& path);
+    // The file's bytes when Changed, for a save written on another thread
+    // (Changed is cleared: the graph counts as saved from now on); empty
+    // when nothing changed.
+    std::optional<std::string> TakeUnsavedBytes();
+    // Those bytes reached their file (the pages are told) or not (Changed
+    // again, so the next save writes them).
+    void Saved(bool written);
     // The file's bytes for these nodes, evaluation state included.
     static std::string FileBytes(const std::vector<GGNode>& nodes);
     // Reads the file; a file that is larger than kMaxGraphBytes (checked

@@ -339,7 +339,7 @@ void ReconnectDF(const std::string& sheetName, MiniFrad* table, const std::strin
     // DisconnectAndDeleteDF, queued before) before it reconnects.
     PostMain([sheetName, message] {
         PipelineSendMessage("TUI", "DF_Reconnect", TableReplacedReconnect(sheetName, {sheetName, "SyncFromConfig"}));
-        Blocks::Engine().SaveProject();
+        Blocks::Engine().SaveProjectSoon();
         if (!message.empty())
             PipelineSendMessage("TUI", "DF_UpdateOutput", {sheetName, message});
     });

@@ -28,14 +28,23 @@ SheetManager::AssetDetails::AssetDetails(const std::string& source, const std::s
 }
 
 SheetManager::SheetManager(AppCore::AppDataIO& hub)
-    : m_tiles(std::make_unique<TileCache>()), m_tabs(hub.SavedSettings, this)
+    : m_saveJobs(std::make_shared<SaveJobs>()), m_tiles(std::make_unique<TileCache>()),
+      m_tabs(hub.SavedSettings, this)
 {
+    m_saveJobs->sheets = this;
 }
 
 SheetManager::~SheetManager()
 {
     CancelOpen();
     WaitForOpenWorker();
+    // A job that writes an asked-for save ends first; one queued finds no
+    // registry, and what it would have written is written here.
+    {
+        std::lock_guard lock(m_saveJobs->lock);
+        m_saveJobs->sheets = nullptr;
+    }
+    FlushProjectSaves();
     StopServingEngine();
     for (WorkSConfig* config : WorkSheets)
         delete config;

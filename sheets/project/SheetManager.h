@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <string>
@@ -190,6 +191,18 @@ public:
     // written beside its target and renamed over it, so a failed or
     // interrupted save leaves the previous one in place; false then.
     bool SaveProject();
+    // What a finished run asks for (main thread): the same files, their
+    // bytes taken now and written on a worker under the registry's mutex, so
+    // the frame never waits for the disk. Saves asked for before one is
+    // written share it (the latest state goes to disk). Never written while
+    // an open or a pack runs: one asked for then is written once it ends.
+    // Without a thread pool (or off the main thread) it is SaveProject.
+    void SaveProjectSoon();
+    // Writes on this thread a save asked for and not yet written, after one
+    // being written; every save of the project's files does this first.
+    void FlushProjectSaves();
+    // A save asked for is waiting or being written.
+    bool ProjectSavePending();
     // The panes write their own files, then SaveProject; its result. why,
     // when given, gets what failed.
     bool SaveProjectToDisk(std::string* why = nullptr);
@@ -338,8 +351,26 @@ private:
     void RemovePane(const std::string& paneName);
     template <class Config>
     void EraseConfig(std::vector<Config*>& list, const std::string& name);
-    bool WriteSettingsFile();
-    bool WriteAssetsFile();
+    // The project's own files as bytes: what SaveProject writes.
+    struct SaveSnapshot {
+        std::filesystem::path project;
+        std::filesystem::path settingsFolder;
+        std::string settings;
+        // No asset list: its file is removed.
+        bool hasAssets = false;
+        std::string assets;
+        // Taken with the graph's state: its file when it changed since its
+        // last save (none: unchanged). Otherwise the writer saves the graph.
+        bool graphTaken = false;
+        std::optional<std::string> graph;
+    };
+    std::unique_ptr<SaveSnapshot> TakeSaveSnapshot();
+    // Writes them through the save journal; false (said) when not all were.
+    bool WriteSaveSnapshot(SaveSnapshot& snapshot);
+    // Worker: the save asked for, under the registry's mutex.
+    void WriteAskedSave();
+    // A save asked for that a newer one replaces; under the registry's mutex.
+    void DropAskedSave();
     // The journal of a save of many files, in the settings folder.
     std::filesystem::path SaveJournalFile() const;
     // Opening: the sheet lists and tab model from a parsed settings file, the
@@ -405,6 +436,20 @@ private:
     std::filesystem::path m_chartFolder;
     std::filesystem::path m_settingsFile;
     std::mutex m_lock;
+    // The save asked for and not yet written, and whether a worker job is
+    // queued to write it (m_askedSaveLock, never held over a disk write).
+    // The jobs reach the registry through m_saveJobs, which its end empties.
+    struct SaveJobs {
+        std::mutex lock;
+        SheetManager* sheets = nullptr;
+    };
+    std::mutex m_askedSaveLock;
+    std::unique_ptr<SaveSnapshot> m_askedSave;
+    bool m_saveJobQueued = false;
+    bool m_saveWriting = false;
+    std::shared_ptr<SaveJobs> m_saveJobs;
+    // Main thread: a save was asked for while an open or a pack ran.
+    bool m_saveDeferred = false;
     // The folder of the project whose settings this thread reads: the paths
     // they name (GetFullPath) lie there, not in the open project.
     static thread_local const std::filesystem::path* s_readingProject;

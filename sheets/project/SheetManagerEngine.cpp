@@ -26,6 +26,7 @@ public:
     std::string FullPath(const std::string& relative) override { return m_sheets.GetFullPath(relative); }
     TileCache* Tiles() override { return &m_sheets.Tiles(); }
     bool SaveProject() override { return m_sheets.SaveProject(); }
+    void SaveProjectSoon() override { m_sheets.SaveProjectSoon(); }
     void ShowStatus(const std::string& text, int colour) override { m_sheets.ShowStatus(text, colour); }
     void QueueForwardFrames(int count) override { m_sheets.Services().QueueForwardFrames(count); }
     void RenameSourceSheet(const std::string& oldName, const std::string& newName) override

@@ -18,6 +18,7 @@
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 #include "app/c_LayoutManager.h"
 #include "app/user_AppDataIO.h"
@@ -27,6 +28,7 @@
 #include "core/basics/StringLib.h"
 #include "core/system/ch_FileSystem.h"
 #include "core/system/ch_ThreadPool.h"
+#include "core/system/ch_Zip.h"
 #include "data/values/ByteStream.h"
 #include "sheets/tiles/TileCache.h"
 #include "ui/context/UILibContext.h"
@@ -173,6 +175,10 @@ struct SheetManager::OpenedProject {
     // What the install says of the tile files it left unread; empty when
     // it read them all.
     std::string unreadTiles;
+    // What the folder held when its settings were read: the project as its
+    // last save left it, which closing it compares with.
+    ProjectMarks marks;
+    bool marked = false;
 };
 
 namespace {
@@ -358,6 +364,7 @@ bool SheetManager::ReadProject(OpenedProject& opened) const
         return false;
     }
     opened.assets = ReadAssets(root / m_projectFolders[0] / "assets.bstr");
+    opened.marks = MarkProjectContent(root, {}, opened.marked);
     return true;
 }
 
@@ -575,6 +582,12 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
         m_tempLock.Release();
     }
     m_tempProject = false;
+    {
+        // An opened project holds what its last save wrote: closing it
+        // unchanged asks nothing, as after a save in this run.
+        std::lock_guard lock(m_savedMarksLock);
+        m_savedMarks = opened.marked ? std::move(opened.marks) : ProjectMarks{};
+    }
     hub.WriteStatFile(1);
     LinkProject(mode);
     if (opened.classification == 2) {
@@ -621,6 +634,7 @@ bool SheetManager::OpenProject(const std::string& folder, int mode)
     OpenedProject opened;
     if (!CheckOpenFolder(opened, folder))
         return false;
+    FlushProjectSaves();
     // The settings are read before anything is detached: a project whose
     // settings cannot be read is refused and the open one stays as it was.
     if (!ReadProject(opened)) {
@@ -654,6 +668,8 @@ bool SheetManager::StartOpenProject(const std::string& folder, int mode, bool fr
     if (!CheckOpenFolder(*opened, folder))
         return false;
     opened->fromPath = fromPath;
+    // No save of the open project is written while the open reads.
+    FlushProjectSaves();
     m_opening = opened;
     StartUnpacking();
     SetPackStatusText("Opening " + opened->name + ": reading its settings");
@@ -749,6 +765,9 @@ void SheetManager::OpenJobLoaded(const std::shared_ptr<OpenedProject>& opened, i
 void SheetManager::FinishOpenJob()
 {
     m_opening.reset();
+    // Runs that ended meanwhile are saved into whichever project is open now.
+    if (std::exchange(m_saveDeferred, false))
+        SaveProjectSoon();
     AppCore::ADIO->PackProgress.store(1.0f);
     AppCore::ADIO->PackDone.store(true);
     Services().SendAppMessage("PM", "SetPoll", {kOpenPoller, "false"});
@@ -797,6 +816,10 @@ void SheetManager::Init()
     hub.CheckPStat();
     hub.InitServerConfig();
     MakeBlankProject();
+    // A save a dead run was writing left its archive's temporaries.
+    if (const int removed = SweepDeadArchiveSaves(m_tempFolder, &AppCore::ZipWriter::TemporaryPrefix); removed > 0)
+        LogManager::Global << "Removed " + std::to_string(removed) + " temporary file" + (removed > 1 ? "s" : "") +
+                                  " of an archive an earlier run did not finish writing";
     GenDashboard("", "", "");
     dispatchRequested = true;
     std::error_code ec;

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/c_LayoutManager.h"
@@ -70,6 +71,8 @@ bool SheetManager::PackProjectUI()
     if (answer.empty() || !IsPackagePath(answer))
         return false;
     const size_t panes = m_layouts ? m_layouts->GetPaneTrees().GetAllTUIVector().size() : 0;
+    // The pack's save replaces what was asked for; none is written beside it.
+    FlushProjectSaves();
     StartPacking(static_cast<uint32_t>(WorkSheets.size() + panes + 4 * ChartSheets.size() + 5 * DataSheets.size()));
     SetPackStatusText("Copying external files into project...");
     m_lastPackage = answer;
@@ -89,6 +92,8 @@ bool SheetManager::PackProjectUI()
             }
             for (const auto& then : waiting)
                 then();
+            if (std::exchange(m_saveDeferred, false))
+                SaveProjectSoon();
         };
         if (TPOOL && std::this_thread::get_id() != m_mainThread)
             TPOOL->PushMainJob(ended);
@@ -104,6 +109,8 @@ bool SheetManager::SavedAndUnchanged()
     if (m_settingsFolder.empty() || PackRunning() || FSSaveJournal::Active() ||
         (m_tempProject && (m_archiveBehind.load() || m_lastPackage.empty() || !fs::is_regular_file(m_lastPackage, ec))))
         return false;
+    // What the disk holds is compared, with what was asked for on it.
+    FlushProjectSaves();
     ProjectMarks saved;
     {
         std::lock_guard lock(m_savedMarksLock);
@@ -194,6 +201,11 @@ bool SheetManager::PackProject(const fs::path& target)
             }
             bool marked = false;
             ProjectMarks marks = MarkProjectContent(m_projectFolder, known, marked);
+            // Until the archive is whole its temporaries lie beside it; a
+            // run killed meanwhile leaves them to the next start.
+            ArchiveSaveRecord record;
+            if (!m_tempFolder.empty())
+                record.Begin(m_tempFolder, target);
             packed = FSZipDirectory(
                 m_projectFolder, target, [] {}, &why,
                 [&hub](double share) { hub.PackProgress.store(std::clamp(static_cast<float>(share), 0.0f, 1.0f)); });

@@ -13,7 +13,10 @@
 #include <cstring>
 #include <ctime>
 #include <set>
+#include <optional>
 #include <sstream>
+#include <string_view>
+#include <thread>
 #include <system_error>
 
 #include "app/TUI_PaneBase.h"
@@ -23,6 +26,7 @@
 #include "core/system/LogManager.h"
 #include "core/basics/StringLib.h"
 #include "core/system/ch_FileSystem.h"
+#include "core/system/ch_ThreadPool.h"
 #include "core/system/ch_Tools.h"
 #include "data/values/ByteStream.h"
 
@@ -207,6 +211,14 @@ void SheetManager::UnlinkProject(int mode, bool savePanes)
     if (m_openWorker.valid())
         CancelOpen();
     WaitForOpenWorker();
+    // A save asked for belongs to the project let go: written now, or (a
+    // discarded project) never.
+    if (savePanes) {
+        FlushProjectSaves();
+    } else {
+        std::lock_guard lock(m_lock);
+        DropAskedSave();
+    }
     if (m_layouts) {
         for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector()) {
             if (savePanes)
@@ -324,8 +336,26 @@ void SheetManager::MakeBlankProject()
 
 // ---- Saving ----
 
-bool SheetManager::WriteSettingsFile()
+namespace {
+
+bool WriteProjectFile(const fs::path& path, std::string_view bytes)
 {
+    std::string error;
+    if (FSWriteFileAtomically(path, bytes, error))
+        return true;
+    LogManager::Global <<= "[ERROR] SaveProject - Unable to write " + FSFormattedPath(path) + ": " + error;
+    Report::Error(PrintfText("[ERROR] SaveProject - Unable to write %s: %s", FSFormattedPath(path).c_str(),
+                             error.c_str()));
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<SheetManager::SaveSnapshot> SheetManager::TakeSaveSnapshot()
+{
+    auto snapshot = std::make_unique<SaveSnapshot>();
+    snapshot->project = m_projectFolder;
+    snapshot->settingsFolder = m_settingsFolder;
     std::ostringstream text;
     {
         JsonWriter writer(text);
@@ -347,24 +377,10 @@ bool SheetManager::WriteSettingsFile()
         writeList("DataSheets", DataSheets);
         writeList("ChartSheets", ChartSheets);
     }
-    std::string error;
-    if (FSWriteFileAtomically(m_settingsFile, text.str(), error))
-        return true;
-    LogManager::Global <<= "[ERROR] SaveProject - Unable to write " + FSFormattedPath(m_settingsFile) + ": " + error;
-    Report::Error(PrintfText("[ERROR] SaveProject - Unable to write %s: %s", FSFormattedPath(m_settingsFile).c_str(), error.c_str()));
-    return false;
-}
-
-bool SheetManager::WriteAssetsFile()
-{
-    const fs::path path = m_settingsFolder / "assets.bstr";
-    std::error_code ec;
-    if (Assets.empty()) {
-        fs::remove(path, ec);
-        return true;
-    }
+    snapshot->settings = std::move(text).str();
     ByteStream stream;
     for (const auto& [sheet, list] : Assets) {
+        snapshot->hasAssets = true;
         if (list.empty())
             continue;
         ByteStream::Rows<std::string> rows(2);
@@ -374,37 +390,152 @@ bool SheetManager::WriteAssetsFile()
         }
         stream.AddStringVector2D(sheet, rows);
     }
-    std::string bytes(stream.GetStreamSize(), '\0');
-    stream.GetStream(bytes.data());
-    std::string error;
-    if (FSWriteFileAtomically(path, bytes, error))
-        return true;
-    LogManager::Global <<= "[ERROR] SaveProject - Unable to write " + FSFormattedPath(path);
-    Report::Error(PrintfText("[ERROR] SaveProject - Unable to write %s", FSFormattedPath(path).c_str()));
-    return false;
+    if (snapshot->hasAssets) {
+        snapshot->assets.assign(stream.GetStreamSize(), '\0');
+        stream.GetStream(snapshot->assets.data());
+    }
+    return snapshot;
+}
+
+bool SheetManager::WriteSaveSnapshot(SaveSnapshot& snapshot)
+{
+    // The settings, the graph and the asset list replace their old files
+    // together or not at all (a save of the panes' files joins them).
+    FSSaveJournal journal(snapshot.settingsFolder / "Save.journal", snapshot.project);
+    const bool settings = WriteProjectFile(snapshot.settingsFolder / "Settings.ptvo", snapshot.settings);
+    bool graph = true;
+    if (snapshot.graph)
+        graph = WriteProjectFile(snapshot.settingsFolder / "Project.graph", *snapshot.graph);
+    else if (!snapshot.graphTaken)
+        Services().GraphSave((snapshot.settingsFolder / "Project.graph").string());
+    const fs::path assetsFile = snapshot.settingsFolder / "assets.bstr";
+    bool assets = true;
+    if (snapshot.hasAssets) {
+        assets = WriteProjectFile(assetsFile, snapshot.assets);
+    } else {
+        std::error_code ec;
+        fs::remove(assetsFile, ec);
+    }
+    const bool committed = journal.Commit();
+    if (snapshot.graph) {
+        // Main thread only: the graph is the frame's.
+        const bool written = committed && graph;
+        if (std::this_thread::get_id() == m_mainThread || !TPOOL)
+            Services().GraphSaved(written);
+        else
+            TPOOL->PushMainJob([this, written] { Services().GraphSaved(written); });
+    }
+    if (!committed) {
+        LogManager::Global <<= "[ERROR] SaveProject - Nothing was replaced: " + journal.Error();
+        ShowStatus("Failed to save project: " + journal.Error(), 0xFF0000);
+        return false;
+    }
+    return settings && graph && assets;
 }
 
 bool SheetManager::SaveProject()
 {
     std::lock_guard lock(m_lock);
+    // Whatever was asked for before is older than what is written now.
+    DropAskedSave();
     if (m_settingsFolder.empty())
         return false;
     // Inside a larger save the files are replaced when that one commits.
     const bool outermost = FSSaveJournal::Active() == nullptr;
-    // The settings, the graph and the asset list replace their old files
-    // together or not at all (a save of the panes' files joins them).
-    FSSaveJournal journal(SaveJournalFile(), m_projectFolder);
-    const bool settings = WriteSettingsFile();
-    Services().GraphSave((m_settingsFolder / "Project.graph").string());
-    const bool assets = WriteAssetsFile();
-    if (!journal.Commit()) {
-        LogManager::Global <<= "[ERROR] SaveProject - Nothing was replaced: " + journal.Error();
-        ShowStatus("Failed to save project: " + journal.Error(), 0xFF0000);
-        return false;
-    }
-    if (outermost && settings && assets)
+    const std::unique_ptr<SaveSnapshot> snapshot = TakeSaveSnapshot();
+    const bool saved = WriteSaveSnapshot(*snapshot);
+    if (outermost && saved)
         NoteBlankProject();
-    return settings && assets;
+    return saved;
+}
+
+void SheetManager::DropAskedSave()
+{
+    std::unique_ptr<SaveSnapshot> dropped;
+    {
+        std::lock_guard slot(m_askedSaveLock);
+        dropped = std::move(m_askedSave);
+    }
+    // The graph it took counts as unsaved again, for the save that replaces it.
+    if (dropped && dropped->graph)
+        Services().GraphSaved(false);
+}
+
+void SheetManager::SaveProjectSoon()
+{
+    if (m_settingsFolder.empty())
+        return;
+    // The start's blank project notes what it holds at each save; and with
+    // nowhere else to write, the save is written here.
+    if (!TPOOL || std::this_thread::get_id() != m_mainThread || StartsBlank()) {
+        SaveProject();
+        return;
+    }
+    if (m_opening || PackRunning()) {
+        m_saveDeferred = true;
+        return;
+    }
+    std::unique_ptr<SaveSnapshot> snapshot = TakeSaveSnapshot();
+    snapshot->graphTaken = true;
+    snapshot->graph = Services().GraphUnsavedBytes();
+    std::unique_ptr<SaveSnapshot> replaced;
+    {
+        std::lock_guard slot(m_askedSaveLock);
+        replaced = std::exchange(m_askedSave, std::move(snapshot));
+        if (replaced && replaced->graph && !m_askedSave->graph)
+            m_askedSave->graph = std::move(replaced->graph);
+        if (std::exchange(m_saveJobQueued, true))
+            return;
+    }
+    try {
+        TPOOL->PushJob([jobs = m_saveJobs] {
+            std::lock_guard lock(jobs->lock);
+            if (jobs->sheets)
+                jobs->sheets->WriteAskedSave();
+        });
+    } catch (const std::exception&) {
+        // A stopped pool: the save is written here rather than lost.
+        {
+            std::lock_guard slot(m_askedSaveLock);
+            m_saveJobQueued = false;
+        }
+        FlushProjectSaves();
+    }
+}
+
+void SheetManager::WriteAskedSave()
+{
+    std::lock_guard lock(m_lock);
+    std::unique_ptr<SaveSnapshot> snapshot;
+    {
+        std::lock_guard slot(m_askedSaveLock);
+        m_saveJobQueued = false;
+        snapshot = std::move(m_askedSave);
+        m_saveWriting = snapshot != nullptr;
+    }
+    if (snapshot)
+        WriteSaveSnapshot(*snapshot);
+    std::lock_guard slot(m_askedSaveLock);
+    m_saveWriting = false;
+}
+
+void SheetManager::FlushProjectSaves()
+{
+    // A job writing now holds the registry's mutex; one queued finds nothing.
+    std::lock_guard lock(m_lock);
+    std::unique_ptr<SaveSnapshot> snapshot;
+    {
+        std::lock_guard slot(m_askedSaveLock);
+        snapshot = std::move(m_askedSave);
+    }
+    if (snapshot)
+        WriteSaveSnapshot(*snapshot);
+}
+
+bool SheetManager::ProjectSavePending()
+{
+    std::lock_guard slot(m_askedSaveLock);
+    return m_askedSave != nullptr || m_saveWriting;
 }
 
 fs::path SheetManager::SaveJournalFile() const
@@ -420,6 +551,8 @@ bool SheetManager::SaveProjectToDisk(std::string* why)
         return false;
     }
     const bool outermost = FSSaveJournal::Active() == nullptr;
+    if (outermost)
+        FlushProjectSaves();
     // Every file of the save (each pane's, then the project's own) replaces
     // its old one with the others, or none does.
     FSSaveJournal journal(SaveJournalFile(), m_projectFolder);

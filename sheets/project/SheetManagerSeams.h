@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,13 @@ public:
     virtual void GraphRemoveSheet(const std::string& name) = 0;
     virtual void GraphRenameSheet(const std::string& oldName, const std::string& newName) = 0;
     virtual void GraphSave(const std::string& path) = 0;
+    // The data graph's file when the graph changed since its last save, for
+    // a save written on another thread: from then on it counts as saved.
+    // Empty when it is unchanged. Main thread.
+    virtual std::optional<std::string> GraphUnsavedBytes() = 0;
+    // Whether those bytes reached their file: when not, the next save
+    // writes the graph again. Main thread.
+    virtual void GraphSaved(bool written) = 0;
     // Rebuilds the graph, keeping the evaluation state of dataframe nodes.
     virtual void GraphRebuild() = 0;
     virtual std::vector<GraphNodeView> GraphNodes() = 0;
@@ -166,6 +174,8 @@ public:
     void GraphRemoveSheet(const std::string&) override {}
     void GraphRenameSheet(const std::string&, const std::string&) override {}
     void GraphSave(const std::string&) override {}
+    std::optional<std::string> GraphUnsavedBytes() override { return std::nullopt; }
+    void GraphSaved(bool) override {}
     void GraphRebuild() override {}
     std::vector<GraphNodeView> GraphNodes() override { return {}; }
     void ResetRecalcGraph() override {}

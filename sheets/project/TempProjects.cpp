@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kPrefix = "tvo_";
 constexpr const char* kLockExtension = ".lock";
+constexpr const char* kSaveExtension = ".pending";
 
 // Files that change in every run whatever the user does: the project log and
 // the dataframes' scratch files.
@@ -74,6 +75,86 @@ bool ReadBytes(const fs::path& path, std::string& bytes)
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
 } // namespace
+
+ArchiveSaveRecord::~ArchiveSaveRecord() { End(); }
+
+bool ArchiveSaveRecord::Begin(const fs::path& tempFolder, const fs::path& archive)
+{
+    End();
+    // Made and held under a name no sweep reads, then named: a sweep never
+    // sees a record before it is held and whole.
+    std::string made = (tempFolder / "save_XXXXXX").string();
+    const int fd = ::mkostemp(made.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const std::string text = archive.string();
+    const fs::path named = made + kSaveExtension;
+    bool ok = ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+              ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0 &&
+              ::rename(made.c_str(), named.c_str()) == 0;
+    if (!ok) {
+        ::unlink(made.c_str());
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_path = named;
+    return true;
+}
+
+void ArchiveSaveRecord::End()
+{
+    if (m_fd < 0)
+        return;
+    std::error_code ec;
+    fs::remove(m_path, ec);
+    ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+int SweepDeadArchiveSaves(const fs::path& tempFolder,
+                          const std::function<std::string(const std::string& archive)>& temporaryPrefix)
+{
+    int removed = 0;
+    std::vector<fs::path> records;
+    std::error_code ec;
+    for (fs::directory_iterator it(tempFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (StartsWith(name, "save_") && it->path().extension() == kSaveExtension &&
+            it->symlink_status(ec).type() == fs::file_type::regular)
+            records.push_back(it->path());
+    }
+    for (const fs::path& record : records) {
+        const int fd = ::open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // Held: its program still writes that archive.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        std::string archive;
+        const bool read = ReadBytes(record, archive);
+        const std::string prefix = read && !archive.empty() ? temporaryPrefix(archive) : std::string();
+        const fs::path folder = fs::path(prefix).parent_path();
+        const std::string start = fs::path(prefix).filename().string();
+        std::vector<fs::path> left;
+        if (!start.empty())
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+                if (StartsWith(it->path().filename().string(), start) &&
+                    it->symlink_status(ec).type() == fs::file_type::regular)
+                    left.push_back(it->path());
+        for (const fs::path& file : left) {
+            std::error_code gone;
+            if (fs::remove(file, gone))
+                ++removed;
+        }
+        fs::remove(record, ec);
+        ::close(fd);
+    }
+    return removed;
+}
 
 TempProjectLock::~TempProjectLock() { Release(); }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -37,6 +38,34 @@ private:
     int m_fd = -1;
     std::filesystem::path m_folder;
 };
+
+// An archive being written (a pack, a Save As): "save_....pending" in the
+// temporary folder names its path and is held (flock) by the writing
+// program until the archive is whole or given up. A run killed meanwhile
+// leaves the archive's temporaries beside it (never a file under its name);
+// the next start removes them (SweepDeadArchiveSaves).
+class ArchiveSaveRecord {
+public:
+    ArchiveSaveRecord() = default;
+    ~ArchiveSaveRecord();
+    ArchiveSaveRecord(const ArchiveSaveRecord&) = delete;
+    ArchiveSaveRecord& operator=(const ArchiveSaveRecord&) = delete;
+
+    // False when the record cannot be made (the save goes on: only a crash's
+    // clean-up depends on it).
+    bool Begin(const std::filesystem::path& tempFolder, const std::filesystem::path& archive);
+    // The save ended: the record goes.
+    void End();
+
+private:
+    int m_fd = -1;
+    std::filesystem::path m_path;
+};
+// Removes the temporaries of the archives whose records no running program
+// holds, and those records; returns the number of temporaries removed.
+// temporaryPrefix gives the start of the names an archive's writer uses.
+int SweepDeadArchiveSaves(const std::filesystem::path& tempFolder,
+                          const std::function<std::string(const std::string& archive)>& temporaryPrefix);
 
 // What a project folder holds of the user's: every regular file by its path
 // relative to the folder, with its bytes, except the project log

@@ -20,6 +20,7 @@ std::filesystem::path EngineHost::ProjectTempFolder() { return {}; }
 std::string EngineHost::FullPath(const std::string&) { return {}; }
 TileCache* EngineHost::Tiles() { return nullptr; }
 bool EngineHost::SaveProject() { return false; }
+void EngineHost::SaveProjectSoon() { SaveProject(); }
 void EngineHost::ShowStatus(const std::string&, int) {}
 void EngineHost::QueueForwardFrames(int) {}
 void EngineHost::RenameSourceSheet(const std::string&, const std::string&) {}

@@ -50,6 +50,10 @@ public:
     // ---- Requests to the shell (main thread) ----
     // Saves the project; false when it was not saved.
     virtual bool SaveProject();
+    // What a finished run asks for: the same save, written off the frame
+    // thread; runs that end together share one. The host's SaveProject
+    // unless it does otherwise.
+    virtual void SaveProjectSoon();
     // A line on the status bar in a colour (0xRRGGBB).
     virtual void ShowStatus(const std::string& text, int colour);
     // Draws count more frames, so a result that arrived shows.

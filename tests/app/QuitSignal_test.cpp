@@ -11,6 +11,7 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -252,6 +253,37 @@ TEST(QuitSignal, AQuitThatEndsInTimeIsNotEndedByTheWatchdog)
     AppCore::SetQuitWatchdogHook(nullptr);
     AppCore::SetQuitWatchdogGrace(0);
     AppCore::ClearQuitSignal();
+}
+
+// A second quit signal while the first one's quit runs (a SIGTERM during a
+// save) neither ends the process at once nor asks for another quit: the
+// quit under way ends the program, keeping what it keeps.
+TEST(QuitSignal, AQuitSignalDuringAQuitLeavesTheQuitToEndTheProgram)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AppCore::SetQuitWatchdogGrace(60000, 60000);
+        AppCore::ClearQuitSignal();
+        AppCore::InstallQuitSignals();
+        IdleTarget target;
+        actions.clear();
+        AppCore::SetQuitSignalAction(&RecordAndQuit);
+        int status = 0;
+        if (raise(SIGTERM) != 0 || !AppCore::RunQuitSignalAction(target))
+            status = 2;
+        // The quit's steps run; more signals come meanwhile.
+        for (int again : {SIGTERM, SIGINT, SIGHUP, SIGTERM})
+            if (raise(again) != 0 || AppCore::RunQuitSignalAction(target))
+                status = 3;
+        if (AppCore::QuitSignalReceived() != SIGTERM || actions != std::vector<int>{SIGTERM})
+            status = 4;
+        std::_Exit(status);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

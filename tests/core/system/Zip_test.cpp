@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -328,6 +329,67 @@ TEST(ZipTest, PackingTellsTheShareOfTheArchiveWritten)
         EXPECT_TRUE(std::any_of(shares.begin(), shares.end(), [](double s) { return s > 0.2 && s < 0.8; }))
             << c.name << ": a share in the middle";
     }
+}
+
+// The share follows the bytes written, not the count of entries: one large
+// file among many small ones moves the bar as it is deflated, and at each
+// share told the archive's temporary holds about that share of the bytes
+// (incompressible bytes: the archive is as large as the files).
+TEST(ZipTest, PackingsShareFollowsTheBytesWrittenNotTheEntries)
+{
+    fs::path dir = ScratchDir("zip-bytes");
+    const auto noise = [](size_t size, uint32_t state) {
+        std::string bytes(size, '\0');
+        for (char& c : bytes) {
+            state = state * 1103515245u + 12345u;
+            c = static_cast<char>(state >> 24);
+        }
+        return bytes;
+    };
+    const fs::path source = dir / "src";
+    uint64_t total = 4 << 20;
+    WriteFile(source / "Sheets_Dataframe" / "Big.cTile", noise(4 << 20, 1));
+    for (int i = 0; i < 60; ++i) {
+        WriteFile(source / "Sheets_Work" / ("S_" + std::to_string(i) + ".tile"), noise(1024, i + 2));
+        total += 1024;
+    }
+    const fs::path archive = dir / "Big.tvo";
+    const std::string prefix = fs::path(AppCore::ZipWriter::TemporaryPrefix(archive.string())).filename().string();
+    const auto writtenSoFar = [&] {
+        uint64_t bytes = 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                bytes += entry.file_size();
+        return bytes;
+    };
+    std::vector<double> shares;
+    double worst = 0;
+    ASSERT_TRUE(FSZipDirectory(source, archive, [] {}, nullptr, [&](double share) {
+        if (share < 1.0)
+            worst = std::max(worst, std::abs(share - static_cast<double>(writtenSoFar()) / total));
+        shares.push_back(share);
+    }));
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_EQ(shares.back(), 1.0);
+    EXPECT_GE(std::count_if(shares.begin(), shares.end(), [](double s) { return s > 0.1 && s < 0.9; }), 50);
+    EXPECT_LT(worst, 0.05) << "a share told far from the bytes written";
+}
+
+// The archive replaced keeps its permissions; a new one gets a new file's.
+TEST(ZipTest, AReplacedArchiveKeepsItsPermissions)
+{
+    fs::path dir = ScratchDir("zip-mode");
+    WriteFile(dir / "src" / "a.txt", "alpha");
+    const fs::path archive = dir / "Kept.tvo";
+    ASSERT_TRUE(FSZipDirectory(dir / "src", archive, [] {}));
+    fs::permissions(archive, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    WriteFile(dir / "src" / "b.txt", "beta");
+    ASSERT_TRUE(FSZipDirectory(dir / "src", archive, [] {}));
+    EXPECT_EQ(fs::status(archive).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    AppCore::ZipReader reader;
+    ASSERT_TRUE(reader.Open(archive.string()));
+    EXPECT_EQ(reader.EntryCount(), 2u) << "the new archive is the one under the name";
 }
 
 TEST(ZipTest, CorruptOrMissingArchivesFail)

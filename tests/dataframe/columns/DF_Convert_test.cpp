@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include <stdexcept>
 
 using namespace tarvo::test;
@@ -216,11 +218,9 @@ TEST_F(DFConvert, AColumnGoesThroughEveryKindAndTheOthersStayPut)
     EXPECT_EQ(File("Conv.cTile"), cut.TileBytes());
     EXPECT_EQ(File("Conv.cMint"), cut.MintBytes());
     EXPECT_EQ(reader->ColSizes[1], 4);
-    // No temp file is left; the undo copies are.
+    // No temp file is left, nor the replaced files.
     for (const auto& entry : fs::directory_iterator(temp))
-        EXPECT_TRUE(entry.path().filename() == "Conv.cSort" ||
-                    entry.path().filename().string().find("_undo.") != std::string::npos)
-            << entry.path();
+        EXPECT_EQ(entry.path().filename(), "Conv.cSort");
 }
 
 TEST_F(DFConvert, DeletingAColumnRepacksTextsStoredOutOfColumnOrder)
@@ -240,21 +240,49 @@ TEST_F(DFConvert, DeletingAColumnRepacksTextsStoredOutOfColumnOrder)
     EXPECT_EQ(File("Conv.cMint"), expected.MintBytes());
 }
 
-TEST_F(DFConvert, TheReplacedFilesStayAsTheUndoCopy)
+// Every regular file below the folder with its size.
+std::map<std::string, uintmax_t> FileSizes(const fs::path& folder)
 {
-    const std::string tile = File("Conv.cTile"), heap = File("Conv.cMint");
-    Blocks::DFConvertReport report;
-    ASSERT_TRUE(Blocks::DFModifyColumnType(reader.get(), 2, TypeText, 0, &report));
-    EXPECT_EQ(ReadFile(report.UndoTile), tile);
-    EXPECT_EQ(ReadFile(report.UndoMint), heap);
-    EXPECT_EQ(fs::path(report.UndoTile).parent_path(), temp);
-    Blocks::DFConvertReport numeric;
-    Reconnect();
-    const std::string textTile = File("Conv.cTile");
-    ASSERT_TRUE(Blocks::DFModifyColumnType(reader.get(), 0, TypeBigFloat, 0, &numeric));
-    EXPECT_EQ(ReadFile(numeric.UndoTile), textTile);
-    EXPECT_NE(numeric.UndoTile, report.UndoTile); // two changes in one second keep both copies
-    EXPECT_TRUE(numeric.UndoMint.empty());        // the heap was not replaced
+    std::map<std::string, uintmax_t> sizes;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            sizes[entry.path().lexically_relative(folder).generic_string()] = entry.file_size();
+    return sizes;
+}
+
+TEST_F(DFConvert, AChangeDoneLeavesTheFolderAsBeforePlusTheNewColumn)
+{
+    // Each change replaces the cell file, and the heap where texts change:
+    // the folder then holds the same files, the replaced ones at their new
+    // sizes, and nothing else (no copy of the old ones in the temp folder).
+    struct Case {
+        const char* name;
+        int column, type, width;
+        bool heapReplaced;
+    };
+    const Case cases[] = {
+        {"a text width cut", 1, TypeText, 3, true},
+        {"numbers made texts", 0, TypeText, 0, true},
+        {"texts made numbers", 1, TypeInt, 0, true},
+        {"a number kind widened", 0, TypeBigInt, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reader.reset();
+        config = Write(table, name);
+        reader = Open(config);
+        ASSERT_TRUE(reader->IsConnected());
+        const std::map<std::string, uintmax_t> before = FileSizes(folder);
+        Blocks::DFConvertReport report;
+        ASSERT_TRUE(Blocks::DFModifyColumnType(reader.get(), c.column, c.type, c.width, &report));
+        EXPECT_EQ(report.ReplacedHeap, c.heapReplaced);
+        std::map<std::string, uintmax_t> expected = before;
+        expected["Conv.cTile"] = fs::file_size(folder / "Conv.cTile");
+        expected["Conv.cMint"] = fs::file_size(folder / "Conv.cMint");
+        EXPECT_EQ(FileSizes(folder), expected);
+        if (!c.heapReplaced)
+            EXPECT_EQ(expected["Conv.cMint"], before.at("Conv.cMint"));
+    }
 }
 
 TEST_F(DFConvert, TextsThatAreNotNumbersAreCountedAndReported)

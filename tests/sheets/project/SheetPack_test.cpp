@@ -398,7 +398,8 @@ TEST_F(PackTest, AProjectSavedAndUnchangedSinceNeedsNoQuestion)
         if (!kind.temporary)
             MakeSales();
         ASSERT_EQ(sheets->IsTempProject(), kind.temporary);
-        sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "Sheet1", -1);
+        // The saved project has its Sheet1 already.
+        ASSERT_FALSE(sheets->NewSheet(SheetManager::WorkSheet, 0, {}, kind.temporary ? "Sheet1" : "Added", -1).empty());
         EXPECT_FALSE(sheets->SavedAndUnchanged()) << "not saved since the sheet was added";
         kind.save();
         EXPECT_TRUE(sheets->SavedAndUnchanged()) << "saved, nothing since";
@@ -424,6 +425,43 @@ TEST_F(PackTest, AProjectSavedAndUnchangedSinceNeedsNoQuestion)
             kind.save();
             EXPECT_TRUE(sheets->SavedAndUnchanged()) << what << ", saved again";
         }
+    }
+}
+
+TEST_F(PackTest, AProjectOpenedFromItsFolderAndUnchangedNeedsNoQuestion)
+{
+    // Saved in an earlier run: this run only opens it, in either way.
+    MakeSales();
+    const fs::path sales = sheets->ProjectPath();
+    const fs::path other = root / "Other";
+    {
+        StdoutCapture quiet;
+        sheets->SetProjectFolder(other, "Other");
+        sheets->CreateProjectFolders();
+        ASSERT_TRUE(sheets->SaveProject());
+    }
+    struct Way {
+        const char* what;
+        std::function<bool(const fs::path&)> open;
+    };
+    const Way ways[] = {
+        {"opened at once", [&](const fs::path& folder) { return sheets->OpenProject(folder.string(), 0); }},
+        {"opened behind the pop-up", [&](const fs::path& folder) {
+             return sheets->StartOpenProject(folder.string(), 0) && !sheets->OpenInProgress();
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        {
+            StdoutCapture quiet;
+            ASSERT_TRUE(way.open(other));
+            ASSERT_TRUE(way.open(sales));
+        }
+        ASSERT_EQ(sheets->ProjectPath(), sales);
+        EXPECT_TRUE(sheets->SavedAndUnchanged()) << "nothing changed since it was opened";
+        WriteFile(sheets->WorkFolder() / "Sheet1_0_0.tile", "typed");
+        EXPECT_FALSE(sheets->SavedAndUnchanged()) << "a typed cell";
+        fs::remove(sheets->WorkFolder() / "Sheet1_0_0.tile");
     }
 }
 

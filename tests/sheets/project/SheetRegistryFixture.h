@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/TUI_PaneBase.h"
@@ -110,6 +112,13 @@ public:
     void GraphRenameSheet(const std::string& a, const std::string& b) override { events.push_back("GraphRenameSheet " + a + " " + b); }
     void GraphRebuild() override { events.push_back("GraphRebuild"); }
     void GraphSave(const std::string&) override { events.push_back("GraphSave"); }
+    // A graph that changed gives its bytes once, as the real one does.
+    std::optional<std::string> GraphUnsavedBytes() override
+    {
+        events.push_back("GraphUnsavedBytes");
+        return std::exchange(graphBytes, std::nullopt);
+    }
+    void GraphSaved(bool written) override { events.push_back(written ? "GraphSaved" : "GraphUnsaved"); }
     std::vector<Blocks::GraphNodeView> GraphNodes() override { return nodes; }
     void UndoClear() override { events.push_back("UndoClear"); }
     void ResetRecalcGraph() override { events.push_back("ResetRecalcGraph"); }
@@ -127,6 +136,7 @@ public:
     Events& events;
     std::vector<Blocks::GraphNodeView> nodes;
     bool cellFocused = false, cellFormula = false, f4 = false;
+    std::optional<std::string> graphBytes; // the changed graph's file, until a save takes it
     std::string dialogAnswer;
 };
 
