@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "SheetRegistryFixture.h"
+#include "support/TestEnv.h"
 #include "core/system/ch_FileSystem.h"
 #include "core/system/ch_Zip.h"
 #include "sheets/project/TempProjects.h"
@@ -38,13 +39,6 @@ void WriteRandom(const fs::path& path, size_t bytes, unsigned seed)
     std::ofstream(path, std::ios::binary) << data;
 }
 
-std::string ReadAll(const fs::path& path)
-{
-    std::error_code ec;
-    std::string bytes(static_cast<size_t>(fs::file_size(path, ec)), '\0');
-    std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
 
 // The data sheets' files of a project folder with their bytes (what no save
 // of the project's own files touches).
@@ -53,7 +47,7 @@ std::map<std::string, std::string> DataFiles(const fs::path& folder)
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder / "Sheets_Dataframe"))
         if (entry.is_regular_file())
-            files[entry.path().lexically_relative(folder).generic_string()] = ReadAll(entry.path());
+            files[entry.path().lexically_relative(folder).generic_string()] = tarvo::test::ReadFile(entry.path());
     return files;
 }
 
@@ -131,7 +125,7 @@ TEST_F(PackKilledTest, AKilledPackLeavesNoFileUnderTheChosenNameUnlessItIsWhole)
     ASSERT_TRUE(PackInChild(target, Clock::duration(-1)));
     const Clock::duration whole = Clock::now() - begin;
     ExpectWhole(target, "a pack that ended");
-    const std::string earlier = ReadAll(target);
+    const std::string earlier = tarvo::test::ReadFile(target);
 
     std::string checked;
     int killedMidway = 0;
@@ -151,7 +145,7 @@ TEST_F(PackKilledTest, AKilledPackLeavesNoFileUnderTheChosenNameUnlessItIsWhole)
                 ASSERT_TRUE(fs::is_regular_file(target));
                 EXPECT_GT(fs::file_size(target), 0u);
                 // An archive of the same bytes as one checked whole is whole.
-                const std::string bytes = ReadAll(target);
+                const std::string bytes = tarvo::test::ReadFile(target);
                 if (bytes != earlier && bytes != checked) {
                     ExpectWhole(target, what);
                     checked = bytes;
@@ -184,7 +178,7 @@ TEST_F(PackKilledTest, TheSweepKeepsWhatALivingSaveWritesAndWhatIsNoTemporary)
         ASSERT_TRUE(dead.Begin(tempFolder, deadTarget));
         // A record left as a killed run leaves it: a copy no one holds.
         for (const std::string& name : Starting(tempFolder, "save_"))
-            if (fs::path(name).extension() == ".pending" && ReadAll(tempFolder / name) == deadTarget.string())
+            if (fs::path(name).extension() == ".pending" && tarvo::test::ReadFile(tempFolder / name) == deadTarget.string())
                 fs::copy_file(tempFolder / name, tempFolder / ("save_copy" + fs::path(name).extension().string()));
     }
     std::ofstream(deadPrefix + "xyz789") << "cut short";

@@ -3,6 +3,7 @@
 // save written meanwhile on the main thread replaces it; and none is written
 // while an open or a pack reads the project.
 #include "SheetRegistryFixture.h"
+#include "support/TestEnv.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -17,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A one-worker pool whose worker can be held, so what a call left for the
 // worker is seen apart from what it did itself.
@@ -81,7 +75,7 @@ private:
 
 class SaveSoonTest : public SheetRegistryTest {
 protected:
-    std::string Settings() { return ReadAll(sheets->SettingsFile()); }
+    std::string Settings() { return tarvo::test::ReadFile(sheets->SettingsFile()); }
     bool Names(const std::string& sheet) { return Settings().find("\"" + sheet + "\"") != std::string::npos; }
     int Count(const std::string& event) { return static_cast<int>(std::count(events.begin(), events.end(), event)); }
     bool Written() { return !sheets->ProjectSavePending(); }
@@ -112,7 +106,7 @@ TEST_F(SaveSoonTest, AsksAreWrittenOnAWorkerAsOneSaveOfTheLatestState)
     EXPECT_NE(Settings().find("\"XSplit\":0.25"), std::string::npos);
     EXPECT_NE(Settings().find("\"YSplit\":0.625"), std::string::npos) << "the latest state is the one written";
     EXPECT_TRUE(Names("First"));
-    EXPECT_EQ(ReadAll(sheets->SettingsFolder() / "Project.graph"), "graph after the first run")
+    EXPECT_EQ(tarvo::test::ReadFile(sheets->SettingsFolder() / "Project.graph"), "graph after the first run")
         << "the graph taken by the first ask goes with the shared save";
     EXPECT_EQ(Count("GraphSaved"), 1) << "three asks, one save";
     EXPECT_EQ(Count("GraphUnsaved"), 0);
@@ -156,7 +150,7 @@ TEST_F(SaveSoonTest, NoAskedSaveIsWrittenWhileAProjectOpensAndOneAskedMeanwhileF
     sheets->SaveProjectSoon();
     ASSERT_TRUE(sheets->StartOpenProject(other.string(), 0));
     // The open begins with what was asked for written, here.
-    EXPECT_NE(ReadAll(firstSettings).find("\"XSplit\":0.125"), std::string::npos);
+    EXPECT_NE(tarvo::test::ReadFile(firstSettings).find("\"XSplit\":0.125"), std::string::npos);
     EXPECT_FALSE(sheets->ProjectSavePending());
 
     // A run that ends during the open asks for a save: it waits for the open.
@@ -166,7 +160,7 @@ TEST_F(SaveSoonTest, NoAskedSaveIsWrittenWhileAProjectOpensAndOneAskedMeanwhileF
     ASSERT_TRUE(pool.MainUntil([&] { return !sheets->OpenInProgress(); }));
     ASSERT_EQ(sheets->ProjectPath(), other);
     ASSERT_TRUE(pool.MainUntil([&] { return Written(); }));
-    EXPECT_NE(ReadAll(other / "Settings" / "Settings.ptvo").find("\"Version\""), std::string::npos)
+    EXPECT_NE(tarvo::test::ReadFile(other / "Settings" / "Settings.ptvo").find("\"Version\""), std::string::npos)
         << "the save asked for during the open is written once it ended, into the open project";
 }
 
