@@ -2,7 +2,7 @@
 // the store on the test PostgreSQL: each gives the rows PostgreSQL itself
 // gives the same statement over the group's schema, and a call of no
 // argument is answered with PostgreSQL's message while the store goes on.
-#include "../serve/StoreKinds.h"
+#include "StoreKinds.h"
 
 #include "data/values/ColumnTypes.h"
 
