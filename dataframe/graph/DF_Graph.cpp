@@ -869,12 +869,8 @@ void GlobalGraph::RunWhenIdle()
     // reply, and a waiting Run may start the next one.
     std::vector<std::function<void()>> waiting;
     waiting.swap(m_whenIdle);
-    for (std::function<void()>& job : waiting) {
-        if (TPOOL)
-            ImplDF::PostMain(std::move(job));
-        else
-            job();
-    }
+    for (std::function<void()>& job : waiting)
+        ImplDF::PostMain(std::move(job));
 }
 
 void GlobalGraph::StartWatch(uint64_t ticket, std::string name)

@@ -85,10 +85,21 @@ bool PipelineSideFile(const fs::path& path, uint64_t size)
 
 } // namespace
 
-void PostMain(std::function<void()> job)
+bool PostMain(std::function<void()> job)
 {
-    if (TPOOL)
-        TPOOL->PushMainJob(std::move(job));
+    if (ch_ThreadPool* pool = TPOOL) {
+        pool->PushMainJob(std::move(job));
+        return true;
+    }
+    // No main queue: on the main thread the job is done now, as the queue's
+    // next pass would do it. Another thread has nobody to hand it to (the
+    // pool went with the program's end): the job is dropped, and said.
+    if (OnMainThread()) {
+        job();
+        return true;
+    }
+    Report::Warning("A data graph result for the main thread was dropped: no main queue runs");
+    return false;
 }
 
 std::string EvalGraph::DataFolder()

@@ -179,8 +179,10 @@ std::string QuoteStepText(const std::string& text);
 // The texts joined by separator.
 std::string JoinArgs(const std::vector<std::string>& args, const std::string& separator);
 
-// Posts a job to the main thread (runs nothing without a pool).
-void PostMain(std::function<void()> job);
+// Has the main thread do job: queued for the pool's main queue; without a
+// pool done at once on the main thread, and refused (reported, false) on
+// any other thread, which has no main thread to hand it to.
+bool PostMain(std::function<void()> job);
 
 // Lets a table go on a pool worker: unmapping the pages read of a large
 // table, or freeing its cells, takes the kernel long enough to show in the
