@@ -57,6 +57,7 @@
 #include "interaction/grid/SheetStateBase.h"
 #include "media/MediaIngester.h"
 #include "pages/server/GetServerDataPage.h"
+#include "panes/chrome/BottomBar.h"
 #include "panes/chrome/ChromePanes.h"
 #include "panes/chrome/ChromeSeams.h"
 #include "panes/chrome/DashAdmin.h"
@@ -1334,6 +1335,7 @@ void Program::Start(int argc, const char* const* argv)
     // widgets as it starts, here on the main thread, where the layouts are.
     m_graph->RunsOffThread = true;
     m_graph->WakeMain = [] { AppCore::WakeMainLoop(); };
+    m_graph->ShowRunning = [](const std::string& sheet) { AppCore::ShowRunningStatus(sheet); };
     m_graph->ReadWidget = [](const std::string& dashboard, const std::string& widget, long& whole, double& real,
                              std::string& text, int& kind) {
         return WidgetValueHelper().GetWidgetValue(dashboard, widget, whole, real, text, kind);

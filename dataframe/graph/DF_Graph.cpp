@@ -1044,7 +1044,10 @@ void GlobalGraph::StartNextPipeline()
         m_pipelines.widgets = widgets;
         // What the panes show stays until the install; the status line says
         // that a newer result is on its way.
-        Blocks::Engine().ShowStatus("Running " + name + "...", 0x7FCDBB);
+        if (ShowRunning)
+            ShowRunning(name);
+        else
+            Blocks::Engine().ShowStatus("Running " + name + "...", 0x7FCDBB);
         auto host = std::make_shared<PipelineRunHost>(Blocks::Engine());
         const uint64_t ticket = m_pipelines.ticket->fetch_add(1) + 1;
         m_pipelines.running = true;
@@ -1124,6 +1127,8 @@ void GlobalGraph::StartNextPipeline()
     m_pipelines.running = false;
     m_pipelines.sheet.clear();
     m_pipelines.widgets.reset();
+    if (ShowRunning)
+        ShowRunning(std::string());
     // Runs asked for while a live query waits leave the evaluation to it.
     if (!std::exchange(m_pipelines.endLive, false) && m_liveTicket.load() != 0) {
         Changed = true;
@@ -1168,6 +1173,8 @@ void GlobalGraph::DropPipelineRuns()
     m_pipelines.sheet.clear();
     m_pipelines.widgets.reset();
     Evaluating.exchange(false);
+    if (ShowRunning)
+        ShowRunning(std::string());
 }
 
 void GlobalGraph::EndPipelineRuns()
