@@ -30,6 +30,8 @@
 #include "formula/eval/DashEvalSeams.h"
 #include "sheets/tiles/DataSConfig.h"
 #include "support/FradTestWriter.h"
+#include "support/Patience.h"
+#include "support/TestPool.h"
 #include "ui/widgets/UICalendar.h"
 
 namespace {
@@ -483,6 +485,87 @@ TEST(WidgetCombo, CheckMarksFollowTheirItemsAcrossListReads)
     upload({"Oslo", "Bergen", "Tromso", "Alta", "Narvik"});
     CardOf(pane).Refresh(pane);
     EXPECT_EQ(WidgetOf<WidgetCombo>(pane).Checks, (std::vector<int32_t>{1, 1, 0, 1, 0}));
+}
+
+// With a thread pool the items of a list over a live sheet are read on a
+// worker and taken in a main-queue pass: the frame that builds or refreshes
+// the combo loads nothing, the combo shows the items it had until the read
+// comes ("All" alone for a new one, the auto list's own start), the pick
+// and the marks follow their texts, the newest of two reads wins, and an
+// answer for a widget gone is dropped.
+TEST(WidgetCombo, AListOverALiveSheetIsReadOffTheFrameAndTheComboKeepsItsItemsTillThen)
+{
+    using tarvo::test::FradTestColumn;
+    using tarvo::test::FradTestTable;
+    WidgetEnvironment environment;
+    const auto upload = [&](std::vector<std::optional<std::string>> cities) {
+        FradTestTable orders;
+        orders.Columns = {FradTestColumn{"city", TypeText, std::move(cities), {}, 0}};
+        environment.AddSheet("Orders", orders);
+    };
+    tarvo::test::PoolScope scope(2);
+    const auto settle = [&](WidgetCombo& combo) {
+        return tarvo::test::PollUntil([&] { return !combo.Reading(); }, [&] { scope.Pool().ExecMainQueue(); });
+    };
+    const auto value = [](DPaneNode& pane) {
+        long whole = 0;
+        double real = 0;
+        std::string text;
+        return CardOf(pane).GetValue(whole, real, text) == 3 ? text : std::string("none");
+    };
+
+    upload({"Oslo", "Bergen", "Oslo"});
+    DPaneNode pane = WidgetPane(Settings("Combo - Auto Filter", {}, "Orders!A:A"));
+    WidgetCombo& combo = WidgetOf<WidgetCombo>(pane);
+    EXPECT_TRUE(combo.Reading());
+    EXPECT_EQ(combo.Items, (std::vector<std::string>{"All"}));
+    EXPECT_EQ(value(pane), "All") << "the value the list starts on";
+    ASSERT_TRUE(settle(combo));
+    EXPECT_EQ(combo.Items, (std::vector<std::string>{"Bergen", "Oslo", "All"}));
+    EXPECT_EQ(combo.Selected, 2);
+
+    // A refresh after an upload keeps the list until its read comes; two
+    // uploads in a row give the second's items, the pick kept by its text.
+    combo.Selected = 1; // Oslo
+    upload({"Alta", "Oslo"});
+    CardOf(pane).Refresh(pane);
+    EXPECT_TRUE(combo.Reading());
+    EXPECT_EQ(combo.Items, (std::vector<std::string>{"Bergen", "Oslo", "All"})) << "the previous items meanwhile";
+    EXPECT_EQ(value(pane), "Bergen") << "no draw yet: the first item";
+    upload({"Narvik", "Oslo", "Tromso"});
+    CardOf(pane).Refresh(pane);
+    ASSERT_TRUE(settle(combo));
+    EXPECT_EQ(combo.Items, (std::vector<std::string>{"Narvik", "Oslo", "Tromso", "All"}));
+    EXPECT_EQ(combo.Selected, 1) << "Oslo";
+
+    // A column the table does not have reads as unreadable: the defaults.
+    DPaneNode beyond = WidgetPane(Settings("Combo - Auto Filter", {}, "Orders!F:F"));
+    ASSERT_TRUE(settle(WidgetOf<WidgetCombo>(beyond)));
+    EXPECT_EQ(WidgetOf<WidgetCombo>(beyond).Items,
+              (std::vector<std::string>{"Item 1", "Item 2", "Item 3", "Item 4", "Item 5", "All"}));
+
+    // A check-box list starts with no item and keeps an unticked mark.
+    DPaneNode marks = WidgetPane(Settings("Checkbox Combo - Auto Filter", {}, "Orders!A:A"));
+    WidgetCombo& checks = WidgetOf<WidgetCombo>(marks);
+    EXPECT_TRUE(checks.Items.empty());
+    ASSERT_TRUE(settle(checks));
+    ASSERT_EQ(checks.Items, (std::vector<std::string>{"Narvik", "Oslo", "Tromso"}));
+    checks.Checks = {1, 0, 1};
+    upload({"Oslo", "Alta"});
+    CardOf(marks).Refresh(marks);
+    EXPECT_EQ(checks.Checks, (std::vector<int32_t>{1, 0, 1}));
+    ASSERT_TRUE(settle(checks));
+    EXPECT_EQ(checks.Items, (std::vector<std::string>{"Alta", "Oslo"}));
+    EXPECT_EQ(checks.Checks, (std::vector<int32_t>{1, 0}));
+
+    // A widget rebuilt or gone before its read comes takes nothing from it.
+    CardOf(marks).SyncCard(marks);
+    CardOf(pane).Clear();
+    WidgetCombo& rebuilt = WidgetOf<WidgetCombo>(marks);
+    ASSERT_TRUE(settle(rebuilt));
+    EXPECT_EQ(rebuilt.Checks, (std::vector<int32_t>{1, 1})) << "a new widget starts all checked";
+    ASSERT_TRUE(scope.WaitIdle(2));
+    scope.Pool().ExecMainQueue();
 }
 
 TEST(WidgetDateRange, FieldsShowTheStoredDates)
