@@ -19,6 +19,7 @@
 #include "tests/dashboards/panes/StreamHelpers.h"
 #include "core/system/FileLib.h"
 #include "core/basics/StringLib.h"
+#include "dashboards/canvas/CLO_Dashboard.h"
 #include "dashboards/panes/DPaneNode.h"
 #include "dashboards/panes/WidgetCard.h"
 #include "dashboards/panes/WidgetCombo.h"
@@ -29,6 +30,7 @@
 #include "data/values/ColumnTypes.h"
 #include "formula/eval/DashEvalSeams.h"
 #include "sheets/tiles/DataSConfig.h"
+#include "sheets/tiles/SConfig.h"
 #include "support/FradTestWriter.h"
 #include "support/Patience.h"
 #include "support/TestPool.h"
@@ -566,6 +568,38 @@ TEST(WidgetCombo, AListOverALiveSheetIsReadOffTheFrameAndTheComboKeepsItsItemsTi
     EXPECT_EQ(rebuilt.Checks, (std::vector<int32_t>{1, 1})) << "a new widget starts all checked";
     ASSERT_TRUE(scope.WaitIdle(2));
     scope.Pool().ExecMainQueue();
+}
+
+// A recalculation notice that names the sheet a list reads (its table was
+// replaced) has the list read again, the pick kept; one of another sheet
+// leaves it as it is. The dashboard's file is not read for it.
+TEST(WidgetCombo, AListOfALiveColumnIsReadAgainWhenItsSheetIsWritten)
+{
+    using tarvo::test::FradTestColumn;
+    using tarvo::test::FradTestTable;
+    WidgetEnvironment environment;
+    const auto upload = [&](std::vector<std::optional<std::string>> cities) {
+        FradTestTable orders;
+        orders.Columns = {FradTestColumn{"city", TypeText, std::move(cities), {}, 0}};
+        environment.AddSheet("Orders", orders);
+    };
+    upload({"Oslo", "Bergen"});
+    Blocks::ChartSConfig config;
+    config.Name = "Dash";
+    CLO_Dashboard dash(&config, 0);
+    dash.PaneNodes.push_back(WidgetPane(Settings("Combo - Auto Filter", {}, "Orders!A:A"), "Region_1"));
+    WidgetCombo& combo = WidgetOf<WidgetCombo>(dash.PaneNodes.back());
+    ASSERT_EQ(combo.Items, (std::vector<std::string>{"Bergen", "Oslo", "All"}));
+    const WidgetObj* widget = &combo;
+    combo.Selected = 1; // Oslo
+
+    upload({"Oslo", "Alta", "Narvik"});
+    dash.BroadcastEvalUpdate({Blocks::Coordinate("Other", -1, -1, -1, -1)});
+    EXPECT_EQ(combo.Items, (std::vector<std::string>{"Bergen", "Oslo", "All"})) << "another sheet's notice";
+    dash.BroadcastEvalUpdate({Blocks::Coordinate("Orders", -1, -1, -1, -1)});
+    EXPECT_EQ(combo.Items, (std::vector<std::string>{"Alta", "Narvik", "Oslo", "All"}));
+    EXPECT_EQ(combo.Selected, 2) << "Oslo, where it stands now";
+    EXPECT_EQ(CardOf(dash.PaneNodes.back()).Widget.get(), widget) << "the widget itself stays";
 }
 
 TEST(WidgetDateRange, FieldsShowTheStoredDates)
