@@ -548,6 +548,7 @@ ImplDF::WidgetReaderRuns& WidgetNodeRuns();
 void ForgetWorksheetWidgetReaders()
 {
     WidgetReaders().Clear();
+    WidgetCard::ForgetNotedValues();
     WidgetNodeRuns().Drop();
     if (GlobalGraph* graph = DataGraph())
         graph->DropPipelineRuns();

@@ -52,12 +52,17 @@ protected:
         AddWidget("When_4", "Date Range", {{"1/2/2024"}, {"3/4/2024"}}, "");
         Save();
         dash->Init();
+        WidgetCard::ForgetNotedValues();
         moves.clear();
         WidgetCard::links.valueMoved = [this](const std::string& d, const std::string& pane) {
             moves.push_back(d + "/" + pane);
         };
     }
-    void TearDown() override { WidgetCard::links.valueMoved = nullptr; }
+    void TearDown() override
+    {
+        WidgetCard::links.valueMoved = nullptr;
+        WidgetCard::ForgetNotedValues();
+    }
 
     std::unique_ptr<CLO_Dashboard> Open()
     {
@@ -209,6 +214,53 @@ TEST_F(WidgetKeep, AReadOfTheFileKeepsTheDraggedSliderAndThePickedComboItem)
     dash.swap(saved);
     EXPECT_FLOAT_EQ(Widget<WidgetSlider>("Level_1").Values[0], 50.0f);
     EXPECT_EQ(Widget<WidgetCombo>("Region_2").Selected, 3) << "All";
+}
+
+// A widget built anew from its stored settings (an undo that sets the
+// pane's settings again, a layout made again from the file, a new card on
+// the pane) shows their start: its pane tells the move in the first frame
+// that draws it, so the cells and the nodes reading the widget follow the
+// face instead of keeping the dragged value. A project's panes start anew.
+TEST_F(WidgetKeep, AWidgetBuiltAnewTellsItsFaceWhenItDiffersFromItsPanesLast)
+{
+    const auto drag = [&] {
+        Frame({UiEvent::Move(Track(0.5f).x, Track(0.5f).y)});
+        Frame({UiEvent::ButtonDown()});
+        Frame({UiEvent::Move(Track(0.8f).x, Track(0.8f).y)});
+        Frame({UiEvent::ButtonUp()});
+        ASSERT_GT(Widget<WidgetSlider>("Level_1").Values[0], 60.0f) << "the drag moved the slider";
+    };
+    const struct {
+        const char* rebuild;
+        std::function<void()> run;
+    } cases[] = {
+        {"the pane's settings set again", [&] { Pane("Level_1").SyncCard(); }},
+        {"the layout made again from its file", [&] { dash = Open(); }},
+        {"a new card on the pane", [&] { Pane("Level_1").SyncIconIndex(); }},
+    };
+    Frame({UiEvent::Move(5, 5)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rebuild);
+        drag();
+        ASSERT_NE(Read("Level_1"), "50");
+        c.run();
+        moves.clear();
+        Frame({});
+        EXPECT_FLOAT_EQ(Widget<WidgetSlider>("Level_1").Values[0], 50.0f) << "the face starts from the file";
+        EXPECT_EQ(moves, std::vector<std::string>{"Dash/Level_1"}) << "told once";
+        EXPECT_EQ(Read("Level_1"), "50") << "WIDGET reads what the face shows";
+        moves.clear();
+        Frame({});
+        EXPECT_TRUE(moves.empty()) << "nothing more to tell";
+    }
+
+    drag();
+    WidgetCard::ForgetNotedValues();
+    dash = Open();
+    moves.clear();
+    Frame({});
+    Frame({});
+    EXPECT_TRUE(moves.empty()) << "a pane of the next project tells nothing of this one's";
 }
 
 TEST_F(WidgetKeep, SettingsRewrittenInTheFileAreTakenAndThePickFollowsItsText)
