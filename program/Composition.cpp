@@ -111,6 +111,7 @@ namespace {
 void ForgetWorksheetWidgetReaders();
 // What reads the widgets of an opened project is computed again.
 void ReadWidgetsAgainAfterOpen();
+void KeepOpenedWidgetStarts();
 } // namespace
 
 class ProgramSheetServices : public Blocks::StandInSheetServices {
@@ -191,6 +192,8 @@ public:
             DASHEVAL::DashEvalLoop& loop;
             ~Unset() { loop.RunProgress = nullptr; }
         } unset{loop};
+        if (Blocks::SheetManager::EngineOpening())
+            KeepOpenedWidgetStarts();
         loop.EvalSheet(sheet, true);
         return true;
     }
@@ -490,6 +493,29 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         m_readers.clear();
         m_values.clear();
+        m_startsKept = false;
+        m_startDashboards.clear();
+    }
+    // The dashboards whose widgets' start values an open kept before its
+    // evaluation, once; false when it kept none yet.
+    bool StartsKept()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_startsKept;
+    }
+    void KeptStarts(std::vector<std::string> dashboards)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_startsKept = true;
+        m_startDashboards = std::move(dashboards);
+    }
+    std::optional<std::vector<std::string>> TakeStartDashboards()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_startsKept)
+            return std::nullopt;
+        m_startsKept = false;
+        return std::exchange(m_startDashboards, {});
     }
 
     // The value a widget gave when last read on the main thread, kept until
@@ -534,6 +560,8 @@ private:
     std::mutex m_lock;
     std::unordered_map<std::string, std::unordered_set<DASHEVAL::CellKey, DASHEVAL::CellKeyHash>> m_readers;
     std::unordered_map<std::string, Value> m_values;
+    bool m_startsKept = false;
+    std::vector<std::string> m_startDashboards;
 };
 
 WorksheetWidgetReaders& WidgetReaders()
@@ -606,63 +634,78 @@ void ReadWidgetAgain(const std::string& dashboard)
     loop.RunEval();
 }
 
-// Whether the dashboard's file holds a widget pane.
-bool DashboardHasWidgets(Blocks::ChartSConfig* config)
+// The widgets' start values, by dashboard, of the dashboards' files named.
+// Any thread: the files alone are read.
+std::vector<std::pair<std::string, std::vector<std::pair<std::string, WidgetValueHelper::Result>>>>
+WidgetStarts(const std::vector<std::pair<std::string, std::string>>& files)
 {
-    // Read as WIDGET reads a dashboard no pane shows: a layout of its file.
-    CLO_Dashboard layout(config, 0);
-    layout.Init();
-    return std::any_of(layout.PaneNodes.begin(), layout.PaneNodes.end(),
-                       [](const DPaneNode& node) { return node.IconIndex == DPaneNode::WidgetCode; });
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, WidgetValueHelper::Result>>>> starts;
+    for (const auto& [dashboard, file] : files)
+        if (auto values = WidgetValueHelper::StartValues(file); !values.empty())
+            starts.emplace_back(dashboard, std::move(values));
+    return starts;
 }
 
-// Main thread, once an opened project is installed. Its widgets open at the
-// values their dashboard files hold, while the node results and the cell
-// values the project saved were computed from the values of their last run,
-// and the cells the open computed read no dashboard of this project yet.
-// Everything that reads a widget is computed again from the files' values,
-// so the widgets, the cells and the cards over the nodes agree. The
-// worksheets are evaluated on a worker, as the open evaluates them, so the
-// frames go on; the cells reading a widget note themselves as its readers,
-// and the data sheets reading one run after that.
+// On the thread where an open evaluates the opened worksheets, before the
+// first of them: the values the opened project's widgets start on (those
+// their dashboard files hold, as their faces show them once drawn) are
+// kept as the answers of WIDGET there, so the open's one evaluation
+// computes the cells from what the faces will show. Once per open.
+void KeepOpenedWidgetStarts()
+{
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    WorksheetWidgetReaders& readers = WidgetReaders();
+    if (!sheets || readers.StartsKept())
+        return;
+    std::vector<std::string> dashboards;
+    for (const auto& [dashboard, values] : WidgetStarts(sheets->EngineDashboardFiles())) {
+        for (const auto& [widget, start] : values)
+            readers.Keep(dashboard, widget,
+                         WorksheetWidgetReaders::Value{static_cast<long>(start.Whole), start.Real, start.Text, start.Type});
+        dashboards.push_back(dashboard);
+    }
+    readers.KeptStarts(std::move(dashboards));
+}
+
+// Main thread: the data sheets whose steps read a widget of these
+// dashboards run from the widgets' values now.
+void RunWidgetNodesOf(const std::vector<std::string>& dashboards)
+{
+    for (const std::string& dashboard : dashboards)
+        WidgetNodeRuns().Moved(dashboard);
+    if (!dashboards.empty() && WidgetNodeJob().load() == 0)
+        RunWidgetNodesSoon(std::chrono::steady_clock::now(), false);
+}
+
+// Main thread, once an opened project is installed. The open computed its
+// cells from its widgets' start values; the node results the project saved
+// were computed from the values of their last run, so the data sheets
+// reading a widget run once from the start values, and the cards over them
+// follow as each run installs. The dashboards are those the open found;
+// when it evaluated no worksheet their files are read on a worker.
 void ReadWidgetsAgainAfterOpen()
 {
     Blocks::SheetManager* sheets = Blocks::SMGR();
     if (!sheets)
         return;
-    std::vector<std::string> dashboards;
-    for (Blocks::ChartSConfig* config : sheets->ChartSheets)
-        if (config && config->IsDashboard() && DashboardHasWidgets(config))
-            dashboards.push_back(config->Name);
-    if (dashboards.empty())
+    if (std::optional<std::vector<std::string>> found = WidgetReaders().TakeStartDashboards())
+        return RunWidgetNodesOf(*found);
+    if (!TPOOL)
         return;
-    std::vector<std::string> worksheets;
-    for (const Blocks::WorkSConfig* config : sheets->WorkSheets)
-        if (config)
-            worksheets.push_back(config->Name);
-    const auto readAgain = [dashboards] {
-        for (const std::string& dashboard : dashboards)
-            ReadWidgetAgain(dashboard);
-    };
-    if (worksheets.empty() || !TPOOL)
-        return readAgain();
     const std::filesystem::path project = sheets->ProjectPath();
     try {
-        (void)TPOOL->PushJob([worksheets, readAgain, project] {
-            try {
-                for (const std::string& sheet : worksheets)
-                    DASHEVAL::DashEvalLoop::ELoop().EvalSheet(sheet, true);
-            } catch (const std::exception& failure) {
-                Report::Warning(std::string("The cells reading a widget were not computed again: ") + failure.what());
-            }
-            if (TPOOL) {
-                // A project opened meanwhile has its own open's reading.
-                TPOOL->PushMainJob([readAgain, project] {
-                    if (Blocks::SMGR() && Blocks::SMGR()->ProjectPath() == project)
-                        readAgain();
-                });
-                AppCore::WakeMainLoop();
-            }
+        (void)TPOOL->PushJob([files = sheets->EngineDashboardFiles(), project] {
+            std::vector<std::string> dashboards;
+            for (auto& [dashboard, values] : WidgetStarts(files))
+                dashboards.push_back(dashboard);
+            if (dashboards.empty() || !TPOOL)
+                return;
+            // A project opened meanwhile has its own open's reading.
+            TPOOL->PushMainJob([dashboards, project] {
+                if (Blocks::SMGR() && Blocks::SMGR()->ProjectPath() == project)
+                    RunWidgetNodesOf(dashboards);
+            });
+            AppCore::WakeMainLoop();
         });
     } catch (const std::exception&) {
         // A stopping pool runs nothing more.

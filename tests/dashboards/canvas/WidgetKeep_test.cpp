@@ -263,6 +263,56 @@ TEST_F(WidgetKeep, AWidgetBuiltAnewTellsItsFaceWhenItDiffersFromItsPanesLast)
     EXPECT_TRUE(moves.empty()) << "a pane of the next project tells nothing of this one's";
 }
 
+// What an open knows of a dashboard's widgets before any is built: the
+// values its file gives are those its widgets give once drawn, as WIDGET
+// reads them, and widgets of no value are left out.
+TEST_F(WidgetKeep, TheStartValuesOfAFileAreThoseItsDrawnWidgetsGive)
+{
+    RewriteFile({{"Whole_5", "Slider - Integer", {{"0"}, {"2.7"}, {"0"}, {"10"}}, ""},
+                 {"Switch_6", "Combo - Column Switcher", {{"Sales", "Orders!B:B"}, {"Costs", "Orders!C:C"}}, ""},
+                 {"Plain_7", "Combo - Set Filters", {{"Low"}, {"High"}}, ""},
+                 {"Auto_8", "Combo - Auto Filter", {}, "Orders!C:C"}});
+    const std::vector<std::pair<std::string, WidgetValueHelper::Result>> starts = WidgetValueHelper::StartValues(file);
+    std::vector<std::string> names;
+    for (const auto& [pane, start] : starts)
+        names.push_back(pane);
+    EXPECT_EQ(names, (std::vector<std::string>{"Level_1", "Region_2", "Whole_5", "Switch_6", "Plain_7", "Auto_8"}))
+        << "the check-box list and the date range give no value";
+
+    harness->Frame({}, [&] {
+        for (DPaneNode& pane : dash->PaneNodes)
+            if (pane.Card)
+                pane.Card->DrawCard(comboRow, 1.0f);
+    });
+    harness->EndFrame();
+    for (const auto& [pane, start] : starts) {
+        SCOPED_TRACE(pane);
+        WidgetValueHelper reader;
+        reader.FindConfig = [this](const std::string& name) { return name == "Dash" ? &config : nullptr; };
+        long whole = 0;
+        double real = 0;
+        std::string text;
+        int type = 0;
+        ASSERT_TRUE(reader.GetWidgetValue("Dash", pane, whole, real, text, type));
+        EXPECT_EQ(start.Text, text);
+        EXPECT_EQ(start.Type, type);
+        EXPECT_EQ(start.Whole, whole);
+        EXPECT_DOUBLE_EQ(start.Real, real);
+    }
+    const auto text = [&](const std::string& pane) {
+        for (const auto& [name, start] : starts)
+            if (name == pane)
+                return start.Text;
+        return std::string("none");
+    };
+    EXPECT_EQ(text("Region_2"), "All");
+    EXPECT_EQ(text("Whole_5"), "2");
+    EXPECT_EQ(text("Switch_6"), "None");
+    EXPECT_EQ(text("Plain_7"), "High") << "an unbound list starts on its last item";
+    EXPECT_EQ(text("Auto_8"), "All");
+    EXPECT_TRUE(WidgetValueHelper::StartValues(file + ".missing").empty());
+}
+
 TEST_F(WidgetKeep, SettingsRewrittenInTheFileAreTakenAndThePickFollowsItsText)
 {
     Widget<WidgetSlider>("Level_1").Values[0] = 70.0f;
