@@ -612,6 +612,9 @@ void InstallWorksheetWidgets()
     // A widget moves on the main thread, where the worksheet panes run their
     // edits' recalculations too. The data sheets whose steps read it run
     // after the frame, outside the dashboard's draw.
+    // A program starts with no pane's value noted (another program of this
+    // process, a test's, may have noted its own).
+    WidgetCard::ForgetNotedValues();
     WidgetCard::links.valueMoved = [](const std::string& dashboard, const std::string& pane) {
         WidgetReaders().Moved(dashboard, pane);
         ReadWidgetAgain(dashboard);
@@ -682,7 +685,8 @@ void RunWidgetNodesOf(const std::vector<std::string>& dashboards)
 // were computed from the values of their last run, so the data sheets
 // reading a widget run once from the start values, and the cards over them
 // follow as each run installs. The dashboards are those the open found;
-// when it evaluated no worksheet their files are read on a worker.
+// when it evaluated no worksheet their files are read on a worker, which
+// then evaluates the worksheets.
 void ReadWidgetsAgainAfterOpen()
 {
     Blocks::SheetManager* sheets = Blocks::SMGR();
@@ -692,14 +696,32 @@ void ReadWidgetsAgainAfterOpen()
         return RunWidgetNodesOf(*found);
     if (!TPOOL)
         return;
+    // An open that evaluated no worksheet (one of the calling thread): the
+    // start values are kept and the worksheets evaluated here, once, as the
+    // open's worker would have.
+    std::vector<std::string> worksheets;
+    for (const Blocks::WorkSConfig* config : sheets->WorkSheets)
+        if (config)
+            worksheets.push_back(config->Name);
     const std::filesystem::path project = sheets->ProjectPath();
     try {
-        (void)TPOOL->PushJob([files = sheets->EngineDashboardFiles(), project] {
+        (void)TPOOL->PushJob([files = sheets->EngineDashboardFiles(), worksheets, project] {
             std::vector<std::string> dashboards;
-            for (auto& [dashboard, values] : WidgetStarts(files))
+            for (auto& [dashboard, values] : WidgetStarts(files)) {
+                for (const auto& [widget, start] : values)
+                    WidgetReaders().Keep(dashboard, widget,
+                                         WorksheetWidgetReaders::Value{static_cast<long>(start.Whole), start.Real,
+                                                                       start.Text, start.Type});
                 dashboards.push_back(dashboard);
+            }
             if (dashboards.empty() || !TPOOL)
                 return;
+            try {
+                for (const std::string& sheet : worksheets)
+                    DASHEVAL::DashEvalLoop::ELoop().EvalSheet(sheet, true);
+            } catch (const std::exception& failure) {
+                Report::Warning(std::string("The cells reading a widget were not computed: ") + failure.what());
+            }
             // A project opened meanwhile has its own open's reading.
             TPOOL->PushMainJob([dashboards, project] {
                 if (Blocks::SMGR() && Blocks::SMGR()->ProjectPath() == project)
