@@ -122,18 +122,26 @@ protected:
             throw std::runtime_error(name + " has another widget kind");
         return *kind;
     }
-    // What WIDGET reads of the open dashboard now, as a text.
-    std::string Read(const std::string& widget)
+    // What WIDGET reads of the open dashboard now; false for no value.
+    bool ReadValue(const std::string& widget, WidgetValueHelper::Result& out)
     {
         WidgetValueHelper reader;
         reader.FindConfig = [this](const std::string& name) { return name == "Dash" ? &config : nullptr; };
         long whole = 0;
         double real = 0;
-        std::string text;
         int type = 0;
-        if (!reader.GetWidgetValue("Dash", widget, whole, real, text, type))
-            return "none";
-        return text;
+        if (!reader.GetWidgetValue("Dash", widget, whole, real, out.Text, type))
+            return false;
+        out.Whole = whole;
+        out.Real = real;
+        out.Type = type;
+        return true;
+    }
+    // The same as a text.
+    std::string Read(const std::string& widget)
+    {
+        WidgetValueHelper::Result value;
+        return ReadValue(widget, value) ? value.Text : "none";
     }
 
     // One frame: the slider and the combo drawn in their rows, then the
@@ -287,17 +295,12 @@ TEST_F(WidgetKeep, TheStartValuesOfAFileAreThoseItsDrawnWidgetsGive)
     harness->EndFrame();
     for (const auto& [pane, start] : starts) {
         SCOPED_TRACE(pane);
-        WidgetValueHelper reader;
-        reader.FindConfig = [this](const std::string& name) { return name == "Dash" ? &config : nullptr; };
-        long whole = 0;
-        double real = 0;
-        std::string text;
-        int type = 0;
-        ASSERT_TRUE(reader.GetWidgetValue("Dash", pane, whole, real, text, type));
-        EXPECT_EQ(start.Text, text);
-        EXPECT_EQ(start.Type, type);
-        EXPECT_EQ(start.Whole, whole);
-        EXPECT_DOUBLE_EQ(start.Real, real);
+        WidgetValueHelper::Result drawn;
+        ASSERT_TRUE(ReadValue(pane, drawn));
+        EXPECT_EQ(start.Text, drawn.Text);
+        EXPECT_EQ(start.Type, drawn.Type);
+        EXPECT_EQ(start.Whole, drawn.Whole);
+        EXPECT_DOUBLE_EQ(start.Real, drawn.Real);
     }
     const auto text = [&](const std::string& pane) {
         for (const auto& [name, start] : starts)

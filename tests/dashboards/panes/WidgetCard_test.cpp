@@ -93,6 +93,13 @@ public:
         config->ColFormat = source.ColFormat;
         sheets[name] = std::move(config);
     }
+    // A live "Orders" of one text column, "city", holding these cells.
+    void UploadCities(std::vector<std::optional<std::string>> cities)
+    {
+        tarvo::test::FradTestTable orders;
+        orders.Columns = {tarvo::test::FradTestColumn{"city", TypeText, std::move(cities), {}, 0}};
+        AddSheet("Orders", orders);
+    }
     Blocks::DataSConfig* DataSheet(const std::string& name) override
     {
         auto it = sheets.find(name);
@@ -443,14 +450,8 @@ TEST(WidgetCombo, AutoFiltersListTheDistinctValuesOfALiveColumn)
 // the list is a refresh of the card. Marks follow their items by text.
 TEST(WidgetCombo, CheckMarksFollowTheirItemsAcrossListReads)
 {
-    using tarvo::test::FradTestColumn;
-    using tarvo::test::FradTestTable;
     WidgetEnvironment environment;
-    const auto upload = [&](std::vector<std::optional<std::string>> cities) {
-        FradTestTable orders;
-        orders.Columns = {FradTestColumn{"city", TypeText, std::move(cities), {}, 0}};
-        environment.AddSheet("Orders", orders);
-    };
+    const auto upload = [&](std::vector<std::optional<std::string>> cities) { environment.UploadCities(std::move(cities)); };
     upload({"Oslo", "Bergen", "Tromso", "Alta"});
     DPaneNode pane = WidgetPane(Settings("Checkbox Combo - Auto Filter", {}, "Orders!A:A"));
     WidgetCombo& combo = WidgetOf<WidgetCombo>(pane);
@@ -497,14 +498,8 @@ TEST(WidgetCombo, CheckMarksFollowTheirItemsAcrossListReads)
 // answer for a widget gone is dropped.
 TEST(WidgetCombo, AListOverALiveSheetIsReadOffTheFrameAndTheComboKeepsItsItemsTillThen)
 {
-    using tarvo::test::FradTestColumn;
-    using tarvo::test::FradTestTable;
     WidgetEnvironment environment;
-    const auto upload = [&](std::vector<std::optional<std::string>> cities) {
-        FradTestTable orders;
-        orders.Columns = {FradTestColumn{"city", TypeText, std::move(cities), {}, 0}};
-        environment.AddSheet("Orders", orders);
-    };
+    const auto upload = [&](std::vector<std::optional<std::string>> cities) { environment.UploadCities(std::move(cities)); };
     tarvo::test::PoolScope scope(2);
     const auto settle = [&](WidgetCombo& combo) {
         return tarvo::test::PollUntil([&] { return !combo.Reading(); }, [&] { scope.Pool().ExecMainQueue(); });
@@ -575,14 +570,8 @@ TEST(WidgetCombo, AListOverALiveSheetIsReadOffTheFrameAndTheComboKeepsItsItemsTi
 // leaves it as it is. The dashboard's file is not read for it.
 TEST(WidgetCombo, AListOfALiveColumnIsReadAgainWhenItsSheetIsWritten)
 {
-    using tarvo::test::FradTestColumn;
-    using tarvo::test::FradTestTable;
     WidgetEnvironment environment;
-    const auto upload = [&](std::vector<std::optional<std::string>> cities) {
-        FradTestTable orders;
-        orders.Columns = {FradTestColumn{"city", TypeText, std::move(cities), {}, 0}};
-        environment.AddSheet("Orders", orders);
-    };
+    const auto upload = [&](std::vector<std::optional<std::string>> cities) { environment.UploadCities(std::move(cities)); };
     upload({"Oslo", "Bergen"});
     Blocks::ChartSConfig config;
     config.Name = "Dash";

@@ -30,6 +30,15 @@
 
 namespace {
 
+// Opens the project in folder as the window's Open does, read and evaluated
+// on a worker, the main queue run meanwhile; true once it is installed.
+bool OpenOnWorkers(Blocks::SheetManager& sheets, const std::filesystem::path& folder)
+{
+    tarvo::test::StdoutCapture quiet;
+    return sheets.StartOpenProject(folder.string(), 0) &&
+           tarvo::test::PollUntil([&] { return !sheets.OpenInProgress(); }, [] { TPOOL->ExecMainQueue(); });
+}
+
 TEST(Recalculation, TypedCellsAreQueuedAndRecomputedThroughTheProgramsGraph)
 {
     Tarvo::Program program;
@@ -144,11 +153,7 @@ TEST(Recalculation, AnOpenedProjectsFormulasReadItsOwnDataSheets)
     const fs::path copy = tarvo::test::ScratchDir("opened-formulas") / "Ledger";
     fs::copy(sheets.ProjectPath(), copy, fs::copy_options::recursive);
     stored({"10", "20", "30", "40"}, {"5", "15", {}, "20"}).Write(copy / "Sheets_Dataframe", config->Name);
-    {
-        tarvo::test::StdoutCapture quiet;
-        ASSERT_TRUE(sheets.StartOpenProject(copy.string(), 0));
-        ASSERT_TRUE(tarvo::test::PollUntil([&] { return !sheets.OpenInProgress(); }, [] { TPOOL->ExecMainQueue(); }));
-    }
+    ASSERT_TRUE(OpenOnWorkers(sheets, copy));
     ASSERT_EQ(sheets.ProjectPath(), copy);
     const char* expected[] = {"100", "4", "13.3333333333333", "40"};
     for (int row = 0; row < 4; ++row)
@@ -205,11 +210,7 @@ TEST(Recalculation, AnOpenedProjectsWidgetReadersAreComputedFromItsWidgetsStartV
     const fs::path copy = tarvo::test::ScratchDir("opened-widgets") / "Board";
     fs::copy(sheets.ProjectPath(), copy, fs::copy_options::recursive);
     writeDashboard((copy / fs::relative(file, sheets.ProjectPath())).string(), "30");
-    {
-        tarvo::test::StdoutCapture quiet;
-        ASSERT_TRUE(sheets.StartOpenProject(copy.string(), 0));
-        ASSERT_TRUE(tarvo::test::PollUntil([&] { return !sheets.OpenInProgress(); }, [] { TPOOL->ExecMainQueue(); }));
-    }
+    ASSERT_TRUE(OpenOnWorkers(sheets, copy));
     ASSERT_EQ(sheets.ProjectPath(), copy);
     EXPECT_EQ(sheets.Tiles().GetCellValue(totals, 0, 0), "30") << "as the project is installed";
     EXPECT_EQ(sheets.Tiles().GetCellValue(totals, 1, 0), "60");
