@@ -247,11 +247,17 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
             frames::OnMain(*pipelines, [&] { nextAt = Look(sliderPane).slider; });
             unitsPerPixel = (nextAt - pressedAt) / double(nextX - pressX);
             // The move's run is said on the status line while the panes keep
-            // the last result.
+            // the last result (and only while it runs: a fast run may have
+            // ended by the time this looks, so the line's history is read).
             sawRunning = frames::WaitFor(
                 *pipelines,
                 [&] {
-                    return UILib::UILibCTX && UILib::UILibCTX->status.text.find("Running Node") != std::string::npos;
+                    if (!UILib::UILibCTX)
+                        return false;
+                    const std::vector<std::string>& said = UILib::UILibCTX->statusHistory;
+                    return std::any_of(said.begin(), said.end(), [](const std::string& text) {
+                        return text.find("Running Node") != std::string::npos;
+                    });
                 },
                 std::chrono::seconds(30));
             // Ten seconds of the pointer sweeping the track, as fast as the
