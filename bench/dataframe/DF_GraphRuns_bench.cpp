@@ -3,7 +3,7 @@
 // frame loop's) is held by the run's start and by the longest main-queue
 // pass while the run goes on (its result's install among them), beside the
 // whole run, which held that thread from start to end when the pipelines ran
-// on it, and the 50 ms a frame may take; the project's save that each run
+// on it, and the 16 ms of a frame at 60 per second; the project's save that each run
 // posts to the main thread is timed beside them. TARVO_BENCH_ROWS sets
 // another row count.
 #include "dataframe/graph/DF_Graph.h"
@@ -128,7 +128,7 @@ void WidgetRunOffTheFrameThread(benchmark::State& state)
     state.counters["frame_thread_start_ms"] = start;
     state.counters["frame_thread_longest_pass_ms"] = longestPass;
     state.counters["whole_run_ms"] = run;
-    state.counters["frame_limit_ms"] = 50;
+    state.counters["frame_limit_ms"] = 16;
 }
 
 BENCHMARK(WidgetRunOffTheFrameThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
