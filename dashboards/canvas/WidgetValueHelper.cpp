@@ -5,6 +5,7 @@
 #include "dashboards/panes/DPaneCard.h"
 #include "dashboards/panes/DashboardData.h"
 #include "dashboards/panes/WidgetCard.h"
+#include "dashboards/panes/WidgetCombo.h"
 #include "dashboards/panes/WidgetData.h"
 #include "data/frames/ComboList.h"
 #include "data/looks/SliderText.h"
@@ -119,7 +120,9 @@ bool WidgetValueHelper::GetWidgetValue(const std::string& dashboard, const std::
                 return false;
         }
         else {
-            // A dashboard that is not open answers as its file defines it.
+            // A dashboard that is not open answers as its file defines it,
+            // its lists at their start (never drawn, they read no column).
+            WidgetCombo::NoListReads starts;
             CLO_Dashboard temporary(config, 0);
             temporary.Init();
             if (!ReadLayout(temporary, widget, result))

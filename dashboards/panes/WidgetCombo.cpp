@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "app/c_Window.h"
 #include "core/system/ch_ThreadPool.h"
@@ -80,6 +81,8 @@ std::function<bool(std::vector<std::string>&)> SourceReader(AutoSource source)
     return [source = std::move(source)](std::vector<std::string>& items) { return ReadAutoSource(source, items); };
 }
 
+thread_local bool t_noListReads = false;
+
 bool IsAutoListType(const std::string& type)
 {
     return type == "Combo - Auto Filter" || type == "Checkbox Combo - Auto Filter";
@@ -103,6 +106,10 @@ WidgetCombo::~WidgetCombo()
 }
 
 bool WidgetCombo::Reading() const { return m_read && m_read->open; }
+
+WidgetCombo::NoListReads::NoListReads() : m_before(std::exchange(t_noListReads, true)) {}
+
+WidgetCombo::NoListReads::~NoListReads() { t_noListReads = m_before; }
 
 void WidgetCombo::SyncFromWDATA(bool full)
 {
@@ -163,6 +170,9 @@ bool WidgetCombo::StartRead(std::function<bool(std::vector<std::string>&)> read,
     ch_ThreadPool* pool = TPOOL;
     if (!pool)
         return false;
+    // No read: the list keeps its start, as while a read is under way.
+    if (t_noListReads)
+        return true;
     if (!m_read) {
         m_read = std::make_shared<PendingRead>();
         m_read->combo = this;

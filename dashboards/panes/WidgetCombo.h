@@ -35,6 +35,20 @@ public:
     // A read of the bound column's items is under way.
     bool Reading() const;
 
+    // While one lives on the main thread, the combos built there read no
+    // live column: a layout made only to answer WIDGET (never drawn) gives
+    // its lists' start, and a worker's load of the column would be dropped.
+    class NoListReads {
+    public:
+        NoListReads();
+        ~NoListReads();
+        NoListReads(const NoListReads&) = delete;
+        NoListReads& operator=(const NoListReads&) = delete;
+
+    private:
+        bool m_before;
+    };
+
     bool Checkboxes = false;
     bool AutoList = false;
     bool ColumnSwitcher = false;

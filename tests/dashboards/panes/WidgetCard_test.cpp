@@ -561,6 +561,15 @@ TEST(WidgetCombo, AListOverALiveSheetIsReadOffTheFrameAndTheComboKeepsItsItemsTi
     WidgetCombo& rebuilt = WidgetOf<WidgetCombo>(marks);
     ASSERT_TRUE(settle(rebuilt));
     EXPECT_EQ(rebuilt.Checks, (std::vector<int32_t>{1, 1})) << "a new widget starts all checked";
+    // A layout made only to answer WIDGET reads no column: its list stays
+    // at its start.
+    {
+        WidgetCombo::NoListReads starts;
+        DPaneNode answer = WidgetPane(Settings("Combo - Auto Filter", {}, "Orders!A:A"));
+        EXPECT_FALSE(WidgetOf<WidgetCombo>(answer).Reading());
+        scope.Pool().ExecMainQueue();
+        EXPECT_EQ(WidgetOf<WidgetCombo>(answer).Items, (std::vector<std::string>{"All"}));
+    }
     ASSERT_TRUE(scope.WaitIdle(2));
     scope.Pool().ExecMainQueue();
 }
