@@ -57,6 +57,7 @@
 #include "interaction/grid/SheetStateBase.h"
 #include "media/MediaIngester.h"
 #include "pages/server/GetServerDataPage.h"
+#include "panes/chrome/BottomBar.h"
 #include "panes/chrome/ChromePanes.h"
 #include "panes/chrome/ChromeSeams.h"
 #include "panes/chrome/DashAdmin.h"
@@ -110,6 +111,7 @@ namespace {
 void ForgetWorksheetWidgetReaders();
 // What reads the widgets of an opened project is computed again.
 void ReadWidgetsAgainAfterOpen();
+void KeepOpenedWidgetStarts();
 } // namespace
 
 class ProgramSheetServices : public Blocks::StandInSheetServices {
@@ -190,6 +192,8 @@ public:
             DASHEVAL::DashEvalLoop& loop;
             ~Unset() { loop.RunProgress = nullptr; }
         } unset{loop};
+        if (Blocks::SheetManager::EngineOpening())
+            KeepOpenedWidgetStarts();
         loop.EvalSheet(sheet, true);
         return true;
     }
@@ -499,6 +503,29 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         m_readers.clear();
         m_values.clear();
+        m_startsKept = false;
+        m_startDashboards.clear();
+    }
+    // The dashboards whose widgets' start values an open kept before its
+    // evaluation, once; false when it kept none yet.
+    bool StartsKept()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_startsKept;
+    }
+    void KeptStarts(std::vector<std::string> dashboards)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_startsKept = true;
+        m_startDashboards = std::move(dashboards);
+    }
+    std::optional<std::vector<std::string>> TakeStartDashboards()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_startsKept)
+            return std::nullopt;
+        m_startsKept = false;
+        return std::exchange(m_startDashboards, {});
     }
 
     // The value a widget gave when last read on the main thread, kept until
@@ -543,6 +570,8 @@ private:
     std::mutex m_lock;
     std::unordered_map<std::string, std::unordered_set<DASHEVAL::CellKey, DASHEVAL::CellKeyHash>> m_readers;
     std::unordered_map<std::string, Value> m_values;
+    bool m_startsKept = false;
+    std::vector<std::string> m_startDashboards;
 };
 
 WorksheetWidgetReaders& WidgetReaders()
@@ -557,6 +586,7 @@ ImplDF::WidgetReaderRuns& WidgetNodeRuns();
 void ForgetWorksheetWidgetReaders()
 {
     WidgetReaders().Clear();
+    WidgetCard::ForgetNotedValues();
     WidgetNodeRuns().Drop();
     if (GlobalGraph* graph = DataGraph())
         graph->DropPipelineRuns();
@@ -592,6 +622,9 @@ void InstallWorksheetWidgets()
     // A widget moves on the main thread, where the worksheet panes run their
     // edits' recalculations too. The data sheets whose steps read it run
     // after the frame, outside the dashboard's draw.
+    // A program starts with no pane's value noted (another program of this
+    // process, a test's, may have noted its own).
+    WidgetCard::ForgetNotedValues();
     WidgetCard::links.valueMoved = [](const std::string& dashboard, const std::string& pane) {
         WidgetReaders().Moved(dashboard, pane);
         ReadWidgetAgain(dashboard);
@@ -614,63 +647,97 @@ void ReadWidgetAgain(const std::string& dashboard)
     loop.RunEval();
 }
 
-// Whether the dashboard's file holds a widget pane.
-bool DashboardHasWidgets(Blocks::ChartSConfig* config)
+// The widgets' start values, by dashboard, of the dashboards' files named.
+// Any thread: the files alone are read.
+std::vector<std::pair<std::string, std::vector<std::pair<std::string, WidgetValueHelper::Result>>>>
+WidgetStarts(const std::vector<std::pair<std::string, std::string>>& files)
 {
-    // Read as WIDGET reads a dashboard no pane shows: a layout of its file.
-    CLO_Dashboard layout(config, 0);
-    layout.Init();
-    return std::any_of(layout.PaneNodes.begin(), layout.PaneNodes.end(),
-                       [](const DPaneNode& node) { return node.IconIndex == DPaneNode::WidgetCode; });
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, WidgetValueHelper::Result>>>> starts;
+    for (const auto& [dashboard, file] : files)
+        if (auto values = WidgetValueHelper::StartValues(file); !values.empty())
+            starts.emplace_back(dashboard, std::move(values));
+    return starts;
 }
 
-// Main thread, once an opened project is installed. Its widgets open at the
-// values their dashboard files hold, while the node results and the cell
-// values the project saved were computed from the values of their last run,
-// and the cells the open computed read no dashboard of this project yet.
-// Everything that reads a widget is computed again from the files' values,
-// so the widgets, the cells and the cards over the nodes agree. The
-// worksheets are evaluated on a worker, as the open evaluates them, so the
-// frames go on; the cells reading a widget note themselves as its readers,
-// and the data sheets reading one run after that.
+// On the thread where an open evaluates the opened worksheets, before the
+// first of them: the values the opened project's widgets start on (those
+// their dashboard files hold, as their faces show them once drawn) are
+// kept as the answers of WIDGET there, so the open's one evaluation
+// computes the cells from what the faces will show. Once per open.
+void KeepOpenedWidgetStarts()
+{
+    Blocks::SheetManager* sheets = Blocks::SMGR();
+    WorksheetWidgetReaders& readers = WidgetReaders();
+    if (!sheets || readers.StartsKept())
+        return;
+    std::vector<std::string> dashboards;
+    for (const auto& [dashboard, values] : WidgetStarts(sheets->EngineDashboardFiles())) {
+        for (const auto& [widget, start] : values)
+            readers.Keep(dashboard, widget,
+                         WorksheetWidgetReaders::Value{static_cast<long>(start.Whole), start.Real, start.Text, start.Type});
+        dashboards.push_back(dashboard);
+    }
+    readers.KeptStarts(std::move(dashboards));
+}
+
+// Main thread: the data sheets whose steps read a widget of these
+// dashboards run from the widgets' values now.
+void RunWidgetNodesOf(const std::vector<std::string>& dashboards)
+{
+    for (const std::string& dashboard : dashboards)
+        WidgetNodeRuns().Moved(dashboard);
+    if (!dashboards.empty() && WidgetNodeJob().load() == 0)
+        RunWidgetNodesSoon(std::chrono::steady_clock::now(), false);
+}
+
+// Main thread, once an opened project is installed. The open computed its
+// cells from its widgets' start values; the node results the project saved
+// were computed from the values of their last run, so the data sheets
+// reading a widget run once from the start values, and the cards over them
+// follow as each run installs. The dashboards are those the open found;
+// when it evaluated no worksheet their files are read on a worker, which
+// then evaluates the worksheets.
 void ReadWidgetsAgainAfterOpen()
 {
     Blocks::SheetManager* sheets = Blocks::SMGR();
     if (!sheets)
         return;
-    std::vector<std::string> dashboards;
-    for (Blocks::ChartSConfig* config : sheets->ChartSheets)
-        if (config && config->IsDashboard() && DashboardHasWidgets(config))
-            dashboards.push_back(config->Name);
-    if (dashboards.empty())
+    if (std::optional<std::vector<std::string>> found = WidgetReaders().TakeStartDashboards())
+        return RunWidgetNodesOf(*found);
+    if (!TPOOL)
         return;
+    // An open that evaluated no worksheet (one of the calling thread): the
+    // start values are kept and the worksheets evaluated here, once, as the
+    // open's worker would have.
     std::vector<std::string> worksheets;
     for (const Blocks::WorkSConfig* config : sheets->WorkSheets)
         if (config)
             worksheets.push_back(config->Name);
-    const auto readAgain = [dashboards] {
-        for (const std::string& dashboard : dashboards)
-            ReadWidgetAgain(dashboard);
-    };
-    if (worksheets.empty() || !TPOOL)
-        return readAgain();
     const std::filesystem::path project = sheets->ProjectPath();
     try {
-        (void)TPOOL->PushJob([worksheets, readAgain, project] {
+        (void)TPOOL->PushJob([files = sheets->EngineDashboardFiles(), worksheets, project] {
+            std::vector<std::string> dashboards;
+            for (auto& [dashboard, values] : WidgetStarts(files)) {
+                for (const auto& [widget, start] : values)
+                    WidgetReaders().Keep(dashboard, widget,
+                                         WorksheetWidgetReaders::Value{static_cast<long>(start.Whole), start.Real,
+                                                                       start.Text, start.Type});
+                dashboards.push_back(dashboard);
+            }
+            if (dashboards.empty() || !TPOOL)
+                return;
             try {
                 for (const std::string& sheet : worksheets)
                     DASHEVAL::DashEvalLoop::ELoop().EvalSheet(sheet, true);
             } catch (const std::exception& failure) {
-                Report::Warning(std::string("The cells reading a widget were not computed again: ") + failure.what());
+                Report::Warning(std::string("The cells reading a widget were not computed: ") + failure.what());
             }
-            if (TPOOL) {
-                // A project opened meanwhile has its own open's reading.
-                TPOOL->PushMainJob([readAgain, project] {
-                    if (Blocks::SMGR() && Blocks::SMGR()->ProjectPath() == project)
-                        readAgain();
-                });
-                AppCore::WakeMainLoop();
-            }
+            // A project opened meanwhile has its own open's reading.
+            TPOOL->PushMainJob([dashboards, project] {
+                if (Blocks::SMGR() && Blocks::SMGR()->ProjectPath() == project)
+                    RunWidgetNodesOf(dashboards);
+            });
+            AppCore::WakeMainLoop();
         });
     } catch (const std::exception&) {
         // A stopping pool runs nothing more.
@@ -1344,6 +1411,7 @@ void Program::Start(int argc, const char* const* argv)
     // widgets as it starts, here on the main thread, where the layouts are.
     m_graph->RunsOffThread = true;
     m_graph->WakeMain = [] { AppCore::WakeMainLoop(); };
+    m_graph->ShowRunning = [](const std::string& sheet) { AppCore::ShowRunningStatus(sheet); };
     m_graph->ReadWidget = [](const std::string& dashboard, const std::string& widget, long& whole, double& real,
                              std::string& text, int& kind) {
         return WidgetValueHelper().GetWidgetValue(dashboard, widget, whole, real, text, kind);

@@ -14,6 +14,9 @@
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "dashboards/panes/DPaneCard.h"
 #include "dashboards/panes/SummaryCard.h"
+#include "dashboards/panes/WidgetCard.h"
+#include "dashboards/panes/WidgetCombo.h"
+#include "formula/parse/Coordinate.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
 
@@ -192,6 +195,18 @@ bool CLO_Dashboard::BroadcastEvalUpdate(const std::vector<Blocks::Coordinate>& c
     for (DPaneNode& pane : PaneNodes)
         if (const auto* card = dynamic_cast<const SummaryCard*>(pane.Card.get()); card && card->Reads(changed))
             pane.SyncCard();
+    // A list of a live column's values reads them again (on a worker) when
+    // the column's sheet was written, the pick and the marks kept.
+    for (DPaneNode& pane : PaneNodes) {
+        auto* card = dynamic_cast<WidgetCard*>(pane.Card.get());
+        auto* combo = card ? dynamic_cast<WidgetCombo*>(card->Widget.get()) : nullptr;
+        if (!combo || !combo->AutoList)
+            continue;
+        Blocks::Coordinate bound;
+        bound.Set(card->Data.Column);
+        if (bound.IsColumn() && Blocks::AnyOverlaps({bound}, changed))
+            card->Refresh(pane);
+    }
     for (const std::unique_ptr<PreviewData>& entry : Previews) {
         if (entry->Layout && entry->Layout->HasCoordOverlap(changed)) {
             entry->Layout->EvalUpdate = true;

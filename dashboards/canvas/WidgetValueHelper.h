@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 class CLO_Dashboard;
 
@@ -30,6 +32,14 @@ public:
                         std::string& text, int& type);
     // The first pane of that name in pane order, when it is a widget with a value.
     static bool ReadLayout(CLO_Dashboard& layout, const std::string& widget, Result& out);
+
+    // The values the widgets of a dashboard's file give from the first
+    // frame that draws them, by pane name (the first pane of a name): the
+    // start their stored settings give, as the face shows it (a combo's
+    // starting item, a slider's stored position). Widgets of no value are
+    // left out. Any thread: it reads the file and the settings alone and
+    // builds no widget; none when the file does not read.
+    static std::vector<std::pair<std::string, Result>> StartValues(const std::string& file);
 
     // The dashboard sheet of that name (the registry's by default).
     std::function<Blocks::ChartSConfig*(const std::string&)> FindConfig;

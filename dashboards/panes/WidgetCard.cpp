@@ -1,6 +1,8 @@
 // The widget card: settings, the kind table, drawing and sheet-reference upkeep.
 #include "dashboards/panes/WidgetCard.h"
 
+#include <unordered_map>
+
 #include "charts/base/CLO_Base.h"
 #include "core/system/LogManager.h"
 #include "dashboards/panes/DPaneNode.h"
@@ -157,20 +159,33 @@ void WidgetCard::DrawOverlay()
     NoteValue();
 }
 
+namespace {
+
+// The value each pane's card noted last, by dashboard and pane; main thread.
+std::unordered_map<std::string, WidgetCard::NotedValue>& PaneValues()
+{
+    static std::unordered_map<std::string, WidgetCard::NotedValue> values;
+    return values;
+}
+
+} // namespace
+
+void WidgetCard::ForgetNotedValues() { PaneValues().clear(); }
+
 void WidgetCard::NoteValue()
 {
-    long whole = 0;
-    double real = 0.0;
-    std::string text;
-    const int32_t kind = GetValue(whole, real, text);
-    if (m_noted && kind == m_notedKind && whole == m_notedWhole && real == m_notedReal && text == m_notedText)
+    NotedValue now;
+    now.kind = GetValue(now.whole, now.real, now.text);
+    if (m_noted && *m_noted == now)
         return;
-    const bool moved = m_noted;
-    m_noted = true;
-    m_notedKind = kind;
-    m_notedWhole = whole;
-    m_notedReal = real;
-    m_notedText = std::move(text);
+    const std::string key = Data.SheetName + '\n' + m_paneName;
+    bool moved = m_noted.has_value();
+    if (!m_noted) {
+        const auto last = PaneValues().find(key);
+        moved = last != PaneValues().end() && !(last->second == now);
+    }
+    PaneValues()[key] = now;
+    m_noted = std::move(now);
     if (moved && links.valueMoved)
         links.valueMoved(Data.SheetName, m_paneName);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,9 +91,13 @@ public:
 
     void Clear();
     // Compares the widget's value with the one last noted and tells
-    // links.valueMoved when it differs; the first call only notes it. Drawing
-    // calls it after the control and its edit box had their input, so a
-    // drag, a typed value or a pick is told in the frame it happens.
+    // links.valueMoved when it differs. A card's first call compares with
+    // the value a card of its pane noted last, if any: a card built anew
+    // (an undo, a layout made again from its file) that shows another value
+    // than its pane's last is told, so what reads the widget follows the
+    // face. Drawing calls it after the control and its edit box had their
+    // input, so a drag, a typed value or a pick is told in the frame it
+    // happens.
     void NoteValue();
     // The widget kind a type text names, built over this card; null for a
     // text that names none (the comparison is exact).
@@ -112,14 +117,22 @@ public:
         std::function<void(const std::string& dashboard, const std::string& pane)> valueMoved;
     };
     static Links links;
+    // The values the panes' cards last noted are forgotten (a project
+    // closes): a card of a pane of that name in the next one starts anew.
+    static void ForgetNotedValues();
+
+    // A value as GetValue gives it.
+    struct NotedValue {
+        int32_t kind = 0;
+        long whole = 0;
+        double real = 0.0;
+        std::string text;
+        bool operator==(const NotedValue&) const = default;
+    };
 
 private:
     std::string m_paneName;
-    bool m_noted = false;
-    int32_t m_notedKind = 0;
-    long m_notedWhole = 0;
-    double m_notedReal = 0.0;
-    std::string m_notedText;
+    std::optional<NotedValue> m_noted;
 
     void LogErrors(const DPaneNode& node) const;
     // Rewrites the references of the stored settings; rename when newName is given.

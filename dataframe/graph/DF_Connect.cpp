@@ -244,12 +244,10 @@ bool DF_GetTable(const std::string& sheetName, ByteStream& reply, bool writeStep
         reply.GetString("DBName", staged->database);
         reply.GetString("TableName", staged->tableName);
     }
-    auto install = [sheetName, staged, writeSteps] { ConnectInstallTable(sheetName, *staged, writeSteps); };
-    if (TPOOL)
-        ImplDF::PostMain(std::move(install));
-    else
-        install();
-    return true;
+    if (ImplDF::PostMain([sheetName, staged, writeSteps] { ConnectInstallTable(sheetName, *staged, writeSteps); }))
+        return true;
+    staged->Discard();
+    return false;
 }
 
 void DF_CrossLink(const std::string& target, const std::string& source, std::vector<int64_t> columns,

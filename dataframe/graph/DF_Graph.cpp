@@ -883,12 +883,8 @@ void GlobalGraph::RunWhenIdle()
     // reply, and a waiting Run may start the next one.
     std::vector<std::function<void()>> waiting;
     waiting.swap(m_whenIdle);
-    for (std::function<void()>& job : waiting) {
-        if (TPOOL)
-            ImplDF::PostMain(std::move(job));
-        else
-            job();
-    }
+    for (std::function<void()>& job : waiting)
+        ImplDF::PostMain(std::move(job));
 }
 
 void GlobalGraph::StartWatch(uint64_t ticket, std::string name)
@@ -1062,7 +1058,10 @@ void GlobalGraph::StartNextPipeline()
         m_pipelines.widgets = widgets;
         // What the panes show stays until the install; the status line says
         // that a newer result is on its way.
-        Blocks::Engine().ShowStatus("Running " + name + "...", 0x7FCDBB);
+        if (ShowRunning)
+            ShowRunning(name);
+        else
+            Blocks::Engine().ShowStatus("Running " + name + "...", 0x7FCDBB);
         auto host = std::make_shared<PipelineRunHost>(Blocks::Engine());
         const uint64_t ticket = m_pipelines.ticket->fetch_add(1) + 1;
         m_pipelines.running = true;
@@ -1142,6 +1141,8 @@ void GlobalGraph::StartNextPipeline()
     m_pipelines.running = false;
     m_pipelines.sheet.clear();
     m_pipelines.widgets.reset();
+    if (ShowRunning)
+        ShowRunning(std::string());
     // Runs asked for while a live query waits leave the evaluation to it.
     if (!std::exchange(m_pipelines.endLive, false) && m_liveTicket.load() != 0) {
         Changed = true;
@@ -1186,6 +1187,8 @@ void GlobalGraph::DropPipelineRuns()
     m_pipelines.sheet.clear();
     m_pipelines.widgets.reset();
     Evaluating.exchange(false);
+    if (ShowRunning)
+        ShowRunning(std::string());
 }
 
 void GlobalGraph::EndPipelineRuns()

@@ -66,6 +66,11 @@ public:
     std::function<bool(const std::string& dashboard, const std::string& widget, long& whole, double& real,
                        std::string& text, int& kind)>
         ReadWidget;
+    // Main thread: the sheet whose pipeline runs off the thread from now, as
+    // each run starts, and an empty name once none runs (the runs ended or
+    // were dropped). Unset, a starting run is shown on the status line as a
+    // passing message.
+    std::function<void(const std::string& sheet)> ShowRunning;
     // A pipeline runs off the thread or waits for its install.
     bool RunningPipelines() const { return m_pipelines.running; }
     // The sheet whose pipeline runs now, empty for none.

@@ -5,10 +5,14 @@
 #include "core/basics/Report.h"
 #include "core/basics/PrintfText.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "core/system/FileEngine.h"
 #include "core/basics/StringLib.h"
@@ -85,10 +89,21 @@ bool PipelineSideFile(const fs::path& path, uint64_t size)
 
 } // namespace
 
-void PostMain(std::function<void()> job)
+bool PostMain(std::function<void()> job)
 {
-    if (TPOOL)
-        TPOOL->PushMainJob(std::move(job));
+    if (ch_ThreadPool* pool = TPOOL) {
+        pool->PushMainJob(std::move(job));
+        return true;
+    }
+    // No main queue: on the main thread the job is done now, as the queue's
+    // next pass would do it. Another thread has nobody to hand it to (the
+    // pool went with the program's end): the job is dropped, and said.
+    if (OnMainThread()) {
+        job();
+        return true;
+    }
+    Report::Warning("A data graph result for the main thread was dropped: no main queue runs");
+    return false;
 }
 
 std::string EvalGraph::DataFolder()
@@ -304,16 +319,103 @@ void DisconnectAndDeleteDF(const std::string& sheetName)
     });
     const fs::path data = EvalGraph::DataFolder();
     if (!data.empty()) {
-        auto belongs = [config](const std::string& stem, const std::string& extension) {
-            return extension != ".formula" && config->IsValidFile(stem, extension);
-        };
-        FSRemoveFilesByFunc(data, belongs);
-        FSRemoveFilesByFunc(data / "temp", belongs);
+        // The files leave the sheet's names now (a rename), so the new
+        // table may take them at once; they are removed after, off the
+        // frame where that is the caller's thread.
+        std::vector<fs::path> gone;
+        for (const fs::path& folder : {data, data / "temp"}) {
+            std::error_code ec;
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+                const fs::path& file = it->path();
+                if (it->is_regular_file(ec) && file.extension() != ".formula" &&
+                    config->IsValidFile(file.stem().string(), file.extension().string()))
+                    gone.push_back(file);
+            }
+        }
         std::error_code ec;
         if (!sheetName.empty() && fs::is_directory(data / sheetName, ec))
-            fs::remove_all(data / sheetName, ec);
+            gone.push_back(data / sheetName);
+        RemoveOffFrame(MoveAside(std::move(gone)));
     }
     config->ClearDataframe();
+}
+
+std::vector<fs::path> MoveAside(std::vector<fs::path> files)
+{
+    const fs::path temp = EvalGraph::TempFolder();
+    static std::atomic<uint64_t> counter{0};
+    std::error_code ec;
+    if (!temp.empty())
+        fs::create_directories(temp, ec);
+    for (fs::path& file : files) {
+        const fs::path aside =
+            temp / (file.filename().string() + "~gone_" + std::to_string(::getpid()) + "_" + std::to_string(++counter));
+        ec.clear();
+        if (!temp.empty())
+            fs::rename(file, aside, ec);
+        if (!temp.empty() && !ec) {
+            file = aside;
+            continue;
+        }
+        // Not movable (another file system): removed here and now.
+        fs::remove_all(file, ec);
+        file.clear();
+    }
+    std::erase_if(files, [](const fs::path& file) { return file.empty(); });
+    return files;
+}
+
+namespace {
+
+// Removals handed to the workers and not done yet.
+std::mutex g_removalLock;
+std::condition_variable g_removalsDone;
+int g_removalsPending = 0;
+
+void RemoveNow(const std::vector<fs::path>& files)
+{
+    for (const fs::path& file : files) {
+        std::error_code ec;
+        fs::remove_all(file, ec);
+    }
+}
+
+} // namespace
+
+void RemoveOffFrame(std::vector<fs::path> files)
+{
+    ch_ThreadPool* pool = TPOOL;
+    if (files.empty())
+        return;
+    if (!pool || !OnMainThread())
+        return RemoveNow(files);
+    {
+        std::lock_guard<std::mutex> hold(g_removalLock);
+        ++g_removalsPending;
+    }
+    const auto done = [] {
+        {
+            std::lock_guard<std::mutex> hold(g_removalLock);
+            --g_removalsPending;
+        }
+        g_removalsDone.notify_all();
+    };
+    try {
+        (void)pool->PushJob([files, done] {
+            RemoveNow(files);
+            done();
+        });
+    } catch (const std::exception&) {
+        // A stopping pool takes no job: removed here.
+        RemoveNow(files);
+        done();
+    }
+}
+
+void WaitForRemovals()
+{
+    std::unique_lock<std::mutex> hold(g_removalLock);
+    g_removalsDone.wait(hold, [] { return g_removalsPending == 0; });
 }
 
 void ReconnectDF(const std::string& sheetName, MiniFrad* table, const std::string& message)
@@ -356,10 +458,7 @@ std::vector<std::string> TableReplacedReconnect(const std::string& sheetName, st
 
 void ClearDFTempFiles(std::vector<std::string>& files)
 {
-    for (const std::string& path : files) {
-        std::error_code ec;
-        fs::remove(path, ec);
-    }
+    RemoveOffFrame(std::vector<fs::path>(files.begin(), files.end()));
     files.clear();
 }
 

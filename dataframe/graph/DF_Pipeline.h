@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -162,6 +163,16 @@ void DisconnectAndDeleteDF(const std::string& sheetName);
 // side files and tells the pane to reload; table may be null, message empty.
 void ReconnectDF(const std::string& sheetName, MiniFrad* table, const std::string& message);
 void ClearDFTempFiles(std::vector<std::string>& files);
+// Renames the files (or folders) into the run's temporary folder under
+// names of their own and gives their new paths: their names are free at
+// once. One that cannot move is removed at once.
+std::vector<std::filesystem::path> MoveAside(std::vector<std::filesystem::path> files);
+// Removes the files (or folders): on a pool worker when called on the main
+// thread with a pool (an unlink of a large table's file waits for the disk,
+// longer still under a stream of writes), else here.
+void RemoveOffFrame(std::vector<std::filesystem::path> files);
+// Waits until the removals handed to the workers are done.
+void WaitForRemovals();
 // Main thread, once a sheet's new table is in place: its readers are told
 // (PipelineLinks::TableReplaced) and the panes' reconnect arguments given
 // back with "Announced" added; unchanged while the links are the stand-in.
@@ -179,8 +190,10 @@ std::string QuoteStepText(const std::string& text);
 // The texts joined by separator.
 std::string JoinArgs(const std::vector<std::string>& args, const std::string& separator);
 
-// Posts a job to the main thread (runs nothing without a pool).
-void PostMain(std::function<void()> job);
+// Has the main thread do job: queued for the pool's main queue; without a
+// pool done at once on the main thread, and refused (reported, false) on
+// any other thread, which has no main thread to hand it to.
+bool PostMain(std::function<void()> job);
 
 // Lets a table go on a pool worker: unmapping the pages read of a large
 // table, or freeing its cells, takes the kernel long enough to show in the

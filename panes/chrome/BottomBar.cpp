@@ -15,11 +15,14 @@
 #include "ui/draw/UILibText.h"
 #include "ui/draw/UILines.h"
 #include "ui/draw/UIShapes.h"
+#include "ui/context/UIClock.h"
+#include "ui/context/UILibContext.h"
 #include "ui/context/UIStatus.h"
 #include "ui/widgets/UIWidgets.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <string>
 
 #include <imgui.h>
@@ -33,11 +36,31 @@ const int status_font_styles[4] = {0, 1, 2, 3};
 // The status text's box on the strip is this high.
 constexpr float kStatusHeight = 44.0f;
 
+// The status line's colour while a pipeline runs.
+constexpr int kRunningColour = 0x7FCDBB;
+
 bool BottomBarClickOK() { return TUI_PaneBase::links.clickOK && TUI_PaneBase::links.clickOK(10); }
 
 } // namespace
 
 BottomBar::BottomBar(PipelineManager* pipelineManager) : TUI_PaneBase(pipelineManager) {}
+
+void ShowRunningStatus(const std::string& sheet)
+{
+    static std::string shown;
+    if (!UILib::UILibCTX)
+        return;
+    if (!sheet.empty()) {
+        shown = "Running " + sheet + "...";
+        UILib::UISetFormattedStatusMessage(shown, 0x000000, kRunningColour, 0);
+    } else if (!shown.empty()) {
+        // A message said since (a save, a failure) is left to its own time.
+        if (UILib::UIGetStatusMessage().text == shown)
+            UILib::UIResetStatusMessage();
+        shown.clear();
+    }
+    UILib::UIRequestFrameAt(UILib::UINow());
+}
 
 float BottomBar::StatusTextWidth(float windowWidth) { return std::max(172.0f, 0.4f * windowWidth); }
 
@@ -78,6 +101,13 @@ void BottomBar::DrawUI()
     if (ADIO->ModalLayout != AppDataIO::ModalNone)
         return;
     const UILib::UIStatusMessage& message = UILib::UIGetStatusMessage();
+    // A passing message goes when its time is up, also in a window that
+    // waits for input: the frame then shows what follows it.
+    if (message.timeout > 0.0) {
+        const auto ends = std::chrono::nanoseconds(message.startTime) + std::chrono::duration<double>(message.timeout);
+        UILib::UIRequestFrameAt(std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(ends)));
+    }
     UILib::UIDrawBB(UILib::GetGlobalBB(0, 0, sizeX, sizeY), message.backgroundColor);
     DrawLogButton(UILib::VecToGlobal({5, 32}));
     const int style = std::clamp(static_cast<int>(message.fontStyle), 0, 3);

@@ -13,6 +13,11 @@
 
 namespace AppCore {
 
+// Main thread: the status line tells that sheet's pipeline runs ("Running
+// NAME..." for as long as it does); an empty name, once none runs, sets the
+// line back to "Ready", unless another message has taken it meanwhile.
+void ShowRunningStatus(const std::string& sheet);
+
 class BottomBar : public virtual TUI_PaneBase {
 public:
     explicit BottomBar(PipelineManager* pipelineManager);

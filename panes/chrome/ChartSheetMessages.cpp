@@ -131,10 +131,19 @@ void ChartSheet::SyncEvalUpdate()
     if (EvalSynced)
         return;
     if (Layout && Layout->EvalUpdate) {
-        ProcessChartUpdate({"SyncEvalUpdate", Config ? Config->Name : std::string()});
-        if (Config && Config->Type == "Dashboard")
-            if (DashboardLayoutLink* dashboard = Dashboard())
-                dashboard->UpdateDashPreview();
+        DashboardLayoutLink* dashboard = Config && Config->Type == "Dashboard" ? Dashboard() : nullptr;
+        // A recalculation changes what a read dashboard's previews, cards
+        // and lists show, never its panes: it reads and writes no file
+        // again (its cards and lists were brought up to date as the cells
+        // were told), so an installed run costs its frame no file.
+        if (dashboard && Layout->Initialized) {
+            if (PMPTR)
+                PMPTR->SendAppMessage("PPG", "DataChange", {name, Config->Name});
+        } else {
+            ProcessChartUpdate({"SyncEvalUpdate", Config ? Config->Name : std::string()});
+        }
+        if (dashboard)
+            dashboard->UpdateDashPreview();
     }
     EvalSynced = true;
 }

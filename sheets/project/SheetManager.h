@@ -262,6 +262,11 @@ public:
     std::vector<DataSConfig*> EngineDataSheets();
     int EngineTabType(const std::string& name);
     std::filesystem::path EngineDataFolder() const;
+    // The dashboard sheets' names and the full paths of their files, of the
+    // project being opened on that thread as above, else of the open one.
+    std::vector<std::pair<std::string, std::string>> EngineDashboardFiles() const;
+    // This thread evaluates the worksheets of a project being opened.
+    static bool EngineOpening() { return s_loadingProject != nullptr; }
 
     // ---- Packing, unpacking ----
     bool PackProjectUI();

@@ -407,6 +407,26 @@ int SheetManager::EngineTabType(const std::string& name)
     return -1;
 }
 
+std::vector<std::pair<std::string, std::string>> SheetManager::EngineDashboardFiles() const
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    const auto add = [&](const ChartSConfig* config) {
+        if (config && config->IsDashboard())
+            files.emplace_back(config->Name, GetFullPath(config->Path));
+    };
+    if (!s_loadingProject) {
+        for (const ChartSConfig* config : ChartSheets)
+            add(config);
+        return files;
+    }
+    const fs::path root(s_loadingProject->folder);
+    const fs::path* const before = std::exchange(s_readingProject, &root);
+    for (const std::unique_ptr<ChartSConfig>& config : s_loadingProject->charts)
+        add(config.get());
+    s_readingProject = before;
+    return files;
+}
+
 fs::path SheetManager::EngineDataFolder() const
 {
     return s_loadingProject ? fs::path(s_loadingProject->folder) / m_projectFolders[2] : m_dataFolder;

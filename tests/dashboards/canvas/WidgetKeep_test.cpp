@@ -52,12 +52,17 @@ protected:
         AddWidget("When_4", "Date Range", {{"1/2/2024"}, {"3/4/2024"}}, "");
         Save();
         dash->Init();
+        WidgetCard::ForgetNotedValues();
         moves.clear();
         WidgetCard::links.valueMoved = [this](const std::string& d, const std::string& pane) {
             moves.push_back(d + "/" + pane);
         };
     }
-    void TearDown() override { WidgetCard::links.valueMoved = nullptr; }
+    void TearDown() override
+    {
+        WidgetCard::links.valueMoved = nullptr;
+        WidgetCard::ForgetNotedValues();
+    }
 
     std::unique_ptr<CLO_Dashboard> Open()
     {
@@ -117,18 +122,26 @@ protected:
             throw std::runtime_error(name + " has another widget kind");
         return *kind;
     }
-    // What WIDGET reads of the open dashboard now, as a text.
-    std::string Read(const std::string& widget)
+    // What WIDGET reads of the open dashboard now; false for no value.
+    bool ReadValue(const std::string& widget, WidgetValueHelper::Result& out)
     {
         WidgetValueHelper reader;
         reader.FindConfig = [this](const std::string& name) { return name == "Dash" ? &config : nullptr; };
         long whole = 0;
         double real = 0;
-        std::string text;
         int type = 0;
-        if (!reader.GetWidgetValue("Dash", widget, whole, real, text, type))
-            return "none";
-        return text;
+        if (!reader.GetWidgetValue("Dash", widget, whole, real, out.Text, type))
+            return false;
+        out.Whole = whole;
+        out.Real = real;
+        out.Type = type;
+        return true;
+    }
+    // The same as a text.
+    std::string Read(const std::string& widget)
+    {
+        WidgetValueHelper::Result value;
+        return ReadValue(widget, value) ? value.Text : "none";
     }
 
     // One frame: the slider and the combo drawn in their rows, then the
@@ -209,6 +222,98 @@ TEST_F(WidgetKeep, AReadOfTheFileKeepsTheDraggedSliderAndThePickedComboItem)
     dash.swap(saved);
     EXPECT_FLOAT_EQ(Widget<WidgetSlider>("Level_1").Values[0], 50.0f);
     EXPECT_EQ(Widget<WidgetCombo>("Region_2").Selected, 3) << "All";
+}
+
+// A widget built anew from its stored settings (an undo that sets the
+// pane's settings again, a layout made again from the file, a new card on
+// the pane) shows their start: its pane tells the move in the first frame
+// that draws it, so the cells and the nodes reading the widget follow the
+// face instead of keeping the dragged value. A project's panes start anew.
+TEST_F(WidgetKeep, AWidgetBuiltAnewTellsItsFaceWhenItDiffersFromItsPanesLast)
+{
+    const auto drag = [&] {
+        Frame({UiEvent::Move(Track(0.5f).x, Track(0.5f).y)});
+        Frame({UiEvent::ButtonDown()});
+        Frame({UiEvent::Move(Track(0.8f).x, Track(0.8f).y)});
+        Frame({UiEvent::ButtonUp()});
+        ASSERT_GT(Widget<WidgetSlider>("Level_1").Values[0], 60.0f) << "the drag moved the slider";
+    };
+    const struct {
+        const char* rebuild;
+        std::function<void()> run;
+    } cases[] = {
+        {"the pane's settings set again", [&] { Pane("Level_1").SyncCard(); }},
+        {"the layout made again from its file", [&] { dash = Open(); }},
+        {"a new card on the pane", [&] { Pane("Level_1").SyncIconIndex(); }},
+    };
+    Frame({UiEvent::Move(5, 5)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rebuild);
+        drag();
+        ASSERT_NE(Read("Level_1"), "50");
+        c.run();
+        moves.clear();
+        Frame({});
+        EXPECT_FLOAT_EQ(Widget<WidgetSlider>("Level_1").Values[0], 50.0f) << "the face starts from the file";
+        EXPECT_EQ(moves, std::vector<std::string>{"Dash/Level_1"}) << "told once";
+        EXPECT_EQ(Read("Level_1"), "50") << "WIDGET reads what the face shows";
+        moves.clear();
+        Frame({});
+        EXPECT_TRUE(moves.empty()) << "nothing more to tell";
+    }
+
+    drag();
+    WidgetCard::ForgetNotedValues();
+    dash = Open();
+    moves.clear();
+    Frame({});
+    Frame({});
+    EXPECT_TRUE(moves.empty()) << "a pane of the next project tells nothing of this one's";
+}
+
+// What an open knows of a dashboard's widgets before any is built: the
+// values its file gives are those its widgets give once drawn, as WIDGET
+// reads them, and widgets of no value are left out.
+TEST_F(WidgetKeep, TheStartValuesOfAFileAreThoseItsDrawnWidgetsGive)
+{
+    RewriteFile({{"Whole_5", "Slider - Integer", {{"0"}, {"2.7"}, {"0"}, {"10"}}, ""},
+                 {"Switch_6", "Combo - Column Switcher", {{"Sales", "Orders!B:B"}, {"Costs", "Orders!C:C"}}, ""},
+                 {"Plain_7", "Combo - Set Filters", {{"Low"}, {"High"}}, ""},
+                 {"Auto_8", "Combo - Auto Filter", {}, "Orders!C:C"}});
+    const std::vector<std::pair<std::string, WidgetValueHelper::Result>> starts = WidgetValueHelper::StartValues(file);
+    std::vector<std::string> names;
+    for (const auto& [pane, start] : starts)
+        names.push_back(pane);
+    EXPECT_EQ(names, (std::vector<std::string>{"Level_1", "Region_2", "Whole_5", "Switch_6", "Plain_7", "Auto_8"}))
+        << "the check-box list and the date range give no value";
+
+    harness->Frame({}, [&] {
+        for (DPaneNode& pane : dash->PaneNodes)
+            if (pane.Card)
+                pane.Card->DrawCard(comboRow, 1.0f);
+    });
+    harness->EndFrame();
+    for (const auto& [pane, start] : starts) {
+        SCOPED_TRACE(pane);
+        WidgetValueHelper::Result drawn;
+        ASSERT_TRUE(ReadValue(pane, drawn));
+        EXPECT_EQ(start.Text, drawn.Text);
+        EXPECT_EQ(start.Type, drawn.Type);
+        EXPECT_EQ(start.Whole, drawn.Whole);
+        EXPECT_DOUBLE_EQ(start.Real, drawn.Real);
+    }
+    const auto text = [&](const std::string& pane) {
+        for (const auto& [name, start] : starts)
+            if (name == pane)
+                return start.Text;
+        return std::string("none");
+    };
+    EXPECT_EQ(text("Region_2"), "All");
+    EXPECT_EQ(text("Whole_5"), "2");
+    EXPECT_EQ(text("Switch_6"), "None");
+    EXPECT_EQ(text("Plain_7"), "High") << "an unbound list starts on its last item";
+    EXPECT_EQ(text("Auto_8"), "All");
+    EXPECT_TRUE(WidgetValueHelper::StartValues(file + ".missing").empty());
 }
 
 TEST_F(WidgetKeep, SettingsRewrittenInTheFileAreTakenAndThePickFollowsItsText)

@@ -19,6 +19,7 @@
 #include "tests/dashboards/panes/StreamHelpers.h"
 #include "core/system/FileLib.h"
 #include "core/basics/StringLib.h"
+#include "dashboards/canvas/CLO_Dashboard.h"
 #include "dashboards/panes/DPaneNode.h"
 #include "dashboards/panes/WidgetCard.h"
 #include "dashboards/panes/WidgetCombo.h"
@@ -29,7 +30,10 @@
 #include "data/values/ColumnTypes.h"
 #include "formula/eval/DashEvalSeams.h"
 #include "sheets/tiles/DataSConfig.h"
+#include "sheets/tiles/SConfig.h"
 #include "support/FradTestWriter.h"
+#include "support/Patience.h"
+#include "support/TestPool.h"
 #include "ui/widgets/UICalendar.h"
 
 namespace {
@@ -88,6 +92,13 @@ public:
         config->ColSizes.assign(source.ColSizes.begin(), source.ColSizes.end());
         config->ColFormat = source.ColFormat;
         sheets[name] = std::move(config);
+    }
+    // A live "Orders" of one text column, "city", holding these cells.
+    void UploadCities(std::vector<std::optional<std::string>> cities)
+    {
+        tarvo::test::FradTestTable orders;
+        orders.Columns = {tarvo::test::FradTestColumn{"city", TypeText, std::move(cities), {}, 0}};
+        AddSheet("Orders", orders);
     }
     Blocks::DataSConfig* DataSheet(const std::string& name) override
     {
@@ -439,14 +450,8 @@ TEST(WidgetCombo, AutoFiltersListTheDistinctValuesOfALiveColumn)
 // the list is a refresh of the card. Marks follow their items by text.
 TEST(WidgetCombo, CheckMarksFollowTheirItemsAcrossListReads)
 {
-    using tarvo::test::FradTestColumn;
-    using tarvo::test::FradTestTable;
     WidgetEnvironment environment;
-    const auto upload = [&](std::vector<std::optional<std::string>> cities) {
-        FradTestTable orders;
-        orders.Columns = {FradTestColumn{"city", TypeText, std::move(cities), {}, 0}};
-        environment.AddSheet("Orders", orders);
-    };
+    const auto upload = [&](std::vector<std::optional<std::string>> cities) { environment.UploadCities(std::move(cities)); };
     upload({"Oslo", "Bergen", "Tromso", "Alta"});
     DPaneNode pane = WidgetPane(Settings("Checkbox Combo - Auto Filter", {}, "Orders!A:A"));
     WidgetCombo& combo = WidgetOf<WidgetCombo>(pane);
@@ -483,6 +488,116 @@ TEST(WidgetCombo, CheckMarksFollowTheirItemsAcrossListReads)
     upload({"Oslo", "Bergen", "Tromso", "Alta", "Narvik"});
     CardOf(pane).Refresh(pane);
     EXPECT_EQ(WidgetOf<WidgetCombo>(pane).Checks, (std::vector<int32_t>{1, 1, 0, 1, 0}));
+}
+
+// With a thread pool the items of a list over a live sheet are read on a
+// worker and taken in a main-queue pass: the frame that builds or refreshes
+// the combo loads nothing, the combo shows the items it had until the read
+// comes ("All" alone for a new one, the auto list's own start), the pick
+// and the marks follow their texts, the newest of two reads wins, and an
+// answer for a widget gone is dropped.
+TEST(WidgetCombo, AListOverALiveSheetIsReadOffTheFrameAndTheComboKeepsItsItemsTillThen)
+{
+    WidgetEnvironment environment;
+    const auto upload = [&](std::vector<std::optional<std::string>> cities) { environment.UploadCities(std::move(cities)); };
+    tarvo::test::PoolScope scope(2);
+    const auto settle = [&](WidgetCombo& combo) {
+        return tarvo::test::PollUntil([&] { return !combo.Reading(); }, [&] { scope.Pool().ExecMainQueue(); });
+    };
+    const auto value = [](DPaneNode& pane) {
+        long whole = 0;
+        double real = 0;
+        std::string text;
+        return CardOf(pane).GetValue(whole, real, text) == 3 ? text : std::string("none");
+    };
+
+    upload({"Oslo", "Bergen", "Oslo"});
+    DPaneNode pane = WidgetPane(Settings("Combo - Auto Filter", {}, "Orders!A:A"));
+    WidgetCombo& combo = WidgetOf<WidgetCombo>(pane);
+    EXPECT_TRUE(combo.Reading());
+    EXPECT_EQ(combo.Items, (std::vector<std::string>{"All"}));
+    EXPECT_EQ(value(pane), "All") << "the value the list starts on";
+    ASSERT_TRUE(settle(combo));
+    EXPECT_EQ(combo.Items, (std::vector<std::string>{"Bergen", "Oslo", "All"}));
+    EXPECT_EQ(combo.Selected, 2);
+
+    // A refresh after an upload keeps the list until its read comes; two
+    // uploads in a row give the second's items, the pick kept by its text.
+    combo.Selected = 1; // Oslo
+    upload({"Alta", "Oslo"});
+    CardOf(pane).Refresh(pane);
+    EXPECT_TRUE(combo.Reading());
+    EXPECT_EQ(combo.Items, (std::vector<std::string>{"Bergen", "Oslo", "All"})) << "the previous items meanwhile";
+    EXPECT_EQ(value(pane), "Bergen") << "no draw yet: the first item";
+    upload({"Narvik", "Oslo", "Tromso"});
+    CardOf(pane).Refresh(pane);
+    ASSERT_TRUE(settle(combo));
+    EXPECT_EQ(combo.Items, (std::vector<std::string>{"Narvik", "Oslo", "Tromso", "All"}));
+    EXPECT_EQ(combo.Selected, 1) << "Oslo";
+
+    // A column the table does not have reads as unreadable: the defaults.
+    DPaneNode beyond = WidgetPane(Settings("Combo - Auto Filter", {}, "Orders!F:F"));
+    ASSERT_TRUE(settle(WidgetOf<WidgetCombo>(beyond)));
+    EXPECT_EQ(WidgetOf<WidgetCombo>(beyond).Items,
+              (std::vector<std::string>{"Item 1", "Item 2", "Item 3", "Item 4", "Item 5", "All"}));
+
+    // A check-box list starts with no item and keeps an unticked mark.
+    DPaneNode marks = WidgetPane(Settings("Checkbox Combo - Auto Filter", {}, "Orders!A:A"));
+    WidgetCombo& checks = WidgetOf<WidgetCombo>(marks);
+    EXPECT_TRUE(checks.Items.empty());
+    ASSERT_TRUE(settle(checks));
+    ASSERT_EQ(checks.Items, (std::vector<std::string>{"Narvik", "Oslo", "Tromso"}));
+    checks.Checks = {1, 0, 1};
+    upload({"Oslo", "Alta"});
+    CardOf(marks).Refresh(marks);
+    EXPECT_EQ(checks.Checks, (std::vector<int32_t>{1, 0, 1}));
+    ASSERT_TRUE(settle(checks));
+    EXPECT_EQ(checks.Items, (std::vector<std::string>{"Alta", "Oslo"}));
+    EXPECT_EQ(checks.Checks, (std::vector<int32_t>{1, 0}));
+
+    // A widget rebuilt or gone before its read comes takes nothing from it.
+    CardOf(marks).SyncCard(marks);
+    CardOf(pane).Clear();
+    WidgetCombo& rebuilt = WidgetOf<WidgetCombo>(marks);
+    ASSERT_TRUE(settle(rebuilt));
+    EXPECT_EQ(rebuilt.Checks, (std::vector<int32_t>{1, 1})) << "a new widget starts all checked";
+    // A layout made only to answer WIDGET reads no column: its list stays
+    // at its start.
+    {
+        WidgetCombo::NoListReads starts;
+        DPaneNode answer = WidgetPane(Settings("Combo - Auto Filter", {}, "Orders!A:A"));
+        EXPECT_FALSE(WidgetOf<WidgetCombo>(answer).Reading());
+        scope.Pool().ExecMainQueue();
+        EXPECT_EQ(WidgetOf<WidgetCombo>(answer).Items, (std::vector<std::string>{"All"}));
+    }
+    ASSERT_TRUE(scope.WaitIdle(2));
+    scope.Pool().ExecMainQueue();
+}
+
+// A recalculation notice that names the sheet a list reads (its table was
+// replaced) has the list read again, the pick kept; one of another sheet
+// leaves it as it is. The dashboard's file is not read for it.
+TEST(WidgetCombo, AListOfALiveColumnIsReadAgainWhenItsSheetIsWritten)
+{
+    WidgetEnvironment environment;
+    const auto upload = [&](std::vector<std::optional<std::string>> cities) { environment.UploadCities(std::move(cities)); };
+    upload({"Oslo", "Bergen"});
+    Blocks::ChartSConfig config;
+    config.Name = "Dash";
+    CLO_Dashboard dash(&config, 0);
+    dash.PaneNodes.push_back(WidgetPane(Settings("Combo - Auto Filter", {}, "Orders!A:A"), "Region_1"));
+    WidgetCombo& combo = WidgetOf<WidgetCombo>(dash.PaneNodes.back());
+    ASSERT_EQ(combo.Items, (std::vector<std::string>{"Bergen", "Oslo", "All"}));
+    const WidgetObj* widget = &combo;
+    combo.Selected = 1; // Oslo
+
+    upload({"Oslo", "Alta", "Narvik"});
+    dash.BroadcastEvalUpdate({Blocks::Coordinate("Other", -1, -1, -1, -1)});
+    EXPECT_EQ(combo.Items, (std::vector<std::string>{"Bergen", "Oslo", "All"})) << "another sheet's notice";
+    dash.BroadcastEvalUpdate({Blocks::Coordinate("Orders", -1, -1, -1, -1)});
+    EXPECT_EQ(combo.Items, (std::vector<std::string>{"Alta", "Narvik", "Oslo", "All"}));
+    EXPECT_EQ(combo.Selected, 2) << "Oslo, where it stands now";
+    EXPECT_EQ(CardOf(dash.PaneNodes.back()).Widget.get(), widget) << "the widget itself stays";
 }
 
 TEST(WidgetDateRange, FieldsShowTheStoredDates)

@@ -16,6 +16,7 @@
 #include "client/ServerConnect.h"
 #include "sheets/project/SheetManagerSeams.h"
 #include "support/Patience.h"
+#include "support/ReportCapture.h"
 #include "support/TestDataServer.h"
 
 namespace fs = std::filesystem;
@@ -294,6 +295,47 @@ TEST_F(ConnectTest, AReplyReachesTheSheetOnlyOnTheMainThreadAfterItsReadersClose
     EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Live | SyncFromConfig | LoadDFE | Announced"}));
     for (const auto& entry : std::filesystem::directory_iterator(ImplDF::EvalGraph::TempFolder()))
         EXPECT_EQ(entry.path().filename().string().find("~reply"), std::string::npos) << entry.path();
+}
+
+// Without a thread pool there is no main queue: a reply read on the main
+// thread is installed at once, and one read on another thread is refused
+// with a warning, its staged files removed and the previous table kept,
+// where the job that would install it was dropped without a word.
+TEST_F(ConnectTest, WithoutAPoolAReplyInstallsOnTheMainThreadOrIsRefusedAloud)
+{
+    const std::map<std::string, std::string> before = LiveFiles();
+    SetTPOOL(nullptr);
+    struct PoolBack {
+        ch_ThreadPool* pool;
+        ~PoolBack() { SetTPOOL(pool); }
+    } poolBack{pool};
+    tarvo::test::ReportCapture said(Report::Level::Warning);
+
+    auto received = AsReceived(Reply());
+    bool ok = true;
+    std::thread network([&] { ok = DF_GetTable("Live", received->stream, true); });
+    network.join();
+    EXPECT_FALSE(ok) << "no main thread took the table";
+    EXPECT_NE(said.Texts(Report::Level::Warning).find("dropped"), std::string::npos) << said.Texts(Report::Level::Warning);
+    EXPECT_EQ(LiveFiles(), before);
+    EXPECT_EQ(Texts(Stored("Live")), (Rows{{"1"}, {"2"}}));
+    for (const auto& entry : std::filesystem::directory_iterator(ImplDF::EvalGraph::TempFolder()))
+        EXPECT_EQ(entry.path().filename().string().find("~reply"), std::string::npos) << entry.path();
+
+    bool ran = false;
+    std::thread other([&] { EXPECT_FALSE(ImplDF::PostMain([&] { ran = true; })); });
+    other.join();
+    EXPECT_FALSE(ran);
+
+    said.Clear();
+    received = AsReceived(Reply());
+    EXPECT_TRUE(DF_GetTable("Live", received->stream, true));
+    EXPECT_EQ(Texts(Stored("Live")), (Rows{{"pear", "3", "1.5"}, {"fig", "NULL", "2.25"}, {"plum", "7", "NULL"}}))
+        << "installed before the call returned";
+    EXPECT_EQ(links.events.front(), "Close Live");
+    EXPECT_TRUE(ImplDF::PostMain([&] { ran = true; }));
+    EXPECT_TRUE(ran) << "done at once on the main thread";
+    EXPECT_EQ(said.Texts(Report::Level::Warning), "");
 }
 
 // A table of a few kilobytes, so that small pieces make many writes per

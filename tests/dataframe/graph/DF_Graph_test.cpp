@@ -338,9 +338,13 @@ TEST_F(LiveGraphTest, AReplyWritesTheTableAndRunsTheCrossLinksBelowDepthFirst)
 // The window's graph: the cross-link sheets run on the graph's thread, from
 // the reply's table and in the same order; one asked for while the query
 // waits runs then, and the evaluation stays the query's until its reply.
+// The status line is told each sheet as its run starts and that none runs
+// once they end, whether or not the query still waits.
 TEST_F(LiveGraphTest, OffTheThreadTheReplysSheetsRunDepthFirstAndOneAskedMeanwhileLeavesTheQueryItsEnd)
 {
     graph.RunsOffThread = true;
+    std::vector<std::string> shown;
+    graph.ShowRunning = [&](const std::string& sheet) { shown.push_back(sheet.empty() ? "none" : sheet); };
     std::mutex lock;
     std::condition_variable released;
     bool release = false;
@@ -373,10 +377,12 @@ TEST_F(LiveGraphTest, OffTheThreadTheReplysSheetsRunDepthFirstAndOneAskedMeanwhi
     EXPECT_EQ(graph.Nodes[7].EvalRes, 0) << "Y ran below X: " << graph.Nodes[7].EvalMsg;
     EXPECT_EQ(Texts(Stored("Y")), (Rows{{"1"}, {"2"}})) << "from L's table before the reply";
     EXPECT_TRUE(graph.Evaluating.load()) << "the query's evaluation goes on";
+    EXPECT_EQ(shown, (std::vector<std::string>{"X", "Y", "none"}));
 
     links.events.clear();
     letGo();
     ASSERT_TRUE(DrainUntil([&] { return Ended(); }));
+    EXPECT_EQ(shown, (std::vector<std::string>{"X", "Y", "none", "X", "Y", "none"}));
     EXPECT_EQ(graph.Nodes[1].EvalRes, 0);
     EXPECT_EQ(graph.Nodes[5].EvalRes, 0) << graph.Nodes[5].EvalMsg;
     EXPECT_EQ(graph.Nodes[7].EvalRes, 0) << graph.Nodes[7].EvalMsg;

@@ -118,11 +118,13 @@ protected:
 
     std::filesystem::path Data() const { return sheets->DataFolder(); }
 
-    // Runs the queued main-thread jobs and collects the application messages.
+    // Runs the queued main-thread jobs and collects the application messages;
+    // the files those jobs handed to the workers to remove are gone after it.
     void Drain()
     {
         tarvo::test::StdoutCapture quiet;
         pool->ExecMainQueue();
+        ImplDF::WaitForRemovals();
         while (pool->GetMsgCount() > 0) {
             AppCore::AppMessage m = pool->GetNextMsg();
             std::string text = m.Target + " " + m.Command;

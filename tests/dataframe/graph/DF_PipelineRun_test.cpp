@@ -3,6 +3,10 @@
 // thread, and the sheet's previous table kept by every run that fails.
 #include "DF_PipelineFixture.h"
 
+#include <mutex>
+
+#include <condition_variable>
+
 #include <fstream>
 #include <future>
 #include <thread>
@@ -61,6 +65,7 @@ protected:
     // Every file of the data-sheet folder and its "temp" folder with its bytes.
     std::map<std::string, std::string> Files()
     {
+        ImplDF::WaitForRemovals();
         std::map<std::string, std::string> files;
         for (const auto& folder : {Data(), Data() / "temp"})
             for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -475,6 +480,56 @@ TEST_F(PipelineRunTest, DisconnectDeletesTheSheetsFilesButKeepsItsStepText)
     ImplDF::ReconnectDF("Out", nullptr, "");
     Drain();
     EXPECT_EQ(messages, (std::vector<std::string>{"TUI DF_Reconnect | Out | SyncFromConfig | Announced"}));
+}
+
+// A sheet's old files leave its names at once, so the install that follows
+// writes the new table under them; removing them (the unlink of a large
+// table's file waits for the disk) is a worker's job when the main thread
+// asks, and the caller's own on any other thread.
+TEST_F(PipelineRunTest, TheOldFilesLeaveTheNamesAtOnceAndAreRemovedOffTheMainThread)
+{
+    ASSERT_EQ(Run("Out", FullPipeline()).status, 0);
+    const auto aside = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(ImplDF::EvalGraph::TempFolder()))
+            if (entry.path().filename().string().find("~gone_") != std::string::npos)
+                names.push_back(entry.path().filename().string());
+        return names;
+    };
+    // Every worker held: a removal handed to them waits.
+    std::mutex lock;
+    std::condition_variable changed;
+    int held = 0;
+    bool release = false;
+    const int workers = pool->GetNbThreads();
+    for (int i = 0; i < workers; ++i)
+        (void)pool->PushJob([&] {
+            std::unique_lock<std::mutex> hold(lock);
+            ++held;
+            changed.notify_all();
+            changed.wait_for(hold, tarvo::test::kHangBound, [&] { return release; });
+        });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        ASSERT_TRUE(changed.wait_for(hold, tarvo::test::kHangBound, [&] { return held == workers; }));
+    }
+    ImplDF::DisconnectAndDeleteDF("Out");
+    EXPECT_FALSE(std::filesystem::exists(Data() / "Out.cTile")) << "the name is free at once";
+    EXPECT_FALSE(std::filesystem::exists(Data() / "temp" / "Out.cSort"));
+    EXPECT_FALSE(aside().empty()) << "the main thread removed nothing itself";
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        release = true;
+    }
+    changed.notify_all();
+    Drain();
+    EXPECT_EQ(aside(), std::vector<std::string>{}) << "removed once the workers were free";
+
+    ASSERT_EQ(Run("Out", FullPipeline()).status, 0);
+    std::thread other([] { ImplDF::DisconnectAndDeleteDF("Out"); });
+    other.join();
+    EXPECT_FALSE(std::filesystem::exists(Data() / "Out.cTile"));
+    EXPECT_EQ(aside(), std::vector<std::string>{}) << "another thread removes them itself";
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "ChromeFixture.h"
 
 #include "panes/chrome/BottomBar.h"
+#include "ui/context/UIClock.h"
+#include "ui/context/UIStatus.h"
 #include "panes/chrome/ButtonBar.h"
 #include "panes/chrome/ChromeSeams.h"
 #include "panes/chrome/TabBar.h"
@@ -575,6 +577,41 @@ TEST_F(BarsTest, StatusTextBoxIsNeverNarrowerThan172)
     } cases[] = {{0, 172}, {200, 172}, {430, 172}, {431, 172.4f}, {1000, 400}};
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(AppCore::BottomBar::StatusTextWidth(c.window), c.width) << c.window;
+}
+
+// While a pipeline runs the status line names it, as long as it runs; once
+// none runs the line goes back to "Ready", unless a message said meanwhile
+// holds it. A passing message asks for the frame that ends it, so a window
+// that waits for input does not keep showing it.
+TEST_F(BarsTest, TheStatusLineTellsWhatRunsNowAndGoesBackWhenItEnds)
+{
+    Frame();
+    AppCore::ShowRunningStatus("Data6");
+    EXPECT_EQ(UILib::UIGetStatusMessage().text, "Running Data6...");
+    EXPECT_EQ(UILib::UIRequestedFrameInNs(), 0) << "the next frame shows it";
+    harness->AdvanceMs(30000.0);
+    Frame();
+    EXPECT_EQ(UILib::UIGetStatusMessage().text, "Running Data6...") << "a run of 30 s is still told";
+    AppCore::ShowRunningStatus("Data7");
+    EXPECT_EQ(UILib::UIGetStatusMessage().text, "Running Data7...");
+    AppCore::ShowRunningStatus("");
+    EXPECT_EQ(UILib::UIGetStatusMessage(), UILib::UIStatusMessage()) << "Ready";
+
+    AppCore::ShowRunningStatus("Data6");
+    UILib::UISetFormattedTimedStatusMessage("Saved Project: Sales", 0, 0x88C057, 0, 3.0, "");
+    AppCore::ShowRunningStatus("");
+    EXPECT_EQ(UILib::UIGetStatusMessage().text, "Saved Project: Sales") << "the later message stays";
+    // As the frame loop does, each frame starts with no frame asked for.
+    UILib::UIClearFrameRequests();
+    Frame();
+    const int64_t due = UILib::UIRequestedFrameInNs();
+    EXPECT_GT(due, 2'000'000'000) << "the frame at the message's end";
+    EXPECT_LE(due, 3'000'000'000);
+    harness->AdvanceMs(3100.0);
+    UILib::UIClearFrameRequests();
+    Frame();
+    EXPECT_EQ(UILib::UIGetStatusMessage().text, "Ready");
+    EXPECT_EQ(UILib::UIRequestedFrameInNs(), -1) << "nothing more to show by itself";
 }
 
 TEST_F(BarsTest, PlusMakesADashboardOrOpensItsMenu)

@@ -173,19 +173,27 @@ TEST_F(ChartMessages, ANoticeFromAWorkerReachesTheChartsOnTheMainThread)
     EXPECT_TRUE(alpha->Layout->EvalUpdate);
 }
 
+// A recalculation refreshes a read dashboard's previews and tells its
+// editor page, but reads the dashboard's file no more: its panes are as
+// they were, and each installed run read and wrote it on the frame.
 TEST_F(ChartMessages, ADashboardIsRefreshedWhenItsPreviewsReadAChangedCell)
 {
     NewChart("Board", "Canvas", "Dashboard");
     AppCore::ChartSheet* board = Shown("Board", 0);
     DrawPanes({board});
     auto& dashboard = dynamic_cast<ChartSheetProbeDashboard&>(*board->Layout);
+    ASSERT_TRUE(dashboard.Initialized);
+    const int readBefore = dashboard.fullUpdates;
     dashboard.previewSources = {ChartCell("Sheet1", 2, 2)};
-    AppCore::ChartSheet::BroadcastEvalUpdate({ChartCell("Sheet1", 2, 2)});
-    EXPECT_FALSE(board->EvalSynced);
-    DrawPanes({board});
-    EXPECT_EQ(dashboard.fullUpdates, 1);
-    EXPECT_EQ(dashboard.previewRefreshes, 1);
-    EXPECT_EQ(Heard("DataChange:" + board->name + ":Board"), 1u);
+    for (int run = 1; run <= 2; ++run) {
+        AppCore::ChartSheet::BroadcastEvalUpdate({ChartCell("Sheet1", 2, 2)});
+        EXPECT_FALSE(board->EvalSynced);
+        DrawPanes({board});
+        EXPECT_EQ(dashboard.previewRefreshes, run);
+        EXPECT_EQ(Heard("DataChange:" + board->name + ":Board"), static_cast<size_t>(run));
+        dashboard.EvalUpdate = false; // as the real dashboard's preview refresh leaves it
+    }
+    EXPECT_EQ(dashboard.fullUpdates, readBefore) << "the file is not read again";
     // The dashboard's own hooks.
     EXPECT_EQ(board->ListenForMessage("DashUpdate", {"Alpha"}), 1);
     EXPECT_EQ(dashboard.previewsOf, std::vector<std::string>{"Alpha"});

@@ -1,8 +1,10 @@
-// The real window over a million-row node whose step filters by a slider: a
-// drag of the slider with the pointer for ten seconds keeps the frames coming
-// while the node runs on the graph's thread, the face follows the pointer,
-// and at the release the slider stays where the pointer let go, with the
-// node's result and the card over it for that value after it.
+// The real window over a million-row node whose step filters by a slider,
+// with a combo and a check list of the node's values beside it: a drag of
+// the slider with the pointer for ten seconds keeps the frames coming while
+// the node runs on the graph's thread and the lists read its column again
+// after each run, off the frame; the face follows the pointer, and at the
+// release the slider stays where the pointer let go, with the node's
+// result, the card over it and the lists for that value after it.
 #include "program/Composition.h"
 #include "program/support/CrossLinkNode.h"
 #include "program/support/DashboardWindowSupport.h"
@@ -14,6 +16,7 @@
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "dashboards/panes/SummaryCard.h"
 #include "dashboards/panes/WidgetCard.h"
+#include "dashboards/panes/WidgetCombo.h"
 #include "dashboards/panes/WidgetSlider.h"
 #include "dataframe/graph/DF_Graph.h"
 #include "panes/chrome/ChartSheet.h"
@@ -45,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 // Row i holds Qty i % 100: a slider at p keeps the rows whose Qty is below p.
 const tarvo::test::RepeatingQty kSource{1000000};
 
-WidgetSlider* SliderOf(const std::string& pane)
+template <class Kind> Kind* WidgetOf(const std::string& pane)
 {
     CLO_Dashboard* dash = CLO_Dashboard::GetPtr("Dash");
     if (!dash)
@@ -53,22 +56,42 @@ WidgetSlider* SliderOf(const std::string& pane)
     for (DPaneNode& node : dash->PaneNodes)
         if (node.Name == pane)
             if (auto* card = dynamic_cast<WidgetCard*>(node.Card.get()))
-                return dynamic_cast<WidgetSlider*>(card->Widget.get());
+                return dynamic_cast<Kind*>(card->Widget.get());
     return nullptr;
 }
+WidgetSlider* SliderOf(const std::string& pane) { return WidgetOf<WidgetSlider>(pane); }
+
+// The panes of the combo and the check list over the node's Qty column.
+std::string g_comboPane, g_checksPane;
 
 struct Seen {
     double slider = -1.0;
     int64_t nodeRows = -1;
     std::string cardLine;
     bool graphBusy = true;
+    // The items the lists show, none while a read of them is under way.
+    size_t comboItems = 0, checkItems = 0;
+    bool listsRead = false;
 };
+
+// The distinct Qty values the node keeps at a slider position.
+size_t DistinctBelow(double position)
+{
+    return position <= 0 ? 0 : static_cast<size_t>(std::min(100.0, std::ceil(position)));
+}
 
 Seen Look(const std::string& pane)
 {
     Seen seen;
     if (WidgetSlider* slider = SliderOf(pane))
         seen.slider = slider->Values[0];
+    const WidgetCombo* combo = WidgetOf<WidgetCombo>(g_comboPane);
+    const WidgetCombo* checks = WidgetOf<WidgetCombo>(g_checksPane);
+    if (combo && checks) {
+        seen.listsRead = !combo->Reading() && !checks->Reading();
+        seen.comboItems = combo->Items.size();
+        seen.checkItems = checks->Items.size();
+    }
     if (const Blocks::DataSConfig* node = Blocks::SMGR()->GetDSheetP("Node"))
         seen.nodeRows = static_cast<int64_t>(node->NbRows);
     if (CLO_Dashboard* dash = CLO_Dashboard::GetPtr("Dash"))
@@ -136,6 +159,7 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
 
     bool shown = false, made = false, drawn = false, pressed = false, settled = false;
     std::string sliderPane;
+    size_t leafCount = 0;
     Seen start, beforeRelease, after;
     int64_t longestGap = -1;
     uint64_t dragFrames = 0;
@@ -149,19 +173,38 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
         AppCore::ChartSheet* pane = dashboard_window::WaitForDashboard(*pipelines);
         if (!(shown = pane != nullptr))
             return program.RequestQuit();
-        dashboard_window::SplitDashboard(*pipelines, *pane, 3, [&](CDR_Dashboard&, CLO_Dashboard& layout) {
+        dashboard_window::SplitDashboard(*pipelines, *pane, 3, [&](CDR_Dashboard& editor, CLO_Dashboard& layout) {
             CLO_Dashboard* dash = &layout;
-            if (dash->PaneNodes.size() != 7)
+            const auto leavesOf = [&] {
+                std::vector<int> leaves;
+                for (int i = 1; i < static_cast<int>(dash->PaneNodes.size()); ++i)
+                    if (dash->PaneNodes[static_cast<size_t>(i)].Children.empty())
+                        leaves.push_back(i);
+                return leaves;
+            };
+            std::vector<int> leaves = leavesOf();
+            // One of the four panes split in two: five.
+            if (leaves.size() == 4) {
+                editor.SplitPane(leaves[1], 4);
+                leaves = leavesOf();
+            }
+            leafCount = leaves.size();
+            if (leaves.size() != 5)
                 return;
-            sliderPane = dash->PaneNodes[3].Name;
-            DPaneNode& widget = dash->PaneNodes[3];
-            widget.SetType("Widget");
-            widget.Stream = dashtest::WidgetSettings("Slider", {{"0"}, {"50"}, {"0"}, {"100"}}).ToByteStream();
-            widget.SyncCard();
+            const auto widget = [&](int index, const WidgetData& settings) {
+                DPaneNode& node = dash->PaneNodes[static_cast<size_t>(index)];
+                node.SetType("Widget");
+                node.Stream = settings.ToByteStream();
+                node.SyncCard();
+                return node.Name;
+            };
+            sliderPane = widget(leaves[0], dashtest::WidgetSettings("Slider", {{"0"}, {"50"}, {"0"}, {"100"}}));
+            g_comboPane = widget(leaves[1], dashtest::WidgetSettings("Combo - Auto Filter", {}, "Node!A:A"));
+            g_checksPane = widget(leaves[2], dashtest::WidgetSettings("Checkbox Combo - Auto Filter", {}, "Node!A:A"));
             dash->MarkEdited();
             // The node's table in a pane beside the card summing it.
-            dash->ProcessTabDrop("Node", 5, "DataFrame");
-            dash->SetCardData(1, "=SUM(Node!A:A)", 6);
+            dash->ProcessTabDrop("Node", leaves[3], "DataFrame");
+            dash->SetCardData(1, "=SUM(Node!A:A)", leaves[4]);
             dash->WriteToChartFile();
             if (!tarvo::test::FilterNodeBy("A1<WIDGET(\"Dash\",\"" + sliderPane + "\")"))
                 return;
@@ -177,7 +220,8 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
                     return false;
                 start = Look(sliderPane);
                 return !start.graphBusy && start.nodeRows == kSource.RowsBelow(50.0) &&
-                       start.cardLine == kSource.SumBelow(50.0);
+                       start.cardLine == kSource.SumBelow(50.0) && start.listsRead &&
+                       start.checkItems == DistinctBelow(50.0);
             },
             std::chrono::minutes(5));
         if (drawn) {
@@ -203,11 +247,17 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
             frames::OnMain(*pipelines, [&] { nextAt = Look(sliderPane).slider; });
             unitsPerPixel = (nextAt - pressedAt) / double(nextX - pressX);
             // The move's run is said on the status line while the panes keep
-            // the last result.
+            // the last result (and only while it runs: a fast run may have
+            // ended by the time this looks, so the line's history is read).
             sawRunning = frames::WaitFor(
                 *pipelines,
                 [&] {
-                    return UILib::UILibCTX && UILib::UILibCTX->status.text.find("Running Node") != std::string::npos;
+                    if (!UILib::UILibCTX)
+                        return false;
+                    const std::vector<std::string>& said = UILib::UILibCTX->statusHistory;
+                    return std::any_of(said.begin(), said.end(), [](const std::string& text) {
+                        return text.find("Running Node") != std::string::npos;
+                    });
                 },
                 std::chrono::seconds(30));
             // Ten seconds of the pointer sweeping the track, as fast as the
@@ -238,7 +288,8 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
                 [&] {
                     after = Look(sliderPane);
                     return !after.graphBusy && after.nodeRows == kSource.RowsBelow(after.slider) &&
-                           after.cardLine == kSource.SumBelow(after.slider);
+                           after.cardLine == kSource.SumBelow(after.slider) && after.listsRead &&
+                           after.checkItems == DistinctBelow(after.slider);
                 },
                 std::chrono::minutes(5));
             frames::WaitFrames(*pipelines, 10);
@@ -249,7 +300,7 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
     program.Run();
     watcher.join();
     ASSERT_TRUE(shown);
-    ASSERT_TRUE(made) << "the dashboard's panes and the node's steps";
+    ASSERT_TRUE(made) << "the dashboard's panes and the node's steps; leaves: " << leafCount;
     ASSERT_TRUE(drawn) << "the slider drawn and the node run at its saved value: " << start.nodeRows << " / "
                        << start.cardLine;
     ASSERT_TRUE(pressed);
@@ -272,6 +323,8 @@ TEST(WidgetDragWindow, ATenSecondDragOverAMillionRowsKeepsTheFramesAndEndsWhereT
     EXPECT_DOUBLE_EQ(after.slider, beforeRelease.slider) << "no late position replayed after the release";
     EXPECT_EQ(after.nodeRows, kSource.RowsBelow(after.slider));
     EXPECT_EQ(after.cardLine, kSource.SumBelow(after.slider)) << "the card over the node follows it";
+    EXPECT_EQ(after.checkItems, DistinctBelow(after.slider)) << "the check list lists the node's values";
+    EXPECT_EQ(after.comboItems, DistinctBelow(after.slider) + 1) << "the combo lists them and All";
 }
 
 } // namespace widget_drag_window

@@ -2,6 +2,9 @@
 // registry's tile store, a run writes the results, closing the project
 // forgets the graph, and an opened project is evaluated over its own sheets.
 #include "program/Composition.h"
+#include "tests/dashboards/panes/StreamHelpers.h"
+#include "dashboards/canvas/CLO_Dashboard.h"
+#include "sheets/tiles/SConfig.h"
 
 #include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
@@ -17,13 +20,24 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// Opens the project in folder as the window's Open does, read and evaluated
+// on a worker, the main queue run meanwhile; true once it is installed.
+bool OpenOnWorkers(Blocks::SheetManager& sheets, const std::filesystem::path& folder)
+{
+    tarvo::test::StdoutCapture quiet;
+    return sheets.StartOpenProject(folder.string(), 0) &&
+           tarvo::test::PollUntil([&] { return !sheets.OpenInProgress(); }, [] { TPOOL->ExecMainQueue(); });
+}
 
 TEST(Recalculation, TypedCellsAreQueuedAndRecomputedThroughTheProgramsGraph)
 {
@@ -139,11 +153,7 @@ TEST(Recalculation, AnOpenedProjectsFormulasReadItsOwnDataSheets)
     const fs::path copy = tarvo::test::ScratchDir("opened-formulas") / "Ledger";
     fs::copy(sheets.ProjectPath(), copy, fs::copy_options::recursive);
     stored({"10", "20", "30", "40"}, {"5", "15", {}, "20"}).Write(copy / "Sheets_Dataframe", config->Name);
-    {
-        tarvo::test::StdoutCapture quiet;
-        ASSERT_TRUE(sheets.StartOpenProject(copy.string(), 0));
-        ASSERT_TRUE(tarvo::test::PollUntil([&] { return !sheets.OpenInProgress(); }, [] { TPOOL->ExecMainQueue(); }));
-    }
+    ASSERT_TRUE(OpenOnWorkers(sheets, copy));
     ASSERT_EQ(sheets.ProjectPath(), copy);
     const char* expected[] = {"100", "4", "13.3333333333333", "40"};
     for (int row = 0; row < 4; ++row)
@@ -153,6 +163,65 @@ TEST(Recalculation, AnOpenedProjectsFormulasReadItsOwnDataSheets)
     ASSERT_TRUE(saved.Connect(totals, 40, 200));
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(saved.GetCellValue(totals, 0, row), expected[row]) << "saved: " << formulas[row];
+}
+
+// An open computes a cell reading a widget once, from the value its
+// dashboard's file starts the widget on: the value is there as the project
+// is installed, not the like-named dashboard's of the project still open
+// nor the saved one, and nothing computes it again afterwards.
+TEST(Recalculation, AnOpenedProjectsWidgetReadersAreComputedFromItsWidgetsStartValues)
+{
+    namespace fs = std::filesystem;
+    Tarvo::Program program;
+    const char* argv[] = {"tarvo", "-new"};
+    program.Start(2, argv);
+    Blocks::SheetManager& sheets = *Blocks::SMGR();
+    ASSERT_EQ(sheets.NewSheet(Blocks::SheetManager::ChartSheet, 0, {"", "Canvas", "Dashboard"}, "Dash", -1), "Dash");
+    Blocks::ChartSConfig* dashboard = sheets.GetHSheetP("Dash");
+    ASSERT_NE(dashboard, nullptr);
+    // The dashboard's file with a slider starting at position.
+    const auto writeDashboard = [&](const std::string& file, const char* position) {
+        CLO_Dashboard layout(dashboard, -1);
+        layout.ChartFile = file;
+        layout.Init();
+        std::erase_if(layout.PaneNodes, [](const DPaneNode& node) { return node.Name == "Level_1"; });
+        DPaneNode pane("Level_1", "*", "*", "", 0);
+        ASSERT_TRUE(pane.SetType("Widget"));
+        pane.Stream = dashtest::WidgetSettings("Slider", {{"0"}, {position}, {"0"}, {"100"}}).ToByteStream();
+        pane.SyncCard();
+        layout.PaneNodes.push_back(std::move(pane));
+        layout.MarkEdited();
+        layout.UpdateChildren();
+        ASSERT_TRUE(layout.WriteToChartFile());
+    };
+    const std::string file = sheets.GetFullPath(dashboard->Path);
+    ASSERT_FALSE(file.empty());
+    writeDashboard(file, "50");
+    const std::string totals = sheets.NewSheet(Blocks::SheetManager::WorkSheet, 0, {}, "Totals", -1);
+    ASSERT_TRUE(sheets.Tiles().Connect(totals, 40, 200));
+    const std::string s(1, Blocks::CellParser::Separator);
+    sheets.Tiles().SetCell(totals, 0, 0, "75" + s + "WIDGET(\"Dash\",\"Level_1\")");
+    sheets.Tiles().SetCell(totals, 1, 0, "150" + s + "A1*2");
+    ASSERT_TRUE(sheets.Tiles().SaveTiles());
+    ASSERT_TRUE(sheets.SaveProject());
+
+    // The copy's dashboard starts its slider elsewhere than the open one's,
+    // and its cells hold the values of a moved slider.
+    const fs::path copy = tarvo::test::ScratchDir("opened-widgets") / "Board";
+    fs::copy(sheets.ProjectPath(), copy, fs::copy_options::recursive);
+    writeDashboard((copy / fs::relative(file, sheets.ProjectPath())).string(), "30");
+    ASSERT_TRUE(OpenOnWorkers(sheets, copy));
+    ASSERT_EQ(sheets.ProjectPath(), copy);
+    EXPECT_EQ(sheets.Tiles().GetCellValue(totals, 0, 0), "30") << "as the project is installed";
+    EXPECT_EQ(sheets.Tiles().GetCellValue(totals, 1, 0), "60");
+
+    // What the install asks of the main queue computes no cell again: the
+    // cells reading the widget are still noted for its moves.
+    for (int pass = 0; pass < 20; ++pass) {
+        TPOOL->ExecMainQueue();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(sheets.Tiles().GetCellValue(totals, 0, 0), "30");
 }
 
 } // namespace
