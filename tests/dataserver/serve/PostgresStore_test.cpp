@@ -1363,8 +1363,10 @@ TEST(PostgresServerStop, SigtermLeavesNoReaderBackendRunning)
     query.AddString("DBName", "main");
     query.AddStringVector("Parts", {"SELECT pg_sleep(25) AS s"});
     ASSERT_TRUE(wire.Send(query));
+    // The reader's own statement: the guard's look at the group's tables
+    // runs on the same backend just before it.
     const std::string busy = "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                             "usename LIKE 'tarvo_r_%' AND state = 'active'";
+                             "usename LIKE 'tarvo_r_%' AND state = 'active' AND query LIKE '%pg_sleep(25)%'";
     Direct direct(server.StoreLocation());
     ASSERT_TRUE(direct.Ok());
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
