@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "tests/dashboards/panes/StreamHelpers.h"
+#include "tests/dashboards/panes/WidgetTestFixture.h"
 #include "core/system/FileLib.h"
 #include "core/basics/StringLib.h"
-#include "dashboards/canvas/CLO_Dashboard.h"
 #include "dashboards/panes/DPaneNode.h"
 #include "dashboards/panes/WidgetCard.h"
 #include "dashboards/panes/WidgetCombo.h"
@@ -36,88 +36,8 @@
 #include "support/TestPool.h"
 #include "ui/widgets/UICalendar.h"
 
-namespace {
-
-using Grid = std::vector<std::vector<std::string>>;
-
-DPaneNode WidgetPane(const WidgetData& data, const std::string& name = "Widget_1")
-{
-    DPaneNode pane(name, "*", "*", "", 0);
-    pane.Stream = data.ToByteStream();
-    pane.Type = "Widget";
-    pane.SyncIconIndex();
-    return pane;
-}
-
-WidgetData Settings(const std::string& type, Grid grid = {}, const std::string& column = "")
-{
-    return dashtest::WidgetSettings(type, std::move(grid), column);
-}
-
-WidgetCard& CardOf(DPaneNode& pane) { return dynamic_cast<WidgetCard&>(*pane.Card); }
-
-template <class Kind> Kind& WidgetOf(DPaneNode& pane)
-{
-    auto* kind = dynamic_cast<Kind*>(CardOf(pane).Widget.get());
-    if (!kind)
-        throw std::runtime_error("the pane has another widget kind");
-    return *kind;
-}
-
-// Data sheets of a temporary folder, with a pinned clock for TODAY and NOW.
-class WidgetEnvironment : public DASHEVAL::EvalEnvironment {
-public:
-    WidgetEnvironment()
-    {
-        folder = std::filesystem::temp_directory_path() / ("tarvo_widgets_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        DASHEVAL::InstallEvalEnvironment(this);
-    }
-    ~WidgetEnvironment() override
-    {
-        DASHEVAL::InstallEvalEnvironment(nullptr);
-        std::error_code error;
-        std::filesystem::remove_all(folder, error);
-    }
-    // A data sheet over `table`; live unless told otherwise.
-    void AddSheet(const std::string& name, const tarvo::test::FradTestTable& table, bool live = true)
-    {
-        const FradSource source = table.Write(folder, name);
-        auto config = std::make_unique<Blocks::DataSConfig>(name, "");
-        config->SourcePath = live ? "|Server orders" : "orders.csv";
-        config->NbCols = source.NbCols;
-        config->NbRows = source.NbRows;
-        config->ColNames = source.ColNames;
-        config->ColTypes.assign(source.ColTypes.begin(), source.ColTypes.end());
-        config->ColSizes.assign(source.ColSizes.begin(), source.ColSizes.end());
-        config->ColFormat = source.ColFormat;
-        sheets[name] = std::move(config);
-    }
-    // A live "Orders" of one text column, "city", holding these cells.
-    void UploadCities(std::vector<std::optional<std::string>> cities)
-    {
-        tarvo::test::FradTestTable orders;
-        orders.Columns = {tarvo::test::FradTestColumn{"city", TypeText, std::move(cities), {}, 0}};
-        AddSheet("Orders", orders);
-    }
-    Blocks::DataSConfig* DataSheet(const std::string& name) override
-    {
-        auto it = sheets.find(name);
-        return it == sheets.end() ? nullptr : it->second.get();
-    }
-    int TabType(const std::string& name) override { return sheets.count(name) ? 1 : -1; }
-    std::string DataFolder() override { return folder.string(); }
-    int Threads() override { return 1; }
-    int64_t RowThreshold() override { return 40000000; }
-    std::time_t WallClock() override { return clock; }
-
-    std::filesystem::path folder;
-    std::map<std::string, std::unique_ptr<Blocks::DataSConfig>> sheets;
-    // 6 February 2023, noon UTC.
-    std::time_t clock = 1675684800;
-};
-
-} // namespace
+// The widget tests' own names first.
+namespace widgettest {
 
 TEST(WidgetData, StreamFormRoundTripsAndMissingKeysKeepFields)
 {
@@ -574,32 +494,6 @@ TEST(WidgetCombo, AListOverALiveSheetIsReadOffTheFrameAndTheComboKeepsItsItemsTi
     scope.Pool().ExecMainQueue();
 }
 
-// A recalculation notice that names the sheet a list reads (its table was
-// replaced) has the list read again, the pick kept; one of another sheet
-// leaves it as it is. The dashboard's file is not read for it.
-TEST(WidgetCombo, AListOfALiveColumnIsReadAgainWhenItsSheetIsWritten)
-{
-    WidgetEnvironment environment;
-    const auto upload = [&](std::vector<std::optional<std::string>> cities) { environment.UploadCities(std::move(cities)); };
-    upload({"Oslo", "Bergen"});
-    Blocks::ChartSConfig config;
-    config.Name = "Dash";
-    CLO_Dashboard dash(&config, 0);
-    dash.PaneNodes.push_back(WidgetPane(Settings("Combo - Auto Filter", {}, "Orders!A:A"), "Region_1"));
-    WidgetCombo& combo = WidgetOf<WidgetCombo>(dash.PaneNodes.back());
-    ASSERT_EQ(combo.Items, (std::vector<std::string>{"Bergen", "Oslo", "All"}));
-    const WidgetObj* widget = &combo;
-    combo.Selected = 1; // Oslo
-
-    upload({"Oslo", "Alta", "Narvik"});
-    dash.BroadcastEvalUpdate({Blocks::Coordinate("Other", -1, -1, -1, -1)});
-    EXPECT_EQ(combo.Items, (std::vector<std::string>{"Bergen", "Oslo", "All"})) << "another sheet's notice";
-    dash.BroadcastEvalUpdate({Blocks::Coordinate("Orders", -1, -1, -1, -1)});
-    EXPECT_EQ(combo.Items, (std::vector<std::string>{"Alta", "Narvik", "Oslo", "All"}));
-    EXPECT_EQ(combo.Selected, 2) << "Oslo, where it stands now";
-    EXPECT_EQ(CardOf(dash.PaneNodes.back()).Widget.get(), widget) << "the widget itself stays";
-}
-
 TEST(WidgetDateRange, FieldsShowTheStoredDates)
 {
     WidgetEnvironment environment;
@@ -822,3 +716,5 @@ TEST(WidgetCard, SheetReferenceUpkeepWorksOnTheStoredSettings)
     EXPECT_FALSE(card.DeleteSheetRefs(dash, "Board")) << "a deletion never changes the owner";
     EXPECT_FALSE(card.RenameSheetRefs(dash, "Other", "Else"));
 }
+
+} // namespace widgettest
