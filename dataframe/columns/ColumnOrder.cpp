@@ -926,7 +926,14 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     std::atomic<int> stop{0}; // 1: too many texts; 2: a text outside the heap
     ColumnWork::ParallelFor(threads, [&](uint64_t thread) {
         ByteTexts& table = tables[thread].emplace(limit);
+        uint64_t broughtIn = 0; // the end of the pieces whose texts this thread brought in
         for (uint64_t piece = 0, runEnd = 0; piece < runEnd || runs.Next(piece, runEnd); ++piece) {
+            // A run's texts brought in at its start, by the thread that reads
+            // them, all at once rather than a page fault at a time.
+            if (piece >= broughtIn) {
+                BringInRows(column, rows, pieceBegin(piece), pieceBegin(runEnd));
+                broughtIn = runEnd;
+            }
             if (!uniqueOnly)
                 threadOf[piece] = static_cast<uint32_t>(thread);
             // Positions go in batches: a batch's texts read and hashed first
@@ -1054,6 +1061,8 @@ bool Texts(const Column& column, const VisibleRows& rows, const unsigned char* w
     ColumnWork::LargeVector<TextRecord> records(count);
     std::atomic<bool> broken{false};
     ColumnWork::ParallelRanges(count, gSizes.Piece, [&](uint64_t begin, uint64_t end) {
+        if (!uniqueOnly)
+            BringInRows(column, rows, begin, end);
         for (uint64_t k = begin; k < end; ++k) {
             const uint32_t i = uniqueOnly ? firsts[k] : static_cast<uint32_t>(k);
             const unsigned char* bytes = nullptr;

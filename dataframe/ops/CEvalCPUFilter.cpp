@@ -384,9 +384,16 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
         const uint64_t retryRows = 16 * stretch;
         bool remember = true;
         uint64_t known = 0, seen = 0, found = 0, directRows = 0;
+        uint64_t broughtIn = 0; // the end of the pieces whose texts this thread brought in
         for (uint64_t piece = 0, runEnd = 0; piece < runEnd || runs.Next(piece, runEnd); ++piece) {
             if (bad.load(std::memory_order_relaxed))
                 break;
+            // A run's texts brought in at its start by the thread that reads
+            // them, all at once rather than a page fault at a time.
+            if (piece >= broughtIn) {
+                ColumnCells::BringInRows(cells, rows, piece * pieceRows, std::min(rows.Count, runEnd * pieceRows));
+                broughtIn = runEnd;
+            }
             if (!verdicts)
                 verdicts = made.load(std::memory_order_acquire);
             if (!remember && (directRows += pieceRows) >= retryRows) {
