@@ -650,6 +650,23 @@ TEST(DFEvalKeyOrder, OrderedSumsTakeKeysUpToTheLimitOverAllShares)
     }
 }
 
+// A key column of numbers and a double column's sum over cells in memory.
+EvalCore::KeyColumn NumberKey(int32_t base, const void* cells)
+{
+    EvalCore::KeyColumn key;
+    key.Base = base;
+    key.Cells = static_cast<const unsigned char*>(cells);
+    return key;
+}
+EvalCore::KeyAggregate DoubleSum(const double* cells)
+{
+    EvalCore::KeyAggregate sum;
+    sum.What = EvalCore::KeyAggregate::Kind::Sum;
+    sum.Base = BaseBigFloat;
+    sum.Cells = reinterpret_cast<const unsigned char*>(cells);
+    return sum;
+}
+
 // The grouping that adds in table order hands each row's key on in 2 bytes
 // while there are at most 65,536 keys and in 4 past that: on 530,000 rows
 // whose first 66,000 each bring a key of their own, the first chunks have
@@ -672,13 +689,8 @@ TEST(DFEvalKeyOrder, OrderedSumsAddInTableOrderWithKeysInTwoOrFourBytes)
             cells[r] = std::ldexp(double(random() % 1000003) - 500000.0, int(random() % 41) - 20);
             expected[key] += cells[r];
         }
-        EvalCore::KeyColumn key;
-        key.Base = BaseInt;
-        key.Cells = reinterpret_cast<const unsigned char*>(keyCells.data());
-        EvalCore::KeyAggregate sum;
-        sum.What = EvalCore::KeyAggregate::Kind::Sum;
-        sum.Base = BaseBigFloat;
-        sum.Cells = reinterpret_cast<const unsigned char*>(cells.data());
+        const EvalCore::KeyColumn key = NumberKey(BaseInt, keyCells.data());
+        const EvalCore::KeyAggregate sum = DoubleSum(cells.data());
         for (unsigned threads : {1u, 3u, 8u}) {
             const std::string label = std::to_string(distinct) + " keys, " + std::to_string(threads) + " threads";
             std::vector<uint32_t> firstRows;
@@ -740,13 +752,8 @@ TEST(DFEvalKeyOrder, DoubleSumsAndMeansAreThePlainRowOrderLoopsOnAnyThreadCount)
         ASSERT_GT(differing, 0u) << distinct << " keys";
         ASSERT_EQ(plain.size(), distinct);
 
-        EvalCore::KeyColumn key;
-        key.Base = BaseBigInt;
-        key.Cells = reinterpret_cast<const unsigned char*>(keyCells.data());
-        EvalCore::KeyAggregate sum;
-        sum.What = EvalCore::KeyAggregate::Kind::Sum;
-        sum.Base = BaseBigFloat;
-        sum.Cells = reinterpret_cast<const unsigned char*>(cells.data());
+        const EvalCore::KeyColumn key = NumberKey(BaseBigInt, keyCells.data());
+        const EvalCore::KeyAggregate sum = DoubleSum(cells.data());
         EvalCore::KeyAggregate mean = sum;
         mean.What = EvalCore::KeyAggregate::Kind::Mean;
         for (unsigned threads : {1u, 2u, 8u, 16u}) {
