@@ -845,26 +845,6 @@ bool AddsInOrder(const KeyAggregate& a)
     return a.What == KeyAggregate::Kind::Mean || (a.What == KeyAggregate::Kind::Sum && (a.Base == BaseBigFloat || a.Serial));
 }
 
-// Brings in the pages of the cells of rows [begin, end) an aggregate adds,
-// so that they are mapped before the adder reads them. A text's count
-// reads its offsets and lengths.
-void BringInCells(const KeyAggregate& a, uint64_t begin, uint64_t end)
-{
-    if (begin >= end)
-        return;
-    if (a.Base == BaseText) {
-        if (a.Texts.Offsets && a.Texts.Lengths) {
-            ColumnCells::BringIn(a.Texts.Offsets + begin * 8, a.Texts.Offsets + end * 8);
-            ColumnCells::BringIn(a.Texts.Lengths + begin * 2, a.Texts.Lengths + end * 2);
-        }
-        return;
-    }
-    if (!a.Cells)
-        return;
-    const uint64_t width = a.Base == BaseInt || a.Base == BaseFloat ? 4 : 8;
-    ColumnCells::BringIn(a.Cells + begin * width, a.Cells + end * width);
-}
-
 // One aggregate's totals of the keys, by their numbers.
 struct KeyTotals {
     std::vector<int64_t> Whole;  // counts (a mean's too), integer sums
@@ -1082,53 +1062,40 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         progressed.notify_all();
     };
 
-    // Adds the chunks handed on, one after another from the next, for as
-    // long as the next one is there: the thread that takes the adding goes
-    // on over the chunks in table order as one stream, with no hand-over
-    // between them, and gathers again only when it has caught up with the
-    // gathering threads. Whether it added any.
+    // Adds the next chunks once handed on; whether there were any.
     const auto addNext = [&] {
-        const auto ready = [&] {
-            const uint64_t c = progress.Next.load(std::memory_order_acquire);
-            return c < chunks && held[c % ring].Handed.load(std::memory_order_acquire) == c;
-        };
+        uint64_t c = progress.Next.load(std::memory_order_acquire);
+        if (c >= chunks || held[c % ring].Handed.load(std::memory_order_acquire) != c ||
+            adding.Busy.load(std::memory_order_relaxed) || adding.Busy.exchange(true, std::memory_order_acquire))
+            return false;
         bool any = false;
-        // A chunk handed on just as the adder let go of the adding is
-        // taken up again here: its hander may have found the adding busy.
-        while (!failed.load(std::memory_order_relaxed) && ready() && !adding.Busy.load(std::memory_order_relaxed) &&
-               !adding.Busy.exchange(true, std::memory_order_acquire)) {
-            for (;;) {
-                const uint64_t c = progress.Next.load(std::memory_order_relaxed);
-                if (c >= chunks || failed.load(std::memory_order_relaxed))
-                    break;
-                Chunk& chunk = held[c % ring];
-                if (chunk.Handed.load(std::memory_order_acquire) != c)
-                    break;
-                const uint64_t begin = c * chunkRows;
-                const auto n = static_cast<uint32_t>(std::min(rows, begin + chunkRows) - begin);
-                for (size_t i = 0; i < count; ++i) {
-                    totals[i].Grow(aggregates[i], chunk.Keys);
-                    if (chunk.Keys <= kShortKeys)
-                        AddRows(aggregates[i], totals[i], begin, reinterpret_cast<const uint16_t*>(chunk.Code.get()), n);
-                    else
-                        AddRows(aggregates[i], totals[i], begin, chunk.Code.get(), n);
-                }
-                pending.fetch_sub(n, std::memory_order_relaxed);
-                // Given back before the chunk's place in the ring may be
-                // taken again.
-                {
-                    std::lock_guard<std::mutex> hold(spares[chunk.Writer].Lock);
-                    spares[chunk.Writer].Free.push_back(std::move(chunk.Code));
-                }
-                progress.Next.store(c + 1, std::memory_order_release);
-                any = true;
-                // Threads asleep for room in the bound of handed rows are
-                // woken; none is the usual case, a load.
-                if (sleepers.load(std::memory_order_relaxed) != 0)
-                    tell();
+        for (unsigned k = 0; k < 4 && !failed.load(std::memory_order_relaxed); ++k) {
+            c = progress.Next.load(std::memory_order_relaxed);
+            if (c >= chunks)
+                break;
+            Chunk& chunk = held[c % ring];
+            if (chunk.Handed.load(std::memory_order_acquire) != c)
+                break;
+            const uint64_t begin = c * chunkRows;
+            const auto n = static_cast<uint32_t>(std::min(rows, begin + chunkRows) - begin);
+            for (size_t i = 0; i < count; ++i) {
+                totals[i].Grow(aggregates[i], chunk.Keys);
+                if (chunk.Keys <= kShortKeys)
+                    AddRows(aggregates[i], totals[i], begin, reinterpret_cast<const uint16_t*>(chunk.Code.get()), n);
+                else
+                    AddRows(aggregates[i], totals[i], begin, chunk.Code.get(), n);
             }
-            adding.Busy.store(false, std::memory_order_release);
+            pending.fetch_sub(n, std::memory_order_relaxed);
+            // Given back before the chunk's place in the ring may be taken
+            // again.
+            {
+                std::lock_guard<std::mutex> hold(spares[chunk.Writer].Lock);
+                spares[chunk.Writer].Free.push_back(std::move(chunk.Code));
+            }
+            progress.Next.store(c + 1, std::memory_order_release);
+            any = true;
         }
+        adding.Busy.store(false, std::memory_order_release);
         if (any)
             tell();
         return any;
@@ -1217,15 +1184,8 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
             for (uint64_t r = 0; r < end - begin; ++r)
                 to[r] = number[key[r]];
         }
-        // The pages of the cells the adder reads are brought in here,
-        // spread over the gathering threads: the adder meets none for the
-        // first time, and a column not yet read from the disk is read by
-        // many threads at once rather than a fault at a time by one.
-        for (const KeyAggregate& a : aggregates)
-            BringInCells(a, begin, end);
         chunk.Handed.store(c, std::memory_order_release);
-        // Nobody waits for a chunk handed on: the adder, or this thread
-        // next, takes it.
+        tell();
         return true;
     };
     // Takes the next chunk when there is room for its rows, which count
