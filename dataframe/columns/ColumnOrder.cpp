@@ -690,9 +690,8 @@ public:
 
     // The number of the text (head: its first 16 bytes as KeyBytes::TextHead
     // gives them), a new one for a text not met yet (first at entry);
-    // kNoText when that would pass the limit.
-    // The text's number, added with entry as its first when new. least:
-    // entry may come before the text's first so far, which it then becomes.
+    // kNoText when that would pass the limit. least: entry may come before
+    // the text's first so far, which it then becomes.
     uint32_t Find(uint64_t hash, const unsigned char* bytes, uint16_t length, const uint64_t head[2], uint32_t entry,
                   bool least = false)
     {
