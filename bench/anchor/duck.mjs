@@ -10,6 +10,10 @@
 // CHECKPOINT, so the table is on the disk when it ends, as Tarvo's converted
 // files are: a figure of context beside the in-memory convert, which stays
 // the one compared.
+//
+// DuckDB runs with a memory limit of DUCKDB_MEMORY_LIMIT (8GB unless set):
+// at 100M rows its table alone is larger than that, and what it keeps
+// beyond the limit it spills.
 import { DuckDBInstance } from '@duckdb/node-api';
 import { readFileSync } from 'node:fs';
 
@@ -25,7 +29,10 @@ if (op === 'convert_durable' && !dbFile) {
   console.error('convert_durable needs the database file to write');
   process.exit(2);
 }
-const instance = await DuckDBInstance.create(op === 'convert_durable' ? dbFile : ':memory:', { threads: String(threads) });
+const instance = await DuckDBInstance.create(op === 'convert_durable' ? dbFile : ':memory:', {
+  threads: String(threads),
+  memory_limit: process.env.DUCKDB_MEMORY_LIMIT || '8GB',
+});
 const conn = await instance.connect();
 const load = `CREATE TABLE t AS SELECT * FROM read_csv('${csv.replace(/'/g, "''")}')`;
 const one = async (sql) => (await conn.runAndReadAll(sql)).getRows()[0];

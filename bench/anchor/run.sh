@@ -24,6 +24,7 @@
 #                             as written), groupby: of an integer, on a text key;
 #                             like_count: the count of the matches alone,
 #                             like: the matching rows kept
+#   DUCKDB_MEMORY_LIMIT=8GB   DuckDB's memory limit
 #   WORK=/tmp/tarvo_anchor    CSV files, stored dataframes, DuckDB's client
 #   DURABLE=1                 also time DuckDB's convert into a file-backed
 #                             database ended by a CHECKPOINT (on the disk

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <thread>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -137,6 +138,59 @@ bool ReadVisibleRows(const IO_Frad& frad, bool useFilter, VisibleRows& out, std:
         }
     }
     return true;
+}
+
+void BringIn(const void* from, const void* to)
+{
+#ifndef MADV_POPULATE_READ
+    constexpr int MADV_POPULATE_READ = 22;
+#endif
+    constexpr uintptr_t kPage = 4096;
+    const auto begin = reinterpret_cast<uintptr_t>(from) & ~(kPage - 1);
+    const auto end = reinterpret_cast<uintptr_t>(to);
+    if (!from || end <= reinterpret_cast<uintptr_t>(from))
+        return;
+    if (::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_READ) == 0)
+        return;
+    // An older kernel, or memory it does not populate so: a read of a byte
+    // a page faults each in as the reads to come would.
+    unsigned char seen = 0;
+    for (uintptr_t p = reinterpret_cast<uintptr_t>(from); p < end; p = (p & ~(kPage - 1)) + kPage)
+        seen |= *reinterpret_cast<const volatile unsigned char*>(p);
+    seen |= *reinterpret_cast<const volatile unsigned char*>(end - 1);
+    (void)seen;
+}
+
+void BringInTexts(const Column& column, uint64_t first, uint64_t last)
+{
+    last = std::min(last, column.Rows);
+    if (column.Base != BaseText || !column.Cells || first >= last)
+        return;
+    BringIn(column.Cells + first * 8, column.Cells + last * 8);
+    BringIn(column.Lengths + first * 2, column.Lengths + last * 2);
+    uint64_t from, to;
+    uint16_t length;
+    std::memcpy(&from, column.Cells + first * 8, 8);
+    std::memcpy(&to, column.Cells + (last - 1) * 8, 8);
+    std::memcpy(&length, column.Lengths + (last - 1) * 2, 2);
+    to += length;
+    // Texts of 64 bytes a row on average at most: beyond that the stretch
+    // holds other rows' texts too.
+    if (from >= to || to > column.HeapSize || to - from > (last - first) * 64)
+        return;
+    BringIn(column.Heap + from, column.Heap + to);
+}
+
+void BringInRows(const Column& column, const VisibleRows& rows, uint64_t first, uint64_t last)
+{
+    last = std::min(last, rows.Count);
+    if (rows.Sort || first >= last)
+        return;
+    // A filter's positions ascend: the rows between the first and the last
+    // are brought in when the filter keeps a quarter of them at least.
+    const uint64_t from = rows.Position(first), to = rows.Position(last - 1) + 1;
+    if (to - from <= 4 * (last - first))
+        BringInTexts(column, from, to);
 }
 
 bool OpenColumn(const IO_Frad& frad, int column, Column& out, std::string& error)

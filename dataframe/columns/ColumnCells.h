@@ -91,6 +91,25 @@ struct Column {
 // column of any other base type opens with no cells (Base tells which).
 bool OpenColumn(const IO_Frad& frad, int column, Column& out, std::string& error);
 
+// Brings the pages of [from, to) of a mapped file (or of memory) into the
+// process at once, ahead of their use by the calling thread: one call maps
+// them all, reading from the disk what is not in memory yet in large
+// pieces, instead of a fault at each page met. Memory the kernel cannot
+// populate so is touched a byte a page instead.
+void BringIn(const void* from, const void* to);
+
+// The offsets, lengths and heap bytes of the texts of rows [first, last)
+// brought in as above. Only the heap bytes between the first row's text and
+// the last's are: rows stored one after another; when they are not
+// (edited, reordered) and that stretch is many times the rows' own texts,
+// the heap is left to be read as met.
+void BringInTexts(const Column& column, uint64_t first, uint64_t last);
+
+// The texts of view positions [first, last) brought in as above, when
+// those positions are rows stored close together: a sorted view's rows
+// are left to be read as met.
+void BringInRows(const Column& column, const VisibleRows& rows, uint64_t first, uint64_t last);
+
 inline bool IsNumericBase(int32_t base)
 {
     return base == BaseInt || base == BaseBigInt || base == BaseFloat || base == BaseBigFloat;

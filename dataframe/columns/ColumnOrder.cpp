@@ -690,8 +690,10 @@ public:
 
     // The number of the text (head: its first 16 bytes as KeyBytes::TextHead
     // gives them), a new one for a text not met yet (first at entry);
-    // kNoText when that would pass the limit.
-    uint32_t Find(uint64_t hash, const unsigned char* bytes, uint16_t length, const uint64_t head[2], uint32_t entry)
+    // kNoText when that would pass the limit. least: entry may come before
+    // the text's first so far, which it then becomes.
+    uint32_t Find(uint64_t hash, const unsigned char* bytes, uint16_t length, const uint64_t head[2], uint32_t entry,
+                  bool least = false)
     {
         for (uint64_t i = hash & m_Mask;; i = (i + 1) & m_Mask) {
             const Slot& slot = m_Slots[i];
@@ -706,8 +708,11 @@ public:
                 return id;
             }
             if (slot.Holds(hash, length, head) &&
-                (length <= 16 || KeyBytes::SameBytes(Texts[slot.Id].Bytes + 16, bytes + 16, length - 16u)))
+                (length <= 16 || KeyBytes::SameBytes(Texts[slot.Id].Bytes + 16, bytes + 16, length - 16u))) {
+                if (least)
+                    Texts[slot.Id].First = std::min(Texts[slot.Id].First, entry);
                 return slot.Id;
+            }
         }
     }
     uint32_t Find(uint64_t hash, const unsigned char* bytes, uint16_t length, uint32_t entry)
@@ -926,7 +931,23 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
     std::atomic<int> stop{0}; // 1: too many texts; 2: a text outside the heap
     ColumnWork::ParallelFor(threads, [&](uint64_t thread) {
         ByteTexts& table = tables[thread].emplace(limit);
-        for (uint64_t piece = 0, runEnd = 0; piece < runEnd || runs.Next(piece, runEnd); ++piece) {
+        // Pieces are taken one at a time: one of a thread that lost its
+        // processor is all it holds up, the rest of its run going to the
+        // threads that end theirs. A run taken from another thread may lie
+        // below this thread's earlier pieces: its texts keep their least
+        // first positions then.
+        uint64_t broughtIn = 0, runStart = 0, highest = 0;
+        bool least = false;
+        for (uint64_t piece = 0, runEnd = 0; runs.Take(thread, piece, runEnd);) {
+            // A run's texts brought in at its start, by the thread that reads
+            // them, all at once rather than a page fault at a time.
+            if (piece < runStart || piece >= broughtIn) {
+                BringInRows(column, rows, pieceBegin(piece), pieceBegin(runEnd));
+                runStart = piece;
+                broughtIn = runEnd;
+            }
+            least = least || piece < highest;
+            highest = std::max(highest, piece);
             if (!uniqueOnly)
                 threadOf[piece] = static_cast<uint32_t>(thread);
             // Positions go in batches: a batch's texts read and hashed first
@@ -955,7 +976,8 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
                 }
                 for (unsigned b = 0; b < batch; ++b) {
                     const uint64_t i = begin + b;
-                    const uint32_t id = table.Find(hashes[b], bytes[b], lengths[b], heads[b], static_cast<uint32_t>(i));
+                    const uint32_t id =
+                        table.Find(hashes[b], bytes[b], lengths[b], heads[b], static_cast<uint32_t>(i), least);
                     if (id == kNoText) {
                         int none = 0;
                         stop.compare_exchange_strong(none, 1);
@@ -1054,6 +1076,8 @@ bool Texts(const Column& column, const VisibleRows& rows, const unsigned char* w
     ColumnWork::LargeVector<TextRecord> records(count);
     std::atomic<bool> broken{false};
     ColumnWork::ParallelRanges(count, gSizes.Piece, [&](uint64_t begin, uint64_t end) {
+        if (!uniqueOnly)
+            BringInRows(column, rows, begin, end);
         for (uint64_t k = begin; k < end; ++k) {
             const uint32_t i = uniqueOnly ? firsts[k] : static_cast<uint32_t>(k);
             const unsigned char* bytes = nullptr;

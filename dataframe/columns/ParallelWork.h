@@ -51,10 +51,14 @@ constexpr uint64_t kLongestRunRows = uint64_t(1) << 20;
 // an item of each other.
 // A thread takes the items of its runs by
 //   for (uint64_t i = 0, end = 0; i < end || runs.Next(i, end); ++i)
+// or, so that a thread that loses its processor holds up only the item it
+// is on, one item at a time by Take: the items of a run not begun yet are
+// taken by an idle thread once no run is left to hand out.
 class ItemRuns {
 public:
     ItemRuns(uint64_t count, uint64_t threads, uint64_t maxRun)
-        : m_Count(count), m_Share(std::max<uint64_t>(1, threads) * 4), m_MaxRun(std::max<uint64_t>(1, maxRun))
+        : m_Count(count), m_Share(std::max<uint64_t>(1, threads) * 4), m_MaxRun(std::max<uint64_t>(1, maxRun)),
+          m_Threads(std::max<uint64_t>(1, threads)), m_Runs(std::make_unique<Run[]>(m_Threads))
     {
     }
     // The next run, items [first, last); false once none is left.
@@ -72,10 +76,66 @@ public:
             }
         }
     }
+    // The next item of thread (below the threads given) and the end of the
+    // run it belongs to as it stands (other threads may take its later
+    // items): from the thread's own run, else from a new one, else from the
+    // back half of the run of another thread with the most items left.
+    // False once every item is taken. Items go up within a run; a run taken
+    // from another thread may lie below the thread's earlier items. At most
+    // 2^32 - 1 items.
+    bool Take(uint64_t thread, uint64_t& item, uint64_t& runEnd)
+    {
+        std::atomic<uint64_t>& mine = m_Runs[thread].Left;
+        uint64_t left = mine.load(std::memory_order_relaxed);
+        while (First(left) < Last(left))
+            if (mine.compare_exchange_weak(left, Pack(First(left) + 1, Last(left)), std::memory_order_relaxed)) {
+                item = First(left);
+                runEnd = Last(left);
+                return true;
+            }
+        uint64_t first, last;
+        if (Next(first, last)) {
+            mine.store(Pack(first + 1, last), std::memory_order_relaxed);
+            item = first;
+            runEnd = last;
+            return true;
+        }
+        for (;;) {
+            uint64_t most = 0, victim = 0, seen = 0;
+            for (uint64_t t = 0; t < m_Threads; ++t) {
+                const uint64_t other = m_Runs[t].Left.load(std::memory_order_relaxed);
+                if (t != thread && First(other) < Last(other) && Last(other) - First(other) > most) {
+                    most = Last(other) - First(other);
+                    victim = t;
+                    seen = other;
+                }
+            }
+            if (most == 0)
+                return false;
+            // The back half, the single item left included.
+            const uint64_t split = Last(seen) - (most + 1) / 2;
+            if (!m_Runs[victim].Left.compare_exchange_strong(seen, Pack(First(seen), split), std::memory_order_relaxed))
+                continue;
+            mine.store(Pack(split + 1, Last(seen)), std::memory_order_relaxed);
+            item = split;
+            runEnd = Last(seen);
+            return true;
+        }
+    }
 
 private:
-    const uint64_t m_Count, m_Share, m_MaxRun;
+    // A thread's run: the first item not taken in the high half, the end in
+    // the low, changed as one.
+    struct alignas(64) Run {
+        std::atomic<uint64_t> Left{0};
+    };
+    static uint64_t Pack(uint64_t first, uint64_t last) { return (first << 32) | last; }
+    static uint64_t First(uint64_t run) { return run >> 32; }
+    static uint64_t Last(uint64_t run) { return run & 0xFFFFFFFFu; }
+
+    const uint64_t m_Count, m_Share, m_MaxRun, m_Threads;
     std::atomic<uint64_t> m_Next{0};
+    std::unique_ptr<Run[]> m_Runs;
 };
 
 // Asks the kernel to back a fresh block with 2 MB pages before it is first

@@ -368,7 +368,7 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
     std::optional<TextVerdicts> shared;
     std::atomic<bool> making{false};
     std::atomic<TextVerdicts*> made{nullptr};
-    ColumnWork::ParallelFor(threads, [&](uint64_t) {
+    ColumnWork::ParallelFor(threads, [&](uint64_t thread) {
         if (!making.exchange(true)) {
             shared.emplace();
             made.store(&*shared, std::memory_order_release);
@@ -384,9 +384,20 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
         const uint64_t retryRows = 16 * stretch;
         bool remember = true;
         uint64_t known = 0, seen = 0, found = 0, directRows = 0;
-        for (uint64_t piece = 0, runEnd = 0; piece < runEnd || runs.Next(piece, runEnd); ++piece) {
+        // Pieces are taken one at a time: one of a thread that lost its
+        // processor is all it holds up, the rest of its run going to the
+        // threads that end theirs.
+        uint64_t broughtIn = 0, runStart = 0;
+        for (uint64_t piece = 0, runEnd = 0; runs.Take(thread, piece, runEnd);) {
             if (bad.load(std::memory_order_relaxed))
                 break;
+            // A run's texts brought in at its start by the thread that reads
+            // them, all at once rather than a page fault at a time.
+            if (piece < runStart || piece >= broughtIn) {
+                ColumnCells::BringInRows(cells, rows, piece * pieceRows, std::min(rows.Count, runEnd * pieceRows));
+                runStart = piece;
+                broughtIn = runEnd;
+            }
             if (!verdicts)
                 verdicts = made.load(std::memory_order_acquire);
             if (!remember && (directRows += pieceRows) >= retryRows) {

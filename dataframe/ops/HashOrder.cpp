@@ -950,6 +950,17 @@ int64_t ResultOf(const KeyAggregate& a, const KeyTotals& t, uint32_t k, uint64_t
     return t.Whole[k];
 }
 
+// A pause in a loop that watches memory another thread will write: the
+// processor's hint that it spins, so that it spends less on it.
+inline void SpinPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 // The groups of aggregates that add their cells in table order. The rows
 // come in chunks, taken in table order by whichever thread is free, each
 // thread gathering its chunks into a table of keys of its own; the keys
@@ -965,9 +976,10 @@ int64_t ResultOf(const KeyAggregate& a, const KeyTotals& t, uint32_t k, uint64_t
 // every row to one of several adders by its key would have them do.
 //
 // No thread waits for another one's work while it has any of its own to
-// do. On a busy machine any thread may lose its processor for a while: a
-// chunk whose gathering thread lost it is gathered again by a thread that
-// has nothing else to do, the first to end handing it on; while the
+// do, and one that has none watches for a while before it sleeps. On a
+// busy machine any thread may lose its processor for a while: a chunk
+// whose gathering thread lost it is gathered again by a thread that has
+// nothing else to do, the first to end handing it on; while the
 // adding thread is away, the others go on gathering until the bound of
 // handed rows. The rows handed and not yet added are bounded, so the
 // memory is the keys, their totals and those rows, whatever the table's
@@ -1228,6 +1240,18 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
                 if (!worked)
                     worked = gatherAgain(w, scratch);
                 if (!worked) {
+                    // What it waits for, a chunk handed on or added, is
+                    // mostly some hundred microseconds of work away: it is
+                    // watched for that long first, on this processor. A
+                    // thread that sleeps at once gives its processor to
+                    // whatever else runs there, and on a busy machine waits
+                    // out that one's turn before it runs again.
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+                    while (events.load(std::memory_order_relaxed) == seen && !failed.load(std::memory_order_relaxed) &&
+                           std::chrono::steady_clock::now() < until)
+                        SpinPause();
+                    if (events.load() != seen)
+                        continue;
                     sleepers.fetch_add(1);
                     {
                         std::unique_lock<std::mutex> hold(waiting);

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -166,6 +169,63 @@ TEST(ColumnWorkItemRuns, ThreadsRacingTakeEveryItemOnceInAscendingRunsThatShorte
         EXPECT_EQ(expectedFirst, c.count);
         if (c.count > 0)
             EXPECT_EQ(lastRun, 1u);
+    }
+}
+
+// Items taken one at a time: threads racing take every item once, and a
+// thread that stops after its first item (as one that lost its processor
+// does) holds up only that one: the others take the rest of its run, which
+// was the first quarter of its share, and end without it.
+TEST(ColumnWorkItemRuns, ItemsTakenOneAtATimeLeaveAStoppedThreadOnlyItsCurrentOne)
+{
+    struct Case {
+        uint64_t count, threads, maxRun;
+    };
+    for (const Case& c : {Case{0, 4, 8}, Case{1, 4, 8}, Case{1000, 4, 64}, Case{6104, 8, 128}, Case{5000, 3, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " items, " << c.threads << " threads, runs of " << c.maxRun);
+        ColumnWork::ItemRuns runs(c.count, c.threads, c.maxRun);
+        std::vector<std::vector<uint64_t>> taken(c.threads);
+        std::mutex lock;
+        std::condition_variable changed;
+        bool firstTaken = false;
+        uint64_t ended = 0;
+        std::vector<std::thread> threads;
+        for (uint64_t t = 0; t < c.threads; ++t)
+            threads.emplace_back([&, t] {
+                uint64_t item = 0, runEnd = 0;
+                if (t == 0) {
+                    if (runs.Take(t, item, runEnd)) {
+                        taken[t].push_back(item);
+                        EXPECT_GT(runEnd, item);
+                    }
+                    std::unique_lock<std::mutex> hold(lock);
+                    firstTaken = true;
+                    changed.notify_all();
+                    // Stopped until the others have ended.
+                    EXPECT_TRUE(changed.wait_for(hold, std::chrono::seconds(120), [&] { return ended == c.threads - 1; }));
+                } else {
+                    std::unique_lock<std::mutex> hold(lock);
+                    EXPECT_TRUE(changed.wait_for(hold, std::chrono::seconds(120), [&] { return firstTaken; }));
+                }
+                while (runs.Take(t, item, runEnd)) {
+                    EXPECT_LT(item, runEnd);
+                    EXPECT_LE(runEnd, c.count);
+                    taken[t].push_back(item);
+                }
+                std::lock_guard<std::mutex> hold(lock);
+                ++ended;
+                changed.notify_all();
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        std::vector<unsigned> times(c.count, 0);
+        for (const std::vector<uint64_t>& mine : taken)
+            for (const uint64_t item : mine) {
+                ASSERT_LT(item, c.count);
+                ++times[item];
+            }
+        EXPECT_EQ(std::count(times.begin(), times.end(), 1u), static_cast<std::ptrdiff_t>(c.count));
+        EXPECT_EQ(taken[0].size(), std::min<uint64_t>(c.count, 1));
     }
 }
 

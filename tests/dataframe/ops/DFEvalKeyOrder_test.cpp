@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -649,6 +650,23 @@ TEST(DFEvalKeyOrder, OrderedSumsTakeKeysUpToTheLimitOverAllShares)
     }
 }
 
+// A key column of numbers and a double column's sum over cells in memory.
+EvalCore::KeyColumn NumberKey(int32_t base, const void* cells)
+{
+    EvalCore::KeyColumn key;
+    key.Base = base;
+    key.Cells = static_cast<const unsigned char*>(cells);
+    return key;
+}
+EvalCore::KeyAggregate DoubleSum(const double* cells)
+{
+    EvalCore::KeyAggregate sum;
+    sum.What = EvalCore::KeyAggregate::Kind::Sum;
+    sum.Base = BaseBigFloat;
+    sum.Cells = reinterpret_cast<const unsigned char*>(cells);
+    return sum;
+}
+
 // The grouping that adds in table order hands each row's key on in 2 bytes
 // while there are at most 65,536 keys and in 4 past that: on 530,000 rows
 // whose first 66,000 each bring a key of their own, the first chunks have
@@ -671,13 +689,8 @@ TEST(DFEvalKeyOrder, OrderedSumsAddInTableOrderWithKeysInTwoOrFourBytes)
             cells[r] = std::ldexp(double(random() % 1000003) - 500000.0, int(random() % 41) - 20);
             expected[key] += cells[r];
         }
-        EvalCore::KeyColumn key;
-        key.Base = BaseInt;
-        key.Cells = reinterpret_cast<const unsigned char*>(keyCells.data());
-        EvalCore::KeyAggregate sum;
-        sum.What = EvalCore::KeyAggregate::Kind::Sum;
-        sum.Base = BaseBigFloat;
-        sum.Cells = reinterpret_cast<const unsigned char*>(cells.data());
+        const EvalCore::KeyColumn key = NumberKey(BaseInt, keyCells.data());
+        const EvalCore::KeyAggregate sum = DoubleSum(cells.data());
         for (unsigned threads : {1u, 3u, 8u}) {
             const std::string label = std::to_string(distinct) + " keys, " + std::to_string(threads) + " threads";
             std::vector<uint32_t> firstRows;
@@ -690,6 +703,76 @@ TEST(DFEvalKeyOrder, OrderedSumsAddInTableOrderWithKeysInTwoOrFourBytes)
                 // The groups in key order, each key's first row its number.
                 ASSERT_EQ(keyCells[firstRows[g]], static_cast<int32_t>(g) - 1000) << label << ", group " << g;
                 ASSERT_EQ(results[0][g], std::bit_cast<int64_t>(expected[firstRows[g]])) << label << ", group " << g;
+            }
+        }
+    }
+}
+
+// A double's sum and mean added in table order give, on 1, 2, 8 and 16
+// threads, what a plain loop over the rows gives, bit for bit: values of
+// magnitudes far apart (2^53 and units of either sign, nulls among them),
+// whose totals change with the order they are added in, over enough rows
+// for many chunks on every thread, with keys of 2 and of 4 bytes.
+TEST(DFEvalKeyOrder, DoubleSumsAndMeansAreThePlainRowOrderLoopsOnAnyThreadCount)
+{
+    const double kNull = std::bit_cast<double>(_null_value_bigfloat_bits);
+    for (const auto& [rows, distinct] : std::vector<std::pair<uint32_t, uint32_t>>{{400000, 7}, {600000, 70000}}) {
+        std::mt19937_64 random(rows + distinct);
+        std::vector<int64_t> keyCells(rows);
+        std::vector<double> cells(rows);
+        for (uint32_t r = 0; r < rows; ++r) {
+            // Every key met, one every eighth row, the others at random.
+            const uint64_t k = r % 8 == 0 && r / 8 < distinct ? uint64_t(r / 8) * 7919 % distinct : random() % distinct;
+            keyCells[r] = static_cast<int64_t>(k) * 1000003 - 7;
+            const uint64_t pick = random() % 16;
+            const double unit = double(random() % 1000) / 7.0;
+            cells[r] = pick == 0   ? kNull
+                       : pick < 4  ? std::ldexp(pick % 2 ? 1.0 : -1.0, 53)
+                                   : (pick % 2 ? unit : -unit);
+        }
+        // The definition, by key: the rows added one after another.
+        std::map<int64_t, std::pair<double, int64_t>> plain;
+        std::map<int64_t, double> reversed;
+        // A key whose rows are all null has its group too.
+        for (uint32_t r = 0; r < rows; ++r) {
+            auto& [sum, count] = plain[keyCells[r]];
+            if (std::bit_cast<uint64_t>(cells[r]) != _null_value_bigfloat_bits) {
+                sum += cells[r];
+                ++count;
+            }
+        }
+        for (uint32_t r = rows; r-- > 0;)
+            if (std::bit_cast<uint64_t>(cells[r]) != _null_value_bigfloat_bits)
+                reversed[keyCells[r]] += cells[r];
+        // The fixture tells the orders apart: some group's total differs
+        // when its rows are added from the last.
+        size_t differing = 0;
+        for (const auto& [key, total] : plain)
+            differing += std::bit_cast<uint64_t>(total.first) != std::bit_cast<uint64_t>(reversed[key]);
+        ASSERT_GT(differing, 0u) << distinct << " keys";
+        ASSERT_EQ(plain.size(), distinct);
+
+        const EvalCore::KeyColumn key = NumberKey(BaseBigInt, keyCells.data());
+        const EvalCore::KeyAggregate sum = DoubleSum(cells.data());
+        EvalCore::KeyAggregate mean = sum;
+        mean.What = EvalCore::KeyAggregate::Kind::Mean;
+        for (unsigned threads : {1u, 2u, 8u, 16u}) {
+            const std::string label = std::to_string(distinct) + " keys, " + std::to_string(threads) + " threads";
+            std::vector<uint32_t> firstRows;
+            std::vector<std::vector<int64_t>> results;
+            std::vector<uint64_t> overflowed;
+            ASSERT_TRUE(EvalCore::HashGroups({key}, {sum, mean}, rows, threads, firstRows, results, overflowed)) << label;
+            ASSERT_EQ(firstRows.size(), distinct) << label;
+            ASSERT_EQ(results.size(), 2u) << label;
+            // The groups in key order, as the map holds them.
+            size_t g = 0;
+            for (const auto& [k, total] : plain) {
+                ASSERT_EQ(keyCells[firstRows[g]], k) << label << ", group " << g;
+                ASSERT_EQ(results[0][g], std::bit_cast<int64_t>(total.first)) << label << ", sum of group " << g;
+                const double mean = total.second ? total.first / static_cast<double>(total.second) : kNull;
+                ASSERT_EQ(results[1][g], std::bit_cast<int64_t>(mean))
+                    << label << ", mean of group " << g;
+                ++g;
             }
         }
     }
