@@ -172,6 +172,12 @@ bool InputApplyKey(InputStateData& in, InputFrameChanges& changed)
     return true;
 }
 
+// Two pixels or more apart along either axis.
+bool InputMovedFrom(const glm::dvec2& from, const glm::dvec2& to)
+{
+    return std::fabs(to.x - from.x) >= 2.0 || std::fabs(to.y - from.y) >= 2.0;
+}
+
 void InputApplyButton(InputStateData& in, const UIInputEvent& e, InputFrameChanges& changed)
 {
     if (bool* down = InputButtonFlag(in, e.code)) {
@@ -181,16 +187,17 @@ void InputApplyButton(InputStateData& in, const UIInputEvent& e, InputFrameChang
     }
     if (e.action != UIKeyRelease)
         return;
-    // Two releases close in time make a double click only where the mouse
-    // did not move between them (the same rule that forgets one): a click on
-    // another cell right after a click is a new click.
+    // Two releases close in time make a double click only where the pointer
+    // stayed from the first release to the second: a click on another cell
+    // right after a click is a new click, and a press, a drag and a release
+    // are a drag, wherever it ends.
     const int64_t sincePrevious = e.timeNs - in.lastReleaseNs;
-    const glm::dvec2 moved = in.mousePos - in.lastReleasePos;
     if (in.lastReleaseNs != 0 && sincePrevious > kInputDoubleClickMinNs && sincePrevious < kInputDoubleClickMaxNs &&
-        std::fabs(moved.x + moved.y) < 2.0)
+        !in.movedSinceRelease && !InputMovedFrom(in.lastReleasePos, in.mousePos))
         in.doubleClicked = true;
     in.lastReleaseNs = e.timeNs;
     in.lastReleasePos = in.mousePos;
+    in.movedSinceRelease = false;
 }
 
 // Applies queued events from the front until one would change what this
@@ -227,6 +234,8 @@ void InputApplyQueued(InputStateData& in, InputFrameChanges& changed)
             if (changed.anyButton)
                 return;
             in.mousePos = event.pos;
+            if (InputMovedFrom(in.lastReleasePos, event.pathMin) || InputMovedFrom(in.lastReleasePos, event.pathMax))
+                in.movedSinceRelease = true;
             break;
         case UIInputEvent::Kind::Wheel: in.wheel += static_cast<float>(event.pos.y); break;
         }
