@@ -138,11 +138,13 @@ std::vector<WildFragment> WildFragments(const WildPiece& piece)
 }
 
 // The first start at or after `from` where the piece matches text[0, n), or
-// kNoPlace. Short searches try each start. A longer piece is found through
-// its longest run without "?", searched in linear time (memmem), each place
-// of it checked against the other runs; when those checks have cost a few
-// times the text (a text of near misses), the automaton takes over from
-// there, so the worst case is the automaton's.
+// kNoPlace. Short searches try each start. A longer piece is a few runs
+// without "?" at fixed offsets: each run's next place is searched in linear
+// time (memmem) and kept, and the start moves to the farthest place a run
+// asks for until every run agrees, so each run's search only goes forward.
+// A run found nowhere ends the search at once. When the searches have cost
+// a few times the text (a text of near misses), the automaton takes over
+// from there, so the worst case is the automaton's.
 size_t WildFindPiece(const WildPiece& piece, const unsigned char* text, size_t from, size_t n)
 {
     if (n - from < piece.bytes)
@@ -154,37 +156,38 @@ size_t WildFindPiece(const WildPiece& piece, const unsigned char* text, size_t f
                 return s;
         return kNoPlace;
     }
-    const std::vector<WildFragment> fragments = WildFragments(piece);
+    std::vector<WildFragment> fragments = WildFragments(piece);
     if (fragments.empty())
         return from; // question marks only: any place with room for them
-    const WildFragment& anchor = *std::max_element(
-        fragments.begin(), fragments.end(),
-        [](const WildFragment& a, const WildFragment& b) { return a.bytes.size() < b.bytes.size(); });
+    // The longest runs first: they are the rarest, and move the start farthest.
+    std::stable_sort(fragments.begin(), fragments.end(), [](const WildFragment& a, const WildFragment& b) {
+        return a.bytes.size() > b.bytes.size();
+    });
+    std::vector<size_t> found(fragments.size(), kNoPlace);
     const size_t budget = 4 * (n - from) + piece.bytes;
     size_t spent = 0;
     for (size_t s = from; s <= last;) {
-        const unsigned char* hay = text + s + anchor.offset;
-        const size_t room = last - s + anchor.bytes.size();
-        const void* hit = memmem(hay, room, anchor.bytes.data(), anchor.bytes.size());
-        if (!hit)
-            return kNoPlace;
-        s += static_cast<size_t>(static_cast<const unsigned char*>(hit) - hay);
-        bool all = true;
-        for (const WildFragment& fragment : fragments) {
-            if (&fragment == &anchor)
-                continue;
-            spent += fragment.bytes.size();
-            if (std::memcmp(text + s + fragment.offset, fragment.bytes.data(), fragment.bytes.size()) != 0) {
-                all = false;
-                break;
+        bool agreed = true;
+        for (size_t k = 0; k < fragments.size() && agreed; ++k) {
+            const WildFragment& fragment = fragments[k];
+            const size_t need = s + fragment.offset;
+            if (found[k] == kNoPlace || found[k] < need) {
+                spent += fragment.bytes.size();
+                const void* hit = memmem(text + need, last + fragment.offset + fragment.bytes.size() - need,
+                                         fragment.bytes.data(), fragment.bytes.size());
+                if (!hit)
+                    return kNoPlace;
+                found[k] = static_cast<size_t>(static_cast<const unsigned char*>(hit) - text);
+            }
+            if (found[k] > need) {
+                s = found[k] - fragment.offset;
+                agreed = false;
             }
         }
-        if (all)
+        if (agreed)
             return s;
-        spent += anchor.bytes.size();
         if (spent > budget)
-            return WildAutomatonFind(piece, text, s + 1, n);
-        ++s;
+            return WildAutomatonFind(piece, text, s, n);
     }
     return kNoPlace;
 }

@@ -210,8 +210,8 @@ TEST(FradEvalWildcard, AgreesWithAPlainReferenceOnRandomPatterns)
 
 // Pieces between stars of the lengths users met, over a long text, each
 // answered by the linear search: a long plain piece found near the end, one
-// missing, a run of question marks, and a piece of one letter before a "?"
-// in a text of that letter (the near misses hand over to the automaton).
+// missing, runs of question marks, and pieces with a "?" among their
+// letters; then a text of near misses.
 TEST(FradEvalWildcard, LongPiecesOverALongTextAgreeWithTheReference)
 {
     std::string text(300000, 'a');
@@ -238,6 +238,18 @@ TEST(FradEvalWildcard, LongPiecesOverALongTextAgreeWithTheReference)
         EXPECT_EQ(FRADEVAL::WildcardMatch(c.pattern.c_str(), text.c_str()), c.matches);
         if (c.pattern.size() < 120)
             EXPECT_EQ(ReferenceWildcard(c.pattern, text), c.matches) << "the reference agrees";
+    }
+    // A text of near misses: both runs of "abababab?abababab" are found at every
+    // other byte but never together, so the search hands over to the
+    // automaton, which must find the one place planted late, or none.
+    std::string alternating;
+    for (int i = 0; i < 150000; ++i)
+        alternating += "ab";
+    std::string planted = alternating;
+    planted.replace(280000, 17, "ababababcabababab");
+    for (const auto& [hay, matches] : {std::pair<const std::string&, bool>{alternating, false}, {planted, true}}) {
+        EXPECT_EQ(FRADEVAL::WildcardMatch("*abababab?abababab*", hay.c_str()), matches);
+        EXPECT_EQ(ReferenceWildcard("*abababab?abababab*", hay), matches) << "the reference agrees";
     }
 }
 
