@@ -902,16 +902,27 @@ struct PlainEdit {
             caret = static_cast<size_t>(std::clamp<long>(static_cast<long>(caret) + by, 0, long(text.size())));
         all = false;
     }
-    void Home() { caret = 0, all = false; }
-    void End() { caret = text.size(), all = false; }
+    // Home and End: the first and the last position of the caret's line.
+    void Home()
+    {
+        const size_t brk = caret == 0 ? std::string::npos : text.rfind('\n', caret - 1);
+        caret = brk == std::string::npos ? 0 : brk + 1;
+        all = false;
+    }
+    void End()
+    {
+        caret = std::min(text.size(), text.find('\n', caret));
+        all = false;
+    }
     void SelectAll() { caret = text.size(), all = true; }
 };
 
-std::string RandomWords(std::mt19937& random, size_t bytes)
+// Words and blanks; with `lines`, a line break about every 3,000 bytes.
+std::string RandomWords(std::mt19937& random, size_t bytes, bool lines = false)
 {
     std::string text(bytes, ' ');
     for (char& c : text)
-        c = random() % 6 == 0 ? ' ' : static_cast<char>('a' + random() % 26);
+        c = lines && random() % 3000 == 0 ? '\n' : random() % 6 == 0 ? ' ' : static_cast<char>('a' + random() % 26);
     return text;
 }
 
@@ -919,8 +930,8 @@ std::string RandomWords(std::mt19937& random, size_t bytes)
 
 // The editor of a 200 KB cell edits the whole text exactly as the same keys
 // edit a plain string, wherever the piece it holds lies: typing, Backspace,
-// Delete, the arrows, Home, End, Select All, copy and paste, and clicks
-// within the piece. Sequences found to go wrong come first, then random
+// Delete, Left and Right, Home and End (to the ends of the caret's line),
+// Select All, copy and paste, and clicks within the piece. Sequences found to go wrong come first, then random
 // ones from a fixed seed.
 class LongCellModelTest : public LongCellInputTest {
 protected:
@@ -1021,6 +1032,8 @@ protected:
             ASSERT_TRUE(Blocks::ActiveValue() == model.text) << "after step " << i << ":" << trace;
             if (!model.all)
                 ExpectPieceAtModelCaret(model, "after step " + std::to_string(i) + ":" + trace);
+            if (HasFatalFailure())
+                return;
         }
         Press(GLFW_KEY_ENTER);
         EXPECT_TRUE(tiles->GetCellValue("Sheet1", 0, 0) == model.text) << "stored as edited";
@@ -1076,8 +1089,8 @@ TEST_F(LongCellModelTest, RandomKeySequencesEditTheWholeText)
             case 2: step = {Step::Type, static_cast<char>(pick(4) == 0 ? ' ' : 'a' + pick(26))}; break;
             case 3: step = {Step::Backspace}; break;
             case 4: step = {Step::Delete}; break;
-            case 5: step = {Step::Left, 0, 1 + pick(pick(3) == 0 ? 600 : 8)}; break;
-            case 6: step = {Step::Right, 0, 1 + pick(pick(3) == 0 ? 600 : 8)}; break;
+            case 5: step = {Step::Left, 0, 1 + pick(pick(4) == 0 ? 300 : 8)}; break;
+            case 6: step = {Step::Right, 0, 1 + pick(pick(4) == 0 ? 300 : 8)}; break;
             case 7: step = {Step::Home}; break;
             case 8: step = {Step::End}; break;
             case 9: step = {Step::SelectAll}; break;
@@ -1089,7 +1102,8 @@ TEST_F(LongCellModelTest, RandomKeySequencesEditTheWholeText)
             }
             steps.push_back(step);
         }
-        Run(RandomWords(random, 200000), steps);
+        // Half of the texts hold lines: Home and End stop at their breaks.
+        Run(RandomWords(random, 200000, sequence % 2 == 1), steps);
         if (HasFatalFailure())
             return;
     }
