@@ -82,6 +82,7 @@ struct InputFrameChanges {
     // a click ends it.
     bool typing = false;
     bool typedKeyReleased = false; // the key pressed last in the typing was let go
+    bool moved = false;            // a cursor event moved the pointer
 };
 
 bool InputIsShift(int key) { return key == GLFW_KEY_LEFT_SHIFT || key == GLFW_KEY_RIGHT_SHIFT; }
@@ -227,12 +228,19 @@ void InputApplyQueued(InputStateData& in, InputFrameChanges& changed)
             if ((event.code >= 0 && event.code < 3 && changed.buttons[event.code]) || changed.keyApplied ||
                 changed.character)
                 return;
+            // A drag's last moves are seen with the button still held: its
+            // release waits for the next frame, so what follows the drag
+            // (a knob, a selected block) ends where the pointer let go.
+            if (event.action == UIKeyRelease && changed.moved)
+                if (const bool* down = InputButtonFlag(in, event.code); down && *down)
+                    return;
             InputApplyButton(in, event, changed);
             break;
         case UIInputEvent::Kind::Cursor:
             // The click of this frame is seen where it happened.
             if (changed.anyButton)
                 return;
+            changed.moved = changed.moved || event.pos != in.mousePos;
             in.mousePos = event.pos;
             if (InputMovedFrom(in.lastReleasePos, event.pathMin) || InputMovedFrom(in.lastReleasePos, event.pathMax))
                 in.movedSinceRelease = true;

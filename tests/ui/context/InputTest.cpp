@@ -510,13 +510,20 @@ TEST(UiInput, AClickIsSeenWhereItHappened)
     EXPECT_TRUE(DragStart());
     EXPECT_EQ(GetMousePos(), glm::vec2(10, 20));
     ui.Frame();
-    EXPECT_TRUE(MouseRelease()) << "the release follows the moves before it";
+    // The drag's last moves are seen with the button held, so what follows
+    // the drag ends where the pointer let go; the release comes next.
+    EXPECT_TRUE(MouseDown()) << "the moves before the release are seen held";
+    EXPECT_FALSE(MouseRelease());
     EXPECT_EQ(GetMousePos(), glm::vec2(70, 80));
     EXPECT_EQ(GetMouseDelta(), glm::vec2(60, 60));
+    ui.Frame();
+    EXPECT_TRUE(MouseRelease()) << "the release follows the moves before it";
+    EXPECT_EQ(GetMousePos(), glm::vec2(70, 80)) << "where it happened";
     ui.Frame();
     EXPECT_EQ(UILibIS->leftState, 0);
     EXPECT_EQ(GetMousePos(), glm::vec2(90, 95));
     EXPECT_FALSE(UIInputPending());
+    EXPECT_FALSE(DoubleClicked());
 }
 
 TEST(UiInput, ConsumedKeyIsForgottenAndTheKeysQueuedBehindItStay)
