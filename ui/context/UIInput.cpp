@@ -82,7 +82,7 @@ struct InputFrameChanges {
     // a click ends it.
     bool typing = false;
     bool typedKeyReleased = false; // the key pressed last in the typing was let go
-    bool moved = false;            // a cursor event moved the pointer
+    bool moved = false;            // a cursor event moved the pointer 2 pixels or more
 };
 
 bool InputIsShift(int key) { return key == GLFW_KEY_LEFT_SHIFT || key == GLFW_KEY_RIGHT_SHIFT; }
@@ -230,7 +230,8 @@ void InputApplyQueued(InputStateData& in, InputFrameChanges& changed)
                 return;
             // A drag's last moves are seen with the button still held: its
             // release waits for the next frame, so what follows the drag
-            // (a knob, a selected block) ends where the pointer let go.
+            // (a knob, a selected block) ends where the pointer let go. A
+            // click's jitter of a pixel is no drag.
             if (event.action == UIKeyRelease && changed.moved)
                 if (const bool* down = InputButtonFlag(in, event.code); down && *down)
                     return;
@@ -240,7 +241,8 @@ void InputApplyQueued(InputStateData& in, InputFrameChanges& changed)
             // The click of this frame is seen where it happened.
             if (changed.anyButton)
                 return;
-            changed.moved = changed.moved || event.pos != in.mousePos;
+            if (InputMovedFrom(in.mousePos, event.pathMin) || InputMovedFrom(in.mousePos, event.pathMax))
+                changed.moved = true;
             in.mousePos = event.pos;
             if (InputMovedFrom(in.lastReleasePos, event.pathMin) || InputMovedFrom(in.lastReleasePos, event.pathMax))
                 in.movedSinceRelease = true;
