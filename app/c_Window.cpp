@@ -260,6 +260,7 @@ void Window::RenderingLoop(WindowBase& target) const
     glfwSetWindowCloseCallback(window, WindowCloseEvent);
     glfwSetMouseButtonCallback(window, MouseEvent);
     glfwSetCursorPosCallback(window, MouseMoveEvent);
+    glfwSetCursorEnterCallback(window, CursorEnterEvent);
     glfwSetKeyCallback(window, KeyEvent);
     glfwSetCharCallback(window, CharEvent);
     glfwSetScrollCallback(window, ScrollEvent);
@@ -377,12 +378,16 @@ void Window::MouseEvent(GLFWwindow* window, int button, int action, int mods)
     WindowBase* target = Target(window);
     if (!target)
         return;
-    // A press acts where it lands, also when no pointer move told us the
-    // pointer went there (it moved while another window held it, or the
-    // window came up under it).
-    double x = 0.0, y = 0.0;
-    glfwGetCursorPos(window, &x, &y);
-    UILib::UIRecordCursorPos(x, y);
+    // A press acts where it lands: where the moves queued before it left
+    // the pointer (events are handled late when a frame is slow, and the
+    // pointer has gone on since). Only when no move told us where the
+    // pointer is (the window came up under it, or it came back while
+    // another window held it) is the window asked.
+    if (!UILib::UICursorKnown()) {
+        double x = 0.0, y = 0.0;
+        glfwGetCursorPos(window, &x, &y);
+        UILib::UIRecordCursorPos(x, y);
+    }
     UILib::UIRecordMouseButton(button, action == GLFW_PRESS);
     if (action == GLFW_RELEASE && (target->closeState == 1 || target->closeState == 2))
         target->NudgeExitDialog();
@@ -391,6 +396,13 @@ void Window::MouseEvent(GLFWwindow* window, int button, int action, int mods)
 }
 
 void Window::MouseMoveEvent(GLFWwindow* window, double x, double y) { UILib::UIRecordCursorPos(x, y); }
+
+void Window::CursorEnterEvent(GLFWwindow* window, int entered)
+{
+    // An entry comes with the pointer's place; a leave forgets it.
+    if (!entered)
+        UILib::UIRecordCursorLeft();
+}
 
 void Window::KeyEvent(GLFWwindow* window, int key, int scancode, int action, int mods)
 {

@@ -98,6 +98,7 @@ public:
     static void WindowCloseEvent(GLFWwindow* window);
     static void MouseEvent(GLFWwindow* window, int button, int action, int mods);
     static void MouseMoveEvent(GLFWwindow* window, double x, double y);
+    static void CursorEnterEvent(GLFWwindow* window, int entered);
     static void KeyEvent(GLFWwindow* window, int key, int scancode, int action, int mods);
     static void CharEvent(GLFWwindow* window, unsigned int codepoint);
     static void ScrollEvent(GLFWwindow* window, double x, double y);

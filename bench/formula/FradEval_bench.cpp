@@ -177,8 +177,21 @@ void BM_WildcardLongPiece(benchmark::State& state)
     state.counters["piece"] = double(state.range(0) + 1);
 }
 
+// A piece of question marks only between stars, as long as the argument.
+void BM_WildcardQuestionMarks(benchmark::State& state)
+{
+    const std::string& text = WildcardText();
+    const std::string pattern = "*" + std::string(size_t(state.range(0)), '?') + "*";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FRADEVAL::WildcardMatch(pattern.c_str(), text.c_str()));
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
+}
+
 BENCHMARK(BM_WildcardPlainPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WildcardLongPiece)->Arg(8)->Arg(63)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WildcardLongPiece)
+    ->Arg(8)->Arg(63)->Arg(200)->Arg(1000)->Arg(32768)->Arg(500000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WildcardQuestionMarks)->Arg(300000)->Unit(benchmark::kMillisecond);
 
 FRADEVAL_BENCH_SET(int, 10000000)
 FRADEVAL_BENCH_SET(float, 10000000)

@@ -182,7 +182,12 @@ void CDR_Dashboard::DrawDashboard()
         UILib::UIDrawBBOutline(PaneRect(Dash->SelectedPane), kSelectionColor, 2.0f + data.BorderSize);
     if (Dash->HoverPane >= 0) {
         const ImRect r = PaneRect(Dash->HoverPane);
-        DrawIcons(Dash->HoverPane, r, glm::vec2((r.Min.x + r.Max.x) / 2.0f, (r.Min.y + r.Max.y) / 2.0f), 1.0f);
+        // A widget's controls take the pointer over its pane: no layout
+        // icons lie over its knob or list, so a press there is the widget's
+        // alone (the pane's menu offers the splits and its settings).
+        const DPaneNode& hovered = panes[Dash->HoverPane];
+        if (!(hovered.Card && hovered.IconIndex == DPaneNode::WidgetCode))
+            DrawIcons(Dash->HoverPane, r, glm::vec2((r.Min.x + r.Max.x) / 2.0f, (r.Min.y + r.Max.y) / 2.0f), 1.0f);
         UILib::UIDashRectAni(ImRect(r.Min.x - PaneX, r.Min.y - PaneY, r.Max.x - PaneX, r.Max.y - PaneY),
                              HighlightColor, 2.0f + data.BorderSize, 4.0f, 4.0f);
         Animating = true;

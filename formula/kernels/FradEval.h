@@ -99,8 +99,10 @@ inline double FloatToDouble(float value)
 // byte, "*" any run, "~" quotes a following "*", "?" or "~" (before any other
 // byte, or at the end, it is a plain "~"). A star that is not the pattern's
 // last byte needs at least one more text byte, so "a**" does not match "a"
-// but matches "ab". Time grows with pattern length plus text length (times
-// a piece's length over 64 for pieces between stars longer than that).
+// but matches "ab". Time grows with pattern length plus text length: each
+// piece between stars is searched through its runs without "?", each run
+// in linear time (only a text of near misses to a piece costs up to the
+// text's length times the piece's over 64).
 bool WildcardMatch(const char* pattern, const char* text);
 
 // The 256 keys of case-blind containment: two bytes match when their keys

@@ -7,10 +7,12 @@
 #include "core/basics/VectorTools.h"
 #include "core/system/ch_Tools.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace FRADEVAL {
@@ -78,21 +80,11 @@ bool WildPieceMatchesAt(const WildPiece& piece, const unsigned char* text)
 
 constexpr size_t kNoPlace = static_cast<size_t>(-1);
 
-// The first start at or after `from` where the piece matches text[0, n), or
-// kNoPlace. Short searches try each start; longer ones run the piece as a
-// bit-parallel automaton (one state bit per piece byte), so the time grows
-// with the text, not with text times piece.
-size_t WildFindPiece(const WildPiece& piece, const unsigned char* text, size_t from, size_t n)
+// The bit-parallel search: one state bit per piece byte, each text byte one
+// pass over the piece's words, so the time is the text's length times the
+// piece's over 64 whatever the bytes are.
+size_t WildAutomatonFind(const WildPiece& piece, const unsigned char* text, size_t from, size_t n)
 {
-    if (n - from < piece.bytes)
-        return kNoPlace;
-    const size_t last = n - piece.bytes;
-    if (piece.bytes * (n - from) <= 2048) {
-        for (size_t s = from; s <= last; ++s)
-            if (WildPieceMatchesAt(piece, text + s))
-                return s;
-        return kNoPlace;
-    }
     const size_t words = (piece.bytes + 63) / 64;
     std::vector<uint64_t> masks(256 * words, 0), any(words, 0), state(words, 0);
     size_t i = 0;
@@ -114,6 +106,88 @@ size_t WildFindPiece(const WildPiece& piece, const unsigned char* text, size_t f
         }
         if (state[top] & done)
             return j + 1 - piece.bytes;
+    }
+    return kNoPlace;
+}
+
+// A run of a piece without "?": its bytes (quotes resolved) and the number
+// of piece bytes before it.
+struct WildFragment {
+    size_t offset;
+    std::string bytes;
+};
+
+std::vector<WildFragment> WildFragments(const WildPiece& piece)
+{
+    std::vector<WildFragment> fragments;
+    size_t at = 0;
+    bool open = false;
+    for (const char* p = piece.begin; p < piece.end; ++at) {
+        const WildToken token = WildTokenAt(p);
+        p += token.width;
+        if (token.any) {
+            open = false;
+            continue;
+        }
+        if (!open)
+            fragments.push_back({at, std::string()});
+        fragments.back().bytes.push_back(static_cast<char>(token.byte));
+        open = true;
+    }
+    return fragments;
+}
+
+// The first start at or after `from` where the piece matches text[0, n), or
+// kNoPlace. Short searches try each start. A longer piece is a few runs
+// without "?" at fixed offsets: each run's next place is searched in linear
+// time (memmem) and kept, and the start moves to the farthest place a run
+// asks for until every run agrees, so each run's search only goes forward.
+// A run found nowhere ends the search at once. When the searches have cost
+// a few times the text (a text of near misses), the automaton takes over
+// from there, so the worst case is the automaton's.
+size_t WildFindPiece(const WildPiece& piece, const unsigned char* text, size_t from, size_t n)
+{
+    if (n - from < piece.bytes)
+        return kNoPlace;
+    const size_t last = n - piece.bytes;
+    if (piece.bytes * (n - from) <= 2048) {
+        for (size_t s = from; s <= last; ++s)
+            if (WildPieceMatchesAt(piece, text + s))
+                return s;
+        return kNoPlace;
+    }
+    std::vector<WildFragment> fragments = WildFragments(piece);
+    if (fragments.empty())
+        return from; // question marks only: any place with room for them
+    // The longest runs first: they are the rarest, and move the start farthest.
+    std::stable_sort(fragments.begin(), fragments.end(), [](const WildFragment& a, const WildFragment& b) {
+        return a.bytes.size() > b.bytes.size();
+    });
+    std::vector<size_t> found(fragments.size(), kNoPlace);
+    const size_t budget = 4 * (n - from) + piece.bytes;
+    size_t spent = 0;
+    for (size_t s = from; s <= last;) {
+        bool agreed = true;
+        for (size_t k = 0; k < fragments.size() && agreed; ++k) {
+            const WildFragment& fragment = fragments[k];
+            const size_t need = s + fragment.offset;
+            if (found[k] == kNoPlace || found[k] < need) {
+                spent += fragment.bytes.size();
+                const void* hit = memmem(text + need, last + fragment.offset + fragment.bytes.size() - need,
+                                         fragment.bytes.data(), fragment.bytes.size());
+                if (!hit)
+                    return kNoPlace;
+                found[k] = static_cast<size_t>(static_cast<const unsigned char*>(hit) - text);
+            }
+            if (found[k] > need) {
+                s = found[k] - fragment.offset;
+                agreed = false;
+            }
+        }
+        if (agreed)
+            return s;
+        if (spent > budget)
+            return WildAutomatonFind(piece, text, s, n);
     }
     return kNoPlace;
 }

@@ -366,23 +366,75 @@ void CellInput::WriteWindowBack(const std::string& typed)
     m_windowText = typed;
 }
 
-void CellInput::FollowCaret(UILib::UITextMap& map, int before)
+namespace {
+
+// The caret key held this frame (Home, End, an arrow) when no Control is
+// held, else 0: what a map's caret move was made by.
+int CellInputMoveKey()
+{
+    const UILib::InputStateData* input = UILib::UILibIS;
+    const int key = UILib::GetKeyDown();
+    if (!input || input->ctrlDown || input->shiftDown)
+        return 0;
+    return key == UILib::UIKeyHome || key == UILib::UIKeyEnd || (key >= UILib::UIKeyRight && key <= UILib::UIKeyUp)
+               ? key
+               : 0;
+}
+
+// The first and the last position of the line of text that holds `at`.
+size_t LineStartBefore(const std::string& text, size_t at)
+{
+    const size_t brk = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+    return brk == std::string::npos ? 0 : brk + 1;
+}
+size_t LineEndAfter(const std::string& text, size_t at)
+{
+    const size_t brk = text.find('\n', at);
+    return brk == std::string::npos ? text.size() : brk;
+}
+
+} // namespace
+
+void CellInput::FollowCaret(UILib::UITextMap& map, bool wasWhole)
 {
     if (!Windowed() || map.selections.empty())
         return;
-    const size_t caret = static_cast<size_t>(std::max(0, map.selections.front().Caret()));
-    const size_t margin = kWindowSide / 4;
-    const size_t end = m_windowStart + m_windowBytes, total = ActiveValue().size();
-    const bool nearStart = caret < margin && m_windowStart > 0;
-    const bool nearEnd = caret + margin > m_windowBytes && end < total;
-    if (!nearStart && !nearEnd)
+    // Select All stands for the whole text while it lasts.
+    if (WholeTextSelected(map))
         return;
-    // A selection reaching out of the window is kept to its caret.
-    size_t at = m_windowStart + caret;
-    if (caret == 0 && before > 1 && nearStart)
-        at = 0;
-    else if (caret == m_windowBytes && before >= 0 && size_t(before) + 1 < m_windowBytes && nearEnd)
-        at = total;
+    const std::string& text = ActiveValue();
+    const size_t caret = std::min(m_windowBytes, static_cast<size_t>(std::max(0, map.selections.front().Caret())));
+    const size_t margin = kWindowSide / 4;
+    const size_t end = m_windowStart + m_windowBytes, total = text.size();
+    const int key = CellInputMoveKey();
+    // Whether there is no line break in text[from, to).
+    const auto oneLine = [&text](size_t from, size_t to) {
+        return std::memchr(text.data() + from, '\n', to - from) == nullptr;
+    };
+    size_t at = std::string::npos;
+    if (wasWhole && key != 0) {
+        // The selection was the whole text, its caret at the text's end.
+        if (key == UILib::UIKeyLeft || key == UILib::UIKeyUp)
+            at = 0;
+        else if (key == UILib::UIKeyHome)
+            at = LineStartBefore(text, total);
+        else
+            at = total;
+    } else if (caret == 0 && m_windowStart > 0 && key == UILib::UIKeyHome) {
+        at = LineStartBefore(text, m_windowStart);
+    } else if (caret == 0 && m_windowStart > 0 && key == UILib::UIKeyUp && oneLine(0, m_windowStart)) {
+        at = 0; // Up on the text's first line goes to its start
+    } else if (caret == m_windowBytes && end < total && key == UILib::UIKeyEnd) {
+        at = LineEndAfter(text, end);
+    } else if (caret == m_windowBytes && end < total && key == UILib::UIKeyDown && oneLine(end, total)) {
+        at = total; // Down on its last line to its end
+    } else if ((caret < margin && m_windowStart > 0) || (caret + margin > m_windowBytes && end < total)) {
+        // A caret near an end of the piece takes the text on; a selection
+        // reaching out of the window is kept to its caret.
+        at = m_windowStart + caret;
+    } else {
+        return;
+    }
     if (!PlaceWindow(at)) {
         map.Set(ActiveValue());
         map.SetCarets({static_cast<int>(at)});
@@ -693,7 +745,6 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
         ColourMap(map, false);
     };
     ImRect drawn = placed;
-    const int before = map.selections.empty() ? -1 : map.selections.front().Caret();
     map.Draw(drawn, placed);
     map.useCustomDrawBelow = false;
     readBack();
@@ -711,7 +762,7 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
         map.changed = 2;
         read = map.revision;
     }
-    FollowCaret(map, before);
+    FollowCaret(map, wholeSelected && !replacedWhole);
     if (TextChangedSinceLaidOut()) {
         LayoutRebuilt = true;
         NoteLaidOut();

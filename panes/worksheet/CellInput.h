@@ -211,10 +211,13 @@ private:
     // The map's text (the window as typed) written back over the window.
     void WriteWindowBack(const std::string& typed);
     // A caret near an end of the window past which the text goes on: the
-    // window moves around it, and the map takes the new piece. A caret that
-    // jumped to an end of the window (Home, End) goes on to that end of the
-    // text.
-    void FollowCaret(UILib::UITextMap& map, int before);
+    // window moves around it, and the map takes the new piece. Home and End
+    // that stop at an end of the window go on to the first and the last
+    // position of the caret's line in the text, Up and Down on its first or
+    // last line to its ends, and a move out of Select All (`wasWhole`: the
+    // map held the whole window selected before its keys) leaves the caret
+    // where it leaves the whole text.
+    void FollowCaret(UILib::UITextMap& map, bool wasWhole);
     // The text changed since the maps were given it (by something other than
     // their keys): for a window, its length or the window's bytes differ.
     bool TextChangedSinceLaidOut();

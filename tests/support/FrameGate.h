@@ -5,10 +5,12 @@
 
 #include <GLFW/glfw3.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "core/system/ch_ThreadPool.h"
 #include "support/Patience.h"
@@ -49,6 +51,38 @@ private:
     std::condition_variable m_changed;
     bool m_holding = false;
     bool m_open = false;
+};
+
+// Keeps every frame of the program slow while it lives: each frame takes a
+// job of the main queue that sleeps `each`.
+class SlowFrames {
+public:
+    SlowFrames(ch_ThreadPool& pool, std::chrono::milliseconds each)
+    {
+        m_thread = std::thread([this, &pool, each] {
+            while (m_slow) {
+                auto ran = std::make_shared<std::atomic<bool>>(false);
+                pool.PushMainJob([ran, each] {
+                    std::this_thread::sleep_for(each);
+                    *ran = true;
+                });
+                glfwPostEmptyEvent();
+                while (!*ran && m_slow)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ~SlowFrames() { Stop(); }
+    void Stop()
+    {
+        m_slow = false;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_slow{true};
+    std::thread m_thread;
 };
 
 } // namespace tarvo::test::frames

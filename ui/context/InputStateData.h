@@ -24,6 +24,10 @@ struct UIInputEvent {
     int32_t action = 0;  // UIKeyAction of a key or button
     glm::dvec2 pos{0.0, 0.0}; // cursor position (UI pixels); a wheel's offset is pos.y
     int64_t timeNs = 0;  // clock time of the event, for the double-click rule
+    // Moves next to each other are kept as one, at the last position; the
+    // box of all their positions keeps whether the pointer went away and
+    // came back (a drag is no click).
+    glm::dvec2 pathMin{0.0, 0.0}, pathMax{0.0, 0.0};
 };
 
 struct InputStateData {
@@ -74,6 +78,13 @@ struct InputStateData {
     // Clock time (ns) of the previous applied button release, for the double-click rule.
     int64_t lastReleaseNs = 0;
     glm::dvec2 lastReleasePos{0.0, 0.0}; // where that release happened
+    // The pointer went 2 pixels or more from that release since: the next
+    // release ends a drag or a click elsewhere, never a double click.
+    bool movedSinceRelease = false;
+    // A cursor event told where the pointer is since it last entered the
+    // window: a button event is then placed where the events before it left
+    // the pointer, not where the pointer is when the event is handled.
+    bool cursorKnown = false;
 };
 
 } // namespace UILib

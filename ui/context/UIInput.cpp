@@ -82,6 +82,7 @@ struct InputFrameChanges {
     // a click ends it.
     bool typing = false;
     bool typedKeyReleased = false; // the key pressed last in the typing was let go
+    bool moved = false;            // a cursor event moved the pointer 2 pixels or more
 };
 
 bool InputIsShift(int key) { return key == GLFW_KEY_LEFT_SHIFT || key == GLFW_KEY_RIGHT_SHIFT; }
@@ -172,6 +173,12 @@ bool InputApplyKey(InputStateData& in, InputFrameChanges& changed)
     return true;
 }
 
+// Two pixels or more apart along either axis.
+bool InputMovedFrom(const glm::dvec2& from, const glm::dvec2& to)
+{
+    return std::fabs(to.x - from.x) >= 2.0 || std::fabs(to.y - from.y) >= 2.0;
+}
+
 void InputApplyButton(InputStateData& in, const UIInputEvent& e, InputFrameChanges& changed)
 {
     if (bool* down = InputButtonFlag(in, e.code)) {
@@ -181,16 +188,17 @@ void InputApplyButton(InputStateData& in, const UIInputEvent& e, InputFrameChang
     }
     if (e.action != UIKeyRelease)
         return;
-    // Two releases close in time make a double click only where the mouse
-    // did not move between them (the same rule that forgets one): a click on
-    // another cell right after a click is a new click.
+    // Two releases close in time make a double click only where the pointer
+    // stayed from the first release to the second: a click on another cell
+    // right after a click is a new click, and a press, a drag and a release
+    // are a drag, wherever it ends.
     const int64_t sincePrevious = e.timeNs - in.lastReleaseNs;
-    const glm::dvec2 moved = in.mousePos - in.lastReleasePos;
     if (in.lastReleaseNs != 0 && sincePrevious > kInputDoubleClickMinNs && sincePrevious < kInputDoubleClickMaxNs &&
-        std::fabs(moved.x + moved.y) < 2.0)
+        !in.movedSinceRelease && !InputMovedFrom(in.lastReleasePos, in.mousePos))
         in.doubleClicked = true;
     in.lastReleaseNs = e.timeNs;
     in.lastReleasePos = in.mousePos;
+    in.movedSinceRelease = false;
 }
 
 // Applies queued events from the front until one would change what this
@@ -220,13 +228,24 @@ void InputApplyQueued(InputStateData& in, InputFrameChanges& changed)
             if ((event.code >= 0 && event.code < 3 && changed.buttons[event.code]) || changed.keyApplied ||
                 changed.character)
                 return;
+            // A drag's last moves are seen with the button still held: its
+            // release waits for the next frame, so what follows the drag
+            // (a knob, a selected block) ends where the pointer let go. A
+            // click's jitter of a pixel is no drag.
+            if (event.action == UIKeyRelease && changed.moved)
+                if (const bool* down = InputButtonFlag(in, event.code); down && *down)
+                    return;
             InputApplyButton(in, event, changed);
             break;
         case UIInputEvent::Kind::Cursor:
             // The click of this frame is seen where it happened.
             if (changed.anyButton)
                 return;
+            if (InputMovedFrom(in.mousePos, event.pathMin) || InputMovedFrom(in.mousePos, event.pathMax))
+                changed.moved = true;
             in.mousePos = event.pos;
+            if (InputMovedFrom(in.lastReleasePos, event.pathMin) || InputMovedFrom(in.lastReleasePos, event.pathMax))
+                in.movedSinceRelease = true;
             break;
         case UIInputEvent::Kind::Wheel: in.wheel += static_cast<float>(event.pos.y); break;
         }

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include <glm/common.hpp>
+
 #include "ui/context/UIClock.h"
 #include "ui/context/UILibContext.h"
 
@@ -26,6 +28,8 @@ void InputEventsAppend(UIInputEvent e)
         UIInputEvent& last = in.events.back();
         if (e.kind == UIInputEvent::Kind::Cursor) {
             last.pos = e.pos;
+            last.pathMin = glm::min(last.pathMin, e.pos);
+            last.pathMax = glm::max(last.pathMax, e.pos);
             return;
         }
         if (e.kind == UIInputEvent::Kind::Wheel) {
@@ -65,8 +69,17 @@ void UIRecordCursorPos(double x, double y)
     const glm::dvec2 scale = UILibDS ? glm::dvec2(UILibDS->scale) : glm::dvec2(1.0);
     UIInputEvent e;
     e.kind = UIInputEvent::Kind::Cursor;
-    e.pos = glm::dvec2(x, y) * scale;
+    e.pos = e.pathMin = e.pathMax = glm::dvec2(x, y) * scale;
+    UILibIS->cursorKnown = true;
     InputEventsAppend(e);
+}
+
+bool UICursorKnown() { return UILibIS && UILibIS->cursorKnown; }
+
+void UIRecordCursorLeft()
+{
+    if (UILibIS)
+        UILibIS->cursorKnown = false;
 }
 
 void UIRecordKey(int key, int action)

@@ -14,6 +14,13 @@ namespace UILib {
 void UIRecordMouseButton(int button, bool pressed);
 // Cursor position in screen coordinates; stored multiplied by the display scale.
 void UIRecordCursorPos(double x, double y);
+// Whether a cursor event placed the pointer since it last left the window
+// (or ever): a button event queued then happened where the queued moves
+// leave the pointer. Only when none did must the window be asked where
+// the pointer is, and that answer is where it is now, not where it was
+// when the button changed (a slow frame handles events late).
+bool UICursorKnown();
+void UIRecordCursorLeft();
 // GLFW key and action: a press or release is queued (the modifier flags
 // follow it when it is applied); repeats are ignored.
 void UIRecordKey(int key, int action);

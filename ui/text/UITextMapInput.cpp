@@ -647,8 +647,10 @@ void UITextMap::HomeEnd(bool home, bool shift)
         const int last = lineData.first + lineData.count - 1;
         int p = last;
         if (home) {
+            // The code editor's Home skips the indentation; every other
+            // text's goes to the line's first position.
             p = lineData.first;
-            while (p < last && MapInputIsBlank(chars[size_t(p)].ch))
+            while (mode == ModeCode && p < last && MapInputIsBlank(chars[size_t(p)].ch))
                 ++p;
             if (p == last)
                 p = lineData.first;

@@ -18,11 +18,14 @@
 #include "app/user_AppDataIO.h"
 #include "dashboards/canvas/CDR_Dashboard.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
+#include "dashboards/panes/DPaneCard.h"
+#include "dashboards/panes/DPaneNode.h"
 #include "interaction/layer/InteractionLayer.h"
 #include "sheets/tiles/SConfig.h"
 #include "support/TestEnv.h"
 #include "ui/context/InputStateData.h"
 #include "ui/context/UIColor.h"
+#include "ui/context/UIInput.h"
 #include "ui/widgets/UICombo.h"
 #include "ui/context/UIImages.h"
 #include "ui/context/UILibContext.h"
@@ -540,6 +543,49 @@ TEST_F(EditorControls, TheCanvasSizeKeysAndClipboardReference)
     editor->SplitPane(0, 0);
     dash->SelectedPane = 1;
     EXPECT_EQ(editor->WidgetReference(), "WIDGET(\"Dash1\",\"TopPane_0\")");
+}
+
+// A card that takes every press on its pane, as a widget's knob does.
+class PressedCard : public DPaneCard {
+public:
+    void SyncCard(DPaneNode&) override {}
+    void DrawCard(const ImRect& pane, float) override
+    {
+        if (UILib::DragStart() && UILib::GetOverState(pane))
+            ++presses;
+    }
+    int presses = 0;
+};
+
+// A widget's pane hovered shows no layout icons over it: a press where the
+// "go to" icon would lie (a slider's knob there) reaches the widget alone
+// and opens no pane editor; a text card's pane keeps its icons.
+TEST_F(EditorControls, APressOnAWidgetsPaneReachesTheWidgetNotTheLayoutIcons)
+{
+    editor->SplitPane(0, 3); // panes 3 .. 6 are the four quarters
+    ASSERT_EQ(dash->PaneNodes.size(), 7u);
+    auto card = std::make_shared<PressedCard>();
+    dash->PaneNodes[3].Type = "Slider";
+    dash->PaneNodes[3].IconIndex = DPaneNode::WidgetCode;
+    dash->PaneNodes[3].Card = card;
+    dash->PaneNodes[4].Type = "Text";
+    dash->PaneNodes[4].IconIndex = DPaneNode::TextCode;
+    dash->SelectedPane = -1;
+
+    const glm::vec2 go = LargeIcon(3) + glm::vec2(20.0f, 20.0f);
+    Frame(go.x, go.y);
+    harness->EndFrame();
+    EXPECT_EQ(dash->HoverPane, 3);
+    EXPECT_FALSE(editor->IconPanelShown);
+    Click(go.x, go.y);
+    EXPECT_EQ(card->presses, 1) << "the widget took the press";
+    EXPECT_TRUE(opened.empty()) << "no pane editor opened";
+    EXPECT_EQ(editor->Cmd.Command, -1);
+
+    const glm::vec2 textGo = LargeIcon(4) + glm::vec2(20.0f, 20.0f);
+    Click(textGo.x, textGo.y);
+    EXPECT_TRUE(editor->IconPanelShown);
+    EXPECT_EQ(opened, (std::vector<std::string>{"Pane:Text"}));
 }
 
 } // namespace

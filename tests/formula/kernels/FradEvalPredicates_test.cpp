@@ -9,9 +9,11 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -112,6 +114,143 @@ TEST(FradEvalWildcard, LongPiecesBetweenStarsFindTheirPlaces)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FRADEVAL::WildcardMatch(c.pattern.c_str(), c.text.c_str()), c.matches) << c.name;
+}
+
+// The wildcard rules written out as plainly as they read, in quadratic
+// time: a run of stars is one star, except that a run of two or more at the
+// pattern's end needs at least one text byte.
+bool ReferenceWildcard(const std::string& pattern, const std::string& text)
+{
+    struct Token {
+        int kind; // 0 a byte, 1 "?", 2 a star run
+        char byte;
+    };
+    std::vector<Token> tokens;
+    bool trailingNeedsByte = false;
+    for (size_t i = 0; i < pattern.size();) {
+        if (pattern[i] == '*') {
+            size_t run = 0;
+            while (i < pattern.size() && pattern[i] == '*')
+                ++i, ++run;
+            tokens.push_back({2, 0});
+            trailingNeedsByte = i == pattern.size() && run > 1;
+        } else if (pattern[i] == '?') {
+            tokens.push_back({1, 0});
+            ++i;
+        } else if (pattern[i] == '~' && i + 1 < pattern.size() && std::strchr("*?~", pattern[i + 1])) {
+            tokens.push_back({0, pattern[i + 1]});
+            i += 2;
+        } else {
+            tokens.push_back({0, pattern[i]});
+            ++i;
+        }
+    }
+    // next[j]: the tokens after t match the text from j on; here[j]: those from t on.
+    const size_t m = tokens.size(), n = text.size();
+    std::vector<char> next(n + 1, 0), here(n + 1, 0);
+    next[n] = 1;
+    for (size_t t = m; t-- > 0; std::swap(next, here)) {
+        const Token& token = tokens[t];
+        for (size_t j = n + 1; j-- > 0;) {
+            if (token.kind == 2)
+                here[j] = next[j] || (j < n && here[j + 1]); // the star takes bytes j to some k >= j
+            else
+                here[j] = j < n && (token.kind == 1 || text[j] == token.byte) && next[j + 1];
+        }
+        // The closing run that needs a byte takes bytes j to some k > j.
+        if (t + 1 == m && token.kind == 2 && trailingNeedsByte)
+            for (size_t j = 0; j <= n; ++j)
+                here[j] = j < n && here[j + 1];
+    }
+    return next[0] != 0;
+}
+
+// Random patterns over a text of few letters, so that near misses abound:
+// pieces long enough for the long search (and its hand-over to the
+// automaton in texts of one letter), with question marks and quoted bytes,
+// agree with the plain reference.
+TEST(FradEvalWildcard, AgreesWithAPlainReferenceOnRandomPatterns)
+{
+    std::mt19937 random(2027);
+    const auto pick = [&](size_t below) { return static_cast<size_t>(random() % below); };
+    const char* alphabets[] = {"a", "ab", "abc~*?"};
+    const char* pieceBytes[] = {"a", "ab", "ab?", "a?", "abc~"};
+    for (int round = 0; round < 600; ++round) {
+        const std::string letters = alphabets[pick(3)];
+        std::string text(pick(round % 3 == 0 ? 40 : 600), 'a');
+        for (char& c : text)
+            c = letters[pick(letters.size())];
+        std::string pattern;
+        const size_t pieces = 1 + pick(4);
+        for (size_t k = 0; k < pieces; ++k) {
+            if (k > 0 || pick(2) == 0)
+                pattern.append(1 + pick(2), '*');
+            const std::string bytes = pieceBytes[pick(5)];
+            const size_t length = pick(3) == 0 ? pick(6) : 8 + pick(40);
+            for (size_t i = 0; i < length; ++i) {
+                const char c = bytes[pick(bytes.size())];
+                if (c == '~')
+                    pattern += pick(2) == 0 ? "~*" : "~?";
+                else
+                    pattern += c;
+            }
+            // Often a piece copied from the text, so that matches occur too.
+            if (pick(2) == 0 && !text.empty()) {
+                const size_t at = pick(text.size()), take = std::min(text.size() - at, 4 + pick(40));
+                for (char c : text.substr(at, take))
+                    pattern += std::strchr("*?~", c) ? std::string("~") + c : std::string(1, c);
+            }
+        }
+        if (pick(2) == 0)
+            pattern.append(1 + pick(2), '*');
+        ASSERT_EQ(FRADEVAL::WildcardMatch(pattern.c_str(), text.c_str()), ReferenceWildcard(pattern, text))
+            << "pattern " << pattern << "\ntext " << text;
+    }
+}
+
+// Pieces between stars of the lengths users met, over a long text, each
+// answered by the linear search: a long plain piece found near the end, one
+// missing, runs of question marks, and pieces with a "?" among their
+// letters; then a text of near misses.
+TEST(FradEvalWildcard, LongPiecesOverALongTextAgreeWithTheReference)
+{
+    std::string text(300000, 'a');
+    for (size_t i = 0; i < text.size(); i += 97)
+        text[i] = 'b';
+    const std::string tail = text.substr(text.size() - 20000);
+    std::string missing = tail;
+    missing[10000] = 'c';
+    struct Case {
+        const char* name;
+        std::string pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"a long plain piece near the end", "*" + tail.substr(0, 19000) + "*", true},
+        {"a long piece that is nowhere", "*" + missing + "*", false},
+        {"question marks only, room for them", "*" + std::string(200000, '?') + "*", true},
+        {"question marks only, no room", "*" + std::string(300001, '?') + "*", false},
+        {"a piece with one ? among near misses", "*" + std::string(90, 'a') + "?c*", false},
+        {"a piece with ? found", "*b" + std::string(96, '?') + "ba*", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FRADEVAL::WildcardMatch(c.pattern.c_str(), text.c_str()), c.matches);
+        if (c.pattern.size() < 120)
+            EXPECT_EQ(ReferenceWildcard(c.pattern, text), c.matches) << "the reference agrees";
+    }
+    // A text of near misses: both runs of "abababab?abababab" are found at every
+    // other byte but never together, so the search hands over to the
+    // automaton, which must find the one place planted late, or none.
+    std::string alternating;
+    for (int i = 0; i < 150000; ++i)
+        alternating += "ab";
+    std::string planted = alternating;
+    planted.replace(280000, 17, "ababababcabababab");
+    for (const auto& [hay, matches] : {std::pair<const std::string&, bool>{alternating, false}, {planted, true}}) {
+        EXPECT_EQ(FRADEVAL::WildcardMatch("*abababab?abababab*", hay.c_str()), matches);
+        EXPECT_EQ(ReferenceWildcard("*abababab?abababab*", hay), matches) << "the reference agrees";
+    }
 }
 
 TEST(FradEvalTextPredicates, EqualityIsAWildcardMatchUpToTheFirstNul)

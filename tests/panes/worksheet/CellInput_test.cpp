@@ -2,6 +2,8 @@
 // formulas (recalculated, saved, undoable), Escape, Delete.
 #include "WorkSheetFixture.h"
 
+#include <random>
+
 #include <GLFW/glfw3.h>
 
 #include "app/c_UndoManager.h"
@@ -861,4 +863,248 @@ TEST_F(LongCellInputTest, KeysInTheBarOfAHiddenTenMegabyteCellKeepTheText)
     frame({UiEvent::KeyUp(GLFW_KEY_K)});
     ASSERT_EQ(Blocks::ActiveValue().size(), big.size() + 1) << "one key more, nothing less";
     EXPECT_EQ(Blocks::ActiveValue().substr(big.size() - 2), "vvk");
+}
+
+namespace {
+
+// The edits the cell editor's keys make, on a plain string: the text, the
+// caret, and the selection Select All makes (the only one these keys make).
+struct PlainEdit {
+    std::string text;
+    size_t caret = 0;
+    bool all = false;
+    size_t SelStart() const { return all ? 0 : caret; }
+    size_t SelEnd() const { return all ? text.size() : caret; }
+    void Replace(const std::string& with)
+    {
+        const size_t s = SelStart(), e = SelEnd();
+        text.replace(s, e - s, with);
+        caret = s + with.size();
+        all = false;
+    }
+    void Backspace()
+    {
+        if (all || caret == 0)
+            return all ? Replace("") : void();
+        text.erase(--caret, 1);
+    }
+    void Delete()
+    {
+        if (all || caret == text.size())
+            return all ? Replace("") : void();
+        text.erase(caret, 1);
+    }
+    void Move(long by)
+    {
+        if (all)
+            caret = by < 0 ? 0 : text.size();
+        else
+            caret = static_cast<size_t>(std::clamp<long>(static_cast<long>(caret) + by, 0, long(text.size())));
+        all = false;
+    }
+    // Home and End: the first and the last position of the caret's line.
+    void Home()
+    {
+        const size_t brk = caret == 0 ? std::string::npos : text.rfind('\n', caret - 1);
+        caret = brk == std::string::npos ? 0 : brk + 1;
+        all = false;
+    }
+    void End()
+    {
+        caret = std::min(text.size(), text.find('\n', caret));
+        all = false;
+    }
+    void SelectAll() { caret = text.size(), all = true; }
+};
+
+// Words and blanks; with `lines`, a line break about every 3,000 bytes.
+std::string RandomWords(std::mt19937& random, size_t bytes, bool lines = false)
+{
+    std::string text(bytes, ' ');
+    for (char& c : text)
+        c = lines && random() % 3000 == 0 ? '\n' : random() % 6 == 0 ? ' ' : static_cast<char>('a' + random() % 26);
+    return text;
+}
+
+} // namespace
+
+// The editor of a 200 KB cell edits the whole text exactly as the same keys
+// edit a plain string, wherever the piece it holds lies: typing, Backspace,
+// Delete, Left and Right, Home and End (to the ends of the caret's line),
+// Select All, copy and paste, and clicks within the piece. Sequences found to go wrong come first, then random
+// ones from a fixed seed.
+class LongCellModelTest : public LongCellInputTest {
+protected:
+    struct Step {
+        enum Kind { Type, Backspace, Delete, Left, Right, Home, End, SelectAll, Copy, Paste, Click } kind;
+        char c = 0;
+        size_t n = 1; // repeats of an arrow; the piece position of a click
+        std::string paste;
+    };
+    void SetUp() override
+    {
+        LongCellInputTest::SetUp();
+        UILib::UISetClipboardHooks(&ClipboardText, &SetClipboardText);
+    }
+    void TearDown() override
+    {
+        UILib::UISetClipboardHooks(nullptr, nullptr);
+        LongCellInputTest::TearDown();
+    }
+    void Ctrl(int key)
+    {
+        Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL)});
+        Press(key);
+        Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)});
+    }
+    // Where the map's caret stands in the whole text, read through the
+    // plain model: the map's piece must sit there in the text.
+    void ExpectPieceAtModelCaret(const PlainEdit& model, const std::string& trace)
+    {
+        const UILib::UITextMap& map = input.CellMap();
+        ASSERT_FALSE(map.selections.empty()) << trace;
+        const size_t mapCaret = static_cast<size_t>(std::max(0, map.selections.front().Caret()));
+        const std::string piece = map.GetText();
+        ASSERT_GE(model.caret, mapCaret) << trace;
+        const size_t start = model.caret - mapCaret;
+        ASSERT_LE(start + piece.size(), model.text.size()) << trace;
+        ASSERT_TRUE(model.text.compare(start, piece.size(), piece) == 0) << "the piece is not where the caret is; " << trace;
+    }
+    void Run(const std::string& start, const std::vector<Step>& steps)
+    {
+        EditLongCell(start);
+        ASSERT_TRUE(input.CellIsFocused());
+        PlainEdit model{start, start.size(), false};
+        std::string trace;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const Step& step = steps[i];
+            static const char* const names[] = {"type", "Backspace", "Delete", "Left", "Right", "Home",
+                                                "End", "Ctrl+A", "Ctrl+C", "Ctrl+V", "click"};
+            trace += std::string(" ") + names[step.kind] +
+                     (step.kind == Step::Click || step.n > 1 ? "x" + std::to_string(step.n) : "");
+            switch (step.kind) {
+            case Step::Type:
+                if (step.c == ' ')
+                    LongCellInputTest::Frame({UiEvent::KeyDown(GLFW_KEY_SPACE), UiEvent::Char(' ')}),
+                        LongCellInputTest::Frame({UiEvent::KeyUp(GLFW_KEY_SPACE)});
+                else
+                    CellInputTest::Type(GLFW_KEY_A + (step.c - 'a'), step.c);
+                model.Replace(std::string(1, step.c));
+                break;
+            case Step::Backspace: Press(GLFW_KEY_BACKSPACE), model.Backspace(); break;
+            case Step::Delete: Press(GLFW_KEY_DELETE), model.Delete(); break;
+            case Step::Left:
+            case Step::Right:
+                for (size_t k = 0; k < step.n; ++k) {
+                    Press(step.kind == Step::Left ? GLFW_KEY_LEFT : GLFW_KEY_RIGHT);
+                    model.Move(step.kind == Step::Left ? -1 : 1);
+                }
+                break;
+            case Step::Home: Press(GLFW_KEY_HOME), model.Home(); break;
+            case Step::End: Press(GLFW_KEY_END), model.End(); break;
+            case Step::SelectAll: Ctrl(GLFW_KEY_A), model.SelectAll(); break;
+            case Step::Copy:
+                g_clipboard = "(nothing copied)";
+                Ctrl(GLFW_KEY_C);
+                if (model.all) {
+                    ASSERT_EQ(g_clipboard.size(), model.text.size()) << "the copy holds the whole text;" << trace;
+                    ASSERT_TRUE(g_clipboard == model.text) << trace;
+                }
+                break;
+            case Step::Paste:
+                g_clipboard = step.paste;
+                Ctrl(GLFW_KEY_V);
+                model.Replace(step.paste);
+                break;
+            case Step::Click: {
+                // A click on the piece, as a caret put there.
+                UILib::UITextMap& map = input.CellMap();
+                const size_t mapCaret = static_cast<size_t>(std::max(0, map.selections.front().Caret()));
+                const size_t at = std::min(step.n, map.GetText().size());
+                map.SetCarets({static_cast<int>(at)});
+                model.caret = model.caret - mapCaret + at;
+                model.all = false;
+                Frame();
+                break;
+            }
+            }
+            ASSERT_EQ(Blocks::ActiveValue().size(), model.text.size()) << "after step " << i << ":" << trace;
+            ASSERT_TRUE(Blocks::ActiveValue() == model.text) << "after step " << i << ":" << trace;
+            if (!model.all)
+                ExpectPieceAtModelCaret(model, "after step " + std::to_string(i) + ":" + trace);
+            if (HasFatalFailure())
+                return;
+        }
+        Press(GLFW_KEY_ENTER);
+        EXPECT_TRUE(tiles->GetCellValue("Sheet1", 0, 0) == model.text) << "stored as edited";
+    }
+};
+
+TEST_F(LongCellModelTest, FoundSequencesEditTheWholeText)
+{
+    std::mt19937 random(7);
+    std::string text = RandomWords(random, 200000);
+    // The piece around a caret at the end begins with blanks.
+    const size_t pieceStart = text.size() - (size_t(2) << 10);
+    text.replace(pieceStart, 3, "   ");
+    using S = Step;
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"Home, Select All, Backspace empties the cell", {{S::Home}, {S::SelectAll}, {S::Backspace}}},
+        {"Home, Select All, Delete empties the cell", {{S::Home}, {S::SelectAll}, {S::Delete}}},
+        {"Home, Select All, paste replaces the text", {{S::Home}, {S::SelectAll}, {S::Paste, 0, 1, "pasted"}}},
+        {"Home, Select All, copy takes the whole text", {{S::Home}, {S::SelectAll}, {S::Copy}, {S::Copy}}},
+        {"Home over a piece that begins with blanks reaches the text's start", {{S::Home}, {S::Type, 'k'}}},
+        {"End from the start reaches the text's end", {{S::Home}, {S::Type, 'k'}, {S::End}, {S::Type, 'q'}}},
+        {"Select All, then Left and Right leave the whole text's ends",
+         {{S::Home}, {S::SelectAll}, {S::Left}, {S::Type, 'x'}, {S::SelectAll}, {S::Right}, {S::Type, 'y'}}},
+        {"Select All, then Home and End", {{S::SelectAll}, {S::Home}, {S::Type, 'h'}, {S::SelectAll}, {S::End}, {S::Type, 'e'}}},
+        {"Select All, paste of a long text, then Home and typing",
+         {{S::SelectAll}, {S::Paste, 0, 1, RandomWords(random, 150000)}, {S::Home}, {S::Type, 'z'}, {S::End}, {S::Backspace}}},
+        {"a click near the piece's start, then Backspace and Delete",
+         {{S::Click, 0, 40}, {S::Backspace}, {S::Delete}, {S::Left, 0, 30}, {S::Type, 'w'}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(text, c.steps);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST_F(LongCellModelTest, RandomKeySequencesEditTheWholeText)
+{
+    std::mt19937 random(20270104);
+    const auto pick = [&](size_t below) { return static_cast<size_t>(random() % below); };
+    for (int sequence = 0; sequence < 4; ++sequence) {
+        SCOPED_TRACE("sequence " + std::to_string(sequence));
+        std::vector<Step> steps;
+        for (int k = 0; k < 60; ++k) {
+            Step step{Step::Type};
+            switch (pick(14)) {
+            case 0:
+            case 1:
+            case 2: step = {Step::Type, static_cast<char>(pick(4) == 0 ? ' ' : 'a' + pick(26))}; break;
+            case 3: step = {Step::Backspace}; break;
+            case 4: step = {Step::Delete}; break;
+            case 5: step = {Step::Left, 0, 1 + pick(pick(4) == 0 ? 300 : 8)}; break;
+            case 6: step = {Step::Right, 0, 1 + pick(pick(4) == 0 ? 300 : 8)}; break;
+            case 7: step = {Step::Home}; break;
+            case 8: step = {Step::End}; break;
+            case 9: step = {Step::SelectAll}; break;
+            case 10: step = {Step::Copy}; break;
+            case 11:
+                step = {Step::Paste, 0, 1, pick(3) == 0 ? RandomWords(random, 100000 + pick(100000)) : RandomWords(random, 1 + pick(30))};
+                break;
+            default: step = {Step::Click, 0, pick(4200)}; break;
+            }
+            steps.push_back(step);
+        }
+        // Half of the texts hold lines: Home and End stop at their breaks.
+        Run(RandomWords(random, 200000, sequence % 2 == 1), steps);
+        if (HasFatalFailure())
+            return;
+    }
 }

@@ -25,6 +25,7 @@
 #include "ui/forms/UIFormLabeled.h"
 #include "ui/forms/UIFormSliders.h"
 #include "panes/chrome/ChartSheet.h"
+#include "ui/context/UIInputEvents.h"
 #include "panes/worksheet/WorkSheet.h"
 #include "panes/worksheet/WorkSheetSelect.h"
 #include "sheets/tiles/SConfig.h"
@@ -738,7 +739,8 @@ TEST_F(BarChartPageWindow, ASeriesLinkFollowsInsertedAndDeletedRows)
 // where the pointer went: one whose move comes in the same frame (the
 // pointer jumps there and presses at once, as a tablet or a remote desktop
 // sends it), and one whose move never reached the program (the pointer went
-// there while another window held it), each opens the section it lands on.
+// there while another window held it, which the window learns as a leave),
+// each opens the section it lands on.
 TEST_F(BarChartPageWindow, AClickWithoutAMoveBeforeItOpensTheSectionWhereItLands)
 {
     if (SetUpStopped())
@@ -785,9 +787,12 @@ TEST_F(BarChartPageWindow, AClickWithoutAMoveBeforeItOpensTheSectionWhereItLands
             } else {
                 pointer.MoveTo(at.x, at.y);
                 frames::WaitFrames(*pipelines, 3);
-                // The program still sees the pointer where it rested before.
+                // The program still sees the pointer where it rested before,
+                // and knows the pointer left it (as a grab by another window
+                // tells it): the press asks the window where the pointer is.
                 frames::OnMain(*pipelines, [&] {
                     UILib::UILibIS->mousePos = UILib::UILibIS->prevMousePos = {900.0, 600.0};
+                    UILib::UIRecordCursorLeft();
                 });
                 frames::Xdo("click 1");
             }
@@ -878,9 +883,11 @@ TEST_F(BarChartPageWindow, AClickWithoutAMoveBeforeItPicksTheMenuItemWhereItLand
             return;
         pointer.MoveTo(box[0] + 20, box[1] + 7 * 22 + 2 * 10 + 11);
         frames::WaitFrames(pipelines, 3);
-        // The program still sees the pointer on the cell it right-clicked.
+        // The program still sees the pointer on the cell it right-clicked,
+        // and knows the pointer left it (as a grab by another window tells it).
         frames::OnMain(pipelines, [&] {
             UILib::UILibIS->mousePos = UILib::UILibIS->prevMousePos = {b3.GetCenter().x, b3.GetCenter().y};
+            UILib::UIRecordCursorLeft();
         });
         frames::Xdo("click 1");
         opened = frames::WaitFor(pipelines, [] { return Blocks::GetPpgIndex("Format Cells") >= 0; });

@@ -54,25 +54,12 @@ TEST(SlowFrameTypingWindow, AWordTypedDuringSlowFramesArrivesWholeAndInOrder)
         tarvo::test::frames::Xdo("type --delay 0 -- '" + word + "'");
         gate->Open();
         // Later frames stay slow too: each takes a job that sleeps 30 ms.
-        std::atomic<bool> slow{true};
-        std::thread slower([&] {
-            while (slow) {
-                auto ran = std::make_shared<std::atomic<bool>>(false);
-                program.Pool().PushMainJob([ran] {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-                    *ran = true;
-                });
-                glfwPostEmptyEvent();
-                while (!*ran && slow)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
+        tarvo::test::frames::SlowFrames slow(program.Pool(), std::chrono::milliseconds(30));
         tarvo::test::frames::WaitFor(*pipelines, [&] {
             arrived = Blocks::ActiveValue();
             return arrived.size() >= word.size();
         });
-        slow = false;
-        slower.join();
+        slow.Stop();
         tarvo::test::frames::WaitFrames(*pipelines, 3);
         // Nothing more comes once the queue is drained.
         tarvo::test::frames::OnMain(*pipelines, [&] { arrived = Blocks::ActiveValue(); });

@@ -510,13 +510,20 @@ TEST(UiInput, AClickIsSeenWhereItHappened)
     EXPECT_TRUE(DragStart());
     EXPECT_EQ(GetMousePos(), glm::vec2(10, 20));
     ui.Frame();
-    EXPECT_TRUE(MouseRelease()) << "the release follows the moves before it";
+    // The drag's last moves are seen with the button held, so what follows
+    // the drag ends where the pointer let go; the release comes next.
+    EXPECT_TRUE(MouseDown()) << "the moves before the release are seen held";
+    EXPECT_FALSE(MouseRelease());
     EXPECT_EQ(GetMousePos(), glm::vec2(70, 80));
     EXPECT_EQ(GetMouseDelta(), glm::vec2(60, 60));
+    ui.Frame();
+    EXPECT_TRUE(MouseRelease()) << "the release follows the moves before it";
+    EXPECT_EQ(GetMousePos(), glm::vec2(70, 80)) << "where it happened";
     ui.Frame();
     EXPECT_EQ(UILibIS->leftState, 0);
     EXPECT_EQ(GetMousePos(), glm::vec2(90, 95));
     EXPECT_FALSE(UIInputPending());
+    EXPECT_FALSE(DoubleClicked());
 }
 
 TEST(UiInput, ConsumedKeyIsForgottenAndTheKeysQueuedBehindItStay)
@@ -643,6 +650,59 @@ TEST(UiInput, AFullQueueDropsNewEventsAndSaysSo)
     ui.Frame();
     EXPECT_EQ(UILibIS->typedChar, 'a');
     EXPECT_EQ(UILibIS->typedText.size(), 65536u) << "every kept character, in one frame";
+}
+
+} // namespace
+
+namespace {
+
+// A click, then soon a press, a drag and a release: a drag, never a
+// double click, wherever it ends (back at the click too); a second click
+// where the first was stays a double click. Everything is queued before
+// the first frame, as slow frames find it.
+TEST(UiInput, APressADragAndAReleaseAreNoDoubleClick)
+{
+    struct Case {
+        const char* name;
+        std::vector<UiEvent> second; // after the first click at (100, 100)
+        bool doubleClick;
+    } cases[] = {
+        {"a second click", {UiEvent::ButtonDown(0), UiEvent::ButtonUp(0)}, true},
+        {"a drag away", {UiEvent::ButtonDown(0), UiEvent::Move(140, 100), UiEvent::ButtonUp(0)}, false},
+        {"a drag away and back",
+         {UiEvent::ButtonDown(0), UiEvent::Move(160, 130), UiEvent::Move(100, 100), UiEvent::ButtonUp(0)}, false},
+        {"a diagonal drag", {UiEvent::ButtonDown(0), UiEvent::Move(110, 90), UiEvent::ButtonUp(0)}, false},
+        {"a move away and back between the clicks",
+         {UiEvent::Move(180, 100), UiEvent::Move(100, 100), UiEvent::ButtonDown(0), UiEvent::ButtonUp(0)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiHarness ui;
+        ui.SetFrameMs(450.0);
+        std::vector<UiEvent> events{UiEvent::Move(100, 100), UiEvent::ButtonDown(0), UiEvent::ButtonUp(0),
+                                    UiEvent::WaitMs(60)};
+        events.insert(events.end(), c.second.begin(), c.second.end());
+        ui.Feed(events);
+        bool seen = false;
+        for (int frame = 0; frame < 10; ++frame) {
+            ui.Frame();
+            seen = seen || DoubleClicked();
+        }
+        EXPECT_EQ(seen, c.doubleClick);
+    }
+}
+
+// The window asks where the pointer is only when no move told it: after
+// a move, and again once the pointer left the window.
+TEST(UiInput, ThePointerIsKnownFromMovesUntilItLeavesTheWindow)
+{
+    UiHarness ui;
+    UILibIS->cursorKnown = false;
+    EXPECT_FALSE(UICursorKnown());
+    UIRecordCursorPos(10, 10);
+    EXPECT_TRUE(UICursorKnown());
+    UIRecordCursorLeft();
+    EXPECT_FALSE(UICursorKnown());
 }
 
 } // namespace

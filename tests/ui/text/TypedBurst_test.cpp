@@ -235,3 +235,53 @@ TEST_F(TypedBurst, TheTypedFieldEditorTypesOnlyCharacters)
 }
 
 } // namespace typed_burst_test
+
+namespace typed_burst_test {
+
+// Three fields that take the keyboard on a press (as a pane editor's are):
+// a click on a field, its text, a click on the next, its text, all queued
+// while frames are slow (everything arrives before the first frame, then
+// 450 ms frames). Each text lands in the field it was typed into, and a
+// click reaches the fields only once the keys typed before it are taken.
+TEST_F(TypedBurst, TextTypedBetweenClicksLandsInTheFieldClickedBeforeIt)
+{
+    harness_.SetFrameMs(450.0);
+    std::vector<std::unique_ptr<UITextMap>> fields;
+    for (int k = 0; k < 3; ++k) {
+        const float top = 30.0f + 40.0f * static_cast<float>(k);
+        fields.push_back(std::make_unique<UITextMap>(UITextMap::ModeSingleLine, "", UITextFormat{},
+                                                     ImRect(20, top, 400, top + 20)));
+        fields.back()->autoFocus = true;
+    }
+    const auto clickOn = [&](int k) {
+        const ImRect& r = fields[size_t(k)]->rect;
+        return std::vector<UiEvent>{UiEvent::Move(r.Min.x + 30, r.Min.y + 10), UiEvent::ButtonDown(),
+                                    UiEvent::ButtonUp(), UiEvent::WaitMs(40)};
+    };
+    const std::string texts[] = {"=SUM(Data5!B:B)", "#,##0", "total"};
+    std::vector<UiEvent> script;
+    for (int k = 0; k < 3; ++k) {
+        const std::vector<UiEvent> click = clickOn(k), typed = BurstEvents(texts[k]);
+        script.insert(script.end(), click.begin(), click.end());
+        script.insert(script.end(), typed.begin(), typed.end());
+    }
+    // Moves on after the last text: the pointer is elsewhere when frames come.
+    script.push_back(UiEvent::Move(600, 500));
+    harness_.Feed(script);
+    int after = 0;
+    for (int frames = 0; after < 2 && frames < 2000; ++frames) {
+        harness_.Frame({}, [&] {
+            for (auto& field : fields) {
+                ImRect r = field->rect;
+                field->Draw(r, r);
+            }
+        });
+        harness_.EndFrame();
+        after = UIInputPending() ? 0 : after + 1;
+    }
+    ASSERT_EQ(after, 2) << "the queue drains";
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(fields[size_t(k)]->GetText(), texts[k]) << "field " << k;
+}
+
+} // namespace typed_burst_test

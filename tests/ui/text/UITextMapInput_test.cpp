@@ -220,6 +220,31 @@ TEST_F(TextMapInput, CaretNavigation)
     }
 }
 
+// Outside the code editor Home goes to the line's first position, blanks
+// or not, on the first line and on a later one.
+TEST_F(TextMapInput, HomeOutsideTheCodeEditorGoesToTheLinesFirstPosition)
+{
+    const struct {
+        Map::ModeType mode;
+        const char* text;
+        int caret, home;
+    } cases[] = {
+        {Map::ModeSingleLine, "  ab", 3, 0},
+        {Map::ModeEdit, "  ab", 3, 0},
+        {Map::ModeEdit, "xy\n   ab", 8, 3},
+        {Map::ModeCode, "  ab", 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " mode " + std::to_string(int(c.mode)));
+        Map m = Make(c.mode, c.text);
+        m.SetFocus(true);
+        m.SetCarets({c.caret});
+        Frame(m);
+        Press(m, GLFW_KEY_HOME);
+        EXPECT_EQ(Carets(m), std::vector<int>{c.home});
+    }
+}
+
 TEST_F(TextMapInput, CaretsMovedOntoOnePlaceMerge)
 {
     Map m = Make(Map::ModeEdit, "abc def\nxy");

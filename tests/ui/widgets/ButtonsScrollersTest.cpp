@@ -39,7 +39,9 @@ TEST(UiButtons, ClickOnlyInThePressFrame)
         {"held", {}, false, 0xCCCCCC, UIButtonHeld},
         {"release", {UiEvent::ButtonUp()}, false, 0xBBBBBB, UIButtonHovered},
         {"press started elsewhere", {UiEvent::Move(200, 200), UiEvent::ButtonDown()}, false, 0xAAAAAA, UIButtonIdle},
-        {"released over the button", {UiEvent::Move(20, 20), UiEvent::ButtonUp()}, false, 0xBBBBBB, UIButtonHovered},
+        // A release waits for the frame after the moves before it, which are seen held.
+        {"moved over the button, held", {UiEvent::Move(20, 20), UiEvent::ButtonUp()}, false, 0xCCCCCC, UIButtonHeld},
+        {"released over the button", {}, false, 0xBBBBBB, UIButtonHovered},
         {"right edge is outside", {UiEvent::Move(60, 20), UiEvent::ButtonDown()}, false, 0xAAAAAA, UIButtonIdle},
         {"bottom edge is outside", {UiEvent::ButtonUp(), UiEvent::Move(20, 30)}, false, 0xAAAAAA, UIButtonIdle},
     };

@@ -240,7 +240,9 @@ TEST_F(ComboFrames, ScaledListAndWheel)
     // The wheel over an overflowing list scrolls it by one row per notch.
     Release();
     Press(100, 20);
-    Step({UiEvent::Move(100, 100), UiEvent::ButtonUp(), UiEvent::Scroll(-1)});
+    // The release waits for the frame after the move it follows.
+    Step({UiEvent::Move(100, 100), UiEvent::ButtonUp()});
+    Step({UiEvent::Scroll(-1)});
     EXPECT_NEAR(ctx->listScroll, 20.0f / 90.0f, 1e-5); // overflow 240 - 150
     EXPECT_EQ(ui.Context()->input.wheel, 0.0f);        // taken by the list
 }
