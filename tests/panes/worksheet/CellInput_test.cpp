@@ -940,6 +940,10 @@ protected:
         char c = 0;
         size_t n = 1; // repeats of an arrow; the piece position of a click
         std::string paste;
+        Step(Kind k, char typed = 0, size_t count = 1, std::string pasted = {})
+            : kind(k), c(typed), n(count), paste(std::move(pasted))
+        {
+        }
     };
     void SetUp() override
     {
