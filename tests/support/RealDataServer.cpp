@@ -19,7 +19,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace tarvo::test {
@@ -101,6 +105,67 @@ int RunBinary(const std::vector<std::string>& arguments, const std::string& inpu
 
 std::filesystem::path RealDataServer::Binary() { return std::filesystem::path(TARVO_BINARY_DIR) / "tarvo-server"; }
 
+namespace {
+
+// The words of a serving run as the package's template unit starts an
+// instance: its ExecStart line (packaging/tarvo-server@.service.in) with the
+// instance's data folder put in, every other setting of `run` (its
+// "--key value" and "--key=value" words after "--data FOLDER") written to the
+// folder's tarvo-server.conf, as an instance's settings file holds them.
+// Empty, with why, when the unit or the folder cannot be read or written.
+std::vector<std::string> AsTemplateInstance(const std::vector<std::string>& run, const std::filesystem::path& folder,
+                                            std::string& why)
+{
+    const std::filesystem::path unit = std::filesystem::path(TARVO_SOURCE_DIR) / "packaging" / "tarvo-server@.service.in";
+    std::ifstream in(unit);
+    std::string line, exec;
+    while (std::getline(in, line))
+        if (line.rfind("ExecStart=", 0) == 0)
+            exec = line.substr(10);
+    std::vector<std::string> words;
+    std::istringstream split(exec);
+    for (std::string word; split >> word;)
+        words.push_back(word);
+    if (words.size() < 2 || words[0] != "@TARVO_SERVER_PATH@") {
+        why = "the template unit " + unit.string() + " has no ExecStart line of the server";
+        return {};
+    }
+    words.erase(words.begin());
+    for (std::string& word : words)
+        if (word == "/var/lib/tarvo-server-%i")
+            word = folder.string();
+    std::string settings = "# Written as an instance's settings are, for a test's run.\n";
+    for (size_t i = 0; i < run.size(); ++i) {
+        std::string key = run[i], value;
+        if (key.rfind("--", 0) != 0) {
+            why = "the serving run's word \"" + key + "\" is no setting";
+            return {};
+        }
+        key = key.substr(2);
+        const size_t equals = key.find('=');
+        if (equals != std::string::npos) {
+            value = key.substr(equals + 1);
+            key = key.substr(0, equals);
+        } else if (i + 1 < run.size() && run[i + 1].rfind("--", 0) != 0) {
+            value = run[++i];
+        } else {
+            value = "true"; // a switch
+        }
+        if (key == "data")
+            continue;
+        settings += key + " = \"" + value + "\"\n";
+    }
+    std::ofstream file(folder / "tarvo-server.conf", std::ios::binary | std::ios::trunc);
+    file << settings;
+    if (!file.flush()) {
+        why = "the instance's settings file in " + folder.string() + " cannot be written";
+        return {};
+    }
+    return words;
+}
+
+} // namespace
+
 RealDataServer::RealDataServer(const std::vector<Account>& accounts, std::filesystem::path folder)
     : m_folder(folder.empty() ? ScratchDir("tarvo-server") : std::move(folder))
 {
@@ -108,8 +173,8 @@ RealDataServer::RealDataServer(const std::vector<Account>& accounts, std::filesy
 }
 
 RealDataServer::RealDataServer(StoreKind store, const std::vector<Account>& accounts,
-                               std::vector<std::string> arguments)
-    : m_folder(ScratchDir("tarvo-server"))
+                               std::vector<std::string> arguments, Launch launch)
+    : m_folder(ScratchDir("tarvo-server")), m_launch(launch)
 {
     if (store == StoreKind::Postgres) {
         if (PostgresTestDatabase::Server().empty()) {
@@ -124,8 +189,8 @@ RealDataServer::RealDataServer(StoreKind store, const std::vector<Account>& acco
     Start(accounts, arguments);
 }
 
-RealDataServer::RealDataServer(const std::string& storeLocation, std::vector<std::string> arguments)
-    : m_store(storeLocation), m_folder(ScratchDir("tarvo-server"))
+RealDataServer::RealDataServer(const std::string& storeLocation, std::vector<std::string> arguments, Launch launch)
+    : m_store(storeLocation), m_folder(ScratchDir("tarvo-server")), m_launch(launch)
 {
     Start({}, arguments);
 }
@@ -168,6 +233,11 @@ void RealDataServer::Start(const std::vector<Account>& accounts, const std::vect
     if (std::find(arguments.begin(), arguments.end(), "--log-level") == arguments.end())
         run.insert(run.end(), {"--log-level", "warning"});
     run.insert(run.end(), arguments.begin(), arguments.end());
+    if (m_launch == Launch::TemplateInstance) {
+        run = AsTemplateInstance(run, m_folder, m_output);
+        if (run.empty())
+            return;
+    }
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) // a server started at once on another thread inherits none of it
         return;

@@ -38,14 +38,21 @@ public:
     // commands) on a new data folder, or on the given one (a restart);
     // Started() tells whether it listens.
     explicit RealDataServer(const std::vector<Account>& accounts = {}, std::filesystem::path folder = {});
+    // How the serving run is started: with its settings on the command
+    // line, or as the package's template unit starts an instance (its
+    // ExecStart line, the data folder put in for the instance's, and every
+    // setting in the folder's tarvo-server.conf).
+    enum class Launch { CommandLine, TemplateInstance };
     // On a store of that kind, with more command-line words for the run.
     // On PostgreSQL without a test PostgreSQL it does not start and
     // SkipReason() says why (the test skips with it).
-    RealDataServer(StoreKind store, const std::vector<Account>& accounts, std::vector<std::string> arguments = {});
+    RealDataServer(StoreKind store, const std::vector<Account>& accounts, std::vector<std::string> arguments = {},
+                   Launch launch = Launch::CommandLine);
     // Another server on a store that exists already (storeLocation: a
     // PostgreSQL database, such as another server's StoreLocation()), with
     // a data folder of its own, as a second instance behind a balancer runs.
-    RealDataServer(const std::string& storeLocation, std::vector<std::string> arguments);
+    RealDataServer(const std::string& storeLocation, std::vector<std::string> arguments,
+                   Launch launch = Launch::CommandLine);
     ~RealDataServer();
     RealDataServer(const RealDataServer&) = delete;
     RealDataServer& operator=(const RealDataServer&) = delete;
@@ -77,6 +84,7 @@ private:
     std::unique_ptr<PostgresTestDatabase> m_database;
     std::string m_store, m_skip;
     std::filesystem::path m_folder;
+    Launch m_launch = Launch::CommandLine;
     pid_t m_pid = -1;
     int m_out = -1;
     std::thread m_reader; // reads m_out to its end once the server listens

@@ -525,7 +525,9 @@ protected:
 
     // Two servers on one new database (the accounts made by the first),
     // trusting the balancer when asked, with more words for both, and nginx
-    // in front of them.
+    // in front of them. Each is started as the package's template unit
+    // starts an instance: its ExecStart line on the instance's data folder,
+    // whose tarvo-server.conf holds the settings.
     void StartTeam(bool trusted, std::vector<std::string> arguments = {})
     {
         arguments.insert(arguments.end(), {"--log-level", "info"});
@@ -535,10 +537,11 @@ protected:
             tarvo::test::StoreKind::Postgres,
             std::vector<RealDataServer::Account>{{"editor", "edit-pw", "editor@example.org", "editor", "Finance"},
                                                  {"viewer", "view-pw", "viewer@example.org", "viewer", "Finance"}},
-            arguments);
+            arguments, RealDataServer::Launch::TemplateInstance);
         ASSERT_TRUE(first->SkipReason().empty()) << first->SkipReason();
         ASSERT_TRUE(first->Started()) << first->Output();
-        second = std::make_unique<RealDataServer>(first->StoreLocation(), arguments);
+        second = std::make_unique<RealDataServer>(first->StoreLocation(), arguments,
+                                                  RealDataServer::Launch::TemplateInstance);
         ASSERT_TRUE(second->Started()) << second->Output();
         balancer = std::make_unique<Balancer>(std::vector<uint16_t>{first->Port(), second->Port()},
                                               tarvo::test::RunCertificates());
@@ -1112,12 +1115,14 @@ TEST_F(TeamBalancer, WidgetMovesSurviveAServerKilledAndTheOtherRestarted)
     // No server is up while the pages go on moving.
     ASSERT_TRUE(untilTurn(4)) << said();
     auto restarted = std::make_unique<RealDataServer>(
-        first->StoreLocation(), [&] { auto a = arguments; a.insert(a.end(), {"--port", std::to_string(secondPort)}); return a; }());
+        first->StoreLocation(), [&] { auto a = arguments; a.insert(a.end(), {"--port", std::to_string(secondPort)}); return a; }(),
+        RealDataServer::Launch::TemplateInstance);
     ASSERT_TRUE(restarted->Started()) << restarted->Output();
     ASSERT_EQ(restarted->Port(), secondPort);
     ASSERT_TRUE(untilTurn(8)) << said();
     auto revived = std::make_unique<RealDataServer>(
-        first->StoreLocation(), [&] { auto a = arguments; a.insert(a.end(), {"--port", std::to_string(firstPort)}); return a; }());
+        first->StoreLocation(), [&] { auto a = arguments; a.insert(a.end(), {"--port", std::to_string(firstPort)}); return a; }(),
+        RealDataServer::Launch::TemplateInstance);
     ASSERT_TRUE(revived->Started()) << revived->Output();
     ASSERT_TRUE(untilTurn(8)) << said();
     join.end();
