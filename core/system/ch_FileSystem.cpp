@@ -702,14 +702,7 @@ bool FSAtomicFileWriter::Commit()
 
 // ---- Saves of many files ----
 
-namespace {
-
-thread_local FSSaveJournal* t_journal = nullptr;
-
-constexpr std::string_view kJournalHead = "Tarvo save journal 1\n";
-
-// Flushes a folder, so that the names made or changed in it last.
-void SyncFolder(const fs::path& folder)
+void FSSyncFolder(const fs::path& folder)
 {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -717,6 +710,12 @@ void SyncFolder(const fs::path& folder)
     ::fsync(fd);
     ::close(fd);
 }
+
+namespace {
+
+thread_local FSSaveJournal* t_journal = nullptr;
+
+constexpr std::string_view kJournalHead = "Tarvo save journal 1\n";
 
 // A path as the journal holds it: its length, a blank, the bytes, a line end.
 void AppendPath(std::string& text, const fs::path& path)
@@ -842,7 +841,7 @@ bool FSSaveJournal::Commit()
     std::sort(folders.begin(), folders.end());
     folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
     for (const fs::path& folder : folders)
-        SyncFolder(folder);
+        FSSyncFolder(folder);
     std::string text(kJournalHead);
     for (const fs::path& relative : m_staged)
         AppendPath(text, relative);
@@ -856,7 +855,7 @@ bool FSSaveJournal::Commit()
         RollBack();
         return false;
     }
-    SyncFolder(m_file.parent_path());
+    FSSyncFolder(m_file.parent_path());
     // From here the save is made: an interruption is finished by Recover.
     bool renamed = true;
     std::error_code ec;
@@ -869,9 +868,9 @@ bool FSSaveJournal::Commit()
         }
     }
     for (const fs::path& folder : folders)
-        SyncFolder(folder);
+        FSSyncFolder(folder);
     fs::remove(m_file, ec);
-    SyncFolder(m_file.parent_path());
+    FSSyncFolder(m_file.parent_path());
     m_staged.clear();
     m_rollbacks.clear();
     return renamed;
@@ -920,7 +919,7 @@ void FSSaveJournal::Recover(const fs::path& journalFile, const fs::path& baseFol
         folders.push_back(path.parent_path());
     }
     for (const fs::path& folder : folders)
-        SyncFolder(folder);
+        FSSyncFolder(folder);
     fs::remove(journalFile, ec);
-    SyncFolder(journalFile.parent_path());
+    FSSyncFolder(journalFile.parent_path());
 }

@@ -36,6 +36,9 @@ bool FSIsPlainFileName(std::string_view name);
 // removed and error holds the system's reason.
 bool FSWriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, std::string& error);
 
+// Flushes a folder, so that the names made or changed in it last.
+void FSSyncFolder(const std::filesystem::path& folder);
+
 // The same safe replacement for a file written in pieces: Open creates
 // path + ".tmp" as above, Write appends to it, and Commit flushes it to disk
 // and renames it over path. A writer that is not committed (a failed piece,

@@ -1,9 +1,12 @@
 // ZipWriter and ZipReader on libzip.
 #include "core/system/ch_Zip.h"
 
+#include "core/system/ch_FileSystem.h"
+
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -247,13 +250,7 @@ bool ZipWriter::CommitTemporary()
         return false;
     }
     m_temporary.clear();
-    const size_t slash = m_path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : m_path.substr(0, slash == 0 ? 1 : slash);
-    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    FSSyncFolder(std::filesystem::path(m_path).parent_path());
     return true;
 }
 
