@@ -154,8 +154,13 @@ TEST(ColumnCellsBringIn, TextsBringInTheirHeapOnlyWhereTheRowsTextsLieTogether)
         EXPECT_EQ(MappedPages(column.Heap + first * c.gap / kPage * kPage, heapPages * kPage),
                   c.heapBroughtIn ? heapPages : 0u)
             << c.name;
-        // The last rows' offsets and texts are left for their own reads.
-        EXPECT_FALSE(Mapped(data + offsetsAt + (rows - 1) * 8)) << c.name;
+        // The later rows' offsets and texts are left for their own reads:
+        // an offset halfway between those brought in and the lengths, more
+        // than the kernel's 64 KB of fault-around from both wherever the
+        // file lands in the address space (the last row's offset lies in
+        // the page before the lengths, which a window around them can reach).
+        const uint64_t later = last + (rows - last) / 2;
+        EXPECT_FALSE(Mapped(data + offsetsAt + later * 8)) << c.name;
         EXPECT_FALSE(Mapped(column.Heap + (rows - 1) * c.gap)) << c.name;
         EXPECT_EQ(std::memcmp(data, bytes.data(), bytes.size()), 0) << c.name;
     }
