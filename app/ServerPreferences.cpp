@@ -10,12 +10,15 @@
 #include "data/values/ByteStream.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/random.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -148,6 +151,47 @@ std::string ServerLoginPathSetting()
     return EnvironmentSetting("TARVO_SERVER_LOGIN_PATH", "/?login=plindo");
 }
 
+bool ParseServerAddress(const std::string& written, std::string& host, int32_t& port, bool& secure)
+{
+    // A scheme written before the address decides the connection, and its
+    // port may then be left out; without one, 443 is HTTPS's port (a team's
+    // nginx) and any other is the server's own plain listener.
+    std::string text = written;
+    int32_t schemePort = 0;
+    bool schemeSecure = false;
+    for (const auto& [scheme, isSecure, defaultPort] :
+         {std::tuple{"https://", true, 443}, std::tuple{"wss://", true, 443}, std::tuple{"http://", false, 80},
+          std::tuple{"ws://", false, 80}}) {
+        const std::string_view prefix(scheme);
+        if (text.size() > prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            })) {
+            text = text.substr(prefix.size());
+            schemePort = defaultPort;
+            schemeSecure = isSecure;
+            break;
+        }
+    }
+    if (schemePort != 0) {
+        if (!text.empty() && text.back() == '/')
+            text.pop_back(); // "https://host/" as a browser's address bar shows it
+        if (text.find('/') != std::string::npos)
+            return false; // a page's path is no server's address
+        const size_t close = text.rfind(']');
+        const size_t colon = text.rfind(':');
+        if (!text.empty() && (colon == std::string::npos || (close != std::string::npos && colon < close)))
+            text += ":" + std::to_string(schemePort);
+    }
+    std::string readHost;
+    int32_t readPort = 0;
+    if (!ParseServerAddress(text, readHost, readPort))
+        return false;
+    host = readHost;
+    port = readPort;
+    secure = schemePort != 0 ? schemeSecure : readPort == 443;
+    return true;
+}
+
 bool ParseServerAddress(const std::string& text, std::string& host, int32_t& port)
 {
     const size_t colon = text.rfind(':');
@@ -277,16 +321,18 @@ void AppDataIO::InitServerConfig()
     const std::string offered = ServerAddressSetting();
     std::string offeredHost;
     int32_t offeredPort = 0;
-    if (!offered.empty() && ParseServerAddress(offered, offeredHost, offeredPort)) {
+    bool offeredSecure = false;
+    if (!offered.empty() && ParseServerAddress(offered, offeredHost, offeredPort, offeredSecure)) {
         // Connecting again at start follows a sign-in to the saved server:
         // another server is only offered.
-        if (ServerWSS || offeredHost != ServerHost || offeredPort != ServerPort)
+        if (ServerWSS != offeredSecure || offeredHost != ServerHost || offeredPort != ServerPort)
             ServerState = 0;
         ServerHost = offeredHost;
         ServerPort = offeredPort;
-        ServerWSS = false;
+        ServerWSS = offeredSecure;
     } else if (!offered.empty())
-        Report::Warning("TARVO_SERVER_ADDRESS is not HOST:PORT (\"" + offered + "\"): the saved server is offered");
+        Report::Warning("TARVO_SERVER_ADDRESS is not HOST:PORT or https://HOST[:PORT] (\"" + offered +
+                        "\"): the saved server is offered");
     if (ServerHost.empty()) {
         ServerWSS = false;
         ServerHost = "localhost";

@@ -56,7 +56,12 @@ std::string ServerLoginPathSetting();
 // "HOST:PORT" (an IPv6 host in brackets) into its parts; false, both
 // untouched, for any other text or a port outside 1 to 65535.
 bool ParseServerAddress(const std::string& text, std::string& host, int32_t& port);
-// TARVO_SERVER_ADDRESS: the data server started for this run (scripts/run.sh
+// The same, with a scheme allowed in front ("https://", "wss://", "http://",
+// "ws://", the port then optional: 443 or 80) and whether the connection is
+// TLS: as the scheme says, else for port 443 alone.
+bool ParseServerAddress(const std::string& text, std::string& host, int32_t& port, bool& secure);
+// TARVO_SERVER_ADDRESS: the data server started for this run, or a team's
+// balancer (https://HOST, HOST:443) (scripts/run.sh
 // starts one on a free port when 9002 is another's), which the Connect page
 // offers over the saved one; empty when unset.
 std::string ServerAddressSetting();

@@ -43,6 +43,43 @@ TEST(ServerAddress, ReadsHostAndPortAndRefusesTheRest)
     }
 }
 
+// A team's balancer holds TLS on 443: an address on that port, or written
+// with https:// (as a browser shows it), is offered as HTTPS; a scheme
+// decides over the port, and the rest reads as before.
+TEST(ServerAddress, ASchemeOrPort443SaysTheConnectionIsSecure)
+{
+    const struct {
+        const char* text;
+        bool read;
+        const char* host;
+        int32_t port;
+        bool secure;
+    } cases[] = {
+        {"tarvo.example.org:443", true, "tarvo.example.org", 443, true},
+        {"localhost:9002", true, "localhost", 9002, false},
+        {"https://tarvo.example.org", true, "tarvo.example.org", 443, true},
+        {"https://tarvo.example.org/", true, "tarvo.example.org", 443, true},
+        {"HTTPS://tarvo.example.org:8443", true, "tarvo.example.org", 8443, true},
+        {"wss://[::1]", true, "::1", 443, true},
+        {"wss://[::1]:9443", true, "::1", 9443, true},
+        {"http://localhost:443", true, "localhost", 443, false},
+        {"ws://localhost", true, "localhost", 80, false},
+        {"https://", false, "", 0, false},
+        {"https://host:none", false, "", 0, false},
+        {"ftp://host:21", false, "", 0, false},
+        {"https://host/path", false, "", 0, false},
+    };
+    for (const auto& c : cases) {
+        std::string host;
+        int32_t port = 0;
+        bool secure = false;
+        EXPECT_EQ(ParseServerAddress(c.text, host, port, secure), c.read) << c.text;
+        EXPECT_EQ(host, c.host) << c.text;
+        EXPECT_EQ(port, c.port) << c.text;
+        EXPECT_EQ(secure, c.secure) << c.text;
+    }
+}
+
 // Sets TARVO_SERVER_ADDRESS for one test.
 class OfferedServer : public HubHome {
 protected:
@@ -108,6 +145,18 @@ TEST_F(OfferedServer, TheRunsServerIsOfferedOverTheSavedOne)
     fresh.ServerHost.clear();
     fresh.InitServerConfig();
     EXPECT_EQ(fresh.ServerPort, 41234);
+    // A balancer's TLS port is offered as HTTPS, and a saved HTTPS server
+    // offered plainly is offered plainly.
+    for (const auto& [offered, secure] :
+         {std::pair{"https://tarvo.example.org", true}, std::pair{"tarvo.example.org:443", true},
+          std::pair{"localhost:41234", false}}) {
+        SCOPED_TRACE(offered);
+        setenv("TARVO_SERVER_ADDRESS", offered, 1);
+        AppDataIO balanced("tarvo");
+        balanced.ServerWSS = !secure;
+        balanced.InitServerConfig();
+        EXPECT_EQ(balanced.ServerWSS, secure);
+    }
     setenv("TARVO_SERVER_ADDRESS", "localhost:none", 1);
     AppDataIO unread("tarvo");
     unread.ServerHost.clear();
