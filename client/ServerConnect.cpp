@@ -283,6 +283,10 @@ bool ServerConnect::Connect(const std::string& host, int port, bool secure)
     const std::string uri = std::string(secure ? "wss://" : "ws://") + host + ":" + std::to_string(port) + LoginPath;
     LogManager::Global << "> Connecting to: " + uri + "\n";
     m_refusal.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_firstPasswordMutex);
+        m_firstPasswordFile.clear();
+    }
     m_openedLimit = MaxIncoming;
     {
         std::lock_guard<std::mutex> lock(m_endMutex);

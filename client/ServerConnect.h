@@ -113,6 +113,10 @@ public:
     enum class EndHandlers { Dropped, Called };
     void Disconnect(EndHandlers endHandlers = EndHandlers::Dropped);
     std::string GetVersionString() const;
+    // Where the server on this computer says its first password was written
+    // (its greeting's "P": an absolute path to "admin-password.txt"); empty
+    // until a greeting said so, and for every other server. Reset by Connect.
+    std::string FirstPasswordFile() const;
     // The host of the last connection attempt, as it was given to Connect.
     const std::string& Host() const { return m_tlsHost; }
     // The port of the last connection attempt.
@@ -208,6 +212,8 @@ public:
     ServerUser m_user;
     std::atomic<int32_t> m_versionMajor{0}, m_versionMinor{0}, m_versionPatch{0};
     std::atomic<char> m_serverKind{0};
+    mutable std::mutex m_firstPasswordMutex;
+    std::string m_firstPasswordFile; // under m_firstPasswordMutex
     std::function<void(ByteStream&)> StatCallback = [](ByteStream&) {};
     std::function<void(bool)> CloseCallback = [](bool) {};
     // What the user is told at once of an ending they did not ask for (the

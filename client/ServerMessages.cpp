@@ -4,7 +4,9 @@
 
 #include "core/system/LogManager.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <mutex>
 
 std::string ServerConnect::GenerateMSID(const std::string& prefix)
@@ -122,6 +124,29 @@ std::vector<unsigned long> ServerConnect::DivideRange(unsigned long start, unsig
     return bounds;
 }
 
+namespace {
+
+// The greeting's password file is shown to the user as it stands: only an
+// absolute path of reasonable length to the file the server writes, with
+// no control character, is taken.
+bool ReadsAsPasswordFile(const std::string& path)
+{
+    static constexpr std::string_view kName = "/admin-password.txt";
+    if (path.size() <= kName.size() || path.size() > 4096 || path.front() != '/')
+        return false;
+    if (path.compare(path.size() - kName.size(), kName.size(), kName) != 0)
+        return false;
+    return std::none_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+} // namespace
+
+std::string ServerConnect::FirstPasswordFile() const
+{
+    std::lock_guard<std::mutex> lock(m_firstPasswordMutex);
+    return m_firstPasswordFile;
+}
+
 void ServerConnect::ParseVersion(const std::string& text)
 {
     int32_t numbers[3] = {0, 0, 0};
@@ -225,6 +250,11 @@ bool ServerConnect::RouteMessage(std::string_view payload, bool tls)
             std::string loginText, loginStamp;
             if (send && stream.GetString("W", loginText) && stream.GetString("T", loginStamp))
                 send(loginText, loginStamp);
+        }
+        std::string passwordFile;
+        if (stream.GetString("P", passwordFile) && ReadsAsPasswordFile(passwordFile)) {
+            std::lock_guard<std::mutex> lock(m_firstPasswordMutex);
+            m_firstPasswordFile = std::move(passwordFile);
         }
         std::string version;
         if (stream.GetString("V", version))

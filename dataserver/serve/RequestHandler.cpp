@@ -244,6 +244,16 @@ std::string Session::Greeting()
     status.AddString("V", std::to_string(TARVO_VERSION_MAJOR) + "." + std::to_string(TARVO_VERSION_MINOR));
     status.AddString("W", m_loginText);
     status.AddString("T", m_loginStamp);
+    // A program on this computer is told where the first password was
+    // written, so its Login page names this server's folder (an instance's
+    // own under a team's set-up) rather than the usual ones; a peer
+    // elsewhere is told nothing of the server's files.
+    if (ServerSecrets::SecretsMayTravel(false, m_address) && !m_core.settings().dataFolder.empty()) {
+        std::error_code ec;
+        const std::filesystem::path file = m_core.settings().dataFolder / kPasswordFile;
+        if (std::filesystem::is_regular_file(file, ec))
+            status.AddString("P", std::filesystem::absolute(file, ec).string());
+    }
     return Envelope(status);
 }
 

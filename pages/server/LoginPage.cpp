@@ -179,7 +179,7 @@ void ContinueSignInAnew(LoginPPGData& d, int status)
     }
 }
 
-bool ServerOnThisComputer() { return SERVER && !FirstPasswordHintFor(SERVER->Host()).empty(); }
+bool ServerOnThisComputer() { return !FirstPasswordHint().empty(); }
 
 void AddBrowserForm(UILib::UIForm& form, LoginPPGData& d)
 {
@@ -218,10 +218,20 @@ const char* const kFirstPasswordHint =
     "admin-password.txt of its data folder (~/.local/share/tarvo-server, or /var/lib/tarvo-server for the "
     "installed service).";
 
-std::string FirstPasswordHintFor(const std::string& host)
+std::string FirstPasswordHintFor(const std::string& host, const std::string& toldFile)
 {
     // A plain connection may carry secrets only to a loopback host.
-    return ServerSecrets::SecretsMayTravel(false, host) ? kFirstPasswordHint : std::string();
+    if (!ServerSecrets::SecretsMayTravel(false, host))
+        return {};
+    if (toldFile.empty())
+        return kFirstPasswordHint;
+    return "First sign-in to a new data server on this computer: user \"admin\", with the password in the file " +
+           toldFile + ".";
+}
+
+std::string FirstPasswordHint()
+{
+    return SERVER ? FirstPasswordHintFor(SERVER->Host(), SERVER->FirstPasswordFile()) : std::string();
 }
 
 std::string LoginRefusalText()
@@ -407,7 +417,7 @@ void InitLoginPPG(PropertyPage& page)
         NormalLook(*d->loginButton);
         if (ServerOnThisComputer()) {
             UILib::AddSpacer(*form, "15");
-            d->firstPasswordHint = UILib::AddText(*form, kFirstPasswordHint);
+            d->firstPasswordHint = UILib::AddText(*form, FirstPasswordHint());
             d->firstPasswordHint->format.textColour = 0x6D6D6D;
             d->firstPasswordHint->WrapWords();
         }
@@ -435,6 +445,15 @@ void DrawLoginPPG(PropertyPage& page, float, float)
     const UILib::InputStateData* in = UILib::UILibIS;
     const bool returnPressed = !d->browserMode && !d->busy && page.form->GetFocus() && in &&
                                in->keyState == UILib::UIEdgeDown && (in->key == 257 || in->key == 335);
+    // The greeting that names the server's own password file may come after
+    // the page was built.
+    if (d->firstPasswordHint) {
+        std::string hint = FirstPasswordHint();
+        if (!hint.empty() && hint != d->firstPasswordHint->text) {
+            d->firstPasswordHint->text = std::move(hint);
+            page.form->RequestUpdate();
+        }
+    }
     page.form->UpdateDim(page.size.x, page.size.y - kLoginTitleHeight);
     page.form->Draw(page.pos.x, page.pos.y + kLoginTitleHeight, page.clickBlocked || d->busy);
     if (returnPressed && !page.form->GetFocus())

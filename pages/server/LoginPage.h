@@ -80,9 +80,12 @@ bool ValidateKeyInput(unsigned& key);
 
 // Where the first password of a data server on this computer is: shown
 // under the password form when the connection's host is loopback (empty
-// for any other host).
+// for any other host). The file the server's greeting named, when it named
+// one (an instance's own folder), else the usual folders.
 extern const char* const kFirstPasswordHint;
-std::string FirstPasswordHintFor(const std::string& host);
+std::string FirstPasswordHintFor(const std::string& host, const std::string& toldFile = {});
+// The hint for the program's connection (SERVER), as above.
+std::string FirstPasswordHint();
 
 // The message line's text for why the last sign-in request was not sent.
 std::string LoginRefusalText();

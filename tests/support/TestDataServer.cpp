@@ -214,6 +214,8 @@ ByteStream TestDataServer::StatusMessage(const Greeting& greeting)
     if (greeting.h == 1 || greeting.h == 2) {
         status.AddString("W", greeting.loginText);
         status.AddString("T", greeting.loginStamp);
+        if (!greeting.passwordFile.empty())
+            status.AddString("P", greeting.passwordFile);
     } else if (greeting.h == 0 && greeting.withUser) {
         ByteStream user;
         user.AddInt64("I", greeting.id);

@@ -37,6 +37,7 @@ public:
         std::string kind = "A";      // "A"
         std::string version = "2.7.1"; // "V"
         std::string loginText = "login-text", loginStamp = "240101120000"; // "W", "T" for h 1 and 2
+        std::string passwordFile;    // "P" for h 1 and 2 when not empty
         bool withUser = true;        // "M" for h 0
         int64_t id = 7;              // "I" of "M"
         std::vector<uint8_t> access{1, 1, 0, 0, 1}; // "A" of "M"

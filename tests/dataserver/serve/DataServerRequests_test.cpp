@@ -157,6 +157,20 @@ TEST_P(DataServerRequests, SignsInByPasswordAndByCookie)
     }
 }
 
+// The program on this computer is told where the first password was
+// written, so that an instance's own folder is named on its Login page; once
+// the file is gone nothing is said.
+TEST_P(DataServerRequests, TheGreetingNamesTheFirstPasswordsFileWhileItIsThere)
+{
+    const std::filesystem::path file = std::filesystem::absolute(folder / DataServer::kPasswordFile);
+    ASSERT_TRUE(std::filesystem::is_regular_file(file));
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(client->FirstPasswordFile(), file.string());
+    std::filesystem::remove(file);
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(client->FirstPasswordFile(), "");
+}
+
 TEST_P(DataServerRequests, RepeatedFailedSignInsAreAnsweredSlowly)
 {
     ASSERT_TRUE(Connect());

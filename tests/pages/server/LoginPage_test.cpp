@@ -96,9 +96,9 @@ protected:
         FLib::SetLauncher({});
         ServerRequestTest::TearDown();
     }
-    void UsePeer(bool tls, uint8_t h)
+    void UsePeer(bool tls, uint8_t h, const std::string& passwordFile = {})
     {
-        StartPeer(tls, h);
+        StartPeer(tls, h, passwordFile);
         hub->ServerHost = tls ? "localhost" : "127.0.0.1";
         hub->ServerPort = peer->Port();
         hub->ServerWSS = tls;
@@ -608,6 +608,46 @@ TEST_F(LoginPageTest, TheFirstPasswordIsToldForAServerOnThisComputer)
     const glm::vec2 at = At(hint, "Login");
     EXPECT_LT(at.y, page.pos.y + page.size.y);
     EXPECT_GT(at.y, At(Data()->loginButton, "Login").y);
+}
+
+// A server whose greeting names where its first password was written (an
+// instance of a team's set-up keeps it in its own folder) is named so; a
+// name that is no absolute path to the password file is not shown.
+TEST_F(LoginPageTest, TheFirstPasswordsFileIsTheOneTheServerNames)
+{
+    const std::string instance = "/var/lib/tarvo-server-2/admin-password.txt";
+    EXPECT_NE(Blocks::FirstPasswordHintFor("127.0.0.1", instance).find(instance), std::string::npos);
+    EXPECT_EQ(Blocks::FirstPasswordHintFor("127.0.0.1", {}), Blocks::kFirstPasswordHint);
+    EXPECT_TRUE(Blocks::FirstPasswordHintFor("dash.example.org", instance).empty());
+
+    const std::pair<std::string, bool> told[] = {
+        {instance, true},
+        {"admin-password.txt", false},
+        {"/var/lib/tarvo-server-2/other.txt", false},
+        {"/var/lib/x\n/admin-password.txt", false},
+        {"/" + std::string(5000, 'a') + "/admin-password.txt", false},
+    };
+    for (const auto& [file, named] : told) {
+        SCOPED_TRACE(file);
+        const bool shown = named;
+        UsePeer(false, 1, file);
+        ASSERT_TRUE(Blocks::OpenPageByName("Connect", ""));
+        Draw();
+        Click(At(static_cast<Blocks::ConnectPPGData*>(Page("Connect").dataStack.back())->connectButton));
+        ASSERT_TRUE(PumpDrawing([&] { return LoginOpen() && !server->FirstPasswordFile().empty() == shown; }));
+        Draw();
+        UILib::UIFormText* hint = Data()->firstPasswordHint;
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->text, shown ? Blocks::FirstPasswordHintFor("127.0.0.1", file) : Blocks::kFirstPasswordHint);
+        server->Disconnect();
+        pool->ExecMainQueue();
+        Draw();
+        if (LoginOpen())
+            ppgm().RemovePPG(Blocks::GetPpgIndex("Login"));
+        if (Blocks::GetPpgIndex("Connect") >= 0)
+            Blocks::CloseConnectPPG();
+        Draw();
+    }
 }
 
 // Every way a connection or a sign-in ends says why on the Connect page, in

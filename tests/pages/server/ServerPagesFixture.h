@@ -79,7 +79,7 @@ protected:
         PagesTest::TearDown();
     }
 
-    void StartPeer(bool tls, uint8_t h)
+    void StartPeer(bool tls, uint8_t h, const std::string& passwordFile = {})
     {
         server->Disconnect();
         pool->ExecMainQueue();
@@ -88,6 +88,7 @@ protected:
         greeting.h = h;
         greeting.loginText = "key-material-from-the-server";
         greeting.loginStamp = kStamp;
+        greeting.passwordFile = passwordFile;
         peer->SetGreeting(greeting);
         peer->ServeSignIns({{"tester", "s3cret pw", "tester@example.org", "cookie-1"}});
         if (tls)
