@@ -99,6 +99,10 @@ foreach(component program server)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${doc}/changelog @ONLY)
   install(CODE "execute_process(COMMAND \"${TARVO_GZIP}\" -9nf \"${doc}/changelog\" -c
                                  OUTPUT_FILE \"${doc}/changelog.gz\")" COMPONENT ${component})
+  # The program's guide (doc/PACKAGE.md), compressed as Debian keeps its
+  # documents, beside the changelog; the manual page points to it.
+  install(CODE "execute_process(COMMAND \"${TARVO_GZIP}\" -9n -c \"${PROJECT_SOURCE_DIR}/doc/${TARVO_PACKAGE}.md\"
+                                 OUTPUT_FILE \"${doc}/guide.md.gz\")" COMPONENT ${component})
   if(TARVO_HELP2MAN)
     install(CODE "
       execute_process(COMMAND \"${TARVO_HELP2MAN}\" --no-info --no-discard-stderr --name \"${manual_name}\"
@@ -111,7 +115,7 @@ foreach(component program server)
       execute_process(COMMAND \"${TARVO_GZIP}\" -9nf \"${doc}/${TARVO_PACKAGE}.1\")"
       COMPONENT ${component})
   endif()
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${doc}/changelog.gz
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${doc}/changelog.gz ${doc}/guide.md.gz
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${TARVO_PACKAGE} COMPONENT ${component})
   if(TARVO_HELP2MAN)
     install(FILES ${doc}/${TARVO_PACKAGE}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})

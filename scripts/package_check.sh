@@ -73,6 +73,17 @@ dpkg-deb -x "$program_deb" "$root" || fail "dpkg-deb cannot unpack $program_deb"
   fail "the server's package has no systemd unit"
 command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is not installed (scripts/setup.sh installs it)"
 desktop-file-validate "$root/usr/share/applications/tarvo.desktop" || fail "the desktop entry does not validate"
+# Each package's guide is the source tree's, and the server's manual page
+# points to it.
+for package in tarvo tarvo-server; do
+  guide=$root/usr/share/doc/$package/guide.md.gz
+  [ -f "$guide" ] || fail "the $package package has no guide (usr/share/doc/$package/guide.md.gz)"
+  gzip -dc "$guide" | cmp -s - "doc/$package.md" || fail "the $package package's guide is not doc/$package.md"
+done
+if [ -f "$root/usr/share/man/man1/tarvo-server.1.gz" ]; then
+  gzip -dc "$root/usr/share/man/man1/tarvo-server.1.gz" | grep -q 'guide.md.gz' ||
+    fail "the server's manual page does not point to its guide"
+fi
 # The team's nginx example, as the package installs it: the file the
 # balancer test runs, and one nginx itself reads.
 example=$root/usr/share/doc/tarvo-server/examples/nginx.conf

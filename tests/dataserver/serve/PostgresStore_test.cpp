@@ -320,7 +320,7 @@ TEST_F(PostgresStoreTest, ARefusedFunctionIsRefusedWhereverAFieldSelectionCallsI
 // group lists the names of another group's schema, tables, columns and
 // reader role and the size of its tables, but the views that go by
 // privilege list only its own group's tables, and no row, password or hash
-// of another is read. The README says the same.
+// of another is read. The server's guide says the same.
 TEST_F(PostgresStoreTest, AReaderListsOtherGroupsNamesButNoneOfTheirRows)
 {
     const std::string otherReader = store.ReaderRole("other");
@@ -1194,7 +1194,7 @@ int64_t PeakKilobytes(int64_t pid)
 
 } // namespace
 
-// No statement of a reader grows its backend past the bound README states
+// No statement of a reader grows its backend past the bound the server's guide states
 // (1.5 GB): not the largest value the guard lets a statement make (256
 // MiB, which PostgreSQL holds twice while it folds a constant expression),
 // nor that value read again, nor one row holding as many values as its
