@@ -571,6 +571,7 @@ void PipelineManager::ApplyServerStatus(const ServerStatusData& status)
     data.ServerState = 1;
     data.UpdatePStat();
     TPOOL->AddMsg(AppMessage{"PM", "SetPoll", {"ServerLogin", "false"}});
+    seams.signedIn();
 }
 
 void PipelineManager::OnServerDisconnect(bool failed)

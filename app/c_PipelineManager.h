@@ -76,6 +76,9 @@ struct ShellSeams {
     std::function<void()> disconnectServer = [] {};
     std::function<void(int loginMode)> openLoginPage = [](int) {};
     std::function<void(const ServerStatusData&)> storeUserExtras = [](const ServerStatusData&) {};
+    // Once the server took a sign-in (main thread): what waited for one
+    // goes on (live sheets whose load the connection cut ask again).
+    std::function<void()> signedIn = [] {};
     // Set by whoever installs the real server connection (disconnect, user
     // extras) and the login page; until then those functions are stand-ins
     // that do nothing.

@@ -286,6 +286,7 @@ void InstallServerPages()
     InstallPublishWarningsPage(&Blocks::OpenPublishLogPPG);
     if (AppCore::PipelineManager* pipelines = AppCore::PMPTR) {
         pipelines->seams.openLoginPage = [](int) { Blocks::OpenLoginPPG(); };
+        pipelines->seams.signedIn = &Blocks::AskLiveDataAgain;
         pipelines->seams.loginPageInstalled = true;
     }
 }

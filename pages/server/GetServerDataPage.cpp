@@ -2,6 +2,7 @@
 
 #include "app/UserSettingsData.h"
 #include "app/user_AppDataIO.h"
+#include "core/basics/Report.h"
 #include "core/system/ch_ThreadPool.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "data/values/ByteStream.h"
@@ -28,6 +29,7 @@
 #include "ui/forms/UIFormStatic.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace Blocks {
@@ -44,6 +46,17 @@ constexpr const char* kLiveNotSent = "Not connected to a data server: the table 
 
 // The sheet a "GTP" request fills and the request's message id (its poll).
 using LiveRequest = std::pair<std::string, std::string>;
+
+// What each live sheet asked for, until its table came: a load the
+// connection cut is asked again at the next sign-in. Main thread.
+struct LiveAsk {
+    std::string alias, database, table;
+};
+std::map<std::string, LiveAsk>& LiveAsks()
+{
+    static std::map<std::string, LiveAsk> asks;
+    return asks;
+}
 
 ConnectServerPPGData* GetDataOf(PropertyPage& page)
 {
@@ -75,7 +88,10 @@ void SuccessCallbackGTP(ByteStream& reply, std::shared_ptr<void> context)
 {
     const std::string sheet = std::static_pointer_cast<LiveRequest>(context)->first;
     if (DF_GetTable(sheet, reply, true))
-        QueueMain([sheet] { AppCore::DataSheet::LiveLoadDone(sheet); });
+        QueueMain([sheet] {
+            AppCore::DataSheet::LiveLoadDone(sheet);
+            LiveAsks().erase(sheet);
+        });
     else
         QueueMain([sheet] { AppCore::DataSheet::LiveLoadFailed(sheet, kLiveUnreadable); });
 }
@@ -294,7 +310,32 @@ std::string RequestLiveData(const std::string& alias, const std::string& databas
         }
     if (GlobalGraph* graph = DataGraph())
         graph->AddNode(name, 0, 3, "");
+    AskLiveData(name, alias, database, table);
+    if (sheets)
+        sheets->SaveProject();
+    return name;
+}
+
+void AskLiveDataAgain()
+{
+    SheetManager* sheets = SMGR();
+    for (const std::string& name : AppCore::DataSheet::LiveLoadsToAskAgain()) {
+        const auto ask = LiveAsks().find(name);
+        if (ask == LiveAsks().end() || (sheets && !sheets->GetDSheetP(name)))
+            continue; // a sheet removed meanwhile asks for nothing
+        const LiveAsk asked = ask->second; // AskLiveData writes it anew
+        Report::Info("The table " + asked.alias + "/" + asked.database + "/" + asked.table + " of " + name +
+                     " is asked for again: the connection had closed before it came");
+        AskLiveData(name, asked.alias, asked.database, asked.table);
+    }
+}
+
+void AskLiveData(const std::string& name, const std::string& alias, const std::string& database,
+                 const std::string& table)
+{
+    AppCore::AppDataIO* hub = AppCore::ADIO;
     AppCore::DataSheet::LiveLoadWaiting(name);
+    LiveAsks()[name] = {alias, database, table};
     PageRequest request;
     request.func = "GTP";
     request.msid = ServerConnect::GenerateMSID("GTP");
@@ -311,10 +352,7 @@ std::string RequestLiveData(const std::string& alias, const std::string& databas
     request.onFailure = &FailureCallbackGTP;
     request.context = std::make_shared<LiveRequest>(name, request.msid);
     if (!SendPageRequest(std::move(request)))
-        AppCore::DataSheet::LiveLoadFailed(name, kLiveNotSent);
-    if (sheets)
-        sheets->SaveProject();
-    return name;
+        AppCore::DataSheet::LiveLoadFailed(name, kLiveNotSent, true);
 }
 
 } // namespace Blocks

@@ -44,6 +44,13 @@ void ExitConnectServerPPG(PropertyPage& page);
 // sheet's name. The request's waiting poll (named by its message id) ends
 // with the reply, an error reply or a failed send.
 std::string RequestLiveData(const std::string& alias, const std::string& database, const std::string& table);
+// Asks for the table of an existing live sheet (its card says it is loading
+// until it comes). Main thread.
+void AskLiveData(const std::string& name, const std::string& alias, const std::string& database,
+                 const std::string& table);
+// At a sign-in: every live sheet whose load the connection cut (it closed
+// before the table came, or none was open to ask on) asks again, as it did.
+void AskLiveDataAgain();
 
 // What an error reply's detail shows in the sheet's output: the text after
 // the first '-', without surrounding spaces and tabs.

@@ -146,16 +146,23 @@ public:
     // is awaited its card says it is loading; a refused request, an
     // unreadable reply or a lost connection make it say that it failed and
     // why. Main thread; keyed by sheet name, forgotten once the table came.
+    // A load the connection cut (it closed before the table came, or there
+    // was none to ask on) is asked again at the next sign-in: the table
+    // may well be there, as after an upload that the server's stop ended.
     struct LiveLoad {
         enum class State { Waiting, Failed };
         State state = State::Waiting;
         std::string reason;
+        bool askAgain = false; // at the next sign-in
     };
     static void LiveLoadWaiting(const std::string& sheet);
-    static void LiveLoadFailed(const std::string& sheet, const std::string& reason);
+    static void LiveLoadFailed(const std::string& sheet, const std::string& reason, bool askAgain = false);
     static void LiveLoadDone(const std::string& sheet);
-    // Every waiting sheet fails with the reason (the connection went).
+    // Every waiting sheet fails with the reason (the connection went), to be
+    // asked again.
     static void LiveLoadsFail(const std::string& reason);
+    // The sheets whose failed load is to be asked again, in name order.
+    static std::vector<std::string> LiveLoadsToAskAgain();
     static const LiveLoad* LiveLoadOf(const std::string& sheet);
     // The card of a sheet whose table is awaited or failed.
     static std::vector<DataSheetCardLine> LiveLoadCard(const LiveLoad& load);

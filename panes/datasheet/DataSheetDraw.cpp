@@ -438,11 +438,11 @@ std::map<std::string, DataSheet::LiveLoad>& LiveLoads()
 
 } // namespace
 
-void DataSheet::LiveLoadWaiting(const std::string& sheet) { LiveLoads()[sheet] = {LiveLoad::State::Waiting, {}}; }
+void DataSheet::LiveLoadWaiting(const std::string& sheet) { LiveLoads()[sheet] = {LiveLoad::State::Waiting, {}, false}; }
 
-void DataSheet::LiveLoadFailed(const std::string& sheet, const std::string& reason)
+void DataSheet::LiveLoadFailed(const std::string& sheet, const std::string& reason, bool askAgain)
 {
-    LiveLoads()[sheet] = {LiveLoad::State::Failed, reason};
+    LiveLoads()[sheet] = {LiveLoad::State::Failed, reason, askAgain};
 }
 
 void DataSheet::LiveLoadDone(const std::string& sheet) { LiveLoads().erase(sheet); }
@@ -451,7 +451,16 @@ void DataSheet::LiveLoadsFail(const std::string& reason)
 {
     for (auto& [sheet, load] : LiveLoads())
         if (load.state == LiveLoad::State::Waiting)
-            load = {LiveLoad::State::Failed, reason};
+            load = {LiveLoad::State::Failed, reason, true};
+}
+
+std::vector<std::string> DataSheet::LiveLoadsToAskAgain()
+{
+    std::vector<std::string> names;
+    for (const auto& [sheet, load] : LiveLoads())
+        if (load.state == LiveLoad::State::Failed && load.askAgain)
+            names.push_back(sheet);
+    return names;
 }
 
 const DataSheet::LiveLoad* DataSheet::LiveLoadOf(const std::string& sheet)

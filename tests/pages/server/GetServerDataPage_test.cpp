@@ -7,11 +7,15 @@
 #include "app/UserSettingsData.h"
 #include "dashboards/canvas/CLO_Dashboard.h"
 #include "pages/server/GetServerDataPage.h"
+#include "panes/datasheet/DataSheet.h"
 #include "sheets/tiles/SConfig.h"
 #include "sheets/project/SheetManager.h"
 #include "ui/forms/UIFormButtons.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -65,7 +69,8 @@ TEST(GetServerDataList, AnErrorDetailShowsItsMessageOnly)
 
 class GetServerDataTest : public ServerRequestTest {
 protected:
-    void ServeTables()
+    // held(table): that table's "GTP" is not answered (while it says so).
+    void ServeTables(std::function<bool(const std::string& table)> held = {})
     {
         peer->SetReply("GTL", [](const ByteStream& request) -> std::optional<ByteStream> {
             std::string msid;
@@ -76,10 +81,12 @@ protected:
             return reply;
         });
         // "C" is refused with a detail; anything else gets an empty reply.
-        peer->SetReply("GTP", [](const ByteStream& request) -> std::optional<ByteStream> {
+        peer->SetReply("GTP", [held](const ByteStream& request) -> std::optional<ByteStream> {
             std::string msid, table;
             request.GetString("MSID", msid);
             request.GetString("TableName", table);
+            if (held && held(table))
+                return std::nullopt;
             ByteStream reply;
             reply.AddString("Func", table == "C" ? "ERR" : "GTP");
             reply.AddString("MSID", msid);
@@ -299,6 +306,54 @@ TEST_F(GetServerDataTest, OkForADashboardPanePutsTheNewSheetInThatPane)
     EXPECT_TRUE(std::filesystem::exists(dash->ChartFile)) << "the dashboard is written at once";
     ASSERT_TRUE(Pump([&] { return !window.HasPoller(Sent("GTP")[0].msid); }));
     dash.reset();
+}
+
+// A live sheet whose table the connection's end cut off (an upload's
+// preview when the server stopped right after storing it) asks again at the
+// next sign-in; a table the server refused is not asked again.
+TEST_F(GetServerDataTest, ALoadTheConnectionCutIsAskedAgainAtTheNextSignIn)
+{
+    StartPeer(false, 0);
+    // "C" is refused; "A" is never answered on the first connection.
+    std::atomic<bool> answer{false};
+    ServeTables([&answer](const std::string& table) { return table == "A" && !answer.load(); });
+    pm->seams.signedIn = &Blocks::AskLiveDataAgain; // as the program installs it
+    ASSERT_TRUE(Connect());
+    hub->SavedSettings.UniqueIndex = 10;
+    const std::string cut = Blocks::RequestLiveData("Main", "Sales", "A");
+    const std::string refused = Blocks::RequestLiveData("Main", "Sales", "C");
+    ASSERT_TRUE(Pump([&] { return Sent("GTP").size() == 2; }));
+    ASSERT_TRUE(Pump([&] {
+        const auto* load = AppCore::DataSheet::LiveLoadOf(refused);
+        return load && load->state == AppCore::DataSheet::LiveLoad::State::Failed;
+    }));
+    ASSERT_NE(AppCore::DataSheet::LiveLoadOf(cut), nullptr);
+    EXPECT_EQ(AppCore::DataSheet::LiveLoadOf(cut)->state, AppCore::DataSheet::LiveLoad::State::Waiting);
+
+    // The server goes; every data sheet pane hears of it and fails what waits.
+    otherMessages.clear();
+    peer->CloseAll(1001, "stopping");
+    ASSERT_TRUE(Pump([&] {
+        return std::any_of(otherMessages.begin(), otherMessages.end(),
+                           [](const AppCore::AppMessage& m) { return m.Command == "ServerDisconnect"; });
+    }));
+    AppCore::DataSheet::LiveLoadsFail("The connection to the data server closed before the table came.");
+    EXPECT_EQ(AppCore::DataSheet::LiveLoadsToAskAgain(), List{cut});
+
+    // Signed in again, the cut sheet asks for its table again, as before.
+    answer = true;
+    const size_t before = Sent("GTP").size();
+    ASSERT_TRUE(Connect());
+    ASSERT_TRUE(Pump([&] { return Sent("GTP").size() == before + 1; }));
+    ByteStream again = Request(Sent("GTP").back());
+    std::string table;
+    again.GetString("TableName", table);
+    EXPECT_EQ(table, "A");
+    ASSERT_TRUE(Pump([&] { return !window.HasPoller(Sent("GTP").back().msid); }));
+    EXPECT_TRUE(AppCore::DataSheet::LiveLoadsToAskAgain().empty());
+    const auto* load = AppCore::DataSheet::LiveLoadOf(cut);
+    EXPECT_TRUE(!load || !load->askAgain) << "answered: nothing is asked again";
+    EXPECT_EQ(Sent("GTP").size(), before + 1) << "the refused table is not asked again";
 }
 
 // Without a connection the request cannot go out: the sheet's name is still
