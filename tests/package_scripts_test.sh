@@ -39,6 +39,17 @@ case "\$1 \$2" in
 esac
 EOF
 chmod +x "$scratch/bin/deb-systemd-helper"
+# systemctl lists the template's instances the file "instances" names, as
+# running units, one a line.
+cat >"$scratch/bin/systemctl" <<EOF
+#!/bin/sh
+echo "systemctl \$*" >>"$scratch/calls"
+if [ "\$1" = list-units ] && [ -e "$scratch/instances" ]; then
+  while read -r name; do echo "\$name loaded active running Tarvo data server"; done <"$scratch/instances"
+fi
+exit 0
+EOF
+chmod +x "$scratch/bin/systemctl"
 failures=0
 # run SYSTEMD(yes|no) ENABLED(yes|no) SCRIPT WORDS... -> the calls made of
 # systemd and its helpers, one per line
@@ -90,7 +101,15 @@ expect "without systemd an upgrade keeps the enabling and restarts nothing" \
     "deb-systemd-helper update-state $unit")" \
   "$(run no yes postinst configure 3.4.0)"
 expect "an upgrade's prerm leaves the server running" "" "$(run yes yes prerm upgrade 3.5.0)"
-expect "a removal stops the server" "deb-systemd-invoke stop $unit" "$(run yes yes prerm remove)"
+listing="systemctl list-units --plain --no-legend --all tarvo-server@*.service"
+expect "a removal stops the server" "$(lines "deb-systemd-invoke stop $unit" "$listing")" "$(run yes yes prerm remove)"
+# Every instance that runs stops, enabled or started by hand: one left would
+# serve from a removed program.
+printf '%s\n' tarvo-server@1.service tarvo-server@hand.service >"$scratch/instances"
+expect "a removal stops every running instance" \
+  "$(lines "deb-systemd-invoke stop $unit" "$listing" "deb-systemd-invoke stop tarvo-server@1.service" \
+    "deb-systemd-invoke stop tarvo-server@hand.service")" "$(run yes yes prerm remove)"
+rm -f "$scratch/instances"
 expect "without systemd a removal stops nothing" "" "$(run no yes prerm remove)"
 expect "a removal's postrm tells systemd the unit went and masks it" \
   "$(lines "systemctl --system daemon-reload" "deb-systemd-helper mask $unit")" "$(run yes yes postrm remove)"
