@@ -3,6 +3,7 @@
 
 #include "core/basics/StringLib.h"
 #include "core/basics/Version.h"
+#include "core/system/FreeMemory.h"
 #include "dataserver/publish/WebSessions.h"
 #include "dataserver/store/Accounts.h"
 #include "dataserver/store/PostgresStore.h"
@@ -180,6 +181,82 @@ static void RaiseOpenFileLimit(ListenerSettings& listener)
         return;
     if (const std::string said = FitToOpenFiles(listener, uint64_t(files.rlim_cur)); !said.empty())
         Report::Warning(said);
+}
+
+// ---- The readers' lanes and memory --------------------------------------------------
+
+void SetStatementLanes(Store& store, ListenerSettings& listener, int statements)
+{
+    const int workers = std::max(1, listener.workers);
+    statements = std::max(1, statements);
+    if (listener.workersPerAccount <= 0)
+        listener.workersPerAccount = std::max(1, workers / 4);
+    listener.workers = workers + statements;
+    store.Lanes().Set(statements, workers - 1);
+}
+
+ReaderMemory SumReaderMemory(ServerOptions& options, uint64_t machine, uint64_t processMemory)
+{
+    ReaderMemory sum;
+    sum.machine = machine;
+    sum.statements = std::max(1, options.statements);
+    const bool postgres = !options.store.empty();
+    if (postgres) {
+        const int most = std::max(1, options.storeConnections - 1);
+        sum.lowered = sum.statements > most;
+        sum.statements = std::min(sum.statements, most);
+        sum.backend = options.storeBackendBytes;
+        sum.backends = uint64_t(sum.statements) * sum.backend;
+    }
+    if (!options.memoryChosen) {
+        const uint64_t known = processMemory == UINT64_MAX || processMemory == 0 ? processMemory
+                               : processMemory > sum.backends                  ? processMemory - sum.backends
+                                                                               : MemoryBudget::kLeast;
+        options.server.memory = MemoryBudget::Of(MemoryBudget::DefaultTotal(known));
+    }
+    sum.own = options.server.memory.total;
+    return sum;
+}
+
+namespace {
+
+std::string MiB(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+} // namespace
+
+std::string ReaderMemory::Said(const ServerOptions& options) const
+{
+    std::string text = "readers: at most " + std::to_string(statements) + " statements at once (--statements";
+    if (lowered)
+        text += " " + std::to_string(options.statements) + ", lowered to --store-connections " +
+                std::to_string(options.storeConnections) + " less one kept for the server's own lookups";
+    text += "), one of them kept for statements of at most " +
+            std::to_string(StatementLanes::kShortTime.count()) + " ms";
+    if (options.store.empty())
+        return text;
+    text += "; their PostgreSQL backends hold at most " + std::to_string(statements) + " x " +
+            MiB(options.storeBackendBytes) + " (--store-backend-mb, the database's LimitAS) = " + MiB(backends) +
+            ", beside this server's " + MiB(own) + " (--max-held-mb): " + MiB(backends + own) + " of the machine's " +
+            (machine == UINT64_MAX ? std::string("unknown memory") : MiB(machine));
+    return text;
+}
+
+std::string ReaderMemory::Warning() const
+{
+    if (backends == 0 || machine == UINT64_MAX || backends + own <= machine)
+        return {};
+    return "the store's readers may hold " + MiB(backends) + " (--statements " + std::to_string(statements) +
+           " x --store-backend-mb " + std::to_string(backend >> 20) + ") beside this server's " + MiB(own) + " (--max-held-mb): " + MiB(backends + own) +
+           ", more than the machine's " + MiB(machine) +
+           "; lower --statements, or --store-backend-mb with the database's LimitAS, or --max-held-mb";
+}
+
+// The machine's memory, MemTotal of /proc/meminfo; UINT64_MAX unread.
+static uint64_t MachineTotal()
+{
+    std::ifstream in("/proc/meminfo");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return MeminfoBytes(text, "MemTotal:");
 }
 
 // How long a stop may take in all: the listener's own waits (the closing
@@ -375,6 +452,8 @@ int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ost
     std::error_code ec;
     fs::remove_all(folder / "uploads", ec); // pieces of uploads that never finished
     RaiseOpenFileLimit(options.listener);
+    const ReaderMemory readers = SumReaderMemory(options, MachineTotal(), MachineMemory());
+    SetStatementLanes(store, options.listener, readers.statements);
     // Declared first, it goes last: the ends of the listener and the core are
     // within its bound too.
     StopBound stopBound(kStopBound);
@@ -396,6 +475,9 @@ int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ost
         << ":" << listener.Port() << " (data in "
         << (options.store.empty() ? folder.string() : std::string("PostgreSQL")) << ")" << std::endl;
     Report::Info(options.server.memory.Said());
+    Report::Info(readers.Said(options));
+    if (const std::string over = readers.Warning(); !over.empty())
+        Report::Warning(over);
     if (const std::string missing = MissingWebFiles(ServedWebFolders(options.listener.webFolders)); !missing.empty())
         SayMissingWebFiles(missing);
     const bool finished = listener.Run(true);

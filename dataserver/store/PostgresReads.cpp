@@ -645,22 +645,27 @@ bool PostgresStore::QueryRows(const std::string& group, const std::string& state
         return false;
     const std::string schema = GroupSchema(group);
     std::string reader;
-    if (!ReaderLogin(group, reader, error) || !NoneStillRunning(reader, limits.account, error))
+    if (!ReaderLogin(group, reader, error))
         return false;
-    // The statement's own time starts once it may run.
-    const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
-    return WithLogin(
-        reader,
-        [&](PGconn* db, std::string& why) {
-            ReaderRead read(db, limits, deadline, why);
-            const auto typeOf = [&](uint32_t oid, uint32_t table, int column) {
-                return ColumnTarvoType(db, oid, table, column);
-            };
-            std::string runnable;
-            return read.Begin(group, schema, parameters, text, runnable) && read.Describe(runnable, typeOf) &&
-                   read.OpenCopy(runnable) && read.ReadRows() && read.Finish(result);
-        },
-        error, limits.account);
+    return Lanes().Run(limits, error, [&](const QueryLimits& lane) {
+        result = ResultRows();
+        if (!NoneStillRunning(reader, lane.account, error))
+            return false;
+        // The statement's own time starts once it may run.
+        const auto deadline = std::chrono::steady_clock::now() + lane.maxTime;
+        return WithLogin(
+            reader,
+            [&](PGconn* db, std::string& why) {
+                ReaderRead read(db, lane, deadline, why);
+                const auto typeOf = [&](uint32_t oid, uint32_t table, int column) {
+                    return ColumnTarvoType(db, oid, table, column);
+                };
+                std::string runnable;
+                return read.Begin(group, schema, parameters, text, runnable) && read.Describe(runnable, typeOf) &&
+                       read.OpenCopy(runnable) && read.ReadRows() && read.Finish(result);
+            },
+            error, lane.account);
+    });
 }
 
 } // namespace DataServer

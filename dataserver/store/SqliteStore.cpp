@@ -533,8 +533,11 @@ bool SqliteStore::QueryRows(const std::string& group, const std::string& stateme
         return false;
     }
     const std::vector<std::string> tables = Tables(group);
-    return RunGuardedStatement(GroupFile(group), std::set<std::string>(tables.begin(), tables.end()), statement,
-                               limits, result, error, parameters);
+    const std::set<std::string> readable(tables.begin(), tables.end());
+    return Lanes().Run(limits, error, [&](const QueryLimits& lane) {
+        result = ResultRows();
+        return RunGuardedStatement(GroupFile(group), readable, statement, lane, result, error, parameters);
+    });
 }
 
 // ---- Assets ---------------------------------------------------------------------------
