@@ -320,9 +320,10 @@ void StopBound::Run()
 // A test's way to end the server between an upload's store and its
 // answer, as a stop or a kill there would: TARVO_SERVER_TEST_AFTER_STORE
 // "stop" sends the server SIGTERM and goes on once its stop has begun,
-// "kill" sends it SIGKILL.
+// "kill" sends it SIGKILL. Only a build with the tests has it.
 static void EndAfterStoreForTests(ServerCore& core, Listener& listener)
 {
+#ifdef TARVO_SERVER_TEST_HOOKS
     const char* how = std::getenv("TARVO_SERVER_TEST_AFTER_STORE");
     if (!how)
         return;
@@ -335,6 +336,10 @@ static void EndAfterStoreForTests(ServerCore& core, Listener& listener)
             while (!listener.Stopping() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         });
+#else
+    (void)core;
+    (void)listener;
+#endif
 }
 
 namespace {
@@ -428,7 +433,10 @@ int SetPassword(Store& store, const ServerOptions& options, std::istream& in, st
 
 // Listens until a signal or a stop, with TLS where the options give it (or
 // made for a self-signed listener).
-int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ostream& out)
+// The run's last line, once nothing of it answers any more.
+void SayStopped(std::ostream& out) { out << Report::TimeStamp() << "tarvo-server stopped" << std::endl; }
+
+int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ostream& out, bool& listened)
 {
     std::string error;
     if (options.selfSigned && options.listener.certificateFile.empty() &&
@@ -457,41 +465,50 @@ int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ost
     // Declared first, it goes last: the ends of the listener and the core are
     // within its bound too.
     StopBound stopBound(kStopBound);
-    ServerCore core(store, options.server);
-    Listener listener(core, options.listener);
-    stopBound.Watch([&listener] { return listener.Stopping(); });
-    if (!listener.Start(error)) {
-        Report::Error(error);
-        return 1;
+    {
+        ServerCore core(store, options.server);
+        Listener listener(core, options.listener);
+        stopBound.Watch([&listener] { return listener.Stopping(); });
+        if (!listener.Start(error)) {
+            Report::Error(error);
+            return 1;
+        }
+        listener.WatchSignals();
+        EndAfterStoreForTests(core, listener);
+        RunningFile running(folder / kRunningFile, listener.Port());
+        // The start and the stop are the run's own lines, at every log level (a
+        // script waits for "listening on"), stamped as the log's are.
+        const std::string& address = options.listener.address;
+        out << Report::TimeStamp() << "tarvo-server " << TarvoVersionText() << " listening on "
+            << (secure ? "wss://" : "ws://") << (address.find(':') != std::string::npos ? "[" + address + "]" : address)
+            << ":" << listener.Port() << " (data in "
+            << (options.store.empty() ? folder.string() : std::string("PostgreSQL")) << ")" << std::endl;
+        Report::Info(options.server.memory.Said());
+        Report::Info(readers.Said(options));
+        if (options.store.empty())
+            if (const std::string missing = SqliteStore::MissingJsonFunctionsSaid(); !missing.empty())
+                Report::Info(missing);
+        if (const std::string over = readers.Warning(); !over.empty())
+            Report::Warning(over);
+        if (const std::string missing = MissingWebFiles(ServedWebFolders(options.listener.webFolders));
+            !missing.empty())
+            SayMissingWebFiles(missing);
+        listened = true;
+        const bool finished = listener.Run(true);
+        stopBound.Begun();
+        RecordSignOutsAtStop(store);
+        if (!finished) {
+            // Requests still running hold the store and the listener's threads:
+            // the process ends around them, and the store's own transactions
+            // roll back what they had not committed.
+            running.Remove();
+            SayStopped(out);
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
     }
-    listener.WatchSignals();
-    EndAfterStoreForTests(core, listener);
-    RunningFile running(folder / kRunningFile, listener.Port());
-    // The start and the stop are the run's own lines, at every log level (a
-    // script waits for "listening on"), stamped as the log's are.
-    const std::string& address = options.listener.address;
-    out << Report::TimeStamp() << "tarvo-server " << TarvoVersionText() << " listening on "
-        << (secure ? "wss://" : "ws://") << (address.find(':') != std::string::npos ? "[" + address + "]" : address)
-        << ":" << listener.Port() << " (data in "
-        << (options.store.empty() ? folder.string() : std::string("PostgreSQL")) << ")" << std::endl;
-    Report::Info(options.server.memory.Said());
-    Report::Info(readers.Said(options));
-    if (const std::string over = readers.Warning(); !over.empty())
-        Report::Warning(over);
-    if (const std::string missing = MissingWebFiles(ServedWebFolders(options.listener.webFolders)); !missing.empty())
-        SayMissingWebFiles(missing);
-    const bool finished = listener.Run(true);
-    stopBound.Begun();
-    RecordSignOutsAtStop(store);
-    out << Report::TimeStamp() << "tarvo-server stopped" << std::endl;
-    if (!finished) {
-        // Requests still running hold the store and the listener's threads:
-        // the process ends around them, and the store's own transactions
-        // roll back what they had not committed.
-        running.Remove();
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
+    // The listener has gone, its sockets and threads with it; the caller
+    // says the stop once the store is closed too.
     return 0;
 }
 
@@ -522,7 +539,7 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         return 2;
     }
     const fs::path folder = options.dataFolder.empty() ? DefaultDataFolder() : options.dataFolder;
-    const std::unique_ptr<Store> opened = OpenStore(options, folder, error);
+    std::unique_ptr<Store> opened = OpenStore(options, folder, error);
     if (!opened) {
         Report::Error(error);
         return 1;
@@ -538,7 +555,12 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         return AddUser(store, options, out);
     if (options.command == ServerOptions::Command::SetPassword)
         return SetPassword(store, options, in, out);
-    return Serve(store, options, folder, out);
+    bool listened = false;
+    const int served = Serve(store, options, folder, out, listened);
+    opened.reset();
+    if (listened)
+        SayStopped(out);
+    return served;
 }
 
 } // namespace DataServer

@@ -3,12 +3,20 @@
 // accounts made from the command line, and a clean stop on SIGTERM that
 // keeps what was stored.
 #include "DataServerFixture.h"
+#include "StoreKinds.h"
 
 #include "dataserver/serve/ServerMain.h"
 #include "data/values/ColumnTypes.h"
 #include "support/RealDataServer.h"
 #include "support/ReportCapture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -133,6 +141,56 @@ TEST(TarvoServerBinary, StartsPrintsThePasswordOnceAndStopsCleanlyOnSigterm)
     ASSERT_TRUE(store.FindUser("tester", tester));
     EXPECT_EQ(tester.email, "tester@example.org");
     EXPECT_TRUE(DataServer::VerifyPassword("s3cret-pw", tester.passwordHash));
+}
+
+// Whether something accepts a connection on the port of 127.0.0.1.
+bool Accepts(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    ::close(fd);
+    return accepted;
+}
+
+// "tarvo-server stopped" is the last thing a stop does: when it is said,
+// nothing answers on the port any more, and the process ends at once, on
+// either store, with a program signed in and a browser's connection kept.
+TEST(TarvoServerBinary, SaysItStoppedOnlyOnceNothingOfItAnswers)
+{
+    for (const dstest::StoreKind kind : {dstest::StoreKind::Sqlite, dstest::StoreKind::Postgres}) {
+        SCOPED_TRACE(kind == dstest::StoreKind::Postgres ? "PostgreSQL" : "SQLite");
+        RealDataServer server(kind, {});
+        if (!server.SkipReason().empty())
+            continue;
+        ASSERT_TRUE(server.Started()) << server.Output();
+        dstest::WireClient wire(server.Port());
+        std::optional<ByteStream> greeting = wire.Message(0);
+        std::string text, stamp;
+        ASSERT_TRUE(greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp));
+        ASSERT_TRUE(wire.Send(dstest::SignInRequest(text, stamp, "admin", server.AdminPassword(), "STAT_1")));
+        ASSERT_TRUE(wire.Message(1)) << server.Output();
+        ASSERT_TRUE(Accepts(server.Port()));
+        ASSERT_EQ(::kill(server.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(server.WaitForOutput("tarvo-server stopped", std::chrono::seconds(60))) << server.Output();
+        const auto said = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Accepts(server.Port())) << "the port still answers once the stop is said";
+        // Gone, or a child not yet reaped (its state Z).
+        const std::string stat = "/proc/" + std::to_string(server.Pid()) + "/stat";
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() - said < std::chrono::seconds(10)) {
+            const std::string process = tarvo::test::ReadFile(stat);
+            const size_t close = process.rfind(')');
+            ended = process.empty() || (close != std::string::npos && process.compare(close + 1, 3, " Z ") == 0);
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(ended) << "the process still runs 10 s after it said it stopped";
+        EXPECT_EQ(server.Stop(), 0) << server.Output();
+    }
 }
 
 TEST(TarvoServerBinary, AnAcknowledgedUploadOutlivesSigtermAndAnUnfinishedOneLeavesNothing)
