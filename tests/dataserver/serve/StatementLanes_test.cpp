@@ -191,13 +191,7 @@ protected:
         EXPECT_TRUE(dstest::SaveReader(Served(), name, "main", error)) << error;
         wires.push_back(std::make_unique<dstest::WireClient>(listener->Port()));
         dstest::WireClient& wire = *wires.back();
-        std::optional<ByteStream> greeting = wire.Message(0);
-        std::string text, stamp;
-        EXPECT_TRUE(greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp));
-        EXPECT_TRUE(wire.Send(dstest::SignInRequest(text, stamp, name, name + "-pw", "STAT_1")));
-        std::optional<ByteStream> signedIn = wire.Message(1);
-        std::string func;
-        EXPECT_TRUE(signedIn && signedIn->GetString("Func", func) && func != "ERR") << name;
+        EXPECT_TRUE(dstest::SignInOnWire(wire, name, name + "-pw")) << name;
         return wire;
     }
     static ByteStream Statement(const std::string& msid, const std::string& sql)

@@ -168,11 +168,7 @@ TEST(TarvoServerBinary, SaysItStoppedOnlyOnceNothingOfItAnswers)
             continue;
         ASSERT_TRUE(server.Started()) << server.Output();
         dstest::WireClient wire(server.Port());
-        std::optional<ByteStream> greeting = wire.Message(0);
-        std::string text, stamp;
-        ASSERT_TRUE(greeting && greeting->GetString("W", text) && greeting->GetString("T", stamp));
-        ASSERT_TRUE(wire.Send(dstest::SignInRequest(text, stamp, "admin", server.AdminPassword(), "STAT_1")));
-        ASSERT_TRUE(wire.Message(1)) << server.Output();
+        ASSERT_TRUE(dstest::SignInOnWire(wire, "admin", server.AdminPassword())) << server.Output();
         ASSERT_TRUE(Accepts(server.Port()));
         ASSERT_EQ(::kill(server.Pid(), SIGTERM), 0);
         ASSERT_TRUE(server.WaitForOutput("tarvo-server stopped", std::chrono::seconds(60))) << server.Output();
