@@ -243,6 +243,14 @@ std::string LanesBusyText(int open, int waiting, std::chrono::milliseconds short
            ", and " + std::to_string(waiting) + " waiting for their turn); try it again once one has ended";
 }
 
+std::string LanesWaitText(std::chrono::milliseconds time)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", double(time.count()) / 1000.0);
+    return "The statement was stopped: it waited longer than the server's limit of " + std::string(seconds) +
+           " seconds for one of the long statements running to end";
+}
+
 void StatementLanes::Set(int statements, int waiting, std::chrono::milliseconds shortTime)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -366,7 +374,7 @@ bool StatementLanes::Run(const QueryLimits& limits, std::string& error,
         return false;
     }
     if (!TakeOpen(lock, wait)) {
-        error = TimeLimitText(limits.maxTime);
+        error = LanesWaitText(limits.maxTime);
         return false;
     }
     lock.unlock();

@@ -113,8 +113,10 @@ private:
     std::deque<uint64_t> m_openQueue, m_keptQueue;
 };
 
-// The text of a statement refused because the lanes' waiting places are taken.
+// The text of a statement refused because the lanes' waiting places are
+// taken, and of one that waited its whole time for a lane.
 std::string LanesBusyText(int open, int waiting, std::chrono::milliseconds shortTime);
+std::string LanesWaitText(std::chrono::milliseconds time);
 
 struct Asset {
     std::string path; // the server path the cells name

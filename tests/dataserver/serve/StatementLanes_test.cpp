@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -159,6 +160,23 @@ TEST(StatementLanes, OneLaneOrNoneRunsStatementsInTurnAsTheyCome)
     holding.LetGo();
     EXPECT_TRUE(first.get());
     EXPECT_TRUE(one.Run(brief, error, [&](const QueryLimits&) { return true; }));
+    // Two lanes: one stopped in the kept lane waits for the other at most
+    // its own time, and says it waited.
+    StatementLanes two;
+    two.Set(2, 1, std::chrono::milliseconds(100));
+    HeldStatements held2;
+    auto holder = std::async(std::launch::async, [&] {
+        std::string why;
+        return two.Run(limits, why, [&](const QueryLimits& lane) { return held2.Run(lane, why, true); });
+    });
+    ASSERT_TRUE(WaitFor([&] { return two.Seen().open == 1; }));
+    QueryLimits waits = limits;
+    waits.maxTime = std::chrono::milliseconds(400);
+    EXPECT_FALSE(two.Run(waits, error, [&](const QueryLimits& lane) { return held2.Run(lane, error, true); }));
+    EXPECT_EQ(error, DataServer::LanesWaitText(waits.maxTime));
+    EXPECT_EQ(two.Seen().waiting, 0u);
+    held2.LetGo();
+    EXPECT_TRUE(holder.get());
 }
 
 // A server of --workers 4 and 4 statements at once on either store.
@@ -237,8 +255,9 @@ TEST_P(ReaderLanes, AnotherAccountsShortStatementIsAnsweredBesideFourAccountsLon
     quick->GetString("Func", func);
     quick->GetString("Detail", detail);
     EXPECT_NE(func, "ERR") << detail;
-    EXPECT_LT(answered, std::chrono::seconds(3))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(answered).count() << " ms";
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(answered).count();
+    EXPECT_LT(answered, std::chrono::seconds(3)) << ms << " ms";
+    std::printf("SELECT 1 of a fifth account answered in %lld ms beside four accounts' long statements\n", ms);
     // It did not wait for them: they still run.
     EXPECT_EQ(Served().Lanes().Seen().open, 3);
     // Every long one is answered: on PostgreSQL each slept its whole time,
