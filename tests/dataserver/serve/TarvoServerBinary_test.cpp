@@ -189,6 +189,49 @@ TEST(TarvoServerBinary, SaysItStoppedOnlyOnceNothingOfItAnswers)
     }
 }
 
+// The start says what the readers may hold: on PostgreSQL its statements
+// at once times the bound of a backend, beside the server's own total and
+// the machine's memory, warning and naming the settings when they pass it;
+// on SQLite the JSON functions its SQLite lacks, if any.
+TEST(TarvoServerBinary, SaysAtItsStartWhatItsReadersMayHold)
+{
+    const struct {
+        dstest::StoreKind kind;
+        std::vector<std::string> arguments;
+        std::vector<std::string> said;
+        bool warned;
+    } cases[] = {
+        {dstest::StoreKind::Sqlite, {"--log-level", "info"}, {"info: readers: at most 4 statements at once (--statements), one of them kept"},
+         false},
+        {dstest::StoreKind::Postgres, {"--log-level", "info", "--statements", "3"},
+         {"info: readers: at most 3 statements at once (--statements), one of them kept",
+          "their PostgreSQL backends hold at most 3 x 2048 MiB (--store-backend-mb, the database's LimitAS) = 6144 MiB"},
+         false},
+        {dstest::StoreKind::Postgres, {"--log-level", "info", "--store-backend-mb", "16777216", "--max-held-mb", "1024"},
+         {"warning: the store's readers may hold 67108864 MiB (--statements 4 x --store-backend-mb 16777216) beside "
+          "this server's 1024 MiB (--max-held-mb)"},
+         true},
+    };
+    for (const auto& c : cases) {
+        RealDataServer server(c.kind, {}, c.arguments);
+        if (!server.SkipReason().empty())
+            continue;
+        ASSERT_TRUE(server.Started()) << server.Output();
+        ASSERT_TRUE(server.WaitForOutput("statements at once", std::chrono::seconds(30))) << server.Output();
+        if (c.warned)
+            ASSERT_TRUE(server.WaitForOutput("warning: the store's readers", std::chrono::seconds(30)));
+        EXPECT_EQ(server.Stop(), 0) << server.Output();
+        const std::string output = server.Output();
+        for (const std::string& line : c.said)
+            EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+        EXPECT_EQ(output.find("warning: the store's readers") != std::string::npos, c.warned) << output;
+        if (c.kind == dstest::StoreKind::Sqlite) {
+            const std::string missing = DataServer::SqliteStore::MissingJsonFunctionsSaid();
+            EXPECT_EQ(missing.empty() || output.find(missing) != std::string::npos, true) << output;
+        }
+    }
+}
+
 TEST(TarvoServerBinary, AnAcknowledgedUploadOutlivesSigtermAndAnUnfinishedOneLeavesNothing)
 {
     std::filesystem::path folder;
