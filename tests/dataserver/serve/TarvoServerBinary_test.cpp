@@ -143,17 +143,51 @@ TEST(TarvoServerBinary, StartsPrintsThePasswordOnceAndStopsCleanlyOnSigterm)
     EXPECT_TRUE(DataServer::VerifyPassword("s3cret-pw", tester.passwordHash));
 }
 
-// Whether something accepts a connection on the port of 127.0.0.1.
-bool Accepts(uint16_t port)
+// A socket connected to the port of 127.0.0.1, -1 when nothing accepts.
+int Connected(uint16_t port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(port);
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
-    ::close(fd);
-    return accepted;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether something accepts a connection on the port of 127.0.0.1.
+bool Accepts(uint16_t port)
+{
+    const int fd = Connected(port);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
+}
+
+// A web request on a kept connection and the head of its answer ("" when
+// none came within the wait or the connection closed).
+std::string AskKept(int fd, uint16_t port, std::chrono::milliseconds wait)
+{
+    const std::string request = "GET /login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nConnection: keep-alive\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+        return {};
+    std::string answer;
+    const auto until = std::chrono::steady_clock::now() + wait;
+    timeval step{0, 50'000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &step, sizeof step);
+    while (answer.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < until) {
+        char bytes[4096];
+        const ssize_t got = ::recv(fd, bytes, sizeof bytes, 0);
+        if (got == 0)
+            return {};
+        if (got > 0)
+            answer.append(bytes, size_t(got));
+    }
+    return answer.substr(0, answer.find("\r\n\r\n"));
 }
 
 // "tarvo-server stopped" is the last thing a stop does: when it is said,
@@ -169,11 +203,16 @@ TEST(TarvoServerBinary, SaysItStoppedOnlyOnceNothingOfItAnswers)
         ASSERT_TRUE(server.Started()) << server.Output();
         dstest::WireClient wire(server.Port());
         ASSERT_TRUE(dstest::SignInOnWire(wire, "admin", server.AdminPassword())) << server.Output();
-        ASSERT_TRUE(Accepts(server.Port()));
+        const int kept = Connected(server.Port());
+        ASSERT_GE(kept, 0);
+        ASSERT_EQ(AskKept(kept, server.Port(), std::chrono::seconds(30)).rfind("HTTP/1.1 ", 0), 0u);
         ASSERT_EQ(::kill(server.Pid(), SIGTERM), 0);
         ASSERT_TRUE(server.WaitForOutput("tarvo-server stopped", std::chrono::seconds(60))) << server.Output();
         const auto said = std::chrono::steady_clock::now();
         EXPECT_FALSE(Accepts(server.Port())) << "the port still answers once the stop is said";
+        EXPECT_EQ(AskKept(kept, server.Port(), std::chrono::milliseconds(500)), "")
+            << "a kept web connection is still answered once the stop is said";
+        ::close(kept);
         // Gone, or a child not yet reaped (its state Z).
         const std::string stat = "/proc/" + std::to_string(server.Pid()) + "/stat";
         bool ended = false;
