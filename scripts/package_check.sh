@@ -69,6 +69,11 @@ root=$scratch/root
 mkdir -p "$root"
 dpkg-deb -x "$server_deb" "$root" || fail "dpkg-deb cannot unpack $server_deb"
 dpkg-deb -x "$program_deb" "$root" || fail "dpkg-deb cannot unpack $program_deb"
+# The test hooks are compiled only into a build with the tests: the
+# packaged server never reads their environment.
+if grep -aq TARVO_SERVER_TEST_AFTER_STORE "$root/usr/bin/tarvo-server"; then
+  fail "the packaged tarvo-server obeys the test hook TARVO_SERVER_TEST_AFTER_STORE"
+fi
 [ -f "$root/usr/lib/systemd/system/tarvo-server.service" ] || [ -f "$root/lib/systemd/system/tarvo-server.service" ] ||
   fail "the server's package has no systemd unit"
 command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is not installed (scripts/setup.sh installs it)"

@@ -23,9 +23,10 @@ struct MemoryBudget {
     // kMaxCachedChartBytes, 1 GiB), the kept answers a sixty-fourth (at
     // most 64 MiB), the held bytes the rest.
     static MemoryBudget Of(uint64_t total);
-    // Of the memory the machine gives the process (MachineMemory): a half,
-    // so the evaluations, statements and the system have the rest; 2 GiB
-    // when the machine's memory cannot be read.
+    // Of the memory the machine gives the process (MachineMemory, less what
+    // a PostgreSQL store's readers may hold: the server's sum): a half, so
+    // the evaluations, statements and the system have the rest; 2 GiB when
+    // the machine's memory cannot be read.
     static uint64_t DefaultTotal(uint64_t machine);
     static MemoryBudget Machine();
     // The log's line of the split, "memory: at most N MiB ...".

@@ -3,6 +3,7 @@
 
 #include "core/basics/StringLib.h"
 #include "core/basics/Version.h"
+#include "core/system/FreeMemory.h"
 #include "dataserver/publish/WebSessions.h"
 #include "dataserver/store/Accounts.h"
 #include "dataserver/store/PostgresStore.h"
@@ -182,6 +183,82 @@ static void RaiseOpenFileLimit(ListenerSettings& listener)
         Report::Warning(said);
 }
 
+// ---- The readers' lanes and memory --------------------------------------------------
+
+void SetStatementLanes(Store& store, ListenerSettings& listener, int statements)
+{
+    const int workers = std::max(1, listener.workers);
+    statements = std::max(1, statements);
+    if (listener.workersPerAccount <= 0)
+        listener.workersPerAccount = std::max(1, workers / 4);
+    listener.workers = workers + statements;
+    store.Lanes().Set(statements, workers - 1);
+}
+
+ReaderMemory SumReaderMemory(ServerOptions& options, uint64_t machine, uint64_t processMemory)
+{
+    ReaderMemory sum;
+    sum.machine = machine;
+    sum.statements = std::max(1, options.statements);
+    const bool postgres = !options.store.empty();
+    if (postgres) {
+        const int most = std::max(1, options.storeConnections - 1);
+        sum.lowered = sum.statements > most;
+        sum.statements = std::min(sum.statements, most);
+        sum.backend = options.storeBackendBytes;
+        sum.backends = uint64_t(sum.statements) * sum.backend;
+    }
+    if (!options.memoryChosen) {
+        const uint64_t known = processMemory == UINT64_MAX || processMemory == 0 ? processMemory
+                               : processMemory > sum.backends                  ? processMemory - sum.backends
+                                                                               : MemoryBudget::kLeast;
+        options.server.memory = MemoryBudget::Of(MemoryBudget::DefaultTotal(known));
+    }
+    sum.own = options.server.memory.total;
+    return sum;
+}
+
+namespace {
+
+std::string MiB(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+} // namespace
+
+std::string ReaderMemory::Said(const ServerOptions& options) const
+{
+    std::string text = "readers: at most " + std::to_string(statements) + " statements at once (--statements";
+    if (lowered)
+        text += " " + std::to_string(options.statements) + ", lowered to --store-connections " +
+                std::to_string(options.storeConnections) + " less one kept for the server's own lookups";
+    text += "), one of them kept for statements of at most " +
+            std::to_string(StatementLanes::kShortTime.count()) + " ms";
+    if (options.store.empty())
+        return text;
+    text += "; their PostgreSQL backends hold at most " + std::to_string(statements) + " x " +
+            MiB(options.storeBackendBytes) + " (--store-backend-mb, the database's LimitAS) = " + MiB(backends) +
+            ", beside this server's " + MiB(own) + " (--max-held-mb): " + MiB(backends + own) + " of the machine's " +
+            (machine == UINT64_MAX ? std::string("unknown memory") : MiB(machine));
+    return text;
+}
+
+std::string ReaderMemory::Warning() const
+{
+    if (backends == 0 || machine == UINT64_MAX || backends + own <= machine)
+        return {};
+    return "the store's readers may hold " + MiB(backends) + " (--statements " + std::to_string(statements) +
+           " x --store-backend-mb " + std::to_string(backend >> 20) + ") beside this server's " + MiB(own) + " (--max-held-mb): " + MiB(backends + own) +
+           ", more than the machine's " + MiB(machine) +
+           "; lower --statements, or --store-backend-mb with the database's LimitAS, or --max-held-mb";
+}
+
+// The machine's memory, MemTotal of /proc/meminfo; UINT64_MAX unread.
+static uint64_t MachineTotal()
+{
+    std::ifstream in("/proc/meminfo");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return MeminfoBytes(text, "MemTotal:");
+}
+
 // How long a stop may take in all: the listener's own waits (the closing
 // handshakes, the requests running, its threads) are a few seconds; past
 // this something waits that would never end.
@@ -243,9 +320,10 @@ void StopBound::Run()
 // A test's way to end the server between an upload's store and its
 // answer, as a stop or a kill there would: TARVO_SERVER_TEST_AFTER_STORE
 // "stop" sends the server SIGTERM and goes on once its stop has begun,
-// "kill" sends it SIGKILL.
+// "kill" sends it SIGKILL. Only a build with the tests has it.
 static void EndAfterStoreForTests(ServerCore& core, Listener& listener)
 {
+#ifdef TARVO_SERVER_TEST_HOOKS
     const char* how = std::getenv("TARVO_SERVER_TEST_AFTER_STORE");
     if (!how)
         return;
@@ -258,6 +336,10 @@ static void EndAfterStoreForTests(ServerCore& core, Listener& listener)
             while (!listener.Stopping() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         });
+#else
+    (void)core;
+    (void)listener;
+#endif
 }
 
 namespace {
@@ -351,7 +433,10 @@ int SetPassword(Store& store, const ServerOptions& options, std::istream& in, st
 
 // Listens until a signal or a stop, with TLS where the options give it (or
 // made for a self-signed listener).
-int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ostream& out)
+// The run's last line, once nothing of it answers any more.
+void SayStopped(std::ostream& out) { out << Report::TimeStamp() << "tarvo-server stopped" << std::endl; }
+
+int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ostream& out, bool& listened)
 {
     std::string error;
     if (options.selfSigned && options.listener.certificateFile.empty() &&
@@ -375,41 +460,55 @@ int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ost
     std::error_code ec;
     fs::remove_all(folder / "uploads", ec); // pieces of uploads that never finished
     RaiseOpenFileLimit(options.listener);
+    const ReaderMemory readers = SumReaderMemory(options, MachineTotal(), MachineMemory());
+    SetStatementLanes(store, options.listener, readers.statements);
     // Declared first, it goes last: the ends of the listener and the core are
     // within its bound too.
     StopBound stopBound(kStopBound);
-    ServerCore core(store, options.server);
-    Listener listener(core, options.listener);
-    stopBound.Watch([&listener] { return listener.Stopping(); });
-    if (!listener.Start(error)) {
-        Report::Error(error);
-        return 1;
+    {
+        ServerCore core(store, options.server);
+        Listener listener(core, options.listener);
+        stopBound.Watch([&listener] { return listener.Stopping(); });
+        if (!listener.Start(error)) {
+            Report::Error(error);
+            return 1;
+        }
+        listener.WatchSignals();
+        EndAfterStoreForTests(core, listener);
+        RunningFile running(folder / kRunningFile, listener.Port());
+        // The start and the stop are the run's own lines, at every log level (a
+        // script waits for "listening on"), stamped as the log's are.
+        const std::string& address = options.listener.address;
+        out << Report::TimeStamp() << "tarvo-server " << TarvoVersionText() << " listening on "
+            << (secure ? "wss://" : "ws://") << (address.find(':') != std::string::npos ? "[" + address + "]" : address)
+            << ":" << listener.Port() << " (data in "
+            << (options.store.empty() ? folder.string() : std::string("PostgreSQL")) << ")" << std::endl;
+        Report::Info(options.server.memory.Said());
+        Report::Info(readers.Said(options));
+        if (options.store.empty())
+            if (const std::string missing = SqliteStore::MissingJsonFunctionsSaid(); !missing.empty())
+                Report::Info(missing);
+        if (const std::string over = readers.Warning(); !over.empty())
+            Report::Warning(over);
+        if (const std::string missing = MissingWebFiles(ServedWebFolders(options.listener.webFolders));
+            !missing.empty())
+            SayMissingWebFiles(missing);
+        listened = true;
+        const bool finished = listener.Run(true);
+        stopBound.Begun();
+        RecordSignOutsAtStop(store);
+        if (!finished) {
+            // Requests still running hold the store and the listener's threads:
+            // the process ends around them, and the store's own transactions
+            // roll back what they had not committed.
+            running.Remove();
+            SayStopped(out);
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
     }
-    listener.WatchSignals();
-    EndAfterStoreForTests(core, listener);
-    RunningFile running(folder / kRunningFile, listener.Port());
-    // The start and the stop are the run's own lines, at every log level (a
-    // script waits for "listening on"), stamped as the log's are.
-    const std::string& address = options.listener.address;
-    out << Report::TimeStamp() << "tarvo-server " << TarvoVersionText() << " listening on "
-        << (secure ? "wss://" : "ws://") << (address.find(':') != std::string::npos ? "[" + address + "]" : address)
-        << ":" << listener.Port() << " (data in "
-        << (options.store.empty() ? folder.string() : std::string("PostgreSQL")) << ")" << std::endl;
-    Report::Info(options.server.memory.Said());
-    if (const std::string missing = MissingWebFiles(ServedWebFolders(options.listener.webFolders)); !missing.empty())
-        SayMissingWebFiles(missing);
-    const bool finished = listener.Run(true);
-    stopBound.Begun();
-    RecordSignOutsAtStop(store);
-    out << Report::TimeStamp() << "tarvo-server stopped" << std::endl;
-    if (!finished) {
-        // Requests still running hold the store and the listener's threads:
-        // the process ends around them, and the store's own transactions
-        // roll back what they had not committed.
-        running.Remove();
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
+    // The listener has gone, its sockets and threads with it; the caller
+    // says the stop once the store is closed too.
     return 0;
 }
 
@@ -440,7 +539,7 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         return 2;
     }
     const fs::path folder = options.dataFolder.empty() ? DefaultDataFolder() : options.dataFolder;
-    const std::unique_ptr<Store> opened = OpenStore(options, folder, error);
+    std::unique_ptr<Store> opened = OpenStore(options, folder, error);
     if (!opened) {
         Report::Error(error);
         return 1;
@@ -456,7 +555,12 @@ int ServerMain(const std::vector<std::string>& arguments, std::istream& in, std:
         return AddUser(store, options, out);
     if (options.command == ServerOptions::Command::SetPassword)
         return SetPassword(store, options, in, out);
-    return Serve(store, options, folder, out);
+    bool listened = false;
+    const int served = Serve(store, options, folder, out, listened);
+    opened.reset();
+    if (listened)
+        SayStopped(out);
+    return served;
 }
 
 } // namespace DataServer

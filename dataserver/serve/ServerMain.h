@@ -27,6 +27,12 @@ struct ServerOptions {
     std::string store;                // empty: SQLite in dataFolder; else libpq's connection string
     std::filesystem::path storePasswordFile; // its password, read into store by ParseOptions
     int storeConnections = 8;
+    // Reader statements at once (the store's lanes, see StatementLanes).
+    int statements = 4;
+    // The address-space limit every backend of the PostgreSQL store runs
+    // under (the postmaster's LimitAS): what one reader's statement may hold.
+    uint64_t storeBackendBytes = uint64_t(2048) << 20;
+    bool memoryChosen = false; // --max-held-mb given
     std::chrono::milliseconds storeWait{10000}; // SQLite's wait for a file another program holds
     ListenerSettings listener;
     ServerSettings server;
@@ -60,6 +66,35 @@ bool ReadSettingsFile(const std::filesystem::path& file, bool chosen, ServerOpti
 // The options of a run: the settings file (--config FILE, else the data
 // folder's kSettingsFile when there is one), then the command line over it.
 bool LoadOptions(const std::vector<std::string>& arguments, ServerOptions& options, std::string& error);
+
+// The lanes of a run's reader statements (StatementLanes), set on the
+// store: `statements` at once, one of them kept for short ones. The
+// listener gets a worker for each beside its own (listener.workers), so
+// that statements waiting for a lane leave requests their workers; one
+// account still holds a quarter of listener.workers (at least one), and at
+// most listener.workers less one statements wait for a lane.
+void SetStatementLanes(Store& store, ListenerSettings& listener, int statements);
+
+// What a run's readers may hold beside the server itself: on PostgreSQL
+// each statement at once is a backend that may hold up to the limit it
+// runs under.
+struct ReaderMemory {
+    int statements = 0;       // at once
+    uint64_t backend = 0;     // the bound of one backend; 0 on SQLite
+    uint64_t backends = 0;    // statements x backend
+    uint64_t own = 0;         // the server's memory total
+    uint64_t machine = 0;     // MemTotal of /proc/meminfo (UINT64_MAX: unread)
+    bool lowered = false;     // statements lowered to the store's connections less one
+    // The log's line of the sum, and a warning naming the settings when the
+    // sum passes the machine's memory ("" when it does not).
+    std::string Said(const ServerOptions& options) const;
+    std::string Warning() const;
+};
+// The statements at once of the options (on PostgreSQL at most the store's
+// connections less one, kept for the server's own lookups) and their sum;
+// the server's memory total is the options' when chosen, else half what
+// the machine leaves beside the readers (set into options.server.memory).
+ReaderMemory SumReaderMemory(ServerOptions& options, uint64_t machine, uint64_t processMemory);
 
 // Makes a key and a self-signed certificate for "localhost" and 127.0.0.1 in
 // the folder (server.pem, server-key.pem) unless both are there already.

@@ -112,13 +112,14 @@ const std::vector<Option>& Table()
          TARVO_COUNT(uint64_t, 1, 1 << 20, 20, o.listener.maxUnsentBytes)},
         {"max-held-mb", "N",
          "memory the server keeps for replies not yet read, the sheet\nrows of page loads and its caches of charts' rows and of\n"
-         "answers, all within it (default half the machine's memory)",
+         "answers, all within it (default half the machine's memory,\nless what the PostgreSQL store's readers may hold)",
          true,
          [](const std::string& name, const std::string& value, ServerOptions& o, std::string& why) {
              uint64_t total = 0;
              if (!Count<uint64_t, (MemoryBudget::kLeast >> 20), (1 << 24), 20>(name, value, total, why))
                  return false;
              o.server.memory = MemoryBudget::Of(total);
+             o.memoryChosen = true;
              return true;
          }},
         {"max-upload-mb", "N", "size of one uploaded table stream (default 65536)", true,
@@ -126,6 +127,12 @@ const std::vector<Option>& Table()
         {"max-connections", "N", "connections at once (default 256)", true,
          TARVO_COUNT(size_t, 1, 100'000, 0, o.listener.maxConnections)},
         {"workers", "N", "threads that run requests (default 4)", true, TARVO_COUNT(int, 1, 256, 0, o.listener.workers)},
+        {"statements", "N",
+         "reader statements run at once, one of them kept for short\nones (default 4; on PostgreSQL at most --store-connections\nless one)",
+         true, TARVO_COUNT(int, 1, 256, 0, o.statements)},
+        {"store-backend-mb", "N",
+         "the address-space limit (LimitAS) the PostgreSQL store's\nbackends run under, by which the server sums what its\nreaders may hold (default 2048)",
+         true, TARVO_COUNT(uint64_t, 64, 1 << 24, 20, o.storeBackendBytes)},
         {"network-threads", "N",
          "threads that accept connections, do their TLS handshakes and\nanswer web requests (default: one a usable processor)", true,
          TARVO_COUNT(int, 1, 256, 0, o.listener.networkThreads)},

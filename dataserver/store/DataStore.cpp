@@ -229,3 +229,158 @@ std::string StoreTypeName(int32_t tarvoType)
 }
 
 } // namespace DataServer
+
+// ---- The readers' lanes ----
+
+namespace DataServer {
+
+std::string LanesBusyText(int open, int waiting, std::chrono::milliseconds shortTime)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", double(shortTime.count()) / 1000.0);
+    return "The statement was stopped: it ran past " + std::string(seconds) +
+           " seconds while the server ran as many long statements as it may at once (" + std::to_string(open) +
+           ", and " + std::to_string(waiting) + " waiting for their turn); try it again once one has ended";
+}
+
+std::string LanesWaitText(std::chrono::milliseconds time)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", double(time.count()) / 1000.0);
+    return "The statement was stopped: it waited longer than the server's limit of " + std::string(seconds) +
+           " seconds for one of the long statements running to end";
+}
+
+void StatementLanes::Set(int statements, int waiting, std::chrono::milliseconds shortTime)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    statements = std::max(0, statements);
+    m_hasKept = statements >= 2;
+    m_open = m_hasKept ? statements - 1 : statements;
+    m_waiting = std::max(0, waiting);
+    m_short = std::max(shortTime, std::chrono::milliseconds(1));
+    m_changed.notify_all();
+}
+
+int StatementLanes::Statements() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_open + (m_hasKept ? 1 : 0);
+}
+
+StatementLanes::Now StatementLanes::Seen() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return {m_openBusy, m_keptBusy, m_openQueue.size()};
+}
+
+bool StatementLanes::TakeOpen(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait)
+{
+    const uint64_t ticket = m_nextTicket++;
+    m_openQueue.push_back(ticket);
+    const bool taken = m_changed.wait_for(lock, wait, [&] {
+        return m_openQueue.front() == ticket && m_openBusy < m_open;
+    });
+    m_openQueue.erase(std::find(m_openQueue.begin(), m_openQueue.end(), ticket));
+    if (taken)
+        ++m_openBusy;
+    m_changed.notify_all(); // the next in line may be the front now
+    return taken;
+}
+
+void StatementLanes::Give(bool kept)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (kept)
+            m_keptBusy = false;
+        else
+            --m_openBusy;
+    }
+    m_changed.notify_all();
+}
+
+bool StatementLanes::Run(const QueryLimits& limits, std::string& error,
+                         const std::function<bool(const QueryLimits&)>& run)
+{
+    // A lane held until the statement has ended, however it ends.
+    struct Held {
+        StatementLanes* lanes;
+        bool kept;
+        ~Held()
+        {
+            if (lanes)
+                lanes->Give(kept);
+        }
+    };
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_open == 0) {
+        lock.unlock();
+        return run(limits);
+    }
+    if (m_openBusy < m_open && m_openQueue.empty()) {
+        ++m_openBusy;
+        lock.unlock();
+        const Held held{this, false};
+        return run(limits);
+    }
+    // A statement waits at most its own time for a lane.
+    const std::chrono::milliseconds wait = std::max(limits.maxTime, std::chrono::milliseconds(1));
+    if (!m_hasKept) {
+        if (!TakeOpen(lock, wait)) {
+            error = TimeLimitText(limits.maxTime);
+            return false;
+        }
+        lock.unlock();
+        const Held held{this, false};
+        return run(limits);
+    }
+    // The kept lane in order, or another lane should one come free first.
+    const uint64_t ticket = m_nextTicket++;
+    m_keptQueue.push_back(ticket);
+    bool open = false;
+    const bool came = m_changed.wait_for(lock, wait, [&] {
+        open = m_openBusy < m_open && m_openQueue.empty();
+        return open || (m_keptQueue.front() == ticket && !m_keptBusy);
+    });
+    m_keptQueue.erase(std::find(m_keptQueue.begin(), m_keptQueue.end(), ticket));
+    m_changed.notify_all();
+    if (!came) {
+        error = TimeLimitText(limits.maxTime);
+        return false;
+    }
+    if (open) {
+        ++m_openBusy;
+        lock.unlock();
+        const Held held{this, false};
+        return run(limits);
+    }
+    m_keptBusy = true;
+    const std::chrono::milliseconds shortTime = m_short;
+    lock.unlock();
+    QueryLimits quick = limits;
+    quick.maxTime = std::min(limits.maxTime, shortTime);
+    bool ran = false;
+    {
+        const Held held{this, true};
+        ran = run(quick);
+    }
+    if (ran || quick.maxTime >= limits.maxTime || error != TimeLimitText(quick.maxTime))
+        return ran;
+    // Past the kept lane's time: its turn at another lane, in order.
+    lock.lock();
+    if (m_openQueue.size() >= size_t(m_waiting)) {
+        error = LanesBusyText(m_open, m_waiting, shortTime);
+        return false;
+    }
+    if (!TakeOpen(lock, wait)) {
+        error = LanesWaitText(limits.maxTime);
+        return false;
+    }
+    lock.unlock();
+    const Held held{this, false};
+    error.clear();
+    return run(limits);
+}
+
+} // namespace DataServer

@@ -6,9 +6,13 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,6 +65,59 @@ struct QueryLimits {
     int64_t account = -1;
 };
 
+// The lanes the readers' statements run in, so that a short statement
+// never waits behind other accounts' long ones: of `statements` at once, one
+// is kept for short ones. A statement takes one of the others when one is
+// free and none waits for it; else it runs in the kept lane for at most
+// shortTime, and one that runs past it is stopped there and waits, in the
+// order they came and holding no database connection, for one of the
+// others, where it runs again from its start with its whole time. At most
+// `waiting` wait so (past them a statement is refused, saying why), so the
+// threads that wait leave the request workers some. Every statement counts
+// against `statements` only while it runs: the database's backends, and
+// their memory, are bounded by it. Unset (0), statements run as they come.
+// Safe from any thread.
+class StatementLanes {
+public:
+    static constexpr std::chrono::milliseconds kShortTime{500};
+
+    void Set(int statements, int waiting, std::chrono::milliseconds shortTime = kShortTime);
+    int Statements() const;
+    // The statement run in a lane: run(limits it runs under) says whether it
+    // succeeded and sets error when not.
+    bool Run(const QueryLimits& limits, std::string& error, const std::function<bool(const QueryLimits&)>& run);
+
+    // What runs and waits now.
+    struct Now {
+        int open = 0;      // in the lanes for any statement
+        bool kept = false; // in the kept lane
+        size_t waiting = 0; // stopped in the kept lane, waiting for another
+    };
+    Now Seen() const;
+
+private:
+    // The lane for any statement, waited for in order; false when none came
+    // within the wait.
+    bool TakeOpen(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds wait);
+    void Give(bool kept);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_open = 0;        // lanes for any statement
+    bool m_hasKept = false;
+    int m_waiting = 0;
+    std::chrono::milliseconds m_short = kShortTime;
+    int m_openBusy = 0;
+    bool m_keptBusy = false;
+    uint64_t m_nextTicket = 0;
+    std::deque<uint64_t> m_openQueue, m_keptQueue;
+};
+
+// The text of a statement refused because the lanes' waiting places are
+// taken, and of one that waited its whole time for a lane.
+std::string LanesBusyText(int open, int waiting, std::chrono::milliseconds shortTime);
+std::string LanesWaitText(std::chrono::milliseconds time);
+
 struct Asset {
     std::string path; // the server path the cells name
     char kind = 'I';  // 'I' image, 'A' file, 'P' a file's preview image
@@ -106,6 +163,9 @@ inline constexpr size_t kMaxSessionsOfKind = 32;
 class Store {
 public:
     virtual ~Store() = default;
+
+    // The lanes every reader statement of the store runs in (unset: as they come).
+    StatementLanes& Lanes() { return m_lanes; }
 
     // ---- Groups (each group is one database of tables) ----
     virtual std::vector<std::string> Groups() = 0;
@@ -237,6 +297,9 @@ public:
     // Whether a call this thread made since the last TakeUnavailable could
     // not reach the store, without taking the reason.
     virtual bool Unreachable() { return false; }
+
+private:
+    StatementLanes m_lanes;
 };
 
 // The start of every text that says the store could not be reached.

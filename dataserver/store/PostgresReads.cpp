@@ -371,8 +371,12 @@ bool ReaderRead::Begin(const std::string& group, const std::string& schema,
     // type (an uploaded table `text` would make `1::text` a row of it); a
     // table named like one of the catalog's relations is qualified by the
     // guard where the statement names it.
+    // No parallel workers: each statement at once is one backend, so what
+    // the readers may hold is the statements at once times the bound of one
+    // (the server's sum at its start), never more behind them.
     if (!Do(m_db, "BEGIN TRANSACTION READ ONLY", m_why) ||
         !Do(m_db, "SET LOCAL statement_timeout = " + std::to_string(timeout), m_why) ||
+        !Do(m_db, "SET LOCAL max_parallel_workers_per_gather = 0", m_why) ||
         !Do(m_db, "SET LOCAL search_path = tarvo_guard, pg_catalog, " + QuoteIdentifier(schema), m_why))
         return false;
     for (size_t n = 1; n <= parameters.size(); ++n) {
@@ -547,7 +551,7 @@ bool ReaderRead::Failed(const Result& answer)
         m_why = TimeLimitText(m_limits.maxTime);
     else if (state == "53200")
         m_why = std::string(kReaderMemoryText) + message;
-    else if (message.find("temp_file_limit") != std::string::npos)
+    else if (state == "53400") // configuration_limit_exceeded: temp_file_limit, in any language
         m_why = std::string(kReaderTempFilesText) + message;
     else if (state == "P0001" && message.rfind("The statement is refused: ", 0) == 0)
         m_why = message; // the refusal of an operator of the schema tarvo_guard, in its own words
@@ -645,22 +649,27 @@ bool PostgresStore::QueryRows(const std::string& group, const std::string& state
         return false;
     const std::string schema = GroupSchema(group);
     std::string reader;
-    if (!ReaderLogin(group, reader, error) || !NoneStillRunning(reader, limits.account, error))
+    if (!ReaderLogin(group, reader, error))
         return false;
-    // The statement's own time starts once it may run.
-    const auto deadline = std::chrono::steady_clock::now() + limits.maxTime;
-    return WithLogin(
-        reader,
-        [&](PGconn* db, std::string& why) {
-            ReaderRead read(db, limits, deadline, why);
-            const auto typeOf = [&](uint32_t oid, uint32_t table, int column) {
-                return ColumnTarvoType(db, oid, table, column);
-            };
-            std::string runnable;
-            return read.Begin(group, schema, parameters, text, runnable) && read.Describe(runnable, typeOf) &&
-                   read.OpenCopy(runnable) && read.ReadRows() && read.Finish(result);
-        },
-        error, limits.account);
+    return Lanes().Run(limits, error, [&](const QueryLimits& lane) {
+        result = ResultRows();
+        if (!NoneStillRunning(reader, lane.account, error))
+            return false;
+        // The statement's own time starts once it may run.
+        const auto deadline = std::chrono::steady_clock::now() + lane.maxTime;
+        return WithLogin(
+            reader,
+            [&](PGconn* db, std::string& why) {
+                ReaderRead read(db, lane, deadline, why);
+                const auto typeOf = [&](uint32_t oid, uint32_t table, int column) {
+                    return ColumnTarvoType(db, oid, table, column);
+                };
+                std::string runnable;
+                return read.Begin(group, schema, parameters, text, runnable) && read.Describe(runnable, typeOf) &&
+                       read.OpenCopy(runnable) && read.ReadRows() && read.Finish(result);
+            },
+            error, lane.account);
+    });
 }
 
 } // namespace DataServer

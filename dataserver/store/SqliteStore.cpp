@@ -350,6 +350,53 @@ bool SqliteStore::Open(const fs::path& folder, std::string& error, std::chrono::
     return true;
 }
 
+std::string SqliteStore::LibraryVersion() { return sqlite3_libversion(); }
+
+const std::vector<std::string>& SqliteStore::JsonFunctions()
+{
+    static const std::vector<std::string> names = {
+        "json", "json_extract", "json_type", "json_valid", "json_array_length", "json_array", "json_object",
+        "json_insert", "json_replace", "json_set", "json_remove", "json_quote", "json_group_array",
+        "json_group_object", "json_error_position", "jsonb", "jsonb_array", "jsonb_object", "jsonb_extract",
+        "jsonb_insert", "jsonb_replace", "jsonb_set", "jsonb_remove", "jsonb_group_array", "jsonb_group_object",
+        "json_pretty"};
+    return names;
+}
+
+std::vector<std::string> SqliteStore::MissingFunctions(const std::vector<std::string>& names)
+{
+    std::vector<std::string> missing;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return names;
+    }
+    // Known to SQLite by its name alone, whatever arguments it takes.
+    sqlite3_stmt* list = nullptr;
+    std::set<std::string> present;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_function_list", -1, &list, nullptr) == SQLITE_OK)
+        while (sqlite3_step(list) == SQLITE_ROW)
+            present.insert(LowerAscii(reinterpret_cast<const char*>(sqlite3_column_text(list, 0))));
+    sqlite3_finalize(list);
+    sqlite3_close_v2(db);
+    for (const std::string& name : names)
+        if (!present.count(LowerAscii(name)))
+            missing.push_back(name);
+    return missing;
+}
+
+std::string SqliteStore::MissingJsonFunctionsSaid()
+{
+    const std::vector<std::string> missing = MissingFunctions(JsonFunctions());
+    if (missing.empty())
+        return {};
+    std::string names;
+    for (const std::string& name : missing)
+        names += (names.empty() ? "" : ", ") + name;
+    return "SQLite " + LibraryVersion() + " has no " + names +
+           " (later SQLite releases do): a statement that calls one is refused as calling no such function";
+}
+
 SqliteStore::SqliteStore() = default;
 
 SqliteStore::~SqliteStore()
@@ -533,8 +580,11 @@ bool SqliteStore::QueryRows(const std::string& group, const std::string& stateme
         return false;
     }
     const std::vector<std::string> tables = Tables(group);
-    return RunGuardedStatement(GroupFile(group), std::set<std::string>(tables.begin(), tables.end()), statement,
-                               limits, result, error, parameters);
+    const std::set<std::string> readable(tables.begin(), tables.end());
+    return Lanes().Run(limits, error, [&](const QueryLimits& lane) {
+        result = ResultRows();
+        return RunGuardedStatement(GroupFile(group), readable, statement, lane, result, error, parameters);
+    });
 }
 
 // ---- Assets ---------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -73,6 +75,20 @@ public:
     bool ChangeUsers(std::vector<UserRecord>& save, const std::vector<int64_t>& remove, std::string& error) override;
     bool AddFirstAccount(UserRecord& user, bool& added, std::string& error) override;
     bool RecordSignIn(int64_t id, const std::string& cookieHash, int64_t when, std::string& error) override;
+
+    // The version of the SQLite the server runs on ("3.40.1").
+    static std::string LibraryVersion();
+    // The JSON functions a reader's statement may call, as listed for users,
+    // in the order SQLite's releases brought them.
+    static const std::vector<std::string>& JsonFunctions();
+    // Of the names, those the linked SQLite has no function of, each tried
+    // on a connection of its own: SQLite's JSON functions came in later
+    // releases than some systems link (json_error_position in 3.42, the
+    // jsonb forms in 3.45, json_pretty in 3.46), and a statement that calls
+    // one of them there is refused as calling no such function.
+    static std::vector<std::string> MissingFunctions(const std::vector<std::string>& names);
+    // The log's line of the JSON functions this SQLite lacks, "" when it has all.
+    static std::string MissingJsonFunctionsSaid();
 
     // The SQL type a column of this Tarvo type is stored with, and back
     // (a declared type of no Tarvo type maps by SQLite's affinity rules).

@@ -79,6 +79,19 @@ using tarvo::test::SignInRequest;
 
 using tarvo::test::WireClient;
 
+// Signs a raw client in as the program does, from the greeting (message 0)
+// to the sign-in's answer (message 1); whether the answer came and is no ERR.
+inline bool SignInOnWire(WireClient& wire, const std::string& user, const std::string& password)
+{
+    std::optional<ByteStream> greeting = wire.Message(0);
+    std::string text, stamp, func;
+    if (!greeting || !greeting->GetString("W", text) || !greeting->GetString("T", stamp) ||
+        !wire.Send(SignInRequest(text, stamp, user, password, "STAT_1")))
+        return false;
+    std::optional<ByteStream> answer = wire.Message(1);
+    return answer && answer->GetString("Func", func) && func != "ERR";
+}
+
 class StoreFixture : public ::testing::Test {
 protected:
     void SetUp() override

@@ -229,6 +229,35 @@ TEST_F(PostgresStoreTest, StatementsReadOnlyTheirGroupsTables)
     EXPECT_EQ(Cells(result), (Rows{{"hidden"}}));
 }
 
+// A failure is read by its SQLSTATE, not by its words (which a cluster's
+// lc_messages may translate): a statement whose own error quotes the
+// setting's name is no statement past the temporary-file bound. Readers
+// run without parallel workers, each statement one backend.
+TEST_F(PostgresStoreTest, FailuresAreReadByTheirStateAndReadersStartNoParallelWorkers)
+{
+    const struct {
+        const char* statement;
+        const char* starts; // the reader's text starts so
+    } cases[] = {
+        {"SELECT 'temp_file_limit'::int", "The statement failed: invalid input syntax"},
+        {"SELECT 'temporary file size exceeds temp_file_limit (1kB)'::int", "The statement failed: invalid input"},
+        {"SELECT 'out of memory'::int", "The statement failed: invalid input syntax"},
+        {"SELECT 1 / 0 AS temp_file_limit", "The statement failed: division by zero"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = Refusal(c.statement);
+        EXPECT_EQ(error.rfind(c.starts, 0), 0u) << c.statement << " -> " << error;
+        EXPECT_EQ(error.find(DataServer::kReaderTempFilesText), std::string::npos) << c.statement;
+    }
+    MiniFrad result;
+    std::string error;
+    ASSERT_TRUE(store.Query("main",
+                            "SELECT setting FROM pg_settings WHERE name = 'max_parallel_workers_per_gather'",
+                            QueryLimits{}, result, error))
+        << error;
+    EXPECT_EQ(Cells(result), (Rows{{"0"}}));
+}
+
 // PostgreSQL reads a selected field that no column bears as a call on what
 // it is selected from: `(x).f` and `t.f` are f(x) and f(t). Each such
 // spelling of a refused function is refused before it reaches the

@@ -178,6 +178,61 @@ TEST(ServerOptions, TheMemoryTotalIsHalfTheMachinesAndSplitWithinIt)
     }
 }
 
+// What a run's readers may hold: on PostgreSQL its statements at once (at
+// most the store's connections less one) times the bound of a backend,
+// beside the server's own total (by default half what the machine leaves
+// beside them) and the machine's memory, and a warning that names the
+// settings when the sum passes the machine's.
+TEST(ServerOptions, TheReadersSumIsSaidBesideTheServersOwnAndTheMachinesMemory)
+{
+    constexpr uint64_t kMiB = uint64_t(1) << 20;
+    constexpr uint64_t kMachine = 24'000 * kMiB;
+    const std::string store = "--store=host=db dbname=tarvo";
+    const struct {
+        const char* what;
+        std::vector<std::string> words;
+        int statements;
+        uint64_t backends, own;
+        bool warned;
+    } cases[] = {
+        {"SQLite: no backends", {}, 4, 0, 12'000 * kMiB, false},
+        {"the defaults on PostgreSQL", {store}, 4, 8192 * kMiB, (24'000 - 8192) / 2 * kMiB, false},
+        {"fewer connections", {store, "--store-connections", "3"}, 2, 4096 * kMiB, (24'000 - 4096) / 2 * kMiB, false},
+        {"one connection", {store, "--store-connections", "1", "--statements", "9"}, 1, 2048 * kMiB,
+         (24'000 - 2048) / 2 * kMiB, false},
+        {"larger backends", {store, "--store-backend-mb", "3072"}, 4, 12'288 * kMiB, (24'000 - 12'288) / 2 * kMiB,
+         false},
+        {"a chosen total that passes", {store, "--store-backend-mb", "3072", "--max-held-mb", "12288"}, 4,
+         12'288 * kMiB, 12'288 * kMiB, true},
+        {"backends past the machine", {store, "--statements", "16", "--store-connections", "20"}, 16,
+         32'768 * kMiB, 64 * kMiB, true},
+    };
+    for (const auto& c : cases) {
+        ServerOptions options;
+        std::string error;
+        ASSERT_TRUE(DataServer::ParseOptions(c.words, options, error)) << c.what << ": " << error;
+        const DataServer::ReaderMemory sum = DataServer::SumReaderMemory(options, kMachine, kMachine);
+        EXPECT_EQ(sum.statements, c.statements) << c.what;
+        EXPECT_EQ(sum.backends, c.backends) << c.what;
+        EXPECT_EQ(sum.own, c.own) << c.what;
+        EXPECT_EQ(options.server.memory.total, c.own) << c.what;
+        const std::string said = sum.Said(options);
+        EXPECT_NE(said.find("at most " + std::to_string(c.statements) + " statements at once"), std::string::npos)
+            << c.what << ": " << said;
+        if (c.backends > 0)
+            EXPECT_NE(said.find(" = " + std::to_string(c.backends / kMiB) + " MiB, beside this server's " +
+                                std::to_string(c.own / kMiB) + " MiB (--max-held-mb): " +
+                                std::to_string((c.backends + c.own) / kMiB) + " MiB of the machine's 24000 MiB"),
+                      std::string::npos)
+                << c.what << ": " << said;
+        const std::string warning = sum.Warning();
+        EXPECT_EQ(!warning.empty(), c.warned) << c.what << ": " << warning;
+        for (const char* setting : {"--statements", "--store-backend-mb", "--max-held-mb", "LimitAS"})
+            if (c.warned)
+                EXPECT_NE(warning.find(setting), std::string::npos) << c.what << ": " << warning;
+    }
+}
+
 TEST(ServerOptions, TheSettingsFileTakesTheNewOptionsToo)
 {
     const fs::path folder = tarvo::test::ScratchDir("options-file");

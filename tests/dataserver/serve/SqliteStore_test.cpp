@@ -4,6 +4,7 @@
 #include "DataServerFixture.h"
 
 #include "data/values/ColumnTypes.h"
+#include "dataserver/store/StatementGuard.h"
 
 #include <sqlite3.h>
 
@@ -226,6 +227,77 @@ TEST(SqliteStoreSessions, AFileFromBeforeTheOrderKeepsItsSessionsOldestFirst)
         EXPECT_TRUE(store.PushedOutSession(ended, 2000)) << ended;
     }
     EXPECT_TRUE(store.FindSession("s-3", 2000, found));
+}
+
+} // namespace
+
+namespace {
+
+// The JSON functions a reader may call, each with the release of SQLite
+// that brought it and a call of it: those of the linked SQLite run, the
+// others are refused by their name, and the log's line names just those.
+TEST(SqliteStoreFunctions, TheJsonFunctionsOfTheLinkedSqliteRunAndTheOthersAreRefusedByName)
+{
+    const struct {
+        const char* name;
+        int since; // sqlite3_libversion_number() of the release that has it
+        const char* call;
+    } cases[] = {
+        {"json", 3038000, "json(' [1] ')"},
+        {"json_extract", 3038000, "json_extract('{\"a\":1}', '$.a')"},
+        {"json_type", 3038000, "json_type('[1]')"},
+        {"json_valid", 3038000, "json_valid('[1]')"},
+        {"json_array_length", 3038000, "json_array_length('[1,2]')"},
+        {"json_array", 3038000, "json_array(1, 2)"},
+        {"json_object", 3038000, "json_object('a', 1)"},
+        {"json_insert", 3038000, "json_insert('{}', '$.a', 1)"},
+        {"json_replace", 3038000, "json_replace('{\"a\":1}', '$.a', 2)"},
+        {"json_set", 3038000, "json_set('{}', '$.a', 1)"},
+        {"json_remove", 3038000, "json_remove('[1,2]', '$[0]')"},
+        {"json_quote", 3038000, "json_quote('a')"},
+        {"json_group_array", 3038000, "json_group_array(1)"},
+        {"json_group_object", 3038000, "json_group_object('a', 1)"},
+        {"json_error_position", 3042000, "json_error_position('[1')"},
+        {"jsonb", 3045000, "jsonb('[1]')"},
+        {"jsonb_array", 3045000, "jsonb_array(1)"},
+        {"jsonb_object", 3045000, "jsonb_object('a', 1)"},
+        {"jsonb_extract", 3045000, "jsonb_extract('{\"a\":1}', '$.a')"},
+        {"jsonb_insert", 3045000, "jsonb_insert('{}', '$.a', 1)"},
+        {"jsonb_replace", 3045000, "jsonb_replace('{\"a\":1}', '$.a', 2)"},
+        {"jsonb_set", 3045000, "jsonb_set('{}', '$.a', 1)"},
+        {"jsonb_remove", 3045000, "jsonb_remove('[1,2]', '$[0]')"},
+        {"jsonb_group_array", 3045000, "jsonb_group_array(1)"},
+        {"jsonb_group_object", 3045000, "jsonb_group_object('a', 1)"},
+        {"json_pretty", 3046000, "json_pretty('[1]')"},
+    };
+    ASSERT_EQ(std::size(cases), DataServer::SqliteStore::JsonFunctions().size());
+    const std::filesystem::path folder = tarvo::test::ScratchDir("sqlite-json");
+    DataServer::SqliteStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(folder, error)) << error;
+    ASSERT_TRUE(store.AddGroup("main", error)) << error;
+    const int version = sqlite3_libversion_number();
+    std::vector<std::string> names, absent;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        names.push_back(c.name);
+        EXPECT_TRUE(DataServer::SafeFunction(c.name)) << "the guard lets a statement call it";
+        const bool present = version >= c.since;
+        if (!present)
+            absent.push_back(c.name);
+        MiniFrad result;
+        const bool ran = store.Query("main", std::string("SELECT ") + c.call + " AS v", {}, result, error);
+        EXPECT_EQ(ran, present) << error;
+        if (!present)
+            EXPECT_NE(error.find(std::string("no such function: ") + c.name), std::string::npos) << error;
+    }
+    EXPECT_EQ(names, DataServer::SqliteStore::JsonFunctions());
+    EXPECT_EQ(DataServer::SqliteStore::MissingFunctions(names), absent);
+    const std::string said = DataServer::SqliteStore::MissingJsonFunctionsSaid();
+    EXPECT_EQ(said.empty(), absent.empty()) << said;
+    for (const std::string& name : absent)
+        EXPECT_NE(said.find(name), std::string::npos) << said;
+    EXPECT_NE(said.find(DataServer::SqliteStore::LibraryVersion()), std::string::npos) << said;
 }
 
 } // namespace

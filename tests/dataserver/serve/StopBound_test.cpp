@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -16,26 +13,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs body in a child process; its exit code, or -1 when it did not end
-// within the bound (it is then killed).
-int InChild(void (*body)(), std::chrono::seconds bound)
+// Runs body in a child process of its own, this test binary started anew
+// (gtest's "threadsafe" death tests fork and exec): a process with threads
+// forked without an exec may not start threads in the child, as every
+// StopBound does (ThreadSanitizer ends such a child).
+void ExpectEndsWith(void (*body)(), int code)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        body();
-        std::_Exit(0);
-    }
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    pid_t done = 0;
-    while ((done = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    if (done == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EXIT(
+        {
+            body();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(code), code == 1 ? "the stop did not end within 0 s: the server ends now" : "");
+    // The hung bodies would end only after 20 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << "ended within its bound";
 }
 
 // A stop that hangs: far longer than the bound, short of the test's.
@@ -83,7 +76,7 @@ TEST(StopBound, AStopThatWouldWaitForEverEndsTheProcessWithinItsBound)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(InChild(c.body, 15s), c.code);
+        ExpectEndsWith(c.body, c.code);
     }
 }
 

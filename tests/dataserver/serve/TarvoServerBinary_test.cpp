@@ -3,12 +3,20 @@
 // accounts made from the command line, and a clean stop on SIGTERM that
 // keeps what was stored.
 #include "DataServerFixture.h"
+#include "StoreKinds.h"
 
 #include "dataserver/serve/ServerMain.h"
 #include "data/values/ColumnTypes.h"
 #include "support/RealDataServer.h"
 #include "support/ReportCapture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -133,6 +141,134 @@ TEST(TarvoServerBinary, StartsPrintsThePasswordOnceAndStopsCleanlyOnSigterm)
     ASSERT_TRUE(store.FindUser("tester", tester));
     EXPECT_EQ(tester.email, "tester@example.org");
     EXPECT_TRUE(DataServer::VerifyPassword("s3cret-pw", tester.passwordHash));
+}
+
+// A socket connected to the port of 127.0.0.1, -1 when nothing accepts.
+int Connected(uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether something accepts a connection on the port of 127.0.0.1.
+bool Accepts(uint16_t port)
+{
+    const int fd = Connected(port);
+    if (fd >= 0)
+        ::close(fd);
+    return fd >= 0;
+}
+
+// A web request on a kept connection and the head of its answer ("" when
+// none came within the wait or the connection closed).
+std::string AskKept(int fd, uint16_t port, std::chrono::milliseconds wait)
+{
+    const std::string request = "GET /login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                                "\r\nConnection: keep-alive\r\n\r\n";
+    if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size()))
+        return {};
+    std::string answer;
+    const auto until = std::chrono::steady_clock::now() + wait;
+    timeval step{0, 50'000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &step, sizeof step);
+    while (answer.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < until) {
+        char bytes[4096];
+        const ssize_t got = ::recv(fd, bytes, sizeof bytes, 0);
+        if (got == 0)
+            return {};
+        if (got > 0)
+            answer.append(bytes, size_t(got));
+    }
+    return answer.substr(0, answer.find("\r\n\r\n"));
+}
+
+// "tarvo-server stopped" is the last thing a stop does: when it is said,
+// nothing answers on the port any more, and the process ends at once, on
+// either store, with a program signed in and a browser's connection kept.
+TEST(TarvoServerBinary, SaysItStoppedOnlyOnceNothingOfItAnswers)
+{
+    for (const dstest::StoreKind kind : {dstest::StoreKind::Sqlite, dstest::StoreKind::Postgres}) {
+        SCOPED_TRACE(kind == dstest::StoreKind::Postgres ? "PostgreSQL" : "SQLite");
+        RealDataServer server(kind, {});
+        if (!server.SkipReason().empty())
+            continue;
+        ASSERT_TRUE(server.Started()) << server.Output();
+        dstest::WireClient wire(server.Port());
+        ASSERT_TRUE(dstest::SignInOnWire(wire, "admin", server.AdminPassword())) << server.Output();
+        const int kept = Connected(server.Port());
+        ASSERT_GE(kept, 0);
+        ASSERT_EQ(AskKept(kept, server.Port(), std::chrono::seconds(30)).rfind("HTTP/1.1 ", 0), 0u);
+        ASSERT_EQ(::kill(server.Pid(), SIGTERM), 0);
+        ASSERT_TRUE(server.WaitForOutput("tarvo-server stopped", std::chrono::seconds(60))) << server.Output();
+        const auto said = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Accepts(server.Port())) << "the port still answers once the stop is said";
+        EXPECT_EQ(AskKept(kept, server.Port(), std::chrono::milliseconds(500)), "")
+            << "a kept web connection is still answered once the stop is said";
+        ::close(kept);
+        // Gone, or a child not yet reaped (its state Z).
+        const std::string stat = "/proc/" + std::to_string(server.Pid()) + "/stat";
+        bool ended = false;
+        while (!ended && std::chrono::steady_clock::now() - said < std::chrono::seconds(10)) {
+            const std::string process = tarvo::test::ReadFile(stat);
+            const size_t close = process.rfind(')');
+            ended = process.empty() || (close != std::string::npos && process.compare(close + 1, 3, " Z ") == 0);
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(ended) << "the process still runs 10 s after it said it stopped";
+        EXPECT_EQ(server.Stop(), 0) << server.Output();
+    }
+}
+
+// The start says what the readers may hold: on PostgreSQL its statements
+// at once times the bound of a backend, beside the server's own total and
+// the machine's memory, warning and naming the settings when they pass it;
+// on SQLite the JSON functions its SQLite lacks, if any.
+TEST(TarvoServerBinary, SaysAtItsStartWhatItsReadersMayHold)
+{
+    const struct {
+        dstest::StoreKind kind;
+        std::vector<std::string> arguments;
+        std::vector<std::string> said;
+        bool warned;
+    } cases[] = {
+        {dstest::StoreKind::Sqlite, {"--log-level", "info"}, {"info: readers: at most 4 statements at once (--statements), one of them kept"},
+         false},
+        {dstest::StoreKind::Postgres, {"--log-level", "info", "--statements", "3"},
+         {"info: readers: at most 3 statements at once (--statements), one of them kept",
+          "their PostgreSQL backends hold at most 3 x 2048 MiB (--store-backend-mb, the database's LimitAS) = 6144 MiB"},
+         false},
+        {dstest::StoreKind::Postgres, {"--log-level", "info", "--store-backend-mb", "16777216", "--max-held-mb", "1024"},
+         {"warning: the store's readers may hold 67108864 MiB (--statements 4 x --store-backend-mb 16777216) beside "
+          "this server's 1024 MiB (--max-held-mb)"},
+         true},
+    };
+    for (const auto& c : cases) {
+        RealDataServer server(c.kind, {}, c.arguments);
+        if (!server.SkipReason().empty())
+            continue;
+        ASSERT_TRUE(server.Started()) << server.Output();
+        ASSERT_TRUE(server.WaitForOutput("statements at once", std::chrono::seconds(30))) << server.Output();
+        if (c.warned)
+            ASSERT_TRUE(server.WaitForOutput("warning: the store's readers", std::chrono::seconds(30)));
+        EXPECT_EQ(server.Stop(), 0) << server.Output();
+        const std::string output = server.Output();
+        for (const std::string& line : c.said)
+            EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
+        EXPECT_EQ(output.find("warning: the store's readers") != std::string::npos, c.warned) << output;
+        if (c.kind == dstest::StoreKind::Sqlite) {
+            const std::string missing = DataServer::SqliteStore::MissingJsonFunctionsSaid();
+            EXPECT_EQ(missing.empty() || output.find(missing) != std::string::npos, true) << output;
+        }
+    }
 }
 
 TEST(TarvoServerBinary, AnAcknowledgedUploadOutlivesSigtermAndAnUnfinishedOneLeavesNothing)
