@@ -121,7 +121,7 @@ void WarnOfUnboundedBackends(PGconn* db)
     if (limit.Value(0, 0) == "-1")
         Report::Warning("the store's temp_file_limit is -1 (unbounded): a reader's statement may fill the "
                         "database's disk with temporary files; set temp_file_limit in postgresql.conf, and an "
-                        "address-space limit on the postmaster (README, PostgreSQL for a team)");
+                        "address-space limit on the postmaster (the server's guide, \"PostgreSQL for a team\")");
 }
 
 } // namespace
