@@ -252,32 +252,52 @@ void RunPipelines(const LiveSource& source, const fs::path& folder, EvaluatedDoc
     run.Widgets = [&input](const std::string& first, const std::string& second, std::string& text) {
         return WidgetValue(input.widgets, first, second, text);
     };
-    run.Query = [&input, &source](const ImplDF::LiveQuery& query, ByteStream& reply, std::string& error) {
+    const auto rowsOf = [&input, &source](const ImplDF::LiveQuery& query, std::string& error) {
         if (query.Alias != input.alias || query.Database != input.group) {
             error = "The rows come from another database (" + query.Alias + ", " + query.Database + ")";
-            return false;
+            return std::shared_ptr<const MiniFrad>();
         }
         std::string statement;
         for (const std::string& part : query.Parts)
             statement += (statement.empty() ? "" : " ") + part;
-        const std::shared_ptr<const MiniFrad> rows = source.Rows(statement, error);
+        return source.Rows(statement, error);
+    };
+    run.Query = [&rowsOf](const ImplDF::LiveQuery& query, ByteStream& reply, std::string& error) {
+        const std::shared_ptr<const MiniFrad> rows = rowsOf(query, error);
+        if (rows)
+            rows->AddToByteStream(reply, "reply");
+        return rows != nullptr;
+    };
+    // The kept table written straight as the sheet's files.
+    run.Tables = [&rowsOf](const ImplDF::LiveQuery& query, const std::string& name, const fs::path& folder,
+                           MiniFrad& table, std::string& error) {
+        const std::shared_ptr<const MiniFrad> rows = rowsOf(query, error);
         if (!rows)
             return false;
-        rows->AddToByteStream(reply, "reply");
-        return true;
+        table = rows->GenerateCopy(name, folder.string());
+        if (!table.Initialised)
+            error = "The rows of " + name + " could not be kept for the evaluation";
+        return table.Initialised;
     };
     std::error_code ec;
     fs::create_directories(folder, ec);
     std::map<std::string, ImplDF::DocumentTable> tables = ImplDF::RunDocumentSheets(run);
     for (const std::string& sheet : run.Sheets) {
         ImplDF::DocumentTable& table = tables[sheet];
-        auto rows = std::make_shared<MiniFrad>();
-        if (!table.Ok || !rows->Load(&table.Table, false)) {
+        // The table read in place in the run's records, which it keeps
+        // alive: no copy of its cells.
+        struct Held {
+            ByteStream records;
+            MiniFrad rows;
+        };
+        auto held = std::make_shared<Held>();
+        held->records = std::move(table.Table);
+        if (!table.Ok || !held->rows.Load(&held->records, true)) {
             out.failed[sheet] = "The rows of " + sheet + " could not be worked out: " +
                                 (table.Error.empty() ? std::string("its table does not read") : table.Error);
             continue;
         }
-        out.tables[sheet] = std::move(rows);
+        out.tables[sheet] = std::shared_ptr<const MiniFrad>(held, &held->rows);
     }
 }
 
