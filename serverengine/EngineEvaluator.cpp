@@ -354,6 +354,13 @@ EngineEvaluator::EngineEvaluator(fs::path scratch)
 EngineEvaluator::~EngineEvaluator()
 {
     EndServing();
+    {
+        std::lock_guard<std::mutex> lock(m_leftMutex);
+        m_stopRemoving = true;
+    }
+    m_leftWake.notify_all();
+    if (m_remover.joinable())
+        m_remover.join();
     FradSeams::SetHubReader(nullptr);
     if (m_pool) {
         m_pool->ExecMainQueue();
@@ -361,6 +368,39 @@ EngineEvaluator::~EngineEvaluator()
     }
     std::error_code ec;
     fs::remove_all(m_scratch, ec);
+}
+
+void EngineEvaluator::RemoveLater(const fs::path& folder)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_leftMutex);
+        // Past the bound the evaluation removes its own: the disk's pace.
+        if (!m_stopRemoving && m_left.size() < kMaxLeftFolders) {
+            m_left.push_back(folder);
+            if (!m_remover.joinable())
+                m_remover = std::thread([this] { RemoveLeft(); });
+            m_leftWake.notify_one();
+            return;
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+void EngineEvaluator::RemoveLeft()
+{
+    std::unique_lock<std::mutex> lock(m_leftMutex);
+    for (;;) {
+        m_leftWake.wait(lock, [this] { return m_stopRemoving || !m_left.empty(); });
+        if (m_left.empty())
+            return;
+        const fs::path folder = std::move(m_left.back());
+        m_left.pop_back();
+        lock.unlock();
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        lock.lock();
+    }
 }
 
 bool EngineEvaluator::Evaluate(const EvaluationInput& input, EvaluatedDocument& out, std::string& error)
@@ -420,6 +460,12 @@ bool EngineEvaluator::Run(const EvaluationInput& input, EvaluatedDocument& out, 
     std::error_code ec;
     fs::remove_all(folder, ec);
     fs::create_directories(folder, ec);
+    // However the evaluation ends, its folder goes once nothing reads it.
+    struct Leave {
+        EngineEvaluator& evaluator;
+        const fs::path& folder;
+        ~Leave() { evaluator.RemoveLater(folder); }
+    } leave{*this, folder};
     if (ec) {
         error = "The server could not make its evaluation folder " + folder.string() + ": " + ec.message();
         return false;
@@ -546,7 +592,6 @@ bool EngineEvaluator::Run(const EvaluationInput& input, EvaluatedDocument& out, 
         if (TPOOL)
             TPOOL->ExecMainQueue();
     }
-    fs::remove_all(folder, ec);
     if (!why.empty())
         Report::Warning("Evaluating the dashboard of " + input.group + ": " + why);
     return true;

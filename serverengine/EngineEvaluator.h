@@ -19,12 +19,14 @@
 #include "serverengine/LiveTables.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 class ch_ThreadPool;
 namespace DASHEVAL {
@@ -65,6 +67,11 @@ private:
     bool Run(const DataServer::EvaluationInput& input, DataServer::EvaluatedDocument& out, std::string& error,
              int workers);
     void ReadAhead(DataServer::Store& store, std::string alias, DataServer::QueryLimits limits);
+    // An ended evaluation's folder, removed off the answer's path by a
+    // thread of the evaluator's own (at most kMaxLeftFolders wait for it).
+    void RemoveLater(const std::filesystem::path& folder);
+    void RemoveLeft();
+    static constexpr size_t kMaxLeftFolders = 64;
 
     std::mutex m_datesMutex;
     std::set<std::string> m_datesLogged; // the ends whose failure was logged
@@ -75,6 +82,11 @@ private:
     std::atomic<size_t> m_running{0};
     std::atomic<bool> m_stopReading{false}, m_readAheadDone{false};
     std::thread m_reader;
+    std::mutex m_leftMutex;
+    std::condition_variable m_leftWake;
+    std::vector<std::filesystem::path> m_left;
+    bool m_stopRemoving = false;
+    std::thread m_remover;
 };
 
 // The widget values a WIDGET formula reads: the session's value of the widget

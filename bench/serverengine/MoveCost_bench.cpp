@@ -83,9 +83,10 @@ MiniFrad SalesTable(const std::string& folder)
 // The sum of Amount over the rows below level: what the card shows.
 int64_t CardSum(int64_t level)
 {
+    static const int64_t rows = BenchRows();
     int64_t sum = 0;
-    for (int64_t i = 0; i < BenchRows(); ++i)
-        if (i % kLevels < level)
+    for (int64_t block = 0; block < rows; block += kLevels)
+        for (int64_t i = block; i < std::min(rows, block + level); ++i)
             sum += i % 1000;
     return sum;
 }
