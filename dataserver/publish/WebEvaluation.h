@@ -180,8 +180,8 @@ public:
     using Job = std::function<Answer()>;
 
     // The evaluation threads of this process: one for every two processors it
-    // may use (an evaluation keeps a worker of its own beside its thread), at
-    // least one.
+    // may use, at least one (an evaluation's pipelines work on the processors
+    // the evaluations beside it leave, at least one worker of its own).
     static size_t DefaultThreads();
     // An owner's share of threads threads: half of them, at least one.
     static size_t ShareOf(size_t threads);
