@@ -28,6 +28,10 @@
 #include <set>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+
 namespace ServerEngine {
 
 namespace fs = std::filesystem;
@@ -212,6 +216,29 @@ EvaluatedCell CellOf(const std::string& text)
     return cell;
 }
 
+// A new file of exactly the bytes (one zero byte for none, as a table's
+// files hold), written in one pass.
+bool WriteWhole(const fs::path& path, const char* bytes, uint64_t size)
+{
+    static const char zero = 0;
+    if (size == 0) {
+        bytes = &zero;
+        size = 1;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (uint64_t done = 0; ok && done < size;) {
+        const ssize_t n = ::write(fd, bytes + done, size_t(std::min<uint64_t>(size - done, uint64_t(1) << 26)));
+        if (n > 0)
+            done += uint64_t(n);
+        else if (n == 0 || errno != EINTR)
+            ok = false;
+    }
+    return ::close(fd) == 0 && ok;
+}
+
 // What one evaluation reads its live sheets with: the kept tables at the
 // group's data version read as it began, and its pool's workers.
 struct LiveSource {
@@ -274,7 +301,13 @@ void RunPipelines(const LiveSource& source, const fs::path& folder, EvaluatedDoc
         const std::shared_ptr<const MiniFrad> rows = rowsOf(query, error);
         if (!rows)
             return false;
-        table = rows->GenerateCopy(name, folder.string());
+        // Written in one pass each, then mapped: faulting in a new mapping
+        // page by page costs more than the write.
+        Blocks::DataSConfig described(name, "Sheets_Dataframe/" + name + ".cTile");
+        rows->WriteToConfig(&described);
+        if (WriteWhole(folder / (name + ".cTile"), rows->cTile, rows->cTileSize) &&
+            WriteWhole(folder / (name + ".cMint"), rows->cMint, rows->cMintSize))
+            table.Load(&described, folder.string(), true);
         if (!table.Initialised)
             error = "The rows of " + name + " could not be kept for the evaluation";
         return table.Initialised;

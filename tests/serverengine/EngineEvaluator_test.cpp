@@ -786,6 +786,36 @@ TEST_P(EngineEvaluatorTest, ALiveTableIsFetchedOnceForEverySessionAndDashboardUn
     EXPECT_EQ(tables.Tables(), 3u) << "main's older tables dropped, other's kept";
 }
 
+// A kept table of no rows, or of no texts, is its sheet's table all the same:
+// the pipeline over it leaves no rows, and a failure says nothing of it.
+TEST_P(EngineEvaluatorTest, AKeptTableWithoutRowsOrTextsFeedsItsPipeline)
+{
+    struct Case {
+        const char* what;
+        MiniFrad sales;
+        std::vector<std::vector<std::string>> small;
+    };
+    Case cases[] = {
+        {"no rows", MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt, TypeBigInt}, {}, {"Region", "Amount", "Year"}), {}},
+        {"no texts", MiniFrad::GenMiniFrad("T", {TypeBigInt, TypeBigInt, TypeBigInt}, {{"7", "3", "2024"}, {"1", "60", "2024"}},
+                                            {"Region", "Amount", "Year"}),
+         {{"7", "3"}}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        ASSERT_TRUE(store->WriteTable("main", "Sales", c.sales, true, error)) << error;
+        for (int round = 0; round < 2; ++round) { // fetched, then kept
+            EvaluatedDocument evaluated;
+            DataServer::DashboardDocument document;
+            ASSERT_TRUE(Evaluate(PipelineDocument(), {}, evaluated, document, error)) << error;
+            ASSERT_TRUE(evaluated.tables.count("Small"))
+                << (evaluated.failed.count("Small") ? evaluated.failed.at("Small") : "");
+            EXPECT_EQ(tarvo::test::TableTexts(*evaluated.tables.at("Small")), c.small);
+        }
+    }
+}
+
 // Evaluations of distinct values started at once over a table nobody has
 // fetched yet share one fetch, and each gives what the same evaluation
 // gives alone.
