@@ -2,6 +2,7 @@
 #include "serverengine/EngineEvaluator.h"
 
 #include "core/basics/Report.h"
+#include "core/system/UsableCpus.h"
 #include "core/system/ch_ThreadPool.h"
 #include "data/values/ByteStream.h"
 #include "data/values/FormatCode.h"
@@ -11,6 +12,7 @@
 #include "dataframe/graph/DF_GraphDocument.h"
 #include "dataframe/graph/DF_Pipeline.h"
 #include "dataserver/publish/DashboardDocument.h"
+#include "dataserver/publish/WidgetFilters.h"
 #include "dataserver/store/ServerLog.h"
 #include "formula/eval/CardValue.h"
 #include "formula/eval/DashEval.h"
@@ -21,9 +23,14 @@
 #include "sheets/tiles/EngineHost.h"
 #include "sheets/tiles/TileCache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
 
 namespace ServerEngine {
 
@@ -37,17 +44,34 @@ namespace {
 // The most cells of one document an evaluation reads back.
 constexpr size_t kMaxCells = 200000;
 
-// The workers of one evaluation's pool: the evaluation thread works beside
-// them, and the server runs as many evaluations at once as it has
-// processors for (DataServer::EvaluationQueue).
-constexpr int kPoolWorkers = 1;
+// The workers of one evaluation's pool when it starts with running
+// evaluations under way (itself among them): the processors the others
+// leave, as the window's run takes every processor but the frame thread's.
+// The evaluation thread itself mostly waits for its workers.
+int PoolWorkers(size_t running)
+{
+    const unsigned cpus = std::max(2u, UsableCpus());
+    return int(std::clamp<size_t>((cpus - 1) / std::max<size_t>(1, running), 1, 64));
+}
+
+// One evaluation counted among those running while it lives; count is how
+// many ran as it began, itself among them.
+struct Running {
+    explicit Running(std::atomic<size_t>& running) : m_running(running), count(++running) {}
+    ~Running() { --m_running; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    std::atomic<size_t>& m_running;
+    const size_t count;
+};
 
 // The document's sheets as the engine reads them during one evaluation: its
 // worksheets in a tile store of their own, the data sheets its formulas read
 // as stored tables in the evaluation's folder.
 class DocumentHost final : public Blocks::EngineHost {
 public:
-    explicit DocumentHost(const fs::path& root) : m_root(root), m_folder(root / "Sheets_Dataframe"), tiles(root.string())
+    DocumentHost(const fs::path& root, int workers)
+        : m_root(root), m_folder(root / "Sheets_Dataframe"), m_workers(workers), tiles(root.string())
     {
         std::error_code ec;
         fs::create_directories(m_folder / "temp", ec);
@@ -77,7 +101,7 @@ public:
     fs::path ProjectTempFolder() override { return m_folder / "temp"; }
     Blocks::TileCache* Tiles() override { return &tiles; }
     bool SaveProject() override { return true; }
-    int Threads() override { return kPoolWorkers; }
+    int Threads() override { return m_workers; }
 
     Blocks::DataSConfig& Add(const std::string& name)
     {
@@ -90,6 +114,7 @@ public:
 
 private:
     fs::path m_root, m_folder;
+    int m_workers;
     std::vector<std::unique_ptr<Blocks::DataSConfig>> m_sheets;
 
 public:
@@ -113,7 +138,7 @@ class EvaluationScope {
 public:
     explicit EvaluationScope(DocumentHost& host)
         : m_hostScope(&host),
-          m_pool(static_cast<unsigned char>(kPoolWorkers),
+          m_pool(static_cast<unsigned char>(host.Threads()),
                  [&host](const std::function<void()>& serve) {
                      Blocks::ScopedEngineHost scope(&host);
                      serve();
@@ -191,50 +216,121 @@ EvaluatedCell CellOf(const std::string& text)
     return cell;
 }
 
+// A new file of exactly the bytes (one zero byte for none, as a table's
+// files hold), written in one pass.
+bool WriteWhole(const fs::path& path, const char* bytes, uint64_t size)
+{
+    static const char zero = 0;
+    if (size == 0) {
+        bytes = &zero;
+        size = 1;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (uint64_t done = 0; ok && done < size;) {
+        const ssize_t n = ::write(fd, bytes + done, size_t(std::min<uint64_t>(size - done, uint64_t(1) << 26)));
+        if (n > 0)
+            done += uint64_t(n);
+        else if (n == 0 || errno != EINTR)
+            ok = false;
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+// What one evaluation reads its live sheets with: the kept tables at the
+// group's data version read as it began, and its pool's workers.
+struct LiveSource {
+    const EvaluationInput& input;
+    LiveTables& tables;
+    int64_t version = 0;
+    int workers = 1;
+
+    // A live statement's rows: kept, or fetched through the statement guard
+    // as the dashboard's group.
+    std::shared_ptr<const MiniFrad> Rows(const std::string& statement, std::string& error) const
+    {
+        return tables.Rows(
+            input.group, statement, input.limits, version,
+            [this, &statement](MiniFrad& rows, std::string& why) {
+                return input.store.Query(input.group, statement, input.limits, rows, why);
+            },
+            error);
+    }
+};
+
 // The document's sheets that a pipeline works out, run by the engine's
 // document run with every live sheet's statement through the statement
 // guard as the dashboard's group; each sheet's table or why not into out.
-void RunPipelines(const EvaluationInput& input, const fs::path& folder, EvaluatedDocument& out)
+void RunPipelines(const LiveSource& source, const fs::path& folder, EvaluatedDocument& out)
 {
+    const EvaluationInput& input = source.input;
     ImplDF::DocumentRun run;
-    for (const auto& [sheet, source] : input.document.sources)
-        if (source.pipeline)
+    for (const auto& [sheet, kind] : input.document.sources)
+        if (kind.pipeline)
             run.Sheets.push_back(sheet);
     if (run.Sheets.empty())
         return;
     run.Document = input.bytes;
     run.Folder = folder;
-    run.Threads = kPoolWorkers;
+    run.Threads = source.workers;
     // WIDGET in the pipelines' steps reads the session's values.
     run.Widgets = [&input](const std::string& first, const std::string& second, std::string& text) {
         return WidgetValue(input.widgets, first, second, text);
     };
-    run.Query = [&input](const ImplDF::LiveQuery& query, ByteStream& reply, std::string& error) {
+    const auto rowsOf = [&input, &source](const ImplDF::LiveQuery& query, std::string& error) {
         if (query.Alias != input.alias || query.Database != input.group) {
             error = "The rows come from another database (" + query.Alias + ", " + query.Database + ")";
-            return false;
+            return std::shared_ptr<const MiniFrad>();
         }
         std::string statement;
         for (const std::string& part : query.Parts)
             statement += (statement.empty() ? "" : " ") + part;
-        MiniFrad rows;
-        if (!input.store.Query(input.group, statement, input.limits, rows, error))
+        return source.Rows(statement, error);
+    };
+    run.Query = [&rowsOf](const ImplDF::LiveQuery& query, ByteStream& reply, std::string& error) {
+        const std::shared_ptr<const MiniFrad> rows = rowsOf(query, error);
+        if (rows)
+            rows->AddToByteStream(reply, "reply");
+        return rows != nullptr;
+    };
+    // The kept table written straight as the sheet's files.
+    run.Tables = [&rowsOf](const ImplDF::LiveQuery& query, const std::string& name, const fs::path& folder,
+                           MiniFrad& table, std::string& error) {
+        const std::shared_ptr<const MiniFrad> rows = rowsOf(query, error);
+        if (!rows)
             return false;
-        rows.AddToByteStream(reply, "reply");
-        return true;
+        // Written in one pass each, then mapped: faulting in a new mapping
+        // page by page costs more than the write.
+        Blocks::DataSConfig described(name, "Sheets_Dataframe/" + name + ".cTile");
+        rows->WriteToConfig(&described);
+        if (WriteWhole(folder / (name + ".cTile"), rows->cTile, rows->cTileSize) &&
+            WriteWhole(folder / (name + ".cMint"), rows->cMint, rows->cMintSize))
+            table.Load(&described, folder.string(), true);
+        if (!table.Initialised)
+            error = "The rows of " + name + " could not be kept for the evaluation";
+        return table.Initialised;
     };
     std::error_code ec;
     fs::create_directories(folder, ec);
     std::map<std::string, ImplDF::DocumentTable> tables = ImplDF::RunDocumentSheets(run);
     for (const std::string& sheet : run.Sheets) {
         ImplDF::DocumentTable& table = tables[sheet];
-        auto rows = std::make_shared<MiniFrad>();
-        if (!table.Ok || !rows->Load(&table.Table, false)) {
+        // The table read in place in the run's records, which it keeps
+        // alive: no copy of its cells.
+        struct Held {
+            ByteStream records;
+            MiniFrad rows;
+        };
+        auto held = std::make_shared<Held>();
+        held->records = std::move(table.Table);
+        if (!table.Ok || !held->rows.Load(&held->records, true)) {
             out.failed[sheet] = "The rows of " + sheet + " could not be worked out: " +
                                 (table.Error.empty() ? std::string("its table does not read") : table.Error);
             continue;
         }
-        out.tables[sheet] = std::move(rows);
+        out.tables[sheet] = std::shared_ptr<const MiniFrad>(held, &held->rows);
     }
 }
 
@@ -269,7 +365,8 @@ bool WidgetValue(const DataServer::WidgetValues& values, const std::string& firs
     return true;
 }
 
-EngineEvaluator::EngineEvaluator(fs::path scratch) : m_scratch(std::move(scratch))
+EngineEvaluator::EngineEvaluator(fs::path scratch)
+    : m_scratch(std::move(scratch)), m_tables(std::make_unique<LiveTables>(kDefaultKeptTables))
 {
     // The engine's jobs need the process's pool; the server has none of its own.
     if (!TPOOL) {
@@ -289,6 +386,14 @@ EngineEvaluator::EngineEvaluator(fs::path scratch) : m_scratch(std::move(scratch
 
 EngineEvaluator::~EngineEvaluator()
 {
+    EndServing();
+    {
+        std::lock_guard<std::mutex> lock(m_leftMutex);
+        m_stopRemoving = true;
+    }
+    m_leftWake.notify_all();
+    if (m_remover.joinable())
+        m_remover.join();
     FradSeams::SetHubReader(nullptr);
     if (m_pool) {
         m_pool->ExecMainQueue();
@@ -298,22 +403,117 @@ EngineEvaluator::~EngineEvaluator()
     fs::remove_all(m_scratch, ec);
 }
 
+void EngineEvaluator::RemoveLater(const fs::path& folder)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_leftMutex);
+        // Past the bound the evaluation removes its own: the disk's pace.
+        if (!m_stopRemoving && m_left.size() < kMaxLeftFolders) {
+            m_left.push_back(folder);
+            if (!m_remover.joinable())
+                m_remover = std::thread([this] { RemoveLeft(); });
+            m_leftWake.notify_one();
+            return;
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+void EngineEvaluator::RemoveLeft()
+{
+    std::unique_lock<std::mutex> lock(m_leftMutex);
+    for (;;) {
+        m_leftWake.wait(lock, [this] { return m_stopRemoving || !m_left.empty(); });
+        if (m_left.empty())
+            return;
+        const fs::path folder = std::move(m_left.back());
+        m_left.pop_back();
+        lock.unlock();
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        lock.lock();
+    }
+}
+
 bool EngineEvaluator::Evaluate(const EvaluationInput& input, EvaluatedDocument& out, std::string& error)
+{
+    return Run(input, out, error, 0);
+}
+
+void EngineEvaluator::BeginServing(const DataServer::ServingSettings& settings)
+{
+    EndServing();
+    m_tables->SetBound(settings.keptTables);
+    m_stopReading = false;
+    m_readAheadDone = false;
+    m_reader = std::thread([this, &store = settings.store, alias = settings.alias, limits = settings.limits] {
+        ReadAhead(store, alias, limits);
+    });
+}
+
+void EngineEvaluator::EndServing()
+{
+    m_stopReading = true;
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+void EngineEvaluator::ReadAhead(DataServer::Store& store, std::string alias, DataServer::QueryLimits limits)
+{
+    size_t read = 0;
+    try {
+        for (const DataServer::DashboardEntry& entry : store.Dashboards()) {
+            // Half the bound is left to what the viewers' moves read.
+            if (m_stopReading || read >= kReadAhead || m_tables->Bytes() >= m_tables->Bound() / 2)
+                break;
+            std::string bytes, error;
+            DataServer::DashboardDocument document;
+            if (!store.GetDashboard(entry.group, entry.name, bytes) ||
+                !DataServer::ReadDashboardDocument(bytes, document, error) || !DataServer::NeedsEvaluation(document))
+                continue;
+            ++read;
+            // The evaluation the dashboard's first page asks for: the widgets' own values.
+            const DataServer::WidgetValues widgets = DataServer::FormulaValues(document, {});
+            const EvaluationInput input{document, bytes, store, alias, entry.group, limits, widgets};
+            EvaluatedDocument evaluated;
+            if (!Run(input, evaluated, error, 1))
+                Report::Warning("Reading ahead the tables of the dashboard " + entry.group + "/" + entry.name +
+                                ": " + error);
+        }
+    } catch (const std::exception& failure) {
+        Report::Warning(std::string("Reading ahead the published dashboards' tables stopped: ") + failure.what());
+    }
+    m_readAheadDone = true;
+}
+
+bool EngineEvaluator::Run(const EvaluationInput& input, EvaluatedDocument& out, std::string& error, int workers)
 {
     const fs::path folder = m_scratch / ("evaluation-" + std::to_string(++m_runs));
     std::error_code ec;
     fs::remove_all(folder, ec);
     fs::create_directories(folder, ec);
+    // However the evaluation ends, its folder goes once nothing reads it.
+    struct Leave {
+        EngineEvaluator& evaluator;
+        const fs::path& folder;
+        ~Leave() { evaluator.RemoveLater(folder); }
+    } leave{*this, folder};
     if (ec) {
         error = "The server could not make its evaluation folder " + folder.string() + ": " + ec.message();
         return false;
     }
+    // The version is read before any rows: rows written meanwhile move it
+    // past what the kept tables were fetched at, and the next evaluation
+    // fetches them again.
+    Running running(m_running);
+    const LiveSource source{input, *m_tables, input.store.DataVersion(input.group), workers > 0 ? workers : PoolWorkers(running.count)};
     std::string why;
-    RunPipelines(input, folder / "pipelines", out);
+    RunPipelines(source, folder / "pipelines", out);
     const std::vector<StreamCell> cells = DocumentCells(input.bytes, why);
     const std::vector<CardLine> cards = FormulaCards(input.document);
     {
-        DocumentHost host(folder);
+        DocumentHost host(folder, source.workers);
         EvaluationScope scope(host);
         for (const StreamCell& cell : cells)
             host.worksheets.insert(cell.sheet);
@@ -346,16 +546,16 @@ bool EngineEvaluator::Evaluate(const EvaluationInput& input, EvaluatedDocument& 
                 continue;
             const std::string statement =
                 DataServer::LiveStatement(input.document, sheet, input.alias, input.group, reason);
-            MiniFrad rows;
             if (statement.empty()) {
                 out.failed[sheet] = reason;
                 continue;
             }
-            if (!input.store.Query(input.group, statement, input.limits, rows, reason)) {
+            const std::shared_ptr<const MiniFrad> rows = source.Rows(statement, reason);
+            if (!rows) {
                 out.failed[sheet] = "The rows of " + sheet + " could not be read: " + reason;
                 continue;
             }
-            MiniFrad stored = rows.GenerateCopy(sheet, host.DataFolder().string());
+            MiniFrad stored = rows->GenerateCopy(sheet, host.DataFolder().string());
             if (!stored.Initialised) {
                 out.failed[sheet] = "The rows of " + sheet + " could not be kept for the evaluation";
                 continue;
@@ -425,7 +625,6 @@ bool EngineEvaluator::Evaluate(const EvaluationInput& input, EvaluatedDocument& 
         if (TPOOL)
             TPOOL->ExecMainQueue();
     }
-    fs::remove_all(folder, ec);
     if (!why.empty())
         Report::Warning("Evaluating the dashboard of " + input.group + ": " + why);
     return true;

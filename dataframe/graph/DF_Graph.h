@@ -179,11 +179,13 @@ public:
     // for its thread: after it, no timeout of this graph posts anything.
     void EndWatch();
 
+    // The connection and the statement's parts a live sheet's query sends.
+    void LiveRequestParts(int32_t index, std::string& alias, std::string& dbName,
+                          std::vector<std::string>& parts) const;
+
 private:
     bool InRange(int32_t index) const { return index >= 0 && index < static_cast<int32_t>(Nodes.size()); }
     std::vector<int32_t> OpChain(int32_t index) const;
-    void LiveRequestParts(int32_t index, std::string& alias, std::string& dbName,
-                          std::vector<std::string>& parts) const;
     void FinishLiveError(const std::string& name, const std::string& message);
     void EndEvaluation();
     void RunWhenIdle();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -187,6 +188,67 @@ int32_t DocumentLiveRoot(const GlobalGraph& graph, int32_t at)
     return -1;
 }
 
+// A file of size zero bytes (at least one), as a sheet's side files start.
+bool DocumentZeroFile(const fs::path& path, uint64_t size)
+{
+    std::error_code ec;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).put('\0');
+    fs::resize_file(path, std::max<uint64_t>(size, 1), ec);
+    return !ec && fs::file_size(path, ec) == std::max<uint64_t>(size, 1) && !ec;
+}
+
+// The live sheet's table from the caller's function, installed as the
+// sheet's own files and record as a reply's table is; false with why in
+// the node's message.
+bool DocumentLiveTable(const DocumentRun& run, GlobalGraph& graph, DocumentHost& host, int32_t live)
+{
+    GGNode& node = graph.Nodes[static_cast<size_t>(live)];
+    LiveQuery query;
+    graph.LiveRequestParts(live, query.Alias, query.Database, query.Parts);
+    query.Limit = Blocks::Engine().ServerRowLimit();
+    std::string error;
+    bool ok = false;
+    {
+        MiniFrad table;
+        try {
+            ok = run.Tables(query, node.Name, host.DataFolder(), table, error) && table.Initialised;
+        } catch (const std::exception& failure) {
+            error = failure.what();
+        } catch (...) {
+            error = "the table function failed";
+        }
+        Blocks::DataSConfig* config = host.DataSheet(node.Name);
+        if (ok && config) {
+            table.WriteToConfig(config);
+            config->RowHeight = 20.0;
+            config->ColumnWidths.resize(static_cast<size_t>(config->NbCols), 150.0);
+            config->CarryOverLast();
+            const uint64_t sortBytes = static_cast<uint64_t>(table.NbRows) * 4;
+            const fs::path data = host.DataFolder();
+            ok = DocumentZeroFile(data / (node.Name + ".cSort"), sortBytes) &&
+                 DocumentZeroFile(data / "temp" / (node.Name + ".cSort"), sortBytes) &&
+                 DocumentZeroFile(data / (node.Name + ".cFilt"), 1);
+            if (!ok)
+                error = "the sheet's files could not be made";
+        }
+    }
+    node.EvalRes = ok ? 0 : 2;
+    node.EvalMsg = ok ? "Query ran successfully" : (error.empty() ? std::string("Query failed") : error);
+    node.EvalDirty = false;
+    return ok;
+}
+
+// Whether the statement's parts hold any statement at all.
+bool DocumentAnyStatement(const GlobalGraph& graph, int32_t live)
+{
+    std::string alias, database;
+    std::vector<std::string> parts;
+    graph.LiveRequestParts(live, alias, database, parts);
+    return std::any_of(parts.begin(), parts.end(), [](const std::string& part) {
+        return part.find_first_not_of(" \t\r\n;") != std::string::npos;
+    });
+}
+
 } // namespace
 
 namespace {
@@ -257,6 +319,19 @@ void DocumentEvaluate(const DocumentRun& run, std::map<std::string, DocumentTabl
         // The calling thread is the evaluation's main thread: the graph
         // posts its steps there.
         for (int32_t live : lives) {
+            if (run.Tables && DocumentAnyStatement(graph, live)) {
+                // The cross-link sheets run over the table as over a sheet
+                // the window holds.
+                if (DocumentLiveTable(run, graph, host, live)) {
+                    graph.Evaluating.exchange(true);
+                    const std::vector<int32_t> children = graph.Nodes[static_cast<size_t>(live)].Children;
+                    for (int32_t child : children)
+                        graph.ProcessCrossLinkNode(child);
+                    graph.Evaluating.exchange(false);
+                }
+                TPOOL->ExecMainQueue();
+                continue;
+            }
             graph.EvalNode(live);
             while (graph.Evaluating.load()) {
                 TPOOL->ExecMainQueue();

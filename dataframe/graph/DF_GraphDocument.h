@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "data/frames/MiniFrad.h"
 #include "data/values/ByteStream.h"
 #include "dataframe/graph/DF_GraphSeams.h"
 #include "dataframe/graph/DF_WidgetValues.h"
@@ -45,10 +46,20 @@ namespace ImplDF {
 // bound its own time: the evaluation waits for it.
 using LiveQueryFunction = std::function<bool(const LiveQuery& query, ByteStream& reply, std::string& error)>;
 
+// Makes a live sheet's table, for its query, as the stored table name in
+// folder (MiniFrad::GenerateCopy(name, folder) makes one): true with the
+// table open in table, or false with error said. It must bound its own time.
+using LiveTableFunction = std::function<bool(const LiveQuery& query, const std::string& name,
+                                             const std::filesystem::path& folder, MiniFrad& table, std::string& error)>;
+
 struct DocumentRun {
     std::string Document;            // the published document's bytes
     std::vector<std::string> Sheets; // the sheets whose tables are wanted
     LiveQueryFunction Query;
+    // Where set, the live sheets' tables come from here rather than through
+    // Query's reply: a table the caller holds already is written as the
+    // sheet's own files once, not copied into a reply and read back.
+    LiveTableFunction Tables;
     // The evaluation writes its tables in Folder/"Sheets_Dataframe" (emptied
     // first); the caller owns Folder and removes it when done.
     std::filesystem::path Folder;

@@ -116,13 +116,18 @@ WidgetRunCache::WidgetRunCache() : m_owner(std::this_thread::get_id()), m_ownerI
 
 void WidgetRunCache::Prefetch(const ParseD& parsed)
 {
+    // The answers found are final: every row reads them from a snapshot of
+    // its own, without the lock that one answered on the way would take on
+    // each row of every worker.
+    auto answered = std::make_shared<WidgetSnapshot>(m_snapshot ? *m_snapshot : WidgetSnapshot());
+    bool any = false;
     for (const auto& [dashboard, widget] : FixedCalls(parsed)) {
-        long whole = 0;
-        double real = 0.0;
-        std::string text;
-        int kind = 0;
-        Get(dashboard, widget, whole, real, text, kind);
+        WidgetAnswer answer;
+        if (Get(dashboard, widget, answer.whole, answer.real, answer.text, answer.kind))
+            any = answered->emplace(WidgetKey(dashboard, widget), std::move(answer)).second || any;
     }
+    if (any)
+        m_snapshot = std::move(answered);
 }
 
 bool WidgetRunCache::Get(const std::string& dashboard, const std::string& widget, long& whole, double& real,

@@ -42,6 +42,18 @@ void InstallDocumentEvaluator(DocumentEvaluator* evaluator) { g_evaluator.store(
 
 DocumentEvaluator* InstalledDocumentEvaluator() { return g_evaluator.load(); }
 
+EvaluatorServing::EvaluatorServing(const ServingSettings& settings) : m_evaluator(InstalledDocumentEvaluator())
+{
+    if (m_evaluator)
+        m_evaluator->BeginServing(settings);
+}
+
+EvaluatorServing::~EvaluatorServing()
+{
+    if (m_evaluator)
+        m_evaluator->EndServing();
+}
+
 bool NeedsEvaluation(const DashboardDocument& document)
 {
     if (!document.worksheets.empty() || document.recalculation)

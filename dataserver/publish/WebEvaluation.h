@@ -77,9 +77,24 @@ struct EvaluationInput {
     const WidgetValues& widgets;
 };
 
+// What the server gives its evaluator once it serves.
+struct ServingSettings {
+    Store& store;
+    std::string alias;        // this server's alias
+    QueryLimits limits;       // the bounds of every statement
+    uint64_t keptTables = 0;  // the memory the evaluations' kept tables may hold
+};
+
 class DocumentEvaluator {
 public:
     virtual ~DocumentEvaluator() = default;
+    // The server serves from now on: the evaluator keeps what its
+    // evaluations read within settings.keptTables, and may read ahead, off
+    // the request path, what the published dashboards' evaluations will read
+    // first. EndServing comes before the store closes; until it returns the
+    // store is open.
+    virtual void BeginServing(const ServingSettings& settings) { (void)settings; }
+    virtual void EndServing() {}
     // Evaluates what the document's panes need. Called on the evaluation
     // threads, several evaluations at once; never throws. False with a
     // reason when nothing could be evaluated; a sheet that failed alone is
@@ -102,6 +117,18 @@ public:
 // installation; safe from any thread.
 void InstallDocumentEvaluator(DocumentEvaluator* evaluator);
 DocumentEvaluator* InstalledDocumentEvaluator();
+
+// The installed evaluator serving while this lives (none installed: nothing).
+class EvaluatorServing {
+public:
+    explicit EvaluatorServing(const ServingSettings& settings);
+    ~EvaluatorServing();
+    EvaluatorServing(const EvaluatorServing&) = delete;
+    EvaluatorServing& operator=(const EvaluatorServing&) = delete;
+
+private:
+    DocumentEvaluator* m_evaluator;
+};
 
 // The document needs the evaluator: it has worksheet areas, a chart reading
 // worksheet cells, a live sheet with a pipeline, or a card whose value line
@@ -153,8 +180,8 @@ public:
     using Job = std::function<Answer()>;
 
     // The evaluation threads of this process: one for every two processors it
-    // may use (an evaluation keeps a worker of its own beside its thread), at
-    // least one.
+    // may use, at least one (an evaluation's pipelines work on the processors
+    // the evaluations beside it leave, at least one worker of its own).
     static size_t DefaultThreads();
     // An owner's share of threads threads: half of them, at least one.
     static size_t ShareOf(size_t threads);

@@ -13,8 +13,9 @@ MemoryBudget MemoryBudget::Of(uint64_t total)
     MemoryBudget budget;
     budget.total = std::max(total, kLeast);
     budget.charts = std::min(budget.total / 8, kMaxCachedChartBytes);
+    budget.tables = std::min(budget.total / 8, kMaxTables);
     budget.answers = std::min(budget.total / 64, kMaxAnswers);
-    budget.held = budget.total - budget.charts - budget.answers;
+    budget.held = budget.total - budget.charts - budget.tables - budget.answers;
     return budget;
 }
 
@@ -30,7 +31,8 @@ std::string MemoryBudget::Said() const
     const auto mib = [](uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; };
     return "memory: at most " + mib(total) + " in all (--max-held-mb): " + mib(held) +
            " held by requests (replies not yet read, page loads' sheet rows), " + mib(charts) +
-           " of sheet rows kept for charts, " + mib(answers) + " of web answers kept";
+           " of sheet rows kept for charts, " + mib(tables) + " of live tables kept for evaluations, " + mib(answers) +
+           " of web answers kept";
 }
 
 } // namespace DataServer

@@ -4,6 +4,7 @@
 #include "core/basics/StringLib.h"
 #include "core/basics/Version.h"
 #include "core/system/FreeMemory.h"
+#include "dataserver/publish/WebEvaluation.h"
 #include "dataserver/publish/WebSessions.h"
 #include "dataserver/store/Accounts.h"
 #include "dataserver/store/PostgresStore.h"
@@ -466,6 +467,10 @@ int Serve(Store& store, ServerOptions& options, const fs::path& folder, std::ost
     // within its bound too.
     StopBound stopBound(kStopBound);
     {
+        // Before the listener, it ends after it: no evaluation runs once the
+        // evaluator stops serving.
+        EvaluatorServing evaluating(
+            {store, options.server.alias, options.server.limits, options.server.memory.tables});
         ServerCore core(store, options.server);
         Listener listener(core, options.listener);
         stopBound.Watch([&listener] { return listener.Stopping(); });

@@ -223,13 +223,14 @@ protected:
     }
 
     bool Evaluate(const std::string& bytes, const DataServer::WidgetValues& widgets, EvaluatedDocument& out,
-                  DataServer::DashboardDocument& document, std::string& error)
+                  DataServer::DashboardDocument& document, std::string& error, const std::string& group = "main",
+                  ServerEngine::EngineEvaluator* with = nullptr)
     {
         if (!DataServer::ReadDashboardDocument(bytes, document, error))
             return false;
-        const DataServer::EvaluationInput input{document, bytes, *store, "tarvo", "main", DataServer::QueryLimits(),
+        const DataServer::EvaluationInput input{document, bytes, *store, "tarvo", group, DataServer::QueryLimits(),
                                                 widgets};
-        return evaluator.Evaluate(input, out, error);
+        return (with ? *with : evaluator).Evaluate(input, out, error);
     }
 
     std::filesystem::path folder;
@@ -526,25 +527,7 @@ std::string PipelineDocument(const std::string& salesGroup = "main",
                                             Pane("Pane_2", "*", "*", "", 0, "Bar", "C"));
     for (ByteStream& pane : morePanes)
         panes.push_back(std::move(pane));
-    std::string bytes = DocumentBytes(std::move(panes), {}, std::move(sheets));
-    ByteStream root(true);
-    EXPECT_TRUE(root.LoadStream(bytes.data(), bytes.size()));
-    ByteStream copy(false);
-    for (uint64_t i = 0; i < root.GetRecordCount(); ++i) {
-        const std::string key = root.GetRecordKey(i);
-        if (key == "Graph")
-            continue;
-        ByteStream sub;
-        std::string text;
-        if (root.GetStream(key, sub))
-            copy.AddStream(key, sub);
-        else if (root.GetString(key, text))
-            copy.AddString(key, text);
-    }
-    copy.AddStream("Graph", graph.ToByteStream());
-    std::string out(copy.GetStreamSize(), '\0');
-    copy.GetStream(out.data());
-    return out;
+    return DocumentWithGraph(std::move(panes), graph.ToByteStream(), std::move(sheets));
 }
 
 void WriteSales(DataServer::Store& store, const std::string& group)
@@ -712,6 +695,204 @@ TEST_P(EngineEvaluatorTest, EvaluationsRunAtOnceEachGiveTheirOwnResults)
     EXPECT_EQ(TPOOL, processPool) << "the process's pool is as before";
     EXPECT_EQ(DataGraph(), nullptr);
     EXPECT_TRUE(Blocks::Engine().DataFolder().empty()) << "the no-project host answers outside the evaluations";
+}
+
+// What the tests below compare: a pipeline's table and the area's cells.
+struct Evaluated {
+    bool ok = false;
+    std::string error;
+    std::vector<std::vector<std::string>> small;
+    std::map<std::pair<int64_t, int64_t>, std::string> cells;
+    bool operator==(const Evaluated& other) const
+    {
+        return ok == other.ok && small == other.small && cells == other.cells;
+    }
+};
+
+// The live tables a pipeline and a worksheet's formulas read are fetched
+// once for every session's and every dashboard's evaluation of the same
+// statement and group; an upload (a new data version) fetches them anew and
+// what follows equals a fresh evaluator's; another group's same statement
+// reads that group's rows.
+TEST_P(EngineEvaluatorTest, ALiveTableIsFetchedOnceForEverySessionAndDashboardUntilTheDataChanges)
+{
+    WriteSales(*store, "main");
+    std::string error;
+    ASSERT_TRUE(store->WriteTable("other", "Sales",
+                                  MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt, TypeBigInt},
+                                                        {{"West", "1", "2024"}, {"West", "2", "2025"}},
+                                                        {"Region", "Amount", "Year"}),
+                                  true, error))
+        << error;
+    const std::string widened = PipelineDocument("main", {{"ADDCOLUMN", {"W", "WIDGET(\"Slider1\",\"\")*2", "INT"}}});
+    const std::string carded = PipelineDocument("main", {}, Streams(CardPane("Card", "=SUM(Small!B:B)", "0")));
+    const std::string area = AreaDocument();
+    const auto run = [&](const std::string& bytes, const std::string& slider, const std::string& group,
+                         ServerEngine::EngineEvaluator* with = nullptr) {
+        Evaluated r;
+        EvaluatedDocument evaluated;
+        DataServer::DashboardDocument document;
+        r.ok = Evaluate(bytes, {{"Slider1", slider}}, evaluated, document, r.error, group, with);
+        if (evaluated.tables.count("Small"))
+            r.small = tarvo::test::TableTexts(*evaluated.tables.at("Small"));
+        for (const auto& [at, cell] : evaluated.worksheets["S"].cells)
+            r.cells[at] = cell.value;
+        return r;
+    };
+    ServerEngine::LiveTables& tables = evaluator.Tables();
+    // Sessions of their own values, and another dashboard over the same table.
+    for (const char* slider : {"1", "2", "3"}) {
+        const Evaluated r = run(widened, slider, "main");
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.small.size(), kSmallRows.size());
+        EXPECT_EQ(r.small[0].back(), std::to_string(2 * std::stoi(slider)));
+    }
+    ASSERT_TRUE(run(carded, "9", "main").ok);
+    EXPECT_EQ(tables.Fetches(), 1u) << "one fetch of Sales for three sessions and two dashboards";
+    // The worksheet's formula over Prices, for two sessions.
+    ASSERT_EQ(run(area, "1", "main").cells[std::make_pair(1, 0)], "14");
+    ASSERT_EQ(run(area, "2", "main").cells[std::make_pair(1, 0)], "14");
+    EXPECT_EQ(tables.Fetches(), 2u) << "and one of Prices";
+    EXPECT_EQ(tables.Tables(), 2u);
+
+    // Another group's same statement: its own rows, never main's.
+    const Evaluated elsewhere = run(PipelineDocument("other"), "1", "other");
+    ASSERT_TRUE(elsewhere.ok) << elsewhere.error;
+    EXPECT_EQ(elsewhere.small, (std::vector<std::vector<std::string>>{{"West", "1"}, {"West", "2"}}));
+    EXPECT_EQ(tables.Fetches(), 3u);
+
+    // An upload to main: its tables are read anew, and equal what an
+    // evaluator that never kept anything gives.
+    ASSERT_TRUE(store->WriteTable("main", "Sales",
+                                  MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt, TypeBigInt},
+                                                        {{"East", "3", "2024"}, {"North", "49", "2025"}},
+                                                        {"Region", "Amount", "Year"}),
+                                  true, error))
+        << error;
+    ASSERT_TRUE(store->WriteTable("main", "Prices",
+                                  MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt}, {{"kiwi", "100"}}, {"Item", "Price"}),
+                                  true, error))
+        << error;
+    ServerEngine::EngineEvaluator fresh{tarvo::test::ScratchDir("fresh-evaluations")};
+    for (const std::string* bytes : {&widened, &carded, &area}) {
+        const Evaluated kept = run(*bytes, "5", "main"), anew = run(*bytes, "5", "main", &fresh);
+        ASSERT_TRUE(kept.ok) << kept.error;
+        EXPECT_EQ(kept, anew) << "after the upload, the kept tables give what a fresh evaluation gives";
+    }
+    EXPECT_EQ(run(widened, "5", "main").small,
+              (std::vector<std::vector<std::string>>{{"East", "3", "10"}, {"North", "49", "10"}}));
+    EXPECT_EQ(run(area, "5", "main").cells[std::make_pair(1, 0)], "102");
+    EXPECT_EQ(tables.Fetches(), 5u) << "Sales and Prices once more each";
+    EXPECT_EQ(tables.Tables(), 3u) << "main's older tables dropped, other's kept";
+}
+
+// A kept table of no rows, or of no texts, is its sheet's table all the same:
+// the pipeline over it leaves no rows, and a failure says nothing of it.
+TEST_P(EngineEvaluatorTest, AKeptTableWithoutRowsOrTextsFeedsItsPipeline)
+{
+    struct Case {
+        const char* what;
+        MiniFrad sales;
+        std::vector<std::vector<std::string>> small;
+    };
+    Case cases[] = {
+        {"no rows", MiniFrad::GenMiniFrad("T", {TypeText, TypeBigInt, TypeBigInt}, {}, {"Region", "Amount", "Year"}), {}},
+        {"no texts", MiniFrad::GenMiniFrad("T", {TypeBigInt, TypeBigInt, TypeBigInt}, {{"7", "3", "2024"}, {"1", "60", "2024"}},
+                                            {"Region", "Amount", "Year"}),
+         {{"7", "3"}}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        ASSERT_TRUE(store->WriteTable("main", "Sales", c.sales, true, error)) << error;
+        for (int round = 0; round < 2; ++round) { // fetched, then kept
+            EvaluatedDocument evaluated;
+            DataServer::DashboardDocument document;
+            ASSERT_TRUE(Evaluate(PipelineDocument(), {}, evaluated, document, error)) << error;
+            ASSERT_TRUE(evaluated.tables.count("Small"))
+                << (evaluated.failed.count("Small") ? evaluated.failed.at("Small") : "");
+            EXPECT_EQ(tarvo::test::TableTexts(*evaluated.tables.at("Small")), c.small);
+        }
+    }
+}
+
+// Evaluations of distinct values started at once over a table nobody has
+// fetched yet share one fetch, and each gives what the same evaluation
+// gives alone.
+TEST_P(EngineEvaluatorTest, EvaluationsAtOnceShareOneFetchAndAgreeWithSerialOnes)
+{
+    WriteSales(*store, "main");
+    const std::string bytes = PipelineDocument("main", {{"ADDCOLUMN", {"W", "WIDGET(\"Slider1\",\"\")*3", "INT"}}},
+                                               Streams(CardPane("Card", "=SUM(Small!C:C)", "0")));
+    constexpr int kAtOnce = 6;
+    const auto run = [&](int value, ServerEngine::EngineEvaluator& with) {
+        Evaluated r;
+        EvaluatedDocument evaluated;
+        DataServer::DashboardDocument document;
+        r.ok = Evaluate(bytes, {{"Slider1", std::to_string(value)}}, evaluated, document, r.error, "main", &with);
+        if (evaluated.tables.count("Small"))
+            r.small = tarvo::test::TableTexts(*evaluated.tables.at("Small"));
+        if (evaluated.cards.count(3))
+            r.cells[{0, 0}] = evaluated.cards.at(3).shown;
+        return r;
+    };
+    std::vector<Evaluated> serial;
+    {
+        ServerEngine::EngineEvaluator alone{tarvo::test::ScratchDir("serial-evaluations")};
+        for (int i = 0; i < kAtOnce; ++i)
+            serial.push_back(run(10 + i, alone));
+    }
+    std::vector<Evaluated> together(kAtOnce);
+    {
+        tarvo::test::StdoutCapture quiet;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kAtOnce; ++i)
+            threads.emplace_back([&, i] { together[size_t(i)] = run(10 + i, evaluator); });
+        for (std::thread& t : threads)
+            t.join();
+    }
+    for (int i = 0; i < kAtOnce; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(serial[size_t(i)].ok) << serial[size_t(i)].error;
+        EXPECT_EQ(together[size_t(i)], serial[size_t(i)]);
+        EXPECT_EQ(serial[size_t(i)].cells[std::make_pair(0, 0)], std::to_string(4 * 3 * (10 + i)));
+    }
+    EXPECT_EQ(evaluator.Tables().Fetches(), 1u) << "the evaluations waited for one fetch";
+}
+
+// Once the server serves, the published dashboards' tables are read ahead
+// off the request path, within the bound it gives: the first move finds
+// them kept.
+TEST_P(EngineEvaluatorTest, ServingReadsThePublishedDashboardsTablesAheadOfTheFirstMove)
+{
+    WriteSales(*store, "main");
+    std::string error;
+    const std::string bytes = PipelineDocument();
+    ASSERT_TRUE(store->PutDashboard("main", "Board", bytes, {}, error)) << error;
+    // A dashboard that needs no evaluation is not read ahead.
+    ASSERT_TRUE(store->PutDashboard("main", "Plain",
+                                    DocumentBytes(Streams(Pane("Dashboard", "800", "600", "x", -1)), {}, {}), {},
+                                    error))
+        << error;
+    constexpr uint64_t kBound = uint64_t(32) << 20;
+    {
+        DataServer::ServingSettings settings{*store, "tarvo", DataServer::QueryLimits(), kBound};
+        DataServer::InstallDocumentEvaluator(&evaluator);
+        DataServer::EvaluatorServing serving(settings);
+        for (int i = 0; i < 120000 && !evaluator.ReadAheadDone(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        DataServer::InstallDocumentEvaluator(nullptr);
+        ASSERT_TRUE(evaluator.ReadAheadDone());
+        EXPECT_EQ(evaluator.Tables().Bound(), kBound) << "the server's bound";
+        EXPECT_EQ(evaluator.Tables().Fetches(), 1u);
+        EXPECT_EQ(evaluator.Tables().Tables(), 1u);
+        EvaluatedDocument evaluated;
+        DataServer::DashboardDocument document;
+        ASSERT_TRUE(Evaluate(bytes, {}, evaluated, document, error)) << error;
+        ASSERT_TRUE(evaluated.tables.count("Small"));
+        EXPECT_EQ(tarvo::test::TableTexts(*evaluated.tables.at("Small")), kSmallRows);
+        EXPECT_EQ(evaluator.Tables().Fetches(), 1u) << "the first move found the table kept";
+    }
 }
 
 // One evaluation thread: requests for the same key join one job (of any

@@ -212,7 +212,7 @@ TEST(TarvoServerLog, ARealServerLogsEachEventOnOneStampedLineAndNoSecret)
         R"(info: published: dashboard "board" in group "main" by user "ann")",
         R"(info: sign-in: user "ann" from 127\.0\.0\.1\S* by cookie)",
         // The bound it keeps, as the option split it.
-        R"(info: memory: at most 512 MiB in all \(--max-held-mb\): 440 MiB held by requests .+, 64 MiB of sheet rows kept for charts, 8 MiB of web answers kept\n)",
+        R"(info: memory: at most 512 MiB in all \(--max-held-mb\): 376 MiB held by requests .+, 64 MiB of sheet rows kept for charts, 64 MiB of live tables kept for evaluations, 8 MiB of web answers kept\n)",
     };
     for (const char* pattern : expected)
         EXPECT_TRUE(std::regex_search(log, std::regex(pattern))) << pattern << "\nin:\n" << log;

@@ -89,24 +89,28 @@ TEST(ServerOptions, ReadsEachSpellingAndRefusesWhatDoesNotRead)
          [](const ServerOptions& o) { return o.listener.trustedProxies == std::vector<std::string>{"10.1.2.3", "::1"}; }},
         {"unread replies", {"--max-unsent-mb", "8"}, "",
          [](const ServerOptions& o) { return o.listener.maxUnsentBytes == uint64_t(8) << 20; }},
-        // One memory total: the chart cache an eighth, the kept answers a
-        // sixty-fourth, the held bytes the rest, all within it.
+        // One memory total: the chart cache an eighth, the evaluations'
+        // tables an eighth, the kept answers a sixty-fourth, the held bytes
+        // the rest, all within it.
         {"held memory", {"--max-held-mb", "2048"}, "",
          [](const ServerOptions& o) {
              const DataServer::MemoryBudget& m = o.server.memory;
              return m.total == uint64_t(2048) << 20 && m.charts == uint64_t(256) << 20 &&
-                    m.answers == uint64_t(32) << 20 && m.held == uint64_t(2048 - 256 - 32) << 20;
+                    m.tables == uint64_t(256) << 20 && m.answers == uint64_t(32) << 20 &&
+                    m.held == uint64_t(2048 - 256 - 256 - 32) << 20;
          }},
         {"held memory of a large machine", {"--max-held-mb", "65536"}, "",
          [](const ServerOptions& o) {
              const DataServer::MemoryBudget& m = o.server.memory;
-             return m.charts == uint64_t(1) << 30 && m.answers == uint64_t(64) << 20 &&
-                    m.charts + m.answers + m.held == m.total;
+             return m.charts == uint64_t(1) << 30 && m.tables == uint64_t(4) << 30 &&
+                    m.answers == uint64_t(64) << 20 && m.charts + m.tables + m.answers + m.held == m.total;
          }},
         {"held memory by default half the machine's", {}, "",
          [](const ServerOptions& o) {
              return o.server.memory.total == DataServer::MemoryBudget::DefaultTotal(MachineMemory()) &&
-                    o.server.memory.charts + o.server.memory.answers + o.server.memory.held == o.server.memory.total;
+                    o.server.memory.charts + o.server.memory.tables + o.server.memory.answers +
+                            o.server.memory.held ==
+                        o.server.memory.total;
          }},
         {"held memory too small", {"--max-held-mb", "63"}, "--max-held-mb takes a number from 64 to", nullptr},
         {"sign-in delay", {"--sign-in-delay-ms", "250"}, "",
@@ -153,8 +157,8 @@ TEST(ServerOptions, ReadsEachSpellingAndRefusesWhatDoesNotRead)
 }
 
 // By default the memory total is half of what the machine gives the server,
-// and whatever the total, the chart rows, the kept answers and the held
-// bytes together are exactly it.
+// and whatever the total, the chart rows, the evaluations' tables, the kept
+// answers and the held bytes together are exactly it.
 TEST(ServerOptions, TheMemoryTotalIsHalfTheMachinesAndSplitWithinIt)
 {
     using DataServer::MemoryBudget;
@@ -164,17 +168,17 @@ TEST(ServerOptions, TheMemoryTotalIsHalfTheMachinesAndSplitWithinIt)
         uint64_t machine;
         uint64_t total, held;
     } cases[] = {
-        {"a machine of 8 GiB", 8192 * kMiB, 4096 * kMiB, (4096 - 512 - 64) * kMiB},
-        {"a small machine", 2048 * kMiB, 1024 * kMiB, (1024 - 128 - 16) * kMiB},
-        {"a machine past the caches' bounds", 65536 * kMiB, 32768 * kMiB, (32768 - 1024 - 64) * kMiB},
-        {"a tiny control group", 100 * kMiB, 64 * kMiB, (64 - 8 - 1) * kMiB},
-        {"memory that cannot be read", UINT64_MAX, 2048 * kMiB, (2048 - 256 - 32) * kMiB},
+        {"a machine of 8 GiB", 8192 * kMiB, 4096 * kMiB, (4096 - 512 - 512 - 64) * kMiB},
+        {"a small machine", 2048 * kMiB, 1024 * kMiB, (1024 - 128 - 128 - 16) * kMiB},
+        {"a machine past the caches' bounds", 65536 * kMiB, 32768 * kMiB, (32768 - 1024 - 4096 - 64) * kMiB},
+        {"a tiny control group", 100 * kMiB, 64 * kMiB, (64 - 8 - 8 - 1) * kMiB},
+        {"memory that cannot be read", UINT64_MAX, 2048 * kMiB, (2048 - 256 - 256 - 32) * kMiB},
     };
     for (const auto& c : cases) {
         const MemoryBudget budget = MemoryBudget::Of(MemoryBudget::DefaultTotal(c.machine));
         EXPECT_EQ(budget.total, c.total) << c.what;
         EXPECT_EQ(budget.held, c.held) << c.what;
-        EXPECT_EQ(budget.charts + budget.answers + budget.held, budget.total) << c.what;
+        EXPECT_EQ(budget.charts + budget.tables + budget.answers + budget.held, budget.total) << c.what;
     }
 }
 

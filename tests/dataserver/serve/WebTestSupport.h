@@ -229,18 +229,17 @@ inline void AddLiveSheet(std::vector<ByteStream>& nodes, const std::string& shee
 
 // The bytes of a document of panes below a root of the given size, a data
 // graph and its sheets' entries; stretch: the dashboard's contents fill
-// their panes; fit: the dashboard fits the browser's window both ways.
-inline std::string DocumentBytes(std::vector<ByteStream> panes, std::vector<ByteStream> nodes,
-                                 std::vector<std::pair<std::string, ByteStream>> sheets, bool stretch = true,
-                                 bool fit = false)
+// their panes; fit: the dashboard fits the browser's window both ways. The
+// graph is given as the data graph writes it (GlobalGraph::ToByteStream).
+inline std::string DocumentWithGraph(std::vector<ByteStream> panes, const ByteStream& graph,
+                                     std::vector<std::pair<std::string, ByteStream>> sheets, bool stretch = true,
+                                     bool fit = false)
 {
     ByteStream data;
     data.AddStreamVector("Panes", panes);
     data.AddBool("PaneStretch", stretch);
     data.AddBool("BrowserFitW", fit);
     data.AddBool("BrowserFitH", fit);
-    ByteStream graph;
-    graph.AddStreamVector("Nodes", nodes);
     ByteStream entries;
     for (auto& [name, entry] : sheets)
         entries.AddStream(name, entry);
@@ -252,6 +251,16 @@ inline std::string DocumentBytes(std::vector<ByteStream> panes, std::vector<Byte
     std::string bytes(document.GetStreamSize(), '\0');
     document.GetStream(bytes.data());
     return bytes;
+}
+
+// The same of the graph's nodes.
+inline std::string DocumentBytes(std::vector<ByteStream> panes, std::vector<ByteStream> nodes,
+                                 std::vector<std::pair<std::string, ByteStream>> sheets, bool stretch = true,
+                                 bool fit = false)
+{
+    ByteStream graph;
+    graph.AddStreamVector("Nodes", nodes);
+    return DocumentWithGraph(std::move(panes), graph, std::move(sheets), stretch, fit);
 }
 
 // A chart sheet's entry as publishing writes it: its details, series and format.
