@@ -32,6 +32,24 @@ JSON object.
       page, and "samples"); once the moves end, waits until every page
       has settled and reports each one's slider, card and first row
       ("settled"), and the same after a reload ("reloaded")
+  page_browser.py together URL USER PASSWORD SCREENSHOT VALUES
+      loads the page again with every answer of its API held back by the
+      browser for a while of its own (up to half a second each way, a
+      widget's value before it leaves): the card's and the table's
+      answers come at times of their own; waits for every pane; moves the
+      first slider to each of the comma-separated VALUES in turn, 250 ms
+      apart and 3 s after every third, and looks at the page in every
+      animation frame: a value on
+      its way not marked on the slider and on the card and table the
+      moment it left or in the frame after ("unmarked"), a card or table
+      showing another position than the slider without its mark, a card
+      and a table of different positions without both marks ("mixed"), and
+      a card or table that took its place without the other ("apart"),
+      each the first 50, with the count of looks ("frames") and the
+      positions the card showed, in the order first shown ("cards"); once every
+      value is sent, waits until the page has settled and reports its
+      slider, card and first row ("settled"). The card's position is its
+      value over 8, the table's its first row's third cell over 2.
 """
 import os
 import sys
@@ -169,7 +187,81 @@ def moves(driver, argv, out):
     out["reloaded"] = [page.execute_script(SAMPLE) for page in pages]
 
 
-MODES = {"tooltips": tooltips, "requests": requests, "kept": kept, "moves": moves}
+# Every answer of the page's API held back for a while of its own: a
+# request waits before it leaves (a widget's value stays on its way) and
+# its answer before it is read, so that the answers of one move come at
+# times of their own.
+HELD = ("(() => { const fetched = window.fetch.bind(window); const errors = window.$errors = [];"
+        "  window.addEventListener('error', (e) => errors.push(String(e.message)));"
+        "  window.addEventListener('unhandledrejection', (e) => errors.push(String(e.reason && (e.reason.stack || e.reason))));"
+        "  const pause = () => new Promise((done) => setTimeout(done, Math.random() * 500));"
+        "  window.fetch = (url, init) => String(url).includes('/web/api/') && !String(url).includes('/web/api/dash/')"
+        "    ? pause().then(() => fetched(url, init)).then((r) => pause().then(() => r)) : fetched(url, init); })();")
+# The card's and the table's positions as they show them, whether each is
+# marked as updating, and the slider's face and mark.
+SHOWN = ("const card = document.querySelector('.pane.card:not(.coming)'),"
+         "  table = document.querySelector('.pane[data-show=table]:not(.coming)'),"
+         "  w = document.querySelector('.pane.widget-pane'), slider = w && w.querySelector('input.widget-slider');"
+         "const line = card && card.querySelector('.card-line-1'), row = table && table.querySelector('table.frame tbody tr');"
+         "const cells = row ? [...row.querySelectorAll('td')].map(td => td.textContent) : [];"
+         "const dot = (p) => !!p && getComputedStyle(p, '::after').content !== 'none';"
+         "const look = {slider: slider ? Number(slider.value) : NaN, card: line ? Number(line.textContent) / 8 : NaN,"
+         "  table: cells.length > 2 ? Number(cells[2]) / 2 : NaN, cardMarked: !!card && card.classList.contains('updating') && dot(card),"
+         "  tableMarked: !!table && table.classList.contains('updating') && dot(table),"
+         "  sliderMarked: !!w && w.dataset.sent === '0' && dot(w), cardPane: card, tablePane: table,"
+         "  cardText: line ? line.textContent : '', row: cells};")
+TOGETHER = ("const values = arguments[0];"
+            "const m = window.$together = {frames: 0, unmarked: [], mixed: [], apart: [], sent: 0, last: null, cards: []};"
+            "const note = (list, what) => { if (list.length < 50) list.push(what); };"
+            "const shown = () => { " + SHOWN + " return look; };"
+            "const marked = (l, at) => { if (!l.sliderMarked || !l.cardMarked || !l.tableMarked)"
+            "  note(m.unmarked, {at: at, value: l.slider, slider: l.sliderMarked, card: l.cardMarked, table: l.tableMarked}); };"
+            "const frame = () => { const l = shown(); m.frames++;"
+            "  if (l.card !== l.slider && !l.cardMarked) note(m.mixed, {why: 'a card of another position unmarked', l: [l.slider, l.card, l.table]});"
+            "  if (l.table !== l.slider && !l.tableMarked) note(m.mixed, {why: 'a table of another position unmarked', l: [l.slider, l.card, l.table]});"
+            "  if (l.card !== l.table && !(l.cardMarked && l.tableMarked)) note(m.mixed, {why: 'a card and a table apart', l: [l.slider, l.card, l.table]});"
+            "  if (m.last && (m.last.cardPane !== l.cardPane) !== (m.last.tablePane !== l.tablePane))"
+            "    note(m.apart, {card: [m.last.card, l.card], table: [m.last.table, l.table]});"
+            "  if (!m.cards.includes(l.card)) m.cards.push(l.card);"
+            "  m.last = l; if (!m.stop) requestAnimationFrame(frame); };"
+            "requestAnimationFrame(frame);"
+            "let next = 0;"
+            "const move = () => { if (next >= values.length) return;"
+            "  const i = document.querySelector('.pane.widget-pane input.widget-slider');"
+            "  i.value = values[next++]; i.dispatchEvent(new Event('input')); i.dispatchEvent(new Event('change')); m.sent++;"
+            "  marked(shown(), 'at once'); const at = m.sent; requestAnimationFrame(() => marked(shown(), 'the frame after ' + at));"
+            "  setTimeout(move, next % 3 === 0 ? 3000 : 250); };"
+            "setTimeout(move, 250);")
+SETTLED = ("const m = window.$together; const l = (() => { " + SHOWN + " return look; })();"
+           "const settled = m.sent === arguments[0] && !l.sliderMarked && !l.cardMarked && !l.tableMarked"
+           "  && !document.querySelector('.pane.coming') && l.cardText !== '';"
+           "if (arguments[1]) m.stop = true;"
+           "return {settled: settled, frames: m.frames, sent: m.sent, cards: m.cards, unmarked: m.unmarked, mixed: m.mixed, apart: m.apart,"
+           " slider: String(l.slider), card: l.cardText, row: l.row, sliderSent: document.querySelector('.pane.widget-pane').dataset.sent};")
+
+
+def together(driver, argv, out):
+    values = argv[6].split(",")
+    held = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": HELD})
+    try:
+        driver.refresh()
+        wait_for_panes(driver)
+        out["loaded"] = driver.execute_script("const r = document.getElementById('dashboard');"
+                                              "return {errors: window.$errors, ready: r.dataset.ready || '', text: r.innerText.slice(0, 300)};")
+        if out["loaded"]["ready"] != "1":
+            raise RuntimeError("the page did not load")
+        driver.execute_script(TOGETHER, values)
+        wait(driver, "return window.$together.sent === arguments[0];", len(values), seconds=120)
+        out["errors"] = driver.execute_script("return window.$errors;")
+        wait(driver, "return (() => { " + SETTLED[:SETTLED.index("if (arguments[1])")] + " return settled; })();",
+             len(values), seconds=180)
+        out["together"] = driver.execute_script(SETTLED, len(values), True)
+        driver.save_screenshot(argv[5])
+    finally:
+        driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": held["identifier"]})
+
+
+MODES = {"tooltips": tooltips, "requests": requests, "kept": kept, "moves": moves, "together": together}
 
 
 def act(argv):
