@@ -613,10 +613,6 @@ void WidgetModel(ModelWriter& w, const DocumentPane& p, const PaneLayout::Pane& 
 {
     w.Key("widget").BeginObject();
     w.Field("kind", p.widgetType);
-    w.Key("moves").BeginArray();
-    for (size_t i : moves)
-        w.Int(i);
-    w.EndArray();
     w.Field("label", p.widgetLabel);
     w.Key("grid").BeginArray();
     for (const std::vector<std::string>& row : p.widgetGrid)
@@ -675,6 +671,10 @@ void WidgetModel(ModelWriter& w, const DocumentPane& p, const PaneLayout::Pane& 
         w.Field("iconSize", parts.iconSize);
         w.EndObject();
     }
+    w.Key("moves").BeginArray();
+    for (size_t i : moves)
+        w.Int(i);
+    w.EndArray();
     w.EndObject();
 }
 
