@@ -132,17 +132,21 @@ std::string Joined(const std::vector<std::string>& texts)
 }
 
 // The sizes the two were seen to differ at (a million rows in 533x300, ten
-// thousand in 266x300), and tables and panes around them, both ways, the
-// window's drawn at its dashboard's zoom too.
+// thousand in 266x300, each a third of its dashboard's width), and tables
+// and panes around them, both ways, the window's drawn at its dashboard's
+// zoom too, and panes of a third of a dashboard's width, which the window
+// lays out at their exact share (the page model given the same room).
 TEST_F(FoldedLabels, TheWindowAndThePageNameTheSameBars)
 {
     const struct {
         int64_t rows;
         float width, height, zoom;
     } cases[] = {
-        {1000000, 533, 300, 1.0f}, {1000000, 533, 300, 1.5f}, {1000000, 1200, 500, 0.8f},
-        {10000, 266, 300, 1.0f},   {10000, 266, 300, 1.25f},  {10000, 533, 300, 1.0f},
-        {2500, 400, 300, 2.0f},    {60000, 800, 450, 1.0f},   {300000, 266, 300, 0.75f},
+        {1000000, 533, 300, 1.0f}, {300000, 533, 300, 1.5f}, {300000, 1200, 500, 0.8f},
+        {300000, 266, 300, 0.75f}, {10000, 266, 300, 1.0f},  {10000, 266, 300, 1.25f},
+        {10000, 533, 300, 1.0f},   {2500, 400, 300, 2.0f},   {60000, 800, 450, 1.0f},
+        // A third of a dashboard 1600 and 800 wide, as the window lays it out.
+        {60000, 1600.0f / 3, 300, 1.0f}, {10000, 800.0f / 3, 300, 1.0f},
     };
     DataServer::SqliteStore store;
     std::string error;
