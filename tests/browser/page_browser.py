@@ -20,7 +20,7 @@ JSON object.
       waits for the test's MARKS.go; moves the first slider to VALUE and
       waits until the widget says its move was sent ("sent"), makes
       MARKS.moved and waits for the test's MARKS.end; keeps a screenshot
-  page_browser.py moves URL USER PASSWORD SCREENSHOT MARKS SESSIONS VALUES
+  page_browser.py moves URL USER PASSWORD SCREENSHOT MARKS SESSIONS VALUES [PER]
       signs in SESSIONS browsers of their own (sessions of their own), waits
       for every pane in each and makes MARKS.loaded; then, until the test
       makes MARKS.end, each page moves its first slider to the next of the
@@ -29,7 +29,11 @@ JSON object.
       moved N times): a visible pane that shows HTML, a card that shows its
       formula or nothing, a table without rows, or a pane or widget that
       says it was not updated is reported ("bad", the first 50 of each
-      page, and "samples"); once the moves end, waits until every page
+      page, and "samples"); with PER ("C,T": the card shows C times the
+      slider's position, the table's first row's third cell T times it),
+      so is a card and a table of different positions, or either of
+      another position than the slider's, without its mark, and a move not
+      marked on the slider, the card and the table the moment it is made; once the moves end, waits until every page
       has settled and reports each one's slider, card and first row
       ("settled"), and the same after a reload ("reloaded")
   page_browser.py together URL USER PASSWORD SCREENSHOT VALUES
@@ -132,20 +136,41 @@ SAMPLE = "return (() => { " + LOOK + " })();"
 # The page moves its own slider to the next value every 150 ms and looks at
 # itself every 20 ms, as a timer of its own runs it, however many pages
 # the step drives; window.$moves keeps the count and the first 50 wrongs.
+# Of the card and the table, the positions they show (per: the card's and
+# the table cell's multiples of the slider) and whether each is marked.
+MARKS = ("const per = arguments[2]; const dot = (p) => !!p && getComputedStyle(p, '::after').content !== 'none';"
+         "const shownAt = () => { const c = document.querySelector('.pane.card:not(.coming)'),"
+         "  t = document.querySelector('.pane[data-show=table]:not(.coming)'), w = document.querySelector('.pane.widget-pane');"
+         "  const line = c && c.querySelector('.card-line-1'), row = t && t.querySelector('table.frame tbody tr');"
+         "  const cells = row ? [...row.querySelectorAll('td')].map(td => td.textContent) : [];"
+         "  return {card: line ? Number(line.textContent.replace(/,/g, '')) / per[0] : NaN,"
+         "    table: cells.length > 2 ? Number(cells[2]) / per[1] : NaN,"
+         "    cardMarked: !!c && c.classList.contains('updating') && dot(c), tableMarked: !!t && t.classList.contains('updating') && dot(t),"
+         "    sliderMarked: !!w && w.dataset.sent === '0' && dot(w)}; };"
+         "const apart = (s) => { const a = shownAt(), why = [];"
+         "  if (a.card !== a.table && !(a.cardMarked && a.tableMarked)) why.push('a card of ' + a.card + ' beside a table of ' + a.table + ' without the mark');"
+         "  if (a.card !== s && !a.cardMarked) why.push('a card of ' + a.card + ' under the slider at ' + s + ' without the mark');"
+         "  if (a.table !== s && !a.tableMarked) why.push('a table of ' + a.table + ' under the slider at ' + s + ' without the mark');"
+         "  return why; };"
+         "const unmarked = () => { const a = shownAt();"
+         "  return a.sliderMarked && a.cardMarked && a.tableMarked ? [] : ['a move not marked: ' + JSON.stringify(a)]; };")
 MOVING = ("const values = arguments[0]; let next = arguments[1];"
-          "const look = () => { " + LOOK + " };"
+          "const look = () => { " + LOOK + " };" + MARKS +
           "const m = window.$moves = {samples: 0, moves: 0, bad: [], timers: []};"
+          "const note = (why) => { if (m.bad.length < 50) m.bad.push({move: m.moves, why: why}); };"
           "m.timers.push(setInterval(() => { const i = document.querySelector('.pane.widget-pane input.widget-slider');"
           "  if (!i) return; i.value = values[next++ % values.length]; i.dispatchEvent(new Event('input'));"
-          "  i.dispatchEvent(new Event('change')); m.moves++; }, 150));"
+          "  i.dispatchEvent(new Event('change')); m.moves++; if (per) unmarked().forEach(note); }, 150));"
           "m.timers.push(setInterval(() => { const l = look(); m.samples++;"
-          "  for (const why of l.bad) if (m.bad.length < 50) m.bad.push({move: m.moves, why: why}); }, 20));")
+          "  for (const why of l.bad) note(why);"
+          "  if (per) apart(Number(l.slider)).forEach(note); }, 20));")
 MOVED = ("const m = window.$moves; if (arguments[0]) m.timers.forEach(clearInterval);"
          "return {samples: m.samples, moves: m.moves, bad: m.bad};")
 
 
 def moves(driver, argv, out):
     marks, sessions, values = argv[6], max(1, int(argv[7])), argv[8].split(",")
+    per = [float(x) for x in argv[9].split(",")] if len(argv) > 9 else None
     pages = [driver]
     for k in range(1, sessions):
         other = dashboard_browser.current.get("session%d" % k)
@@ -156,7 +181,7 @@ def moves(driver, argv, out):
     for page in pages:
         wait_for_panes(page)
     for k, page in enumerate(pages):
-        page.execute_script(MOVING, values, k)
+        page.execute_script(MOVING, values, k, per)
     open(marks + ".loaded", "w").close()
     # A turn is made once every page has moved that often; bounded, as the
     # test ends the moves within minutes.
