@@ -431,6 +431,7 @@ CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG,
     };
     out.ZeroLine = static_cast<float>(inPlot(along(0.0)));
 
+    out.AxisStart = static_cast<float>(horizontal ? padG.Max.y : padG.Min.x);
     out.Folded = BarsFold(barW);
     if (out.Folded) {
         const std::vector<HighlightedBar> highlights = HighlightedBars(layout);
@@ -555,7 +556,7 @@ CDR_Bar::Placement CDR_Bar::PlaceBars(const CLO_Bar& layout, const ImRect& padG,
 // ---- The frame ----
 
 std::vector<std::pair<CDR_Bar::CategorySpan, std::string>>
-CDR_Bar::CategoryLabels(const Placement& placed, const CLO_Bar& l, bool horizontal, float angle, float fontH) const
+CDR_Bar::CategoryLabels(const Placement& placed, const CLO_Bar& l, bool horizontal, float angle, float fontSize) const
 {
     std::vector<std::pair<CategorySpan, std::string>> labels;
     const std::vector<std::string>& texts = l.TickLabels[0];
@@ -569,13 +570,16 @@ CDR_Bar::CategoryLabels(const Placement& placed, const CLO_Bar& l, bool horizont
     // Folded, the axis' ticks stand at categories apart: each tick's label
     // in the span of the category it names (in each series' run of them
     // when the bars are grouped by series), and of those only the ones
-    // that can be told apart, as the published page keeps them.
+    // that can be told apart, by the rule and from the inputs the published
+    // page keeps them by: each label's place along the axis from its start
+    // at no zoom, the axis font's own size and the measuring font.
     const int categories = NumCategories;
     if (categories <= 0)
         return labels;
     const size_t runs = placed.Spans.size() / static_cast<size_t>(categories);
     const std::vector<double>& ticks = l.MajorTicks[0];
-    std::vector<double> centres, extents;
+    std::vector<double> centres;
+    std::vector<std::string> named;
     for (size_t run = 0; run < runs; ++run)
         for (size_t t = 0; t < std::min(ticks.size(), texts.size()); ++t) {
             const int k = CategoryAtTick(ticks[t], static_cast<size_t>(categories));
@@ -583,12 +587,14 @@ CDR_Bar::CategoryLabels(const Placement& placed, const CLO_Bar& l, bool horizont
                 continue;
             const CategorySpan& span = placed.Spans[run * static_cast<size_t>(categories) + static_cast<size_t>(k)];
             labels.emplace_back(span, texts[t]);
-            const float w = UILib::UIGetTextWidth(texts[t], FontInd, FontScale);
-            centres.push_back((span.From + span.To) / 2.0);
-            extents.push_back(texts[t].empty() ? 0.0 : LabelExtentAlong(w, fontH, angle, horizontal));
+            // Up the left the axis starts at the plot's foot.
+            const double middle = (span.From + span.To) / 2.0;
+            centres.push_back(GlobalToContentSpace(
+                static_cast<float>(horizontal ? placed.AxisStart - middle : middle - placed.AxisStart)));
+            named.push_back(texts[t]);
         }
     std::vector<std::pair<CategorySpan, std::string>> apart;
-    for (size_t i : LabelsApart(centres, extents, fontH / 2.0))
+    for (size_t i : FoldedLabelsApart(centres, named, fontSize, angle, horizontal))
         apart.push_back(std::move(labels[i]));
     return apart;
 }
@@ -813,6 +819,7 @@ void CDR_Bar::Draw2DChart()
     ImGui::PopClipRect();
 
     const AxisOptions& catAxis = f.AxisX;
+    CategoryTexts.clear();
     if (catAxis.ShowLabels && !l.TickLabels[0].empty()) {
         const FontOptions& font = catAxis.LabelFont;
         SelectFont(font.Font, ContentToGlobalSpace(font.Size), font.Bold, font.Italic);
@@ -822,7 +829,8 @@ void CDR_Bar::Draw2DChart()
         const float align = (catAxis.LabelAlign + 1.0f) / 2.0f;
         const float wide = UILib::UIGetTextWidth(l.LabelSamples[0], FontInd, FontScale);
         const float angle = horizontal ? YLabelAngle : XLabelAngle;
-        for (const auto& [span, text] : CategoryLabels(placed, l, horizontal, angle, fontH)) {
+        for (const auto& [span, text] : CategoryLabels(placed, l, horizontal, angle, font.Size)) {
+            CategoryTexts.push_back(text);
             const float w = UILib::UIGetTextWidth(text, FontInd, FontScale);
             if (horizontal) {
                 const float tickOff = ContentToGlobalSpace(0.6f * catAxis.TickSize +

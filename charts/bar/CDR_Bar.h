@@ -74,13 +74,16 @@ public:
         // drawn alone over its column in its colour. No value labels: a
         // column has no room for one, let alone for each of its bars.
         bool Folded = false;
+        // Where the category axis starts: the padded plot's left edge, or
+        // its foot up the left of a horizontal chart.
+        float AxisStart = 0.0f;
     };
     // The category labels the axis draws, each with the span it is drawn
     // in: one a category, or folded, those of the axis' ticks that can be
-    // told apart (labels fontH high, turned by angle).
+    // told apart (in the axis font's own size, turned by angle).
     std::vector<std::pair<CategorySpan, std::string>> CategoryLabels(const Placement& placed, const CLO_Bar& l,
                                                                      bool horizontal, float angle,
-                                                                     float fontH) const;
+                                                                     float fontSize) const;
     // The highlighted bars: series, category and colour.
     struct HighlightedBar {
         int Series = 0;
@@ -111,6 +114,8 @@ public:
     int32_t NumBars = 0;
     std::vector<std::vector<ImRect>> LabelBoxes;
     std::vector<std::vector<std::string>> LabelTexts;
+    // The category axis' labels the last frame drew, in their order.
+    std::vector<std::string> CategoryTexts;
     LabelTextInputData XAxisTitle;
     LabelTextInputData YAxisTitle;
     int32_t ArcSegments = 90;

@@ -131,6 +131,36 @@ void CLO_Bar::ShowStep(long index, bool widenShown)
     }
 }
 
+void CLO_Bar::UpdateAxes()
+{
+    ChooseCategoryLabels();
+
+    ValueMax = GlobalMax[1];
+    ValueMin = GlobalMin[1];
+    UpdateStacked();
+    GenerateKeyFrames(false);
+
+    if (Format.AxisY.LabelFormat.empty()) {
+        for (const BarChartData& record : Data) {
+            Format.AxisY.LabelFormat = GetSeriesFormat(record.Values);
+            if (!Format.AxisY.LabelFormat.empty())
+                break;
+        }
+        if (Format.AxisY.LabelFormat.empty() && GlobalMax[1] >= 1000)
+            Format.AxisY.LabelFormat = "#,##0";
+    }
+    GridOptions grid;
+    grid.Type = 0;
+    grid.MajorLine = {0xD5D5D5, 1.0f, 1.0f};
+    grid.Divisions = static_cast<float>(MaxSeriesLength);
+    grid.GridBase = 'D';
+    UpdateAxisGrid('x', grid, Format.AxisX.LabelFormat, CategoryLabels);
+    Format.GridlineY.Type = 1;
+    UpdateAxisGrid('y', Format.GridlineY, Format.AxisY.LabelFormat, {});
+    if (Format.AutoFit)
+        AutoAdjust();
+}
+
 void CLO_Bar::Init()
 {
     DebugTrace("CLO_Bar::InitChart    Loading: " + SheetName + ", Path: " + ChartFile);
@@ -194,37 +224,12 @@ void CLO_Bar::Init()
         TSIndex = std::clamp<int64_t>(TSIndex, 0, static_cast<int64_t>(FrameSeries.size()) - 1);
         ShowStep(static_cast<long>(TSIndex), true);
     }
-    ChooseCategoryLabels();
-
-    ValueMax = GlobalMax[1];
-    ValueMin = GlobalMin[1];
-    UpdateStacked();
-    GenerateKeyFrames(false);
-
-    if (Format.AxisY.LabelFormat.empty()) {
-        for (const BarChartData& record : Data) {
-            Format.AxisY.LabelFormat = GetSeriesFormat(record.Values);
-            if (!Format.AxisY.LabelFormat.empty())
-                break;
-        }
-        if (Format.AxisY.LabelFormat.empty() && GlobalMax[1] >= 1000)
-            Format.AxisY.LabelFormat = "#,##0";
-    }
-    GridOptions grid;
-    grid.Type = 0;
-    grid.MajorLine = {0xD5D5D5, 1.0f, 1.0f};
-    grid.Divisions = static_cast<float>(MaxSeriesLength);
-    grid.GridBase = 'D';
-    UpdateAxisGrid('x', grid, Format.AxisX.LabelFormat, CategoryLabels);
-    Format.GridlineY.Type = 1;
-    UpdateAxisGrid('y', Format.GridlineY, Format.AxisY.LabelFormat, {});
+    UpdateAxes();
 
     if (!Data.empty())
         Data.front().Colors.resize(4, -1);
     UpdateLegend(true, !Data.empty() && FirstColor(Data.front()) == -1);
     Overlay = OverlayText = true;
-    if (Format.AutoFit)
-        AutoAdjust();
     Initialized = true;
     EvalUpdate = false;
 }

@@ -52,6 +52,10 @@ public:
     void UpdateStacked();
     // Bar size and gaps fitted to the number of categories.
     void AutoAdjust();
+    // From the series read (and the value extent read with them): the
+    // category labels, stacks and key frames, the value axis' format, both
+    // axes' ticks and labels, and the bars fitted when they fit themselves.
+    void UpdateAxes();
 
     // The rank of each category by the sum of its values (0 the smallest);
     // categories without data rank after the others with -1, ties by index.

@@ -1,9 +1,12 @@
 #include "data/looks/BarEnvelope.h"
 
+#include "data/looks/FontMeasure.h"
+#include "data/looks/PiePlacement.h"
 #include "data/records/ChartScales.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace {
@@ -128,6 +131,19 @@ std::vector<size_t> LabelsApart(const std::vector<double>& centres, const std::v
     }
     std::sort(kept.begin(), kept.end());
     return kept;
+}
+
+std::vector<size_t> FoldedLabelsApart(const std::vector<double>& centres, const std::vector<std::string>& texts,
+                                      float fontSize, float angle, bool alongY)
+{
+    const size_t count = std::min(centres.size(), texts.size());
+    std::vector<double> extents(count, 0.0);
+    const FontMeasure& font = FontMeasure::Default();
+    for (size_t i = 0; i < count; ++i)
+        if (!texts[i].empty())
+            extents[i] = LabelExtentAlong(PieFontLabelSize(font, texts[i], fontSize).w, fontSize, angle, alongY);
+    return LabelsApart(std::vector<double>(centres.begin(), centres.begin() + std::ptrdiff_t(count)), extents,
+                       fontSize / 2.0);
 }
 
 double LabelExtentAlong(double width, double height, double angle, bool alongY)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 // Whether bars of that width, in pixels of the plot as drawn, are drawn as
@@ -59,6 +60,16 @@ BarRun BarRunOf(const BarSpacing& slots, int series, int categories, bool stacke
 // by it, as they fold its bars: a million categories on a few hundred
 // pixels would otherwise be drawn over each other as one band.
 std::vector<size_t> LabelsApart(const std::vector<double>& centres, const std::vector<double>& extents, double gap);
+
+// Of a folded bar axis' tick labels, those that can be told apart, as the
+// window and the published page both keep them, from the same inputs:
+// texts[i] stands centred at centres[i] along the axis from its start, in
+// the chart's own units (the window's at no zoom, the page's room), and
+// takes of it what the measuring font (FontMeasure) gives the text at
+// fontSize, turned by angle; kept by LabelsApart with half the font size
+// between two. The kept labels' indexes, in their order.
+std::vector<size_t> FoldedLabelsApart(const std::vector<double>& centres, const std::vector<std::string>& texts,
+                                      float fontSize, float angle, bool alongY);
 
 // How much of an axis a label of that width and height takes, turned by
 // angle radians from level: along x (the bottom axis) level labels take

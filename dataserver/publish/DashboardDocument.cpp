@@ -606,9 +606,10 @@ std::string PaneShow(const DashboardDocument& d, size_t i, bool hasChildren, con
 // A widget as the page draws it: its kind, label and grid, the value the
 // session gives it, a combo's list, and a date range's two ends as the
 // program shows them, empty ones as today (or now), in the form the
-// browser's date fields take.
+// browser's date fields take. The panes its value moves, which the page
+// marks the moment a value leaves and draws again together once it is kept.
 void WidgetModel(ModelWriter& w, const DocumentPane& p, const PaneLayout::Pane& box,
-                 const std::map<std::string, std::string>& widgets)
+                 const std::map<std::string, std::string>& widgets, const std::vector<size_t>& moves)
 {
     w.Key("widget").BeginObject();
     w.Field("kind", p.widgetType);
@@ -670,6 +671,10 @@ void WidgetModel(ModelWriter& w, const DocumentPane& p, const PaneLayout::Pane& 
         w.Field("iconSize", parts.iconSize);
         w.EndObject();
     }
+    w.Key("moves").BeginArray();
+    for (size_t i : moves)
+        w.Int(i);
+    w.EndArray();
     w.EndObject();
 }
 
@@ -923,7 +928,7 @@ std::string DashboardJson(const DashboardDocument& d, const std::string& group, 
         w.Field("box", std::vector<double>{box.x * scale, box.y * scale, box.w * scale, box.h * scale});
         w.Field("leaf", box.children.empty());
         if (show == "widget")
-            WidgetModel(w, p, box, widgets);
+            WidgetModel(w, p, box, widgets, PanesTheWidgetMoves(d, p));
         if (show == "card")
             CardModel(w, p);
         if (show == "table")

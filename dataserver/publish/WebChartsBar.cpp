@@ -204,22 +204,18 @@ std::vector<double> FoldedTickShares(const std::vector<double>& ticks, size_t ca
 }
 
 // Of the category labels a folded chart's axis holds (categories[i] at
-// shares[i] of its length pixels), only those that can be told apart, as
-// the window keeps them (LabelsApart): a label's extent along the axis
-// measured with the font the page draws it in, turned as its axis turns
-// it. The level labels' starts along the bottom go with their labels.
+// shares[i] of its length pixels), only those that can be told apart, by
+// the window's own rule over the same inputs (FoldedLabelsApart). The level
+// labels' starts along the bottom go with their labels.
 void LabelsOfTheFold(std::vector<std::string>& categories, std::vector<double>& shares, PlotBox& plot, double length,
                      float fontSize, bool horizontal)
 {
     const size_t count = std::min(categories.size(), shares.size());
-    std::vector<double> centres(count), extents(count);
-    const float angle = horizontal ? plot.leftAngle : plot.bottomAngle;
-    for (size_t i = 0; i < count; ++i) {
+    std::vector<double> centres(count);
+    for (size_t i = 0; i < count; ++i)
         centres[i] = shares[i] * length;
-        const PlotTextSize size = categories[i].empty() ? PlotTextSize{} : WidestText({categories[i]}, fontSize);
-        extents[i] = categories[i].empty() ? 0.0 : LabelExtentAlong(size.w, size.h, angle, horizontal);
-    }
-    const std::vector<size_t> kept = LabelsApart(centres, extents, fontSize / 2.0);
+    const std::vector<size_t> kept =
+        FoldedLabelsApart(centres, categories, fontSize, horizontal ? plot.leftAngle : plot.bottomAngle, horizontal);
     std::vector<std::string> names;
     std::vector<double> places;
     std::set<std::string> shown;

@@ -211,8 +211,9 @@ constexpr PageFile kPageFiles[] = {{"start.js", kScript},           {"dashboard.
                                    {"chart-plugins.mjs", kScript},  {"diagrams.mjs", kScript},
                                    {"dom.mjs", kScript},            {"layout.mjs", kScript},
                                    {"legend.mjs", kScript},         {"looks.mjs", kScript},
-                                   {"map.mjs", kScript},            {"panes.mjs", kScript},
-                                   {"scatter3d.mjs", kScript},      {"widgets.mjs", kScript}};
+                                   {"map.mjs", kScript},            {"moves.mjs", kScript},
+                                   {"panes.mjs", kScript},          {"scatter3d.mjs", kScript},
+                                   {"widgets.mjs", kScript}};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 import { apiAddress, asker, el, placeholder, reloadOnce, request, whenStale } from "./dom.mjs";
 import { fitScale, movedPanes, paneStyle } from "./layout.mjs";
 import { area, card, chart, named, picture, table } from "./panes.mjs";
+import { stage, valueReaders, widgetMoves } from "./moves.mjs";
 import { widget } from "./widgets.mjs";
 
 (function () {
@@ -12,6 +13,9 @@ import { widget } from "./widgets.mjs";
   if (!root) return;
   // Draws pane i again in its place (set once the panes are laid out).
   let redraw = () => {};
+  // A widget's value leaving for the server, and settled there (set once
+  // the panes are laid out).
+  let moving = () => {}, settled = (i, then) => then();
   // The version of the dashboard the page draws, its model's: every request
   // after the model names it, so that no pane is drawn from another. The
   // server answers one that names an older version by naming the new one,
@@ -29,14 +33,19 @@ import { widget } from "./widgets.mjs";
     reloadOnce(newer, storage, "tarvo-reloaded:" + location.pathname, () => location.reload());
   });
   const answers = asker();
-  // What the panes ask the server by, and how a widget has panes drawn again.
+  // What the panes ask the server by, and how a widget's move is shown.
   const page = {
     api: (kind, tail, query) =>
       apiAddress(root.dataset.group, root.dataset.name, kind, tail, Object.assign({}, query, { v: version })),
     // Asks for a pane's answer; one that does not depend on the pane's
     // size is given again to the panes a resize draws again.
     ask: (url, key, keep) => answers.ask(url, key, keep),
-    redraw: (i) => redraw(i),
+    // The widget pane i's value leaves for the server: it and the panes it
+    // moves are marked at once, until those panes show its state.
+    moving: (i) => moving(i),
+    // The server kept the value or refused it; redraws lists the panes to
+    // draw again for what it now holds.
+    settled: (i, redraws) => settled(i, redraws),
     // The scale the dashboard's panes are drawn at.
     scale: () => scale,
   };
@@ -59,45 +68,56 @@ import { widget } from "./widgets.mjs";
     canvas.style.backgroundColor = model.background || "#ffffff";
     root.appendChild(canvas);
     let boxes = panes.map((p) => p.box);
-    // The pane shown in each place, and the one drawn to take its place
-    // while its answers are on their way.
-    const made = [], coming = [];
+    // The pane shown in each place; those drawn to take their places wait
+    // in the stage until every one has its answers (moves.mjs).
+    const made = [];
     const dropped = (div) => {
       div.querySelectorAll("canvas").forEach((c) => { const graph = window.Chart && Chart.getChart(c); if (graph) graph.destroy(); });
       div.remove();
     };
-    // A pane drawn again in its place (what a widget's value changed): the
-    // one shown stays, with a quiet sign that it is updating, until the new
-    // one has every answer it asked for, which then takes its place at
-    // once. Only the latest drawing of a place is shown: one overtaken by
-    // a newer is dropped with whatever it is still given. A new drawing
-    // whose answers did not all come good leaves the one shown, which says
-    // in a line that it was not updated and why; but a pane drawn again
-    // for a box of its own (the window resized) takes its new box whatever
-    // its answers: the one shown stands where the pane no longer is.
+    const moves = widgetMoves(panes), readers = valueReaders(moves);
+    // Every pane drawn again takes its place at once with the others on
+    // their way: a move's card and table show one value together. Till
+    // then the one shown stays, with a quiet sign that it is updating.
+    // A new drawing whose answers did not all come good leaves the one
+    // shown, which says in a line that it was not updated and why; but a
+    // pane drawn again for a box of its own (the window resized) takes its
+    // new box whatever its answers: the one shown stands where the pane no
+    // longer is.
+    const staged = stage({
+      drop: (e) => dropped(e.fresh),
+      again: (i) => redraw(i),
+      swap: (entries) => {
+        entries.forEach((e) => {
+          const shown = made[e.i];
+          if (!e.good && shown && shown.isConnected && !e.moved) {
+            dropped(e.fresh);
+            notUpdated(shown, e.why);
+            return;
+          }
+          e.fresh.classList.remove("coming");
+          made[e.i] = e.fresh;
+          if (shown) dropped(shown);
+        });
+        // Nothing is on its way now: every pane and widget shows the values kept.
+        made.forEach((div) => { if (div) div.classList.remove("updating"); });
+        canvas.querySelectorAll('.pane[data-sent="0"]').forEach((w) => { w.dataset.sent = "1"; });
+      },
+    });
     redraw = (i, moved) => {
       const shown = made[i];
       if (!shown) return;
-      if (coming[i]) dropped(coming[i]);
       const fresh = makePane(i);
-      coming[i] = fresh;
       fresh.classList.add("coming");
       shown.classList.add("updating");
       shown.after(fresh);
-      answers.collect(() => fresh.$draw()).then(({ good, why }) => {
-        if (coming[i] !== fresh) return;
-        coming[i] = null;
-        shown.classList.remove("updating");
-        if (!good && shown.isConnected && !moved) {
-          dropped(fresh);
-          notUpdated(shown, why);
-          return;
-        }
-        fresh.classList.remove("coming");
-        made[i] = fresh;
-        dropped(shown);
-      });
+      staged.begin(i, { fresh: fresh, moved: !!moved, reads: readers.has(i) }, answers.collect(() => fresh.$draw()));
     };
+    moving = (i) => {
+      staged.sending();
+      (moves.get(i) || []).forEach((k) => { if (made[k]) made[k].classList.add("updating"); });
+    };
+    settled = (i, redraws) => staged.settled(() => (redraws || moves.get(i) || []).forEach((k) => redraw(k)));
     const makePane = (i) => {
       const pane = panes[i];
       const div = el("div", "pane");

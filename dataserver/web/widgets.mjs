@@ -175,7 +175,9 @@ export function widget(div, pane, page) {
   // order they were sent, whatever a balancer does with a request whose
   // server went (it may send one again, to another), and a value set
   // while another is on its way waits and goes after it, the latest alone.
-  // The panes it moves are drawn again once the last is kept.
+  // A value is marked on its way at once, here and on the panes it moves
+  // (the page's moving), until those panes show its state; they are drawn
+  // again once the last is kept, or refused (the page's settled).
   let sending = false, waiting = null;
   const send = (value, kept) => {
     div.dataset.value = value;
@@ -188,25 +190,36 @@ export function widget(div, pane, page) {
   };
   const post = (value, kept) => {
     sending = true;
+    page.moving(pane.index);
     const body = new URLSearchParams({ pane: pane.name, value: value });
+    let over = false;
+    const refusedWith = (why) => {
+      if (over) return;
+      over = true;
+      sending = false;
+      waiting = null;
+      refused(why);
+      page.settled(pane.index);
+    };
     request(page.api("widget"), { method: "POST", credentials: "same-origin", body: body })
       .then(({ ok, lost, j }) => {
-        sending = false;
         if (!ok) {
-          waiting = null;
-          refused((lost ? "The value was not sent: " : "The value was not kept: ") + (j.error || "the server refused it"));
+          refusedWith((lost ? "The value was not sent: " : "The value was not kept: ") + (j.error || "the server refused it"));
           return;
         }
+        over = true;
+        sending = false;
         w.value = value;
         if (kept) kept(j);
         const next = waiting;
         waiting = null;
-        if (next && next.value !== value) { post(next.value, next.kept); return; }
-        if (next && next.kept) next.kept(j);
-        (j.redraw || []).forEach((i) => page.redraw(i));
-        div.dataset.sent = "1";
+        // The next value leaves before this one is settled: nothing is
+        // drawn for a value already overtaken.
+        if (next && next.value !== value) post(next.value, next.kept);
+        else if (next && next.kept) next.kept(j);
+        page.settled(pane.index, j.redraw);
       })
-      .catch((e) => { sending = false; waiting = null; refused("The value was not sent: " + e.message); });
+      .catch((e) => refusedWith("The value was not sent: " + e.message));
   };
   const kind = w.kind;
   const number = (text, fallback) => { const v = parseFloat(text); return isNum(String(text).trim()) ? v : fallback; };

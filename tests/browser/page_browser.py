@@ -20,7 +20,7 @@ JSON object.
       waits for the test's MARKS.go; moves the first slider to VALUE and
       waits until the widget says its move was sent ("sent"), makes
       MARKS.moved and waits for the test's MARKS.end; keeps a screenshot
-  page_browser.py moves URL USER PASSWORD SCREENSHOT MARKS SESSIONS VALUES
+  page_browser.py moves URL USER PASSWORD SCREENSHOT MARKS SESSIONS VALUES [PER]
       signs in SESSIONS browsers of their own (sessions of their own), waits
       for every pane in each and makes MARKS.loaded; then, until the test
       makes MARKS.end, each page moves its first slider to the next of the
@@ -29,9 +29,31 @@ JSON object.
       moved N times): a visible pane that shows HTML, a card that shows its
       formula or nothing, a table without rows, or a pane or widget that
       says it was not updated is reported ("bad", the first 50 of each
-      page, and "samples"); once the moves end, waits until every page
+      page, and "samples"); with PER ("C,T": the card shows C times the
+      slider's position, the table's first row's third cell T times it),
+      so is a card and a table of different positions, or either of
+      another position than the slider's, without its mark, and a move not
+      marked on the slider, the card and the table the moment it is made; once the moves end, waits until every page
       has settled and reports each one's slider, card and first row
       ("settled"), and the same after a reload ("reloaded")
+  page_browser.py together URL USER PASSWORD SCREENSHOT VALUES
+      loads the page again with every answer of its API held back by the
+      browser for a while of its own (up to half a second each way, a
+      widget's value before it leaves): the card's and the table's
+      answers come at times of their own; waits for every pane; moves the
+      first slider to each of the comma-separated VALUES in turn, 250 ms
+      apart and 3 s after every third, and looks at the page in every
+      animation frame: a value on
+      its way not marked on the slider and on the card and table the
+      moment it left or in the frame after ("unmarked"), a card or table
+      showing another position than the slider without its mark, a card
+      and a table of different positions without both marks ("mixed"), and
+      a card or table that took its place without the other ("apart"),
+      each the first 50, with the count of looks ("frames") and the
+      positions the card showed, in the order first shown ("cards"); once every
+      value is sent, waits until the page has settled and reports its
+      slider, card and first row ("settled"). The card's position is its
+      value over 8, the table's its first row's third cell over 2.
 """
 import os
 import sys
@@ -114,20 +136,41 @@ SAMPLE = "return (() => { " + LOOK + " })();"
 # The page moves its own slider to the next value every 150 ms and looks at
 # itself every 20 ms, as a timer of its own runs it, however many pages
 # the step drives; window.$moves keeps the count and the first 50 wrongs.
+# Of the card and the table, the positions they show (per: the card's and
+# the table cell's multiples of the slider) and whether each is marked.
+MARKS = ("const per = arguments[2]; const dot = (p) => !!p && getComputedStyle(p, '::after').content !== 'none';"
+         "const shownAt = () => { const c = document.querySelector('.pane.card:not(.coming)'),"
+         "  t = document.querySelector('.pane[data-show=table]:not(.coming)'), w = document.querySelector('.pane.widget-pane');"
+         "  const line = c && c.querySelector('.card-line-1'), row = t && t.querySelector('table.frame tbody tr');"
+         "  const cells = row ? [...row.querySelectorAll('td')].map(td => td.textContent) : [];"
+         "  return {card: line ? Number(line.textContent.replace(/,/g, '')) / per[0] : NaN,"
+         "    table: cells.length > 2 ? Number(cells[2]) / per[1] : NaN,"
+         "    cardMarked: !!c && c.classList.contains('updating') && dot(c), tableMarked: !!t && t.classList.contains('updating') && dot(t),"
+         "    sliderMarked: !!w && w.dataset.sent === '0' && dot(w)}; };"
+         "const apart = (s) => { const a = shownAt(), why = [];"
+         "  if (a.card !== a.table && !(a.cardMarked && a.tableMarked)) why.push('a card of ' + a.card + ' beside a table of ' + a.table + ' without the mark');"
+         "  if (a.card !== s && !a.cardMarked) why.push('a card of ' + a.card + ' under the slider at ' + s + ' without the mark');"
+         "  if (a.table !== s && !a.tableMarked) why.push('a table of ' + a.table + ' under the slider at ' + s + ' without the mark');"
+         "  return why; };"
+         "const unmarked = () => { const a = shownAt();"
+         "  return a.sliderMarked && a.cardMarked && a.tableMarked ? [] : ['a move not marked: ' + JSON.stringify(a)]; };")
 MOVING = ("const values = arguments[0]; let next = arguments[1];"
-          "const look = () => { " + LOOK + " };"
+          "const look = () => { " + LOOK + " };" + MARKS +
           "const m = window.$moves = {samples: 0, moves: 0, bad: [], timers: []};"
+          "const note = (why) => { if (m.bad.length < 50) m.bad.push({move: m.moves, why: why}); };"
           "m.timers.push(setInterval(() => { const i = document.querySelector('.pane.widget-pane input.widget-slider');"
           "  if (!i) return; i.value = values[next++ % values.length]; i.dispatchEvent(new Event('input'));"
-          "  i.dispatchEvent(new Event('change')); m.moves++; }, 150));"
+          "  i.dispatchEvent(new Event('change')); m.moves++; if (per) unmarked().forEach(note); }, 150));"
           "m.timers.push(setInterval(() => { const l = look(); m.samples++;"
-          "  for (const why of l.bad) if (m.bad.length < 50) m.bad.push({move: m.moves, why: why}); }, 20));")
+          "  for (const why of l.bad) note(why);"
+          "  if (per) apart(Number(l.slider)).forEach(note); }, 20));")
 MOVED = ("const m = window.$moves; if (arguments[0]) m.timers.forEach(clearInterval);"
          "return {samples: m.samples, moves: m.moves, bad: m.bad};")
 
 
 def moves(driver, argv, out):
     marks, sessions, values = argv[6], max(1, int(argv[7])), argv[8].split(",")
+    per = [float(x) for x in argv[9].split(",")] if len(argv) > 9 else None
     pages = [driver]
     for k in range(1, sessions):
         other = dashboard_browser.current.get("session%d" % k)
@@ -138,7 +181,7 @@ def moves(driver, argv, out):
     for page in pages:
         wait_for_panes(page)
     for k, page in enumerate(pages):
-        page.execute_script(MOVING, values, k)
+        page.execute_script(MOVING, values, k, per)
     open(marks + ".loaded", "w").close()
     # A turn is made once every page has moved that often; bounded, as the
     # test ends the moves within minutes.
@@ -169,7 +212,81 @@ def moves(driver, argv, out):
     out["reloaded"] = [page.execute_script(SAMPLE) for page in pages]
 
 
-MODES = {"tooltips": tooltips, "requests": requests, "kept": kept, "moves": moves}
+# Every answer of the page's API held back for a while of its own: a
+# request waits before it leaves (a widget's value stays on its way) and
+# its answer before it is read, so that the answers of one move come at
+# times of their own.
+HELD = ("(() => { const fetched = window.fetch.bind(window); const errors = window.$errors = [];"
+        "  window.addEventListener('error', (e) => errors.push(String(e.message)));"
+        "  window.addEventListener('unhandledrejection', (e) => errors.push(String(e.reason && (e.reason.stack || e.reason))));"
+        "  const pause = () => new Promise((done) => setTimeout(done, Math.random() * 500));"
+        "  window.fetch = (url, init) => String(url).includes('/web/api/') && !String(url).includes('/web/api/dash/')"
+        "    ? pause().then(() => fetched(url, init)).then((r) => pause().then(() => r)) : fetched(url, init); })();")
+# The card's and the table's positions as they show them, whether each is
+# marked as updating, and the slider's face and mark.
+SHOWN = ("const card = document.querySelector('.pane.card:not(.coming)'),"
+         "  table = document.querySelector('.pane[data-show=table]:not(.coming)'),"
+         "  w = document.querySelector('.pane.widget-pane'), slider = w && w.querySelector('input.widget-slider');"
+         "const line = card && card.querySelector('.card-line-1'), row = table && table.querySelector('table.frame tbody tr');"
+         "const cells = row ? [...row.querySelectorAll('td')].map(td => td.textContent) : [];"
+         "const dot = (p) => !!p && getComputedStyle(p, '::after').content !== 'none';"
+         "const look = {slider: slider ? Number(slider.value) : NaN, card: line ? Number(line.textContent) / 8 : NaN,"
+         "  table: cells.length > 2 ? Number(cells[2]) / 2 : NaN, cardMarked: !!card && card.classList.contains('updating') && dot(card),"
+         "  tableMarked: !!table && table.classList.contains('updating') && dot(table),"
+         "  sliderMarked: !!w && w.dataset.sent === '0' && dot(w), cardPane: card, tablePane: table,"
+         "  cardText: line ? line.textContent : '', row: cells};")
+TOGETHER = ("const values = arguments[0];"
+            "const m = window.$together = {frames: 0, unmarked: [], mixed: [], apart: [], sent: 0, last: null, cards: []};"
+            "const note = (list, what) => { if (list.length < 50) list.push(what); };"
+            "const shown = () => { " + SHOWN + " return look; };"
+            "const marked = (l, at) => { if (!l.sliderMarked || !l.cardMarked || !l.tableMarked)"
+            "  note(m.unmarked, {at: at, value: l.slider, slider: l.sliderMarked, card: l.cardMarked, table: l.tableMarked}); };"
+            "const frame = () => { const l = shown(); m.frames++;"
+            "  if (l.card !== l.slider && !l.cardMarked) note(m.mixed, {why: 'a card of another position unmarked', l: [l.slider, l.card, l.table]});"
+            "  if (l.table !== l.slider && !l.tableMarked) note(m.mixed, {why: 'a table of another position unmarked', l: [l.slider, l.card, l.table]});"
+            "  if (l.card !== l.table && !(l.cardMarked && l.tableMarked)) note(m.mixed, {why: 'a card and a table apart', l: [l.slider, l.card, l.table]});"
+            "  if (m.last && (m.last.cardPane !== l.cardPane) !== (m.last.tablePane !== l.tablePane))"
+            "    note(m.apart, {card: [m.last.card, l.card], table: [m.last.table, l.table]});"
+            "  if (!m.cards.includes(l.card)) m.cards.push(l.card);"
+            "  m.last = l; if (!m.stop) requestAnimationFrame(frame); };"
+            "requestAnimationFrame(frame);"
+            "let next = 0;"
+            "const move = () => { if (next >= values.length) return;"
+            "  const i = document.querySelector('.pane.widget-pane input.widget-slider');"
+            "  i.value = values[next++]; i.dispatchEvent(new Event('input')); i.dispatchEvent(new Event('change')); m.sent++;"
+            "  marked(shown(), 'at once'); const at = m.sent; requestAnimationFrame(() => marked(shown(), 'the frame after ' + at));"
+            "  setTimeout(move, next % 3 === 0 ? 3000 : 250); };"
+            "setTimeout(move, 250);")
+SETTLED = ("const m = window.$together; const l = (() => { " + SHOWN + " return look; })();"
+           "const settled = m.sent === arguments[0] && !l.sliderMarked && !l.cardMarked && !l.tableMarked"
+           "  && !document.querySelector('.pane.coming') && l.cardText !== '';"
+           "if (arguments[1]) m.stop = true;"
+           "return {settled: settled, frames: m.frames, sent: m.sent, cards: m.cards, unmarked: m.unmarked, mixed: m.mixed, apart: m.apart,"
+           " slider: String(l.slider), card: l.cardText, row: l.row, sliderSent: document.querySelector('.pane.widget-pane').dataset.sent};")
+
+
+def together(driver, argv, out):
+    values = argv[6].split(",")
+    held = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": HELD})
+    try:
+        driver.refresh()
+        wait_for_panes(driver)
+        out["loaded"] = driver.execute_script("const r = document.getElementById('dashboard');"
+                                              "return {errors: window.$errors, ready: r.dataset.ready || '', text: r.innerText.slice(0, 300)};")
+        if out["loaded"]["ready"] != "1":
+            raise RuntimeError("the page did not load")
+        driver.execute_script(TOGETHER, values)
+        wait(driver, "return window.$together.sent === arguments[0];", len(values), seconds=120)
+        out["errors"] = driver.execute_script("return window.$errors;")
+        wait(driver, "return (() => { " + SETTLED[:SETTLED.index("if (arguments[1])")] + " return settled; })();",
+             len(values), seconds=180)
+        out["together"] = driver.execute_script(SETTLED, len(values), True)
+        driver.save_screenshot(argv[5])
+    finally:
+        driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": held["identifier"]})
+
+
+MODES = {"tooltips": tooltips, "requests": requests, "kept": kept, "moves": moves, "together": together}
 
 
 def act(argv):

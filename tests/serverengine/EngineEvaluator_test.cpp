@@ -530,6 +530,12 @@ std::string PipelineDocument(const std::string& salesGroup = "main",
     return DocumentWithGraph(std::move(panes), graph.ToByteStream(), std::move(sheets));
 }
 
+// The step that gives each row of Small a column W of twice the slider
+// Pane_Slider (TheSlider), an integer slider from 0 to 1000 at 30.
+const std::vector<std::pair<std::string, std::vector<std::string>>> kTwiceTheSlider = {
+    {"ADDCOLUMN", {"W", "WIDGET(\"Board\",\"Pane_Slider\")*2", "INT"}}};
+ByteStream TheSlider() { return WidgetOf("Pane_Slider", "Slider - Integer", "", {{"0"}, {"30"}, {"0"}, {"1000"}}); }
+
 void WriteSales(DataServer::Store& store, const std::string& group)
 {
     std::string error;
@@ -1468,9 +1474,8 @@ TEST_P(EvaluatedRoutes, InABrowserEveryPaneShowsTheEvaluationOfTheSessionsWidget
     }
     WriteSales(*store, "main");
     const std::string bytes = PipelineDocument(
-        "main", {{"ADDCOLUMN", {"W", "WIDGET(\"Board\",\"Pane_Slider\")*2", "INT"}}},
-        Streams(CardPane("Card", "=SUM(Small!C:C)", "#,##0"),
-                WidgetOf("Pane_Slider", "Slider - Integer", "", {{"0"}, {"30"}, {"0"}, {"1000"}}),
+        "main", kTwiceTheSlider,
+        Streams(CardPane("Card", "=SUM(Small!C:C)", "#,##0"), TheSlider(),
                 WidgetOf("Pane_Checks", "Checkbox Combo - Auto Filter", "", {}, "Small!A:A"),
                 WidgetOf("Pane_Search", "Text - Search Box", "", {}, "Small!A:A"),
                 WidgetOf("Pane_Dates", "Date Range", "", {{"1/1/2024"}, {"2/1/2024"}}, "Small!A:A"),
@@ -1569,6 +1574,57 @@ TEST_P(EvaluatedRoutes, InABrowserEveryPaneShowsTheEvaluationOfTheSessionsWidget
         EXPECT_NEAR(std::strtod(std::string(Text(card["size"])).c_str(), nullptr), em, 0.1) << report;
         EXPECT_TRUE(card["fits"].get_bool().value()) << report;
     }
+}
+
+// In a real headless chromium whose every answer is held back for a while
+// of its own, a slider moved again and again shows one state a move: the
+// value on its way is marked on the slider and on the card and table over
+// its pipeline at once, the card and the table never show two positions
+// (or another than the slider's) without their marks, they take their new
+// places in the same frame, and the page settles on the last value.
+TEST_P(EvaluatedRoutes, InABrowserTheCardAndTableOfAMoveSwapTogetherAndAValueOnItsWayIsMarked)
+{
+    const std::string missing = tarvo::test::HeadlessBrowserMissing();
+    if (!missing.empty()) {
+        std::fprintf(stderr, "\n*** BROWSER TEST SKIPPED: %s ***\n\n", missing.c_str());
+        GTEST_SKIP() << "BROWSER TEST SKIPPED: " << missing;
+    }
+    WriteSales(*store, "main");
+    // The card is 8 times the slider (4 rows of twice it), the table's W twice it.
+    const std::string bytes =
+        PipelineDocument("main", kTwiceTheSlider, Streams(CardPane("Card", "=SUM(Small!C:C)", "0"), TheSlider()));
+    std::string error;
+    ASSERT_TRUE(store->PutDashboard("main", "Board", bytes, {}, error)) << error;
+    const std::string values = "40,55,20,85,35,70,5,95,45,15,75,60";
+    const std::string report = tarvo::test::HeadlessBrowser(
+        {"together", "http://127.0.0.1:" + std::to_string(listener->Port()) + "/dash/main/Board", "viewer", "viewer-pw",
+         tarvo::test::ShotPath("web_moves_together.png"), values},
+        "page_browser.py");
+    simdjson::dom::parser parser;
+    simdjson::dom::element page;
+    ASSERT_EQ(parser.parse(report).get(page), simdjson::SUCCESS) << report;
+    std::string_view failure;
+    ASSERT_NE(page["error"].get(failure), simdjson::SUCCESS) << report;
+    simdjson::dom::element seen = page["together"];
+    EXPECT_TRUE(seen["settled"].get_bool().value()) << report;
+    EXPECT_EQ(seen["sent"].get_int64().value(), 12) << report;
+    EXPECT_GT(seen["frames"].get_int64().value(), 12) << report;
+    for (const char* list : {"unmarked", "mixed", "apart"})
+        EXPECT_EQ(seen[list].get_array().size(), 0u) << list << ": " << report;
+    // Every third value stays long enough for its state to be shown (the
+    // last one is the settled state).
+    std::set<double> cards;
+    for (simdjson::dom::element at : seen["cards"].get_array())
+        cards.insert(at.get_double().value());
+    for (double at : {30.0, 20.0, 70.0, 45.0})
+        EXPECT_TRUE(cards.count(at)) << "the card never showed " << at << ": " << report;
+    EXPECT_EQ(Text(seen["slider"]), "60") << "the last value: " << report;
+    EXPECT_EQ(Text(seen["card"]), "480") << report;
+    EXPECT_EQ(Text(seen["sliderSent"]), "1") << report;
+    std::vector<std::string> row;
+    for (std::string_view cell : seen["row"].get_array())
+        row.emplace_back(cell);
+    EXPECT_EQ(row, (std::vector<std::string>{"North", "10.00", "120"})) << report;
 }
 
 // In a real headless chromium, a dashboard whose browser fit is set to the

@@ -3,6 +3,7 @@
 #include "charts/bar/CDR_Bar.h"
 #include "charts/base/CDR_Fixture.h"
 #include "sheets/tiles/SConfig.h"
+#include "support/ProgramFonts.h"
 #include "support/TestEnv.h"
 #include "ui/draw/UILibText.h"
 
@@ -269,6 +270,8 @@ TEST_F(DrawerTest, ManyBarsAreDrawnABarAPixelColumnTheirTallestAndLowestSeen)
 // spread over the whole axis (not ten thousand labels heaped at its start).
 TEST_F(DrawerTest, AFoldedAxisDrawsTheLabelsOfItsTicksThatCanBeToldApart)
 {
+    // Measured as the program measures them, in its own fonts.
+    tarvo::test::UseProgramFonts();
     for (const bool horizontal : {false, true}) {
         SCOPED_TRACE(horizontal ? "up the left" : "along the bottom");
         const int categories = 300000, every = 30;
@@ -310,7 +313,7 @@ TEST_F(DrawerTest, AFoldedAxisDrawsTheLabelsOfItsTicksThatCanBeToldApart)
                     EXPECT_TRUE(placed.Folded);
                     axis = std::fabs(placed.Spans.back().To - placed.Spans.front().From);
                     const float fontH = UILib::UIGetFontHeight(bars.FontInd, bars.FontScale);
-                    *kept = bars.CategoryLabels(placed, bar, horizontal, 0.0f, fontH);
+                    *kept = bars.CategoryLabels(placed, bar, horizontal, 0.0f, bar.Format.AxisX.LabelFont.Size);
                     for (const auto& label : *kept)
                         widths->push_back(horizontal ? fontH
                                                      : UILib::UIGetTextWidth(label.second, bars.FontInd, bars.FontScale));

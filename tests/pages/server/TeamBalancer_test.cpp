@@ -975,7 +975,9 @@ TEST_F(TeamBalancer, AnUploadCutOffWithItsServerIsSaidToHaveFailed)
 // server is killed (kill -9) and the other stopped and started again on its
 // port, so that for a while no server is up, and the first is then started
 // again too: no sample of any page shows HTML, a card's formula or nothing,
-// a table without rows, or a move said not kept; every page settles with
+// a table without rows, or a move said not kept, nor a card and a table of
+// different positions (or another than the slider's) without the mark, and
+// every move is marked the moment it is made; every page settles with
 // its card and its pipeline's table computed for its own slider, and the
 // servers kept what each face shows (a reload shows it again). Before
 // that, a value set twice, once on each server, is one state: one stored
@@ -1089,7 +1091,7 @@ TEST_F(TeamBalancer, WidgetMovesSurviveAServerKilledAndTheOtherRestarted)
     };
     std::thread browsers([&] {
         report = HeadlessBrowser({"moves", address, "viewer", "view-pw", tarvo::test::ShotPath("team_moves.png"),
-                                  marks.string(), std::to_string(kSessions), "10,55,20,85,35,70,5,95,45,60"},
+                                  marks.string(), std::to_string(kSessions), "10,55,20,85,35,70,5,95,45,60", "60,2"},
                                  "page_browser.py");
         ended = true;
     });
