@@ -399,6 +399,32 @@ const ReaderOperator* ListedOperator(std::string_view name)
     return found == operators.end() ? nullptr : &*found;
 }
 
+bool ComparingOperator(std::string_view name)
+{
+    static constexpr std::string_view kComparing[] = {
+        "=", "<>", "!=", "<", ">", "<=", ">=", "~~", "!~~", "~~*", "!~~*", "~", "~*", "!~", "!~*", "^@",
+        "?", "?|", "?&", "@>", "<@", "&&",
+    };
+    return Lists(std::begin(kComparing), std::end(kComparing), name);
+}
+
+bool OrderingOperator(std::string_view name)
+{
+    static constexpr std::string_view kOrdering[] = {"=", "<>", "!=", "<", ">", "<=", ">="};
+    return Lists(std::begin(kOrdering), std::end(kOrdering), name);
+}
+
+bool SetReturning(std::string_view name)
+{
+    static constexpr std::string_view kSets[] = {
+        "generate_series", "generate_subscripts", "unnest", "regexp_matches", "regexp_split_to_table",
+        "string_to_table", "json_array_elements", "json_array_elements_text", "jsonb_array_elements",
+        "jsonb_array_elements_text", "json_each", "json_each_text", "jsonb_each", "jsonb_each_text",
+        "json_object_keys", "jsonb_object_keys",
+    };
+    return Lists(std::begin(kSets), std::end(kSets), name);
+}
+
 bool ShadowedOperator(std::string_view name)
 {
     return Lists(std::begin(kShadowedOperators), std::end(kShadowedOperators), name);
