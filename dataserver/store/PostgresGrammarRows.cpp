@@ -36,7 +36,10 @@ std::optional<int64_t> SignedConstant(const Node& node)
 
 class RowReader {
 public:
-    RowReader(Walk& walk, const NodeSize& sizeOf) : m_walk(walk), m_sizeOf(sizeOf) {}
+    RowReader(Walk& walk, const NodeSize& sizeOf, CteRows* ctes = nullptr)
+        : m_walk(walk), m_sizeOf(sizeOf), m_ctes(ctes ? *ctes : m_own)
+    {
+    }
 
     RowCount Select(const Node& select, bool withResultSets)
     {
@@ -190,7 +193,8 @@ private:
 
     Walk& m_walk;
     const NodeSize& m_sizeOf;
-    std::map<std::string, RowCount> m_ctes;
+    CteRows m_own;
+    CteRows& m_ctes;
 
 public:
     static bool ReadsItself(const Node& cte)
@@ -269,9 +273,9 @@ int64_t Step(const Node& value, const std::string& column)
 
 } // namespace
 
-RowCount SelectRows(const Node& select, Walk& walk, const NodeSize& sizeOf, bool withResultSets)
+RowCount SelectRows(const Node& select, Walk& walk, const NodeSize& sizeOf, bool withResultSets, CteRows* cteRows)
 {
-    RowReader reader(walk, sizeOf);
+    RowReader reader(walk, sizeOf, cteRows);
     return reader.Select(select, withResultSets);
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
 
 namespace DataServer::Grammar {
 
@@ -28,7 +30,12 @@ using NodeSize = std::function<int64_t(const Node&)>;
 // The rows of a SELECT, over its FROM alone (what its aggregates and window
 // functions read) or with the sets its result columns return too (what it
 // gives).
-RowCount SelectRows(const Node& select, Walk& walk, const NodeSize& sizeOf, bool withResultSets = true);
+// The rows of the CTEs found, by name (kept by a caller that reads many
+// SELECTs of one statement, so that each CTE is read once).
+using CteRows = std::map<std::string, RowCount>;
+
+RowCount SelectRows(const Node& select, Walk& walk, const NodeSize& sizeOf, bool withResultSets = true,
+                    CteRows* cteRows = nullptr);
 
 // A recursive UNION's rounds where its text counts them: the rows its first
 // branch gives, and the rounds of `n + step` under `WHERE n < limit`

@@ -77,7 +77,7 @@ constexpr double kTreePerByte = 4;
 // every three bytes of its text, or every eight of its binary form.
 constexpr double kTreePerTextByte = kTreeObject / 3 + kTreePerByte;
 constexpr double kTreePerBinaryByte = kTreeObject / 8 + kTreePerByte;
-constexpr double kMaxConstantTrees = double(int64_t(512) << 20);
+constexpr double kMaxConstantTrees = double(int64_t(256) << 20);
 
 // What the guard knows of one node as a value: the largest value it makes,
 // the most digits of the number it may be, whether it is jsonb (or json),
@@ -121,7 +121,8 @@ struct Sizes {
     std::string unsized; // a size-taking call whose size is no constant
     std::vector<RowCount> rows; // the rows of each SELECT within
     RowCount lastRows;          // ... of the SELECT read last
-    double gatheredTotal = 0;   // the most one gathering may hold together
+    double gatheredTotal = 0;   // the most the statement's gatherings may hold together
+    double gatheredMost = 0;    // ... of which the largest one's
     std::string gatheredTotalBy;
     std::string uncountedBy; // a gathering over rows the statement does not count
     bool recursive = false;     // the WITH being read is recursive
@@ -138,6 +139,7 @@ struct Sizes {
     // Each node's facts, found once a round: a node is entered before any
     // of its parts is asked, so no reading comes back to it.
     std::unordered_map<const char*, std::optional<Facts>> found;
+    CteRows cteRows; // the rows each CTE gives, found once a round
 };
 
 // How large a column's value may be: a stored cell's size where the FROM
@@ -578,10 +580,12 @@ void Gathering(Sizes& sizes, const std::string& by, double item, const RowCount&
     }
     if (rows.uncounted && sizes.uncountedBy.empty())
         sizes.uncountedBy = by;
-    if (item * rows.counted > sizes.gatheredTotal) {
-        sizes.gatheredTotal = item * rows.counted;
+    // A statement's gatherings hold what they gather together.
+    if (item * rows.counted > sizes.gatheredMost) {
+        sizes.gatheredMost = item * rows.counted;
         sizes.gatheredTotalBy = by;
     }
+    sizes.gatheredTotal += item * rows.counted;
 }
 
 // A call as it stands: its arguments, the row that says what it does, and
@@ -878,10 +882,9 @@ void RecursiveUnion(const Node& cte, int64_t row, Sizes& sizes)
         growth = before == sizes.known->fed.end() ? sizes.growth : std::max<int64_t>(row - before->second, 0);
     }
     const double kept = rounds.rows * rounds.rounds * (double(row) + rounds.rounds * double(growth) + 64);
-    if (kept > sizes.recursiveKept) {
-        sizes.recursiveKept = kept;
+    if (sizes.recursiveKeptBy.empty() || kept > sizes.recursiveKept / 2)
         sizes.recursiveKeptBy = name;
-    }
+    sizes.recursiveKept += kept; // each recursive UNION keeps its rows until the statement ends
 }
 
 // What a CTE or a subquery of FROM gives is read as columns; what a
@@ -929,11 +932,19 @@ Facts RangeFunctionFacts(const Node& value, Sizes& sizes)
 }
 
 // The size a node of the tree was found to have this round (the arguments
-// of a function of FROM, asked once already); unbounded where it was not.
+// of a function of FROM, asked once already), else the last round; unbounded
+// where it was not.
 int64_t FoundSize(const Sizes& sizes, const Node& node)
 {
-    const auto found = sizes.found.find(Place(node));
-    return found != sizes.found.end() && found->second ? found->second->size : kUnbounded;
+    const char* place = Place(node);
+    for (const Sizes* round : {&sizes, sizes.known}) {
+        if (!round)
+            continue;
+        const auto found = round->found.find(place);
+        if (found != round->found.end() && found->second)
+            return found->second->size;
+    }
+    return kUnbounded;
 }
 
 // A SELECT (or a branch of a UNION and the like, which the tree gives
@@ -969,7 +980,8 @@ Facts SelectFacts(const Node& select, Sizes& sizes)
     // What its aggregates and window functions read: the rows of its FROM,
     // before the sets its result columns return.
     sizes.rows.push_back(
-        SelectRows(select, *sizes.walk, [&](const Node& node) { return FoundSize(sizes, node); }, false));
+        SelectRows(select, *sizes.walk, [&](const Node& node) { return FoundSize(sizes, node); }, false,
+                   &sizes.cteRows));
     simdjson::dom::object fields;
     const bool recursive = sizes.recursive;
     if (select.get(fields) == simdjson::SUCCESS)
@@ -984,7 +996,8 @@ Facts SelectFacts(const Node& select, Sizes& sizes)
     sizes.recursive = recursive;
     sizes.scopes.pop_back();
     sizes.rows.pop_back();
-    sizes.lastRows = SelectRows(select, *sizes.walk, [&](const Node& node) { return FoundSize(sizes, node); });
+    sizes.lastRows = SelectRows(
+        select, *sizes.walk, [&](const Node& node) { return FoundSize(sizes, node); }, true, &sizes.cteRows);
     facts.digits = double(facts.size);
     return facts;
 }
@@ -1082,13 +1095,16 @@ std::string SizeRefusal(const Sizes& sizes)
                " bytes with " + sizes.gatheredBy + " (they could be " + Bytes(sizes.gatheredItem) +
                "): PostgreSQL holds what it gathers whole";
     if (!sizes.uncountedBy.empty())
-        return "The statement may gather with " + sizes.uncountedBy +
-               " only over rows it counts (the group's tables, VALUES, generate_series of constants, a set made of "
-               "a value): PostgreSQL holds what it gathers whole";
+        return "The statement may not gather with " + sizes.uncountedBy +
+               " over rows it does not count (it counts the group's tables, VALUES, generate_series of constants "
+               "and a set made of a value): PostgreSQL holds what it gathers whole";
     if (sizes.gatheredTotal > kMaxGatheredTotal)
         return "The statement may not gather more than " + std::to_string(int64_t(kMaxGatheredTotal)) +
-               " bytes with " + sizes.gatheredTotalBy + " (its rows could give " +
-               Bytes(Capped(sizes.gatheredTotal)) + "): PostgreSQL holds what it gathers whole";
+               " bytes with " + sizes.gatheredTotalBy + " (its rows could give " + Bytes(Capped(sizes.gatheredMost)) +
+               (sizes.gatheredTotal > sizes.gatheredMost
+                    ? ", and all the statement gathers " + Bytes(Capped(sizes.gatheredTotal))
+                    : std::string()) +
+               "): PostgreSQL holds what it gathers whole";
     if (sizes.recursiveRow > kMaxRecursiveRow)
         return "The statement's recursive UNION may not give rows of more than " + std::to_string(kMaxRecursiveRow) +
                " bytes (" + sizes.recursiveBy + " could give " + Bytes(sizes.recursiveRow) +
@@ -1142,7 +1158,6 @@ bool CheckSizes(const Node& tree, Walk& walk, std::string& error)
         const int64_t grew = column - sizes.column;
         const bool settled = round > 0 && next.fed == sizes.fed && next.fedJsonb == sizes.fedJsonb;
         next.known = nullptr;
-        next.found.clear();
         sizes = std::move(next);
         if (!walk.refusal.empty())
             return true; // refused by name already

@@ -321,12 +321,13 @@ TEST(PostgresGrammarSizes, WhatPostgresKeepsOverRowsAndRoundsIsWeighedAsItKeepsI
         return "'" + text + "'::jsonb";
     };
     const std::string objects = jsonbOf("{}", 1 << 20), ones = jsonbOf("1", 1 << 20);
+    const std::string fewerObjects = jsonbOf("{}", 900000);
     const std::string kKept = "The statement's recursive UNION may not keep more than 268435456 bytes over its rounds (";
     const std::string kRounds = "The statement's recursive UNION r may give rows other than the group's own only where it "
                                 "counts its rounds";
-    const std::string kTrees = "The statement's jsonb constants may not take more than 536870912 bytes as PostgreSQL "
+    const std::string kTrees = "The statement's jsonb constants may not take more than 268435456 bytes as PostgreSQL "
                                "reads them (";
-    const std::string kUncounted = "The statement may gather with array_agg only over rows it counts";
+    const std::string kUncounted = "The statement may not gather with array_agg over rows it does not count";
     const struct {
         std::string statement, refusal;
     } refused[] = {
@@ -341,7 +342,11 @@ TEST(PostgresGrammarSizes, WhatPostgresKeepsOverRowsAndRoundsIsWeighedAsItKeepsI
          "SELECT count(*) FROM r",
          kRounds},
         {"SELECT cardinality(ARRAY[" + Repeated(objects, ", ", 12) + "])", kTrees},
-        {"SELECT cardinality(ARRAY[" + Repeated(ones, ", ", 8) + "])", kTrees},
+        {"SELECT cardinality(ARRAY[" + Repeated(ones, ", ", 4) + "])", kTrees},
+        {"SELECT jsonb_array_length(" + objects + ")", kTrees},
+        // The gatherings of one statement hold what they gather together.
+        {"SELECT " + Repeated("cardinality(array_agg(repeat('x', 1048576)))", ", ", 2) + " FROM generate_series(1, 200)",
+         kGathers + "array_agg (its rows could give 209715200, and all the statement gathers 419430400)"},
         {"SELECT cardinality(array_agg(repeat('x', 1048576))) FROM (SELECT generate_series(1, 100000)) s",
          kGathers + "array_agg"},
         {"SELECT cardinality(array_agg(repeat('x', 1048576))) FROM generate_series(1, (SELECT 100000))", kUncounted},
@@ -349,7 +354,7 @@ TEST(PostgresGrammarSizes, WhatPostgresKeepsOverRowsAndRoundsIsWeighedAsItKeepsI
          kGathers + "array_agg"},
         {"SELECT cardinality(array_agg(repeat('x', 100000))) FROM pg_class a, pg_attribute b", kUncounted},
         {"SELECT cardinality(ARRAY(SELECT repeat('x', 100000) FROM pg_class a, pg_class b))",
-         "The statement may gather with ARRAY(SELECT ...) only over rows it counts"},
+         "The statement may not gather with ARRAY(SELECT ...) over rows it does not count"},
         {"WITH s AS (SELECT generate_series(1, 100000) AS n) SELECT length(string_agg(repeat('x', 100000), '')) "
          "FROM s",
          kGathers + "string_agg"},
@@ -367,8 +372,8 @@ TEST(PostgresGrammarSizes, WhatPostgresKeepsOverRowsAndRoundsIsWeighedAsItKeepsI
              std::string("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT n FROM r LIMIT 5"),
              std::string("WITH RECURSIVE r(id, region) AS (SELECT id, region FROM sales WHERE id = 1 UNION SELECT "
                          "s.id, s.region FROM r JOIN sales s ON s.id = r.id + 1) SELECT count(*) FROM r"),
-             "SELECT jsonb_array_length(" + objects + ")",
-             "SELECT cardinality(ARRAY[" + Repeated(ones, ", ", 4) + "])",
+             "SELECT jsonb_array_length(" + fewerObjects + ")",
+             "SELECT cardinality(ARRAY[" + Repeated(ones, ", ", 3) + "])",
              std::string("SELECT cardinality(array_agg(n)) FROM (SELECT generate_series(1, 100000) AS n) s"),
              std::string("SELECT s.region, string_agg(o.region, ',') FROM sales s JOIN sales o USING (id) GROUP BY 1"),
              std::string("SELECT array_agg(x) FROM unnest(ARRAY[1, 2, 3]) x"),
