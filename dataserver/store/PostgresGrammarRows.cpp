@@ -130,7 +130,9 @@ private:
         Node query, select;
         RowCount rows = Uncounted();
         if (ReadsItself(cte)) {
-            const RecursiveRounds rounds = CountedRounds(cte, m_walk);
+            // Read with this reader's CTEs: the CTE itself, read again from
+            // its own branches, is one of no count.
+            const RecursiveRounds rounds = CountedRounds(cte, m_walk, &m_ctes);
             if (rounds.rounds >= 0)
                 rows = RowCount{rounds.rows * rounds.rounds, false, false};
         } else if (Member(cte, "ctequery", query) && Member(query, "SelectStmt", select)) {
@@ -279,7 +281,7 @@ RowCount SelectRows(const Node& select, Walk& walk, const NodeSize& sizeOf, bool
     return reader.Select(select, withResultSets);
 }
 
-RecursiveRounds CountedRounds(const Node& cte, Walk& walk)
+RecursiveRounds CountedRounds(const Node& cte, Walk& walk, CteRows* cteRows)
 {
     Node first, recursive;
     if (!Branches(cte, first, recursive))
@@ -293,7 +295,12 @@ RecursiveRounds CountedRounds(const Node& cte, Walk& walk)
         !RawMember(range, "schemaname").empty())
         return {};
     const NodeSize unknown = [](const Node&) { return int64_t(1) << 52; };
-    RowReader reader(walk, unknown);
+    CteRows own;
+    if (!cteRows) {
+        own[name] = RowCount{1, false, true};
+        cteRows = &own;
+    }
+    RowReader reader(walk, unknown, cteRows);
     const RowCount sets = reader.Results(recursive);
     const RowCount rows = reader.Select(first, true);
     if (sets.uncounted || sets.counted > 1 || rows.uncounted || rows.stored)

@@ -44,7 +44,7 @@ struct RecursiveRounds {
     double rows = 0;
     double rounds = -1;
 };
-RecursiveRounds CountedRounds(const Node& cte, Walk& walk);
+RecursiveRounds CountedRounds(const Node& cte, Walk& walk, CteRows* cteRows = nullptr);
 
 // Whether a recursive UNION's CTE gives only rows the group's tables hold
 // (or constants): as many as those rows, whatever its rounds; true for a

@@ -304,6 +304,22 @@ TEST(PostgresGrammarSizes, ANestingPastTheDepthBoundIsRefusedByName)
     std::string error;
     EXPECT_FALSE(Check("SELECT " + nested("ARRAY[", "1", "]", 3000), error));
     EXPECT_EQ(error, tooDeep);
+    // A recursive CTE whose first branch reads it too once read its rounds
+    // again from each reading of them, to the depth bound (the fuzz target's
+    // find, at its smallest).
+    for (const std::string& statement : {
+             std::string("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n FROM r UNION ALL SELECT n + 1 FROM r "
+                         "WHERE n < 3) SELECT count(*) FROM r"),
+             std::string("WITH RECURSIVE r(n) AS (SELECT 1 UNION SELECT n FROM r UNION SELECT n + 1 FROM r WHERE "
+                         "n < 3) SELECT count(*) FROM r"),
+         }) {
+        const auto started = std::chrono::steady_clock::now();
+        error.clear();
+        const bool allowed = Check(statement, error);
+        EXPECT_EQ(allowed, error.empty()) << statement;
+        EXPECT_NE(error, tooDeep) << statement;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200)) << statement;
+    }
 }
 
 // What PostgreSQL keeps beyond one row, weighed as it keeps it: a recursive
