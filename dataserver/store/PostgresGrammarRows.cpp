@@ -19,7 +19,9 @@ RowCount Uncounted() { return RowCount{1, false, true}; }
 
 RowCount Product(const RowCount& a, const RowCount& b)
 {
-    return RowCount{a.counted * b.counted, a.stored || b.stored, a.uncounted || b.uncounted};
+    const int catalogs = a.catalogs + b.catalogs;
+    return RowCount{a.counted * b.counted, a.stored || b.stored, a.uncounted || b.uncounted || catalogs > 1,
+                    catalogs};
 }
 
 // An integer constant as written, sign and all.
@@ -53,7 +55,8 @@ public:
             const RowCount r = Member(select, "rarg", right) ? Select(right, true) : Uncounted();
             if (op != "SETOP_UNION")
                 return l; // INTERSECT and EXCEPT give the first branch's rows at most
-            return RowCount{l.counted + r.counted, l.stored || r.stored, l.uncounted || r.uncounted};
+            return RowCount{l.counted + r.counted, l.stored || r.stored, l.uncounted || r.uncounted,
+                            std::max(l.catalogs, r.catalogs)};
         }
         const std::vector<Node> values = ListOf(select, "valuesLists");
         if (!values.empty())
@@ -95,7 +98,7 @@ private:
                 const RowCount one = !parts.empty() && Member(parts[0], "FuncCall", call) ? Function(call)
                                                                                           : Uncounted();
                 most = RowCount{std::max(most.counted, one.counted), most.stored || one.stored,
-                                most.uncounted || one.uncounted};
+                                most.uncounted || one.uncounted, std::max(most.catalogs, one.catalogs)};
             }
             return most;
         }
@@ -108,7 +111,8 @@ private:
     }
 
     // A table of the group's is stored; a CTE gives its query's rows (a
-    // recursive one none the text counts); a catalog relation is uncounted.
+    // recursive one none the text counts); a catalog relation is stored
+    // rows too, the database's own, but a product of them is uncounted.
     RowCount Relation(const Node& range)
     {
         const std::string relation = RawMember(range, "relname");
@@ -119,7 +123,7 @@ private:
         if (!m_walk.tables)
             return RowCount{1, true, false};
         const bool group = m_walk.tables->tables.count(relation) && (schema.empty() || schema == m_walk.tables->schema);
-        return group ? RowCount{1, true, false} : Uncounted();
+        return RowCount{1, true, false, group ? 0 : 1};
     }
 
     RowCount Cte(const std::string& name, const Node& cte)

@@ -15,12 +15,13 @@ namespace DataServer::Grammar {
 // The rows a SELECT gives: the product of those its text counts (VALUES,
 // generate_series of constants, a set made of a value of a known size), times
 // the rows of the group's tables it reads where stored; uncounted where it
-// reads rows of no count (a catalog relation, a recursive CTE, a set of a
-// size no constant tells).
+// reads rows of no count (a product of catalog relations, a recursive CTE,
+// a set of a size no constant tells).
 struct RowCount {
     double counted = 1;
     bool stored = false;
     bool uncounted = false;
+    int catalogs = 0; // the catalog relations it reads, each stored rows too; two or more, a product uncounted
 };
 
 // The size found for a node of the tree (an argument of a set-returning
