@@ -84,6 +84,9 @@ std::string NotAType(const std::string& name)
 // writes).
 bool ShortSource(const Node& node, bool arrayOfScalars)
 {
+    const Descent descent;
+    if (descent.TooDeep())
+        return false;
     Node inner, argument, elements, args;
     simdjson::dom::array items;
     if (Member(node, "A_Const", inner))
@@ -242,12 +245,36 @@ void CheckOperator(const Node& node, std::string_view key, bool bounded, Walk& w
         Refuse(walk, ProductRefusal("use the operator " + name + " unless one of its sides is"));
 }
 
+// The forms of an expression the guard reads (each sized by its own rule).
+constexpr std::string_view kExpressionForms[] = {
+    "AEXPR_OP", "AEXPR_OP_ANY", "AEXPR_OP_ALL", "AEXPR_DISTINCT", "AEXPR_NOT_DISTINCT", "AEXPR_NULLIF",
+    "AEXPR_IN", "AEXPR_LIKE", "AEXPR_ILIKE", "AEXPR_SIMILAR", "AEXPR_BETWEEN", "AEXPR_NOT_BETWEEN",
+    "AEXPR_BETWEEN_SYM", "AEXPR_NOT_BETWEEN_SYM",
+};
+
+// An operator over ANY or ALL applies to each element or row; PostgreSQL
+// takes only one that gives true or false there.
+void CheckElementwise(const std::string& name, const std::string& form, Walk& walk)
+{
+    if (!ComparingOperator(name))
+        Refuse(walk, "The statement is refused: a reader may not use " + name + " with " + form +
+                         " on PostgreSQL (only an operator that gives true or false)");
+}
+
 void CheckExpression(const Node& expression, Walk& walk)
 {
+    const std::string kind = RawMember(expression, "kind");
+    if (!Lists(std::begin(kExpressionForms), std::end(kExpressionForms), kind)) {
+        Refuse(walk, "The statement is refused: a reader's statement may not hold the expression " +
+                         (kind.empty() ? std::string("of no kind") : kind) + " on PostgreSQL");
+        return;
+    }
     Node left, right;
     const bool bounded = (Member(expression, "lexpr", left) && ShortConstant(left)) ||
                          (Member(expression, "rexpr", right) && ShortConstant(right));
     CheckOperator(expression, "name", bounded, walk);
+    if (kind == "AEXPR_OP_ANY" || kind == "AEXPR_OP_ALL")
+        CheckElementwise(LastName(expression, "name"), kind == "AEXPR_OP_ANY" ? "ANY" : "ALL", walk);
 }
 
 // `x op ANY (SELECT ...)` and its ALL and row forms: the operator over every
@@ -258,6 +285,9 @@ void CheckSubLink(const Node& link, Walk& walk)
     if (!Member(link, "operName", names))
         return; // IN, EXISTS, a scalar or an ARRAY subquery: no operator of the reader's
     CheckOperator(link, "operName", Member(link, "testexpr", tested) && ShortConstant(tested), walk);
+    const std::string type = RawMember(link, "subLinkType");
+    if (type == "ANY_SUBLINK" || type == "ALL_SUBLINK")
+        CheckElementwise(LastName(link, "operName"), type == "ANY_SUBLINK" ? "ANY" : "ALL", walk);
 }
 
 // XML: a document's parse and its XPath searches (xpath, XMLEXISTS,
@@ -362,11 +392,16 @@ bool Read(const std::string& statement, const ReaderTables* tables, Walk& walk, 
         return false;
     }
     walk.tables = tables;
+    Descent::Restart();
     CollectCtes(body, walk);
     CollectBindings(body, walk);
     Visit(body, walk);
-    if (walk.refusal.empty())
+    if (walk.refusal.empty() && !Descent::Overflowed())
         CheckSizes(body, walk, walk.sizeRefusal);
+    if (Descent::Overflowed()) {
+        error = TooDeepRefusal();
+        return false;
+    }
     return true;
 }
 
@@ -382,9 +417,14 @@ bool CalledFunctions(const std::string& statement, std::vector<std::string>& fun
     if (!Parse(statement, parser, tree, error))
         return false;
     Walk walk;
+    Descent::Restart();
     CollectCtes(tree, walk);
     CollectBindings(tree, walk);
     Visit(tree, walk);
+    if (Descent::Overflowed()) {
+        error = TooDeepRefusal();
+        return false;
+    }
     functions = std::move(walk.functions);
     return true;
 }

@@ -80,6 +80,16 @@ std::span<const ReaderOperator> ReaderOperators();
 const ReaderFunction* ListedFunction(std::string_view name);
 const ReaderOperator* ListedOperator(std::string_view name);
 
+// An operator that gives true or false (a comparison, a match, a
+// containment): the only kind PostgreSQL applies over ANY and ALL.
+bool ComparingOperator(std::string_view name);
+
+// A comparison, which reads at most the shorter of its sides.
+bool OrderingOperator(std::string_view name);
+
+// A function that gives a set of rows.
+bool SetReturning(std::string_view name);
+
 // An operator whose unsafe pairs of types the guard schema shadows: a
 // schema named with one would pass the shadow by.
 bool ShadowedOperator(std::string_view name);

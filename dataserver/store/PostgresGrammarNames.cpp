@@ -32,6 +32,9 @@ Columns Renamed(Columns columns, const Node& item)
 
 Columns CteColumns(const std::string& name, Walk& walk)
 {
+    const Descent descent;
+    if (descent.TooDeep())
+        return std::nullopt;
     if (auto known = walk.cteColumns.find(name); known != walk.cteColumns.end())
         return known->second;
     auto cte = walk.ctes.find(name);
@@ -104,6 +107,9 @@ Columns FunctionColumns(const Node& rangeFunction, std::string& name)
 // items of their own).
 bool FromItem(std::string_view key, const Node& item, Walk& walk, std::string& name, Binding& binding)
 {
+    const Descent descent;
+    if (descent.TooDeep())
+        return false;
     Node alias;
     const bool aliased = Member(item, "alias", alias);
     if (key == "RangeVar") {
@@ -208,6 +214,9 @@ Columns StarColumns(const Node& select, Walk& walk, const std::string& only)
 // The name PostgreSQL gives a result column the statement leaves unnamed.
 std::string FigureName(const Node& node)
 {
+    const Descent descent;
+    if (descent.TooDeep())
+        return "?column?";
     simdjson::dom::object object;
     if (node.get(object) != simdjson::SUCCESS || object.size() != 1)
         return "?column?";
@@ -274,6 +283,9 @@ std::string FigureName(const Node& node)
 // cannot tell.
 Columns SelectColumns(const Node& select, Walk& walk)
 {
+    const Descent descent;
+    if (descent.TooDeep())
+        return std::nullopt;
     Node branch, values, targets;
     simdjson::dom::array list;
     if (RawMember(select, "op") != "SETOP_NONE" && Member(select, "larg", branch))

@@ -43,10 +43,36 @@ std::string LastName(const Node& node, std::string_view key)
     return StringValue(items.at(items.size() - 1).value_unsafe());
 }
 
+namespace {
+thread_local int t_depth = 0;
+thread_local bool t_overflowed = false;
+} // namespace
+
+Descent::Descent() : m_tooDeep(++t_depth > kMaxDescent)
+{
+    if (m_tooDeep)
+        t_overflowed = true;
+}
+
+Descent::~Descent() { --t_depth; }
+
+bool Descent::Overflowed() { return t_overflowed; }
+
+void Descent::Restart() { t_overflowed = false; }
+
+std::string TooDeepRefusal()
+{
+    return "The statement is refused: it nests deeper than " + std::to_string(kMaxDescent) +
+           " levels, more than the guard reads on PostgreSQL";
+}
+
 // The characters of a constant (a literal, a cast of one, or an ARRAY[...]
 // of them), or -1 for anything else.
 int64_t ConstantSize(const Node& node)
 {
+    const Descent descent;
+    if (descent.TooDeep())
+        return -1;
     Node inner;
     if (Member(node, "TypeCast", inner)) {
         Node argument;
@@ -133,6 +159,9 @@ bool Lists(const std::string_view* begin, const std::string_view* end, std::stri
 // The integer a constant (or a cast of one) holds; -1 for anything else.
 int64_t IntegerConstant(const Node& node)
 {
+    const Descent descent;
+    if (descent.TooDeep())
+        return -1;
     Node inner, value, number;
     if (Member(node, "TypeCast", inner))
         return Member(inner, "arg", value) ? IntegerConstant(value) : -1;
@@ -157,6 +186,9 @@ int64_t IntegerConstant(const Node& node)
 // The text a constant holds, or nothing.
 std::optional<std::string> TextConstant(const Node& node)
 {
+    const Descent descent;
+    if (descent.TooDeep())
+        return std::nullopt;
     Node inner, value, text;
     if (Member(node, "TypeCast", inner))
         return Member(inner, "arg", value) ? TextConstant(value) : std::nullopt;

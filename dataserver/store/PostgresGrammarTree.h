@@ -61,10 +61,42 @@ std::optional<std::string> TextConstant(const Node& node);
 
 bool Lists(const std::string_view* begin, const std::string_view* end, std::string_view name);
 
+// Every recursive reading of the tree enters a Descent first. Past
+// kMaxDescent nested ones it reads no further (its reading gives up on the
+// node) and the statement is refused by name, as PostgreSQL's own
+// check_stack_depth refuses a statement too deep for its stack: no
+// statement, however it nests, takes the guard's stack past that depth.
+// The count is the thread's own, as each statement is checked on one.
+class Descent {
+public:
+    Descent();
+    ~Descent();
+    Descent(const Descent&) = delete;
+    Descent& operator=(const Descent&) = delete;
+    bool TooDeep() const { return m_tooDeep; }
+    // Whether any reading since the last Restart went too deep.
+    static bool Overflowed();
+    static void Restart();
+
+private:
+    bool m_tooDeep;
+};
+
+// Deeper than any statement a reader writes (a 168-fold || nests a few
+// hundred), within any thread's stack under the sanitizers (a level of the
+// guard's readings takes a few frames).
+constexpr int kMaxDescent = 1000;
+
+// The refusal of a statement too deep to read.
+std::string TooDeepRefusal();
+
 // Calls visit(key, value, object) for every field of every object of the
 // tree, the outer before the inner.
 template <class Visitor> void EachField(const Node& node, Visitor&& visit)
 {
+    const Descent descent;
+    if (descent.TooDeep())
+        return;
     simdjson::dom::array items;
     if (Items(node, items)) {
         for (const Node item : items)

@@ -10,6 +10,7 @@
 #include "PostgresDirect.h"
 
 #include "core/basics/Report.h"
+#include "dataserver/store/PostgresGrammar.h"
 #include "dataserver/store/PostgresStore.h"
 #include "support/ReportCapture.h"
 #include "support/TestPostgres.h"
@@ -145,12 +146,13 @@ std::streamoff LogEnd(const std::string& log)
     return in ? std::streamoff(in.tellg()) : 0;
 }
 
-// A jsonb array of ones, as long a constant as the guard lets a jsonb be made of.
-std::string JsonbOfAMebibyte()
+// A jsonb array of ones (or of other elements), as long a constant as the
+// guard lets a jsonb be made of.
+std::string JsonbOfAMebibyte(const std::string& element = "1", size_t bytes = 1048576)
 {
     std::string text = "[";
-    while (text.size() + 2 <= 1048576)
-        text += "1,";
+    while (text.size() + element.size() + 1 <= bytes)
+        text += element + ",";
     text.back() = ']';
     return text;
 }
@@ -203,6 +205,7 @@ TEST_F(PostgresBounds, StatementsPastTheDatabasesBoundsEndSayingWhichAndHoldNoOt
     // A statement's processes: its backend and the parallel workers it may start.
     const int64_t processes = 1 + std::atoll(One(admin, "SHOW max_parallel_workers_per_gather").c_str());
     const std::string jsonb = "'" + JsonbOfAMebibyte() + "'::jsonb";
+    const std::string objects = "'" + JsonbOfAMebibyte("{}") + "'::jsonb";
     const std::string numericQuotients = Repeated("a / b", " + ", 28);
     struct Case {
         std::string what, statement;
@@ -237,6 +240,27 @@ TEST_F(PostgresBounds, StatementsPastTheDatabasesBoundsEndSayingWhichAndHoldNoOt
         {"ORDER BY over a million rows of 60 KB",
          "SELECT count(*) FROM (SELECT repeat('x', 60000) || n AS r FROM generate_series(1, 1000000) n "
          "ORDER BY 1) s"},
+        // What PostgreSQL keeps over rows and rounds, beyond one row.
+        {"recursive UNION of 200 KB rows over 20,000 rounds",
+         "WITH RECURSIVE r(n, t) AS (SELECT 1, repeat('x', 200000) UNION SELECT n + 1, t FROM r WHERE n < 20000) "
+         "SELECT count(*) FROM r"},
+        {"recursive UNION growing a character a round",
+         "WITH RECURSIVE r(n, t) AS (SELECT 1, 'x' UNION SELECT n + 1, t || 'x' FROM r WHERE n < 200000) "
+         "SELECT count(*) FROM r"},
+        {"recursive UNION of uncounted rounds",
+         "WITH RECURSIVE r(n, t) AS (SELECT 1, repeat('x', 1000) UNION SELECT n + 1, t FROM r) SELECT count(*) FROM r"},
+        {"12 jsonb constants of a MiB of empty objects in one ARRAY",
+         "SELECT cardinality(ARRAY[" + Repeated(objects, ", ", 12) + "])"},
+        {"8 jsonb constants of a MiB of empty objects in one ARRAY",
+         "SELECT cardinality(ARRAY[" + Repeated(objects, ", ", 8) + "])"},
+        {"array_agg over a subquery's rows",
+         "SELECT cardinality(array_agg(repeat('x', 1048576))) FROM (SELECT generate_series(1, 100000)) s"},
+        {"array_agg over rows a subquery counts",
+         "SELECT cardinality(array_agg(repeat('x', 1048576))) FROM generate_series(1, (SELECT 100000))"},
+        {"array_agg over unnest(array_fill(...))",
+         "SELECT cardinality(array_agg(repeat('x', 1048576))) FROM unnest(array_fill(1, ARRAY[100000])) u"},
+        {"array_agg over a join of two catalog relations",
+         "SELECT cardinality(array_agg(repeat('x', 100000))) FROM pg_class a, pg_attribute b"},
         {"recursive UNION ALL of a constant row",
          "WITH RECURSIVE r(n, t) AS (SELECT 1, repeat('x', 60000) UNION ALL SELECT n + 1, t FROM r "
          "WHERE n < 100000000) SELECT count(*) FROM r"},
@@ -324,6 +348,80 @@ TEST_F(PostgresBounds, StatementsPastTheDatabasesBoundsEndSayingWhichAndHoldNoOt
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(One(admin, "SELECT pg_postmaster_start_time()"), started);
+}
+
+// The largest statements of each kind the guard admits, each on a backend
+// of its own: every one runs or meets a bound in one line, and no backend
+// grows past the cluster's bound. The peaks printed are the figure a
+// backend's address-space limit is chosen by.
+TEST_F(PostgresBounds, TheLargestStatementsTheGuardAdmitsPeakUnderTheBound)
+{
+    Direct admin(PostgresTestDatabase::Server());
+    ASSERT_TRUE(admin.Ok());
+    const std::string started = One(admin, "SELECT pg_postmaster_start_time()");
+    const std::string ones = "'" + JsonbOfAMebibyte() + "'::jsonb";
+    const std::string objects = "'" + JsonbOfAMebibyte("{}", 900000) + "'::jsonb";
+    struct Case {
+        std::string what, statement;
+    };
+    const std::vector<Case> cases = {
+        {"one row's values of a GiB",
+         "SELECT length(repeat('x', 260000000)), length(repeat('y', 260000000)), length(repeat('z', 260000000)), "
+         "length(repeat('w', 260000000))"},
+        {"3 jsonb constants of a MiB in one ARRAY", "SELECT cardinality(ARRAY[" + Repeated(ones, ", ", 3) + "])"},
+        {"a jsonb constant of empty objects concatenated with itself",
+         "WITH c AS MATERIALIZED (SELECT " + objects + " AS j) SELECT jsonb_array_length(j || j) FROM c"},
+        {"recursive UNION of 200 KB rows over 1,200 rounds",
+         "WITH RECURSIVE r(n, t) AS (SELECT 1, repeat('x', 200000) UNION SELECT n + 1, t FROM r WHERE n < 1200) "
+         "SELECT count(*) FROM r"},
+        {"array_agg of 250 MiB", "SELECT cardinality(array_agg(repeat('x', 1048576))) FROM generate_series(1, 250)"},
+        {"jsonb_agg of 250 MB",
+         "SELECT jsonb_array_length(jsonb_agg(repeat('x', 1000000))) FROM generate_series(1, 250)"},
+        {"string_agg of 250 MiB over a subquery",
+         "SELECT length(string_agg(x, '')) FROM (SELECT repeat('x', 1048576) AS x, generate_series(1, 250)) s"},
+        // Each bound met at once: a row's values, jsonb constants, a
+        // gathering and a recursive UNION.
+        {"every bound at once",
+         "WITH RECURSIVE r(n, t) AS (SELECT 1, repeat('x', 200000) UNION SELECT n + 1, t FROM r WHERE n < 1200) "
+         "SELECT length(repeat('x', 250000000)), length(repeat('y', 250000000)), length(repeat('z', 250000000)), "
+         "length(repeat('w', 250000000)), cardinality(ARRAY[" + Repeated(ones, ", ", 3) + "]), (SELECT "
+         "cardinality(array_agg(repeat('x', 1048576))) FROM generate_series(1, 250)), (SELECT count(*) FROM r)"},
+    };
+    QueryLimits limits;
+    limits.maxTime = std::chrono::seconds(20);
+    int64_t largest = 0;
+    std::string largestWhat;
+    int64_t account = 100;
+    for (const Case& c : cases) {
+        std::string error;
+        std::string runnable;
+        DataServer::ReaderTables tables;
+        ASSERT_TRUE(DataServer::CheckReaderStatement(c.statement, tables, runnable, error))
+            << c.what << " is refused: " << error;
+        // A store of its own, so that its backend's peak is this statement's.
+        PostgresStore own;
+        ASSERT_TRUE(own.Open(database.Location(), error, 1)) << error;
+        BackendWatch watch(PostgresTestDatabase::Server(), database.Name());
+        limits.account = account++;
+        MiniFrad result;
+        const bool ran = own.Query("main", c.statement, limits, result, error);
+        const bool bounded = error.rfind(DataServer::kReaderMemoryText, 0) == 0 ||
+                             error.rfind(DataServer::kReaderTempFilesText, 0) == 0;
+        EXPECT_TRUE(ran || bounded) << c.what << ": " << error;
+        watch.Finish();
+        const int64_t peak = watch.PeakKilobytes();
+        EXPECT_GT(peak, 0) << c.what << ": no reader backend was seen";
+        EXPECT_LE(peak, maxKilobytes) << c.what;
+        std::printf("%s: %s, its backend's peak address space %lld kB\n", c.what.c_str(),
+                    ran ? "ran" : error.substr(0, 100).c_str(), static_cast<long long>(peak));
+        if (ran && peak > largest) {
+            largest = peak;
+            largestWhat = c.what;
+        }
+    }
+    std::printf("The largest admitted statement that ran (%s) peaked its backend at %lld kB\n", largestWhat.c_str(),
+                static_cast<long long>(largest));
+    EXPECT_EQ(One(admin, "SELECT pg_postmaster_start_time()"), started) << "the cluster restarted its backends";
 }
 
 // A database that leaves temporary files unbounded is named at the store's
