@@ -8,7 +8,7 @@
 #   source scripts/pg_test.sh stop    stops it and removes its folder
 # It never fails the caller: when PostgreSQL cannot start it says so loudly,
 # leaves TARVO_TEST_PG unset, and the PostgreSQL store's tests skip.
-# The cluster runs as README's team set-up runs one: the postmaster under an
+# The cluster runs as the server guide's team set-up runs one: the postmaster under an
 # address-space limit (ulimit -v, which every backend inherits), so that a
 # backend past it fails its statement with "out of memory" and nothing is
 # restarted, and temp_file_limit on every process's temporary files. The
