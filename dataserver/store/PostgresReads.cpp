@@ -14,6 +14,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace DataServer {
@@ -216,6 +217,42 @@ bool TextCopyRow(const char* at, size_t size, size_t columns, std::string& cellT
     return c == columns;
 }
 
+// The names among these that the text holds as a word (a run of letters,
+// digits, '_' and '$', without case), as a PostgreSQL array: a catalog
+// relation the statement does not name it cannot read. Read here in one
+// pass over the text rather than by the database, which would be handed the
+// whole statement and search it once for each catalog relation.
+std::string NamedAmong(const std::string& text, const Result& names)
+{
+    std::set<std::string> wanted, named;
+    for (int r = 0; r < names.Rows(); ++r)
+        wanted.insert(names.Value(r, 0));
+    std::string word;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+        if (std::isalnum(c) || c == '_' || c == '$' || c >= 0x80) {
+            if (word.size() <= 64) // no relation's name is longer
+                word += static_cast<char>(std::tolower(c));
+            continue;
+        }
+        if (wanted.count(word))
+            named.insert(word);
+        word.clear();
+    }
+    std::string array = "{";
+    for (const std::string& name : named) {
+        if (array.size() > 1)
+            array += ',';
+        array += '"';
+        for (const char c : name) {
+            if (c == '"' || c == '\\')
+                array += '\\';
+            array += c;
+        }
+        array += '"';
+    }
+    return array + "}";
+}
 
 } // namespace
 
@@ -396,6 +433,14 @@ bool ReaderRead::Guard(const std::string& schema, const std::string& text, std::
     // statement's text holds (a name it does not hold it cannot read); which
     // columns hold numbers (int2, int4, int8, float4, float8), whose cast to
     // numeric is short.
+    const Result catalogs = Run(m_db, "SELECT DISTINCT c.relname FROM pg_catalog.pg_class c "
+                                      "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                      "WHERE c.relkind IN ('r', 'v', 'm', 'f', 'p') "
+                                      "AND n.nspname IN ('pg_catalog', 'information_schema')");
+    if (!catalogs.Ok()) {
+        m_why = Lost(m_db) ? Unavailable(m_db) : catalogs.Error();
+        return false;
+    }
     Result read = Run(m_db,
                       "SELECT n.nspname, c.relname, a.attname, EXISTS (SELECT 1 FROM pg_catalog.pg_class k "
                       "WHERE k.relnamespace = 'pg_catalog'::pg_catalog.regnamespace AND k.relname = c.relname), "
@@ -404,8 +449,8 @@ bool ReaderRead::Guard(const std::string& schema, const std::string& text, std::
                       "LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 "
                       "AND NOT a.attisdropped WHERE c.relkind IN ('r', 'v', 'm', 'f', 'p') AND (n.nspname = $1 "
                       "OR (n.nspname IN ('pg_catalog', 'information_schema') "
-                      "AND pg_catalog.strpos(pg_catalog.lower($2), c.relname) > 0)) ORDER BY n.nspname, c.relname, a.attnum",
-                      {Text(schema), Text(text)});
+                      "AND c.relname = ANY ($2::pg_catalog.text[]))) ORDER BY n.nspname, c.relname, a.attnum",
+                      {Text(schema), Text(NamedAmong(text, catalogs))});
     if (!read.Ok()) {
         m_why = Lost(m_db) ? Unavailable(m_db) : read.Error();
         return false;
