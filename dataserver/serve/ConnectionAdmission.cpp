@@ -5,6 +5,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -375,15 +376,47 @@ ConnectionAdmission::Peer ConnectionAdmission::Reconsidered(const Peer& chosen, 
     return other;
 }
 
-bool ConnectionAdmission::SignedIn(const Peer& peer)
+size_t ConnectionAdmission::AccountShare() const
 {
+    const size_t share =
+        m_limits.maxConnectionsPerAccount > 0 ? m_limits.maxConnectionsPerAccount : m_limits.maxConnections / 4;
+    return std::max<size_t>(1, std::min(share, m_limits.maxConnections));
+}
+
+size_t ConnectionAdmission::SignedOf(int64_t account) const
+{
+    const auto found = m_signedByAccount.find(account);
+    return found == m_signedByAccount.end() ? 0 : found->second;
+}
+
+bool ConnectionAdmission::SignedIn(const Peer& peer, int64_t account, Peer& ended)
+{
+    ended.reset();
     const auto found = m_opened.find(peer);
-    if (found == m_opened.end() || m_signed >= m_limits.maxConnections)
+    if (found == m_opened.end())
         return false;
+    // At its share, the account makes its own room: its connection signed
+    // in longest goes, whoever else holds the rest.
+    const bool own = SignedOf(account) >= AccountShare();
+    if (!own && m_signed >= m_limits.maxConnections)
+        return false;
+    if (own) {
+        auto oldest = m_signedIn.end();
+        for (auto it = m_signedIn.begin(); it != m_signedIn.end(); ++it)
+            if (it->second.account == account && (oldest == m_signedIn.end() || it->second.serial < oldest->second.serial))
+                oldest = it;
+        if (oldest == m_signedIn.end())
+            return false;
+        ended = oldest->first;
+        CountDown(m_signedByAccount, account);
+        m_signedIn.erase(oldest);
+        --m_signed;
+    }
     Leave(found->second, false);
     Uncount(found->second.address);
     m_opened.erase(found);
-    m_signedIn.insert(peer);
+    m_signedIn[peer] = SignedOne{account, ++m_signedSerial};
+    ++m_signedByAccount[account];
     ++m_signed;
     return true;
 }
@@ -401,8 +434,11 @@ void ConnectionAdmission::Closed(const Peer& peer)
         Uncount(opened->second.address);
         m_opened.erase(opened);
     }
-    if (m_signedIn.erase(peer))
+    if (auto signedIn = m_signedIn.find(peer); signedIn != m_signedIn.end()) {
+        CountDown(m_signedByAccount, signedIn->second.account);
+        m_signedIn.erase(signedIn);
         --m_signed;
+    }
 }
 
 // ---- Bounds of one connection ----------------------------------------------------------

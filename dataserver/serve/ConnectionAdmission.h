@@ -26,6 +26,10 @@ namespace DataServer {
 
 struct ConnectionLimits {
     size_t maxConnections = 256;         // signed in
+    // Signed in of one account (0: a quarter of maxConnections, at least
+    // one): a sign-in past it ends the account's own oldest connection, so
+    // one account's connections never take another's room.
+    size_t maxConnectionsPerAccount = 0;
     size_t maxStrangers = 256;           // not signed in, in all
     size_t maxStrangersPerAddress = 64;  // not signed in, from one address
     size_t maxWaitingRequests = 16;      // per connection
@@ -143,9 +147,15 @@ public:
     // the same goes instead when one is idle; otherwise the one chosen.
     // None (expired) when it signed in or closed meanwhile.
     Peer Reconsidered(const Peer& chosen, bool ofAddress, const Idle& idle);
-    // The connection's session signed in: from now on it counts against
-    // maxConnections. False, nothing changed, when they are all taken.
-    bool SignedIn(const Peer& peer);
+    // The connection's session signed in for the account: from now on it
+    // counts against maxConnections and the account's share of them. With
+    // the share taken, the account's own connection signed in longest makes
+    // room: `ended` names it, no longer counted, for the caller to close.
+    // False, nothing changed, when the connections are all taken by others.
+    bool SignedIn(const Peer& peer, int64_t account, Peer& ended);
+    // The share of one account.
+    size_t AccountShare() const;
+    size_t SignedOf(int64_t account) const;
     // The connection (or the handshake that never opened) is gone.
     void Closed(const Peer& peer);
     // Strangers counted, those being pushed out too.
@@ -199,7 +209,13 @@ private:
     uint64_t m_keptSerial = 0;
     std::map<Peer, std::string, Less> m_pending; // handshaken, not open yet: the address
     std::map<Peer, Stranger, Less> m_opened;     // open, not signed in
-    std::set<Peer, Less> m_signedIn;
+    struct SignedOne {
+        int64_t account = -1;
+        uint64_t serial = 0; // the order they signed in
+    };
+    std::map<Peer, SignedOne, Less> m_signedIn;
+    std::map<int64_t, size_t> m_signedByAccount;
+    uint64_t m_signedSerial = 0;
     size_t m_strangers = 0, m_signed = 0, m_leaving = 0;
     std::map<std::string, size_t> m_strangersByAddress, m_leavingByAddress;
     Log::OncePerMinute m_turnedAwaySaid, m_plainSaid;

@@ -4,6 +4,7 @@
 #include "dataserver/serve/ListenerSockets.h"
 #include "dataserver/serve/PlainHttpAnswer.h"
 #include "dataserver/serve/WebRoutes.h"
+#include "dataserver/publish/WebSessions.h"
 #include "dataserver/store/ServerLog.h"
 
 #include "wire/ServerDeflate.h"
@@ -101,6 +102,23 @@ constexpr size_t kSegmentedFrom = size_t(1) << 20;
 constexpr std::chrono::seconds kCloseTime{5};
 constexpr std::chrono::seconds kFinishTime{2};
 
+// How often the signed-in connections' sessions are looked at again (and
+// at once after every sign-in, which may end an older session of its
+// account): an ended session's connection closes within about this.
+constexpr std::chrono::milliseconds kSessionLook{400};
+
+// Whether a connection signed in as `as`, living by the program session of
+// the token ("" for none), may still be: the session not ended (signed out,
+// ended by later sign-ins of its account, expired), and the account there
+// under its id with the password and access it signed in with.
+bool StillSignedIn(Store& store, const std::string& token, const UserRecord& as)
+{
+    UserRecord now;
+    if (token.empty() ? !store.FindUser(as.name, now) : !SessionUser(store, token, 'P', now))
+        return false;
+    return now.id == as.id && now.passwordHash == as.passwordHash && now.access == as.access;
+}
+
 constexpr int kDeflateThreads = 4;
 constexpr int kDeflateLevel = 1;
 // The input of one such segment, one frame: small enough that the first goes
@@ -152,6 +170,9 @@ struct Connection {
     // Set once, under the engine's lock, when the session first signs in.
     std::atomic<bool> signedIn{false};
     int64_t account = -1;
+    // What it signed in as and the session it lives by (set with signedIn).
+    UserRecord signedInAs;
+    std::string sessionToken;
     uint64_t serial = 0; // the order connections opened in
     std::shared_ptr<boost::asio::steady_timer> signInTimer;
     // The time to send a sign-in ran out while one was waiting or being
@@ -190,6 +211,7 @@ public:
 
     ~Engine() override
     {
+        StopWatchingSessions();
         m_core.SetBrowserSignInHook(nullptr);
         m_pool.join();
         m_signInPool.join();
@@ -278,7 +300,10 @@ public:
         // The websocket loop has no socket of its own to wait on: it runs
         // until the stop ends it.
         m_work.emplace(m_server.get_io_service().get_executor());
-        return m_sockets.Start(error);
+        if (!m_sockets.Start(error))
+            return false;
+        m_sessionWatch = std::thread([this] { WatchSessions(); });
+        return true;
     }
 
     uint16_t Port() const override { return m_sockets.Port(); }
@@ -306,6 +331,7 @@ public:
         if (stopOnSignals)
             WatchSignals();
         m_server.run();
+        StopWatchingSessions();
         m_signals.reset();
         m_work.reset();
         m_sockets.Stop();
@@ -726,6 +752,7 @@ private:
     {
         ConnectionLimits limits;
         limits.maxConnections = settings.maxConnections;
+        limits.maxConnectionsPerAccount = settings.maxConnectionsPerAccount;
         limits.maxStrangers = settings.maxStrangers;
         limits.maxStrangersPerAddress = settings.maxStrangersPerAddress;
         limits.maxWaitingRequests = settings.maxWaitingRequests;
@@ -872,21 +899,33 @@ private:
     void Promote(Handle hdl, Connection& connection)
     {
         bool full = false;
+        Handle ended;
+        std::shared_ptr<Connection> endedConnection;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (connection.signedIn || !m_connections.count(hdl))
                 return;
-            full = !m_admission.SignedIn(hdl);
+            full = !m_admission.SignedIn(hdl, connection.session.AccountId(), ended);
             if (!full) {
                 connection.account = connection.session.AccountId();
+                connection.signedInAs = connection.session.User();
+                connection.sessionToken = connection.session.SessionToken();
                 connection.signedIn = true;
             }
+            if (auto found = m_connections.find(ended); !ended.expired() && found != m_connections.end())
+                endedConnection = found->second;
         }
         websocketpp::lib::error_code ec;
         if (full) {
             m_server.close(hdl, websocketpp::close::status::try_again_later, "The server has no room", ec);
             return;
         }
+        if (endedConnection)
+            EndSignedIn(ended, *endedConnection,
+                        "its account signed in on more connections than one account may hold (" +
+                            std::to_string(m_admission.AccountShare()) + "): the one signed in longest closes");
+        // The sign-in may have ended an older session of its account.
+        WatchSoon();
         const size_t limit = size_t(m_settings.maxMessageBytes);
         if (connection.inflate) {
             connection.inflate->limit = limit;
@@ -900,6 +939,90 @@ private:
             if (auto con = m_server.get_con_from_hdl(hdl, error))
                 con->set_max_message_size(limit);
         });
+    }
+
+    // A signed-in connection the server ends: it runs no further request,
+    // and its peer is told why as it closes.
+    void EndSignedIn(Handle hdl, Connection& connection, const std::string& why)
+    {
+        {
+            std::lock_guard<std::mutex> lock(connection.mutex);
+            if (connection.closed)
+                return;
+            connection.closed = true;
+        }
+        Log::ConnectionEnded(connection.signedInAs.name, connection.address, why);
+        boost::asio::post(m_server.get_io_service(), [this, hdl] {
+            websocketpp::lib::error_code ec;
+            m_server.close(hdl, websocketpp::close::status::policy_violation, "Signed out: the session ended", ec);
+        });
+    }
+
+    // The sessions' watch: every kSessionLook, or sooner when woken, the
+    // signed-in connections whose session ended close.
+    void WatchSessions()
+    {
+        std::unique_lock<std::mutex> lock(m_watchMutex);
+        while (!m_watchStop) {
+            m_watchWake.wait_for(lock, kSessionLook, [this] { return m_watchStop || m_watchSoon; });
+            if (m_watchStop)
+                return;
+            m_watchSoon = false;
+            lock.unlock();
+            EndEndedSessions();
+            lock.lock();
+        }
+    }
+    void WatchSoon()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_watchMutex);
+            m_watchSoon = true;
+        }
+        m_watchWake.notify_one();
+    }
+    void StopWatchingSessions()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_watchMutex);
+            m_watchStop = true;
+        }
+        m_watchWake.notify_one();
+        if (m_sessionWatch.joinable())
+            m_sessionWatch.join();
+    }
+
+    // A store that cannot be reached ends no session: the connections stay
+    // for when it is back, as their requests do.
+    void EndEndedSessions()
+    {
+        std::vector<std::pair<Handle, std::shared_ptr<Connection>>> live;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopping)
+                return;
+            for (const auto& [hdl, connection] : m_connections)
+                if (connection->signedIn)
+                    live.emplace_back(hdl, connection);
+        }
+        Store& store = m_core.store();
+        store.TakeUnavailable();
+        for (const auto& [hdl, connection] : live) {
+            {
+                std::lock_guard<std::mutex> lock(connection->mutex);
+                if (connection->closed)
+                    continue;
+            }
+            const bool holds = StillSignedIn(store, connection->sessionToken, connection->signedInAs);
+            if (store.Unreachable()) {
+                store.TakeUnavailable();
+                return;
+            }
+            if (!holds)
+                EndSignedIn(hdl, *connection,
+                            "its session ended (signed out, ended by later sign-ins of its account, or the account "
+                            "removed, renamed or its password or access changed)");
+        }
     }
 
     // What one account may hold of the incoming messages of all
@@ -1431,6 +1554,11 @@ private:
     bool m_stopping = false;
     std::shared_ptr<boost::asio::steady_timer> m_stopTimer;
     std::unique_ptr<boost::asio::signal_set> m_signals;
+    // The sessions' watch (WatchSessions) and what wakes or ends it.
+    std::thread m_sessionWatch;
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    bool m_watchStop = false, m_watchSoon = false;
     // Last: its threads end before anything they call goes.
     ListenerSockets m_sockets{SocketsOf(m_settings), SocketHooks()};
 };

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -336,7 +337,8 @@ TEST_F(ConnectionAdmissionTest, AChosenStrangerWhoseSignInCameMeanwhileIsKept)
         if (c.then == Then::AllBusy)
             busyPeers.insert(busyPeers.end(), {strangers[1], strangers[2]});
         if (c.then == Then::SignedIn) {
-            ASSERT_TRUE(crowded.SignedIn(strangers[0])) << c.name;
+            Peer ended;
+            ASSERT_TRUE(crowded.SignedIn(strangers[0], 1, ended)) << c.name;
         }
         const Peer goes = crowded.Reconsidered(strangers[0], true, quiet);
         if (c.goes < 0) {
@@ -366,16 +368,19 @@ TEST_F(ConnectionAdmissionTest, StrangersOfAllPastTheirBoundAndSignedInConnectio
     Peer evicted;
     ASSERT_TRUE(admission.Opened(newcomer, "192.0.2.99", 99, idle, evicted));
     EXPECT_TRUE(Same(evicted, strangers[0]));
-    // Signed in, a connection leaves the strangers and counts against maxConnections.
-    EXPECT_TRUE(admission.SignedIn(strangers[1]));
-    EXPECT_TRUE(admission.SignedIn(strangers[2]));
-    EXPECT_FALSE(admission.SignedIn(strangers[3])) << "the signed-in room is full";
-    EXPECT_FALSE(admission.SignedIn(peers.Make())) << "not a stranger";
+    // Signed in, a connection leaves the strangers and counts against
+    // maxConnections (each of another account: one account's share is one).
+    Peer ended;
+    EXPECT_TRUE(admission.SignedIn(strangers[1], 1, ended));
+    EXPECT_TRUE(admission.SignedIn(strangers[2], 2, ended));
+    EXPECT_FALSE(admission.SignedIn(strangers[3], 3, ended)) << "the signed-in room is full";
+    EXPECT_FALSE(admission.SignedIn(peers.Make(), 4, ended)) << "not a stranger";
+    EXPECT_TRUE(ended.expired()) << "no account past its share";
     EXPECT_EQ(admission.Signed(), 2u);
     EXPECT_EQ(admission.Strangers(), 5u);
     admission.Closed(strangers[1]);
     EXPECT_EQ(admission.Signed(), 1u);
-    EXPECT_TRUE(admission.SignedIn(strangers[3]));
+    EXPECT_TRUE(admission.SignedIn(strangers[3], 3, ended));
     // A handshake that never opened gives its room back too.
     const Peer unopened = peers.Make();
     ASSERT_TRUE(admission.Handshaken(unopened, "192.0.2.50", idle).admitted);
@@ -515,6 +520,74 @@ TEST_F(ConnectionAdmissionTest, KeptConnectionsPastTheirBoundsCloseTheOneKeptLon
         for (size_t i = 0; i < left.size(); ++i)
             EXPECT_TRUE(Same(left[i], peer[test.left[i]])) << "left " << i;
         EXPECT_EQ(kept.KeptCount(), 0u) << "a stop takes them all";
+    }
+}
+
+// Each account holds at most its share of the signed-in room: random
+// sign-ins and closes of a few accounts against a plain model, in which a
+// sign-in past its account's share ends that account's own connection
+// signed in longest, and one that finds the room full of other accounts'
+// is refused; no sign-in ever ends another account's connection.
+TEST(ConnectionAdmissionShares, ASignInPastItsAccountsShareEndsThatAccountsOwnOldest)
+{
+    struct Shape {
+        size_t maxConnections, perAccount, share;
+    };
+    const Shape shapes[] = {{16, 0, 4}, {16, 3, 3}, {5, 0, 1}, {2, 0, 1}, {8, 20, 8}};
+    std::mt19937_64 random(205);
+    const auto next = [&random](uint64_t below) { return random() % below; };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(std::to_string(shape.maxConnections) + " signed in, " + std::to_string(shape.perAccount) +
+                     " an account");
+        ConnectionLimits limits;
+        limits.maxConnections = shape.maxConnections;
+        limits.maxConnectionsPerAccount = shape.perAccount;
+        limits.maxStrangersPerAddress = 1000;
+        limits.maxStrangers = 1000;
+        ConnectionAdmission admission(limits, nullptr);
+        EXPECT_EQ(admission.AccountShare(), shape.share);
+        Peers peers;
+        const auto idle = [](const Peer&) { return true; };
+        // The model: each account's signed-in connections, oldest first.
+        std::map<int64_t, std::vector<Peer>> model;
+        size_t total = 0;
+        for (int step = 0; step < 3000; ++step) {
+            const int64_t account = int64_t(next(5));
+            std::vector<Peer>& mine = model[account];
+            if (next(4) == 0 && !mine.empty()) {
+                const size_t which = size_t(next(mine.size()));
+                admission.Closed(mine[which]);
+                mine.erase(mine.begin() + long(which));
+                --total;
+            } else {
+                const Peer peer = peers.Make();
+                ASSERT_TRUE(admission.Handshaken(peer, "192.0.2.1", idle).admitted);
+                Peer evicted;
+                ASSERT_FALSE(admission.Opened(peer, "192.0.2.1", uint64_t(step + 1), idle, evicted));
+                Peer ended;
+                const bool atShare = mine.size() >= shape.share;
+                const bool expected = atShare || total < shape.maxConnections;
+                ASSERT_EQ(admission.SignedIn(peer, account, ended), expected) << "step " << step;
+                if (!expected) {
+                    EXPECT_TRUE(ended.expired());
+                    admission.Closed(peer);
+                    continue;
+                }
+                if (atShare) {
+                    ASSERT_FALSE(ended.expired()) << "step " << step;
+                    ASSERT_TRUE(Same(ended, mine.front())) << "its own oldest, step " << step;
+                    mine.erase(mine.begin());
+                    --total;
+                } else {
+                    ASSERT_TRUE(ended.expired()) << "step " << step;
+                }
+                mine.push_back(peer);
+                ++total;
+            }
+            ASSERT_EQ(admission.Signed(), total);
+            for (const auto& [who, held] : model)
+                ASSERT_EQ(admission.SignedOf(who), held.size()) << "account " << who << ", step " << step;
+        }
     }
 }
 
