@@ -251,6 +251,7 @@ public:
             if (admitted.admitted)
                 m_pending[hdl] = Pending{address, std::move(inflate)};
         }
+        LookAtStrangersLater();
         const bool evict = admitted.evict, refuse = !admitted.admitted;
         const Handle evicted = admitted.evicted;
         websocketpp::lib::error_code ec;
@@ -518,6 +519,33 @@ private:
         });
     }
 
+    // Strangers let in past a bound during others' turns: once a turn has
+    // passed, those past the bounds are pushed out (one look at a time).
+    void LookAtStrangersLater()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopping || m_strangersLook || !m_admission.StrangersOver())
+                return;
+            m_strangersLook = true;
+        }
+        auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(),
+                                                                 m_admission.Limits().strangerTurn);
+        timer->async_wait([this, timer](const boost::system::error_code& ec) {
+            std::vector<ConnectionAdmission::PastBound> past;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_strangersLook = false;
+                if (ec || m_stopping)
+                    return;
+                past = m_admission.StrangersPastBounds(Idle());
+            }
+            for (const ConnectionAdmission::PastBound& one : past)
+                PushOut(one.peer, one.ofAddress);
+            LookAtStrangersLater();
+        });
+    }
+
     // Whether a connection not signed in has nothing sent waiting, unread
     // or being answered. Called with m_mutex held.
     ConnectionAdmission::Idle Idle()
@@ -583,6 +611,7 @@ private:
         }
         if (evict)
             PushOut(evicted, false);
+        LookAtStrangersLater();
         auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), m_settings.signInTime);
         connection->signInTimer = timer;
         std::weak_ptr<Connection> weak = connection;
@@ -1552,6 +1581,7 @@ private:
     WebAdmission m_webAdmission;
     std::atomic<int> m_jobs{0}; // jobs posted to the pools and not ended
     bool m_stopping = false;
+    bool m_strangersLook = false; // a look at strangers past the bounds is on its way
     std::shared_ptr<boost::asio::steady_timer> m_stopTimer;
     std::unique_ptr<boost::asio::signal_set> m_signals;
     // The sessions' watch (WatchSessions) and what wakes or ends it.

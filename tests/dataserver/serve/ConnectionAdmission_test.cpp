@@ -55,6 +55,9 @@ protected:
         limits.maxStrangers = 6;
         limits.maxStrangersPerAddress = 2;
         limits.trustedProxies = {"10.0.0.9"};
+        // No turn: who is pushed out first, apart from the turn a stranger
+        // keeps (tested on its own).
+        limits.strangerTurn = std::chrono::milliseconds(0);
         return limits;
     }
     ConnectionAdmission admission{Limits(), [this](const std::string& address, const std::string& why) {
@@ -589,6 +592,100 @@ TEST(ConnectionAdmissionShares, ASignInPastItsAccountsShareEndsThatAccountsOwnOl
                 ASSERT_EQ(admission.SignedOf(who), held.size()) << "account " << who << ", step " << step;
         }
     }
+}
+
+// A crowd sharing a user's address cannot take the turn of the user's
+// connection that has just opened (its sign-in is about to be sent): past
+// the address's bound the newcomers are let in beside it, the strangers
+// whose turn has passed pushed out first; only once those in their turn
+// pass youngFold times the bound does the oldest of them go. Once the
+// turns have passed, those past the bound are pushed out, the idlest that
+// waited longest first, down to the bound; of all the same.
+TEST(ConnectionAdmissionTurns, ACrowdCannotTakeTheTurnOfAConnectionOnItsWayToASignIn)
+{
+    ConnectionLimits limits;
+    limits.maxConnections = 8;
+    limits.maxStrangers = 12;
+    limits.maxStrangersPerAddress = 3;
+    limits.youngFold = 2;
+    limits.strangerTurn = std::chrono::seconds(2);
+    ConnectionAdmission admission(limits, nullptr);
+    Peers peers;
+    std::vector<Peer> busy;
+    const ConnectionAdmission::Idle idle = IdleBut(busy);
+    const Clock::time_point start = Clock::now();
+    const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+    std::vector<Peer> evicted;
+    const auto open = [&](const std::string& address, int ms) {
+        const Peer peer = peers.Make();
+        const ConnectionAdmission::Handshake shake = admission.Handshaken(peer, address, idle, at(ms));
+        if (!shake.admitted)
+            return Peer();
+        if (shake.evict)
+            evicted.push_back(shake.evicted);
+        Peer all;
+        if (admission.Opened(peer, address, uint64_t(peers.owned.size()), idle, all, at(ms)))
+            evicted.push_back(all);
+        return peer;
+    };
+    // An old one that never signed in, then the user's, then the crowd.
+    const Peer old = open("192.0.2.1", 0);
+    const Peer user = open("192.0.2.1", 3000);
+    std::vector<Peer> crowd;
+    crowd.push_back(open("192.0.2.1", 3001));
+    EXPECT_TRUE(evicted.empty());
+    crowd.push_back(open("192.0.2.1", 3002));
+    ASSERT_EQ(evicted.size(), 1u) << "past the bound, the one whose turn has passed goes";
+    EXPECT_TRUE(Same(evicted[0], old));
+    admission.Closed(old);
+    evicted.clear();
+    // Past the bound within the turns: let in beside them, none pushed out.
+    for (int i = 0; i < 3; ++i)
+        crowd.push_back(open("192.0.2.1", 3003 + i));
+    EXPECT_TRUE(evicted.empty());
+    EXPECT_TRUE(admission.StrangersOver());
+    EXPECT_EQ(admission.StrangersOf("192.0.2.1"), 6u) << "youngFold times the bound";
+    // Past youngFold times the bound the oldest in its turn goes: the
+    // user's, still idle.
+    crowd.push_back(open("192.0.2.1", 3010));
+    ASSERT_EQ(evicted.size(), 1u);
+    EXPECT_TRUE(Same(evicted[0], user));
+    admission.Closed(user);
+    evicted.clear();
+    // A second user's connection, whose sign-in comes: kept when the turns
+    // have passed, the crowd pushed out to the bound, oldest first.
+    const Peer second = open("192.0.2.1", 3500);
+    ASSERT_FALSE(second.expired());
+    admission.Closed(evicted.empty() ? Peer() : evicted[0]);
+    busy.push_back(second);
+    EXPECT_TRUE(admission.StrangersPastBounds(idle, at(4000)).empty()) << "all still in their turn";
+    const std::vector<ConnectionAdmission::PastBound> past = admission.StrangersPastBounds(idle, at(6000));
+    ASSERT_FALSE(past.empty());
+    for (const ConnectionAdmission::PastBound& one : past) {
+        EXPECT_TRUE(one.ofAddress);
+        EXPECT_FALSE(Same(one.peer, second)) << "the one whose sign-in came stays";
+        admission.Closed(one.peer);
+    }
+    EXPECT_EQ(admission.StrangersOf("192.0.2.1"), 3u);
+    EXPECT_FALSE(admission.StrangersOver());
+    // Of all: many addresses past the bound of all within their turns, let
+    // in; once the turns have passed, pushed out down to it.
+    ConnectionAdmission many(limits, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        const Peer peer = peers.Make();
+        const std::string address = "198.51.100." + std::to_string(i);
+        ASSERT_TRUE(many.Handshaken(peer, address, idle, at(i)).admitted);
+        Peer all;
+        EXPECT_FALSE(many.Opened(peer, address, uint64_t(i + 1), idle, all, at(i))) << i;
+    }
+    EXPECT_TRUE(many.StrangersOver());
+    const std::vector<ConnectionAdmission::PastBound> ofAll = many.StrangersPastBounds(idle, at(5000));
+    EXPECT_EQ(ofAll.size(), 8u);
+    for (const ConnectionAdmission::PastBound& one : ofAll) {
+        EXPECT_FALSE(one.ofAddress);
+        many.Closed(one.peer);
+    }
+    EXPECT_FALSE(many.StrangersOver());
 }
 
 } // namespace connection_admission_test
