@@ -298,18 +298,21 @@ void ConnectionAdmission::DropLongestLeaving(const std::string* address, std::ve
 bool ConnectionAdmission::Oldest(const std::string* address, const Peer* except, const Idle& idle,
                                  Clock::time_point now, bool young, Peer& found)
 {
+    // In the order they opened: the first idle one is the one, and whether
+    // one is idle (a look at its socket) is asked only until it is found.
     Stranger* oldest = nullptr;
-    bool oldestIdle = false;
-    for (auto& [peer, stranger] : m_opened) {
+    for (const auto& [order, peer] : m_openedOrder) {
+        Stranger& stranger = m_opened[peer];
         if (stranger.evicted || (except && !Less()(peer, *except) && !Less()(*except, peer)) ||
             (address && stranger.address != *address) || (!young && Young(stranger, now)))
             continue;
         const bool quiet = idle(peer);
-        if (!oldest || (quiet && !oldestIdle) || (quiet == oldestIdle && stranger.serial < oldest->serial)) {
+        if (!oldest || quiet) {
             oldest = &stranger;
-            oldestIdle = quiet;
             found = peer;
         }
+        if (quiet)
+            break;
     }
     if (oldest)
         Leave(*oldest, true);
@@ -363,7 +366,10 @@ bool ConnectionAdmission::Opened(const Peer& peer, const std::string& address, u
 {
     if (m_pending.erase(peer) == 0)
         Count(address);
-    m_opened[peer] = Stranger{address, serial, false, false, now};
+    if (const auto was = m_opened.find(peer); was != m_opened.end())
+        m_openedOrder.erase({was->second.serial, was->second.order});
+    m_opened[peer] = Stranger{address, serial, false, false, now, ++m_openedCount};
+    m_openedOrder[{serial, m_openedCount}] = peer;
     // Full of strangers that stay: the one waiting longest makes room (one
     // still in its turn only past youngFold times the bound), so a crowd
     // that never signs in cannot keep a newcomer out.
@@ -463,6 +469,7 @@ bool ConnectionAdmission::SignedIn(const Peer& peer, int64_t account, Peer& ende
     }
     Leave(found->second, false);
     Uncount(found->second.address);
+    m_openedOrder.erase({found->second.serial, found->second.order});
     m_opened.erase(found);
     m_signedIn[peer] = SignedOne{account, ++m_signedSerial};
     ++m_signedByAccount[account];
@@ -481,6 +488,7 @@ void ConnectionAdmission::Closed(const Peer& peer)
     if (auto opened = m_opened.find(peer); opened != m_opened.end()) {
         Leave(opened->second, false);
         Uncount(opened->second.address);
+        m_openedOrder.erase({opened->second.serial, opened->second.order});
         m_opened.erase(opened);
     }
     if (auto signedIn = m_signedIn.find(peer); signedIn != m_signedIn.end()) {

@@ -211,6 +211,7 @@ private:
         bool evicted = false; // being closed to make room
         bool dropped = false; // its socket closed at once
         Clock::time_point opened{};
+        uint64_t order = 0; // its place in m_openedOrder beside the serial
     };
     void Leave(Stranger& stranger, bool leaving);
     void DropLongestLeaving(const std::string* address, std::vector<Peer>& drop);
@@ -244,6 +245,9 @@ private:
     uint64_t m_keptSerial = 0;
     std::map<Peer, std::string, Less> m_pending; // handshaken, not open yet: the address
     std::map<Peer, Stranger, Less> m_opened;     // open, not signed in
+    // The same by the order they opened in (serial, then as they came).
+    std::map<std::pair<uint64_t, uint64_t>, Peer> m_openedOrder;
+    uint64_t m_openedCount = 0;
     struct SignedOne {
         int64_t account = -1;
         uint64_t serial = 0; // the order they signed in

@@ -688,4 +688,43 @@ TEST(ConnectionAdmissionTurns, ACrowdCannotTakeTheTurnOfAConnectionOnItsWayToASi
     EXPECT_FALSE(many.StrangersOver());
 }
 
+// Whether a stranger is idle is a look at its socket, made under the
+// listener's lock for every newcomer past a bound: it is asked in the
+// order the strangers opened, only until the one to push out is found, not
+// of every stranger held (a crowd of thousands made each newcomer cost as
+// many looks, and the listener's one thread fell behind the crowd).
+TEST(ConnectionAdmissionLooks, APushOutLooksAtTheStrangersOnlyUntilItFindsTheOne)
+{
+    for (const size_t busyOldest : {size_t(0), size_t(1), size_t(5)}) {
+        SCOPED_TRACE(std::to_string(busyOldest) + " oldest with a sign-in on its way");
+        ConnectionLimits limits;
+        limits.maxStrangers = 4000;
+        limits.maxStrangersPerAddress = 2000;
+        limits.strangerTurn = std::chrono::milliseconds(0);
+        ConnectionAdmission admission(limits, nullptr);
+        Peers peers;
+        std::vector<Peer> opened;
+        size_t looks = 0;
+        const ConnectionAdmission::Idle idle = [&](const Peer& peer) {
+            ++looks;
+            for (size_t i = 0; i < busyOldest && i < opened.size(); ++i)
+                if (Same(peer, opened[i]))
+                    return false;
+            return true;
+        };
+        for (uint64_t i = 0; i < 2000; ++i) {
+            const Peer peer = peers.Make();
+            ASSERT_TRUE(admission.Handshaken(peer, "192.0.2.1", idle).admitted);
+            Peer evicted;
+            ASSERT_FALSE(admission.Opened(peer, "192.0.2.1", i + 1, idle, evicted));
+            opened.push_back(peer);
+        }
+        looks = 0;
+        const ConnectionAdmission::Handshake next = admission.Handshaken(peers.Make(), "192.0.2.1", idle);
+        ASSERT_TRUE(next.evict);
+        EXPECT_TRUE(Same(next.evicted, opened[busyOldest])) << "the oldest idle one";
+        EXPECT_EQ(looks, busyOldest + 1) << "one look for each passed over, one for the one";
+    }
+}
+
 } // namespace connection_admission_test
