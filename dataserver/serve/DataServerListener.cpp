@@ -173,6 +173,9 @@ struct Connection {
     // What it signed in as and the session it lives by (set with signedIn).
     UserRecord signedInAs;
     std::string sessionToken;
+    // Its sign-in's answer has gone: from now on its session is watched
+    // (an end never overtakes the answer).
+    std::atomic<bool> watched{false};
     uint64_t serial = 0; // the order connections opened in
     std::shared_ptr<boost::asio::steady_timer> signInTimer;
     // The time to send a sign-in ran out while one was waiting or being
@@ -953,8 +956,6 @@ private:
             EndSignedIn(ended, *endedConnection,
                         "its account signed in on more connections than one account may hold (" +
                             std::to_string(m_admission.AccountShare()) + "): the one signed in longest closes");
-        // The sign-in may have ended an older session of its account.
-        WatchSoon();
         const size_t limit = size_t(m_settings.maxMessageBytes);
         if (connection.inflate) {
             connection.inflate->limit = limit;
@@ -1002,6 +1003,14 @@ private:
             lock.lock();
         }
     }
+    // The connection's sign-in has been answered: its session is watched
+    // from now on, and the watch looks at once (the sign-in may have ended
+    // an older session of its account).
+    void Watch(Connection& connection)
+    {
+        connection.watched = true;
+        WatchSoon();
+    }
     void WatchSoon()
     {
         {
@@ -1031,7 +1040,7 @@ private:
             if (m_stopping)
                 return;
             for (const auto& [hdl, connection] : m_connections)
-                if (connection->signedIn)
+                if (connection->signedIn && connection->watched)
                     live.emplace_back(hdl, connection);
         }
         Store& store = m_core.store();
@@ -1193,6 +1202,7 @@ private:
                 // Signed in from the browser: its later requests run on the workers.
                 if (!connection->signedIn && connection->session.SignedIn()) {
                     Promote(hdl, *connection);
+                    Watch(*connection);
                     Schedule(hdl, connection);
                     return;
                 }
@@ -1274,8 +1284,10 @@ private:
                 // later requests wait behind it.
                 auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), reply.delay);
                 timer->async_wait(
-                    [this, hdl, connection, timer, reply, refusedLate](const boost::system::error_code&) mutable {
+                    [this, hdl, connection, timer, reply, refusedLate, promoted](const boost::system::error_code&) mutable {
                         Deliver(hdl, *connection, reply);
+                        if (promoted)
+                            Watch(*connection);
                         if (refusedLate)
                             CloseLate(hdl);
                         else
@@ -1293,6 +1305,7 @@ private:
                 return;
             }
             if (promoted) {
+                Watch(*connection);
                 // Its later requests run on the workers, not the sign-in threads.
                 Schedule(hdl, connection);
                 return;
