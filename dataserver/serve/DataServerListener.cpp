@@ -105,7 +105,7 @@ constexpr std::chrono::seconds kFinishTime{2};
 // How often the signed-in connections' sessions are looked at again (and
 // at once after every sign-in, which may end an older session of its
 // account): an ended session's connection closes within about this.
-constexpr std::chrono::milliseconds kSessionLook{400};
+constexpr std::chrono::milliseconds kSessionLook{500};
 
 // Whether a connection signed in as `as`, living by the program session of
 // the token ("" for none), may still be: the session not ended (signed out,
@@ -955,7 +955,8 @@ private:
         if (endedConnection)
             EndSignedIn(ended, *endedConnection,
                         "its account signed in on more connections than one account may hold (" +
-                            std::to_string(m_admission.AccountShare()) + "): the one signed in longest closes");
+                            std::to_string(m_admission.AccountShare()) + "): the one signed in longest closes",
+                        "Signed out: this account signed in on more connections than it may hold");
         const size_t limit = size_t(m_settings.maxMessageBytes);
         if (connection.inflate) {
             connection.inflate->limit = limit;
@@ -973,7 +974,7 @@ private:
 
     // A signed-in connection the server ends: it runs no further request,
     // and its peer is told why as it closes.
-    void EndSignedIn(Handle hdl, Connection& connection, const std::string& why)
+    void EndSignedIn(Handle hdl, Connection& connection, const std::string& why, std::string told)
     {
         {
             std::lock_guard<std::mutex> lock(connection.mutex);
@@ -982,9 +983,9 @@ private:
             connection.closed = true;
         }
         Log::ConnectionEnded(connection.signedInAs.name, connection.address, why);
-        boost::asio::post(m_server.get_io_service(), [this, hdl] {
+        boost::asio::post(m_server.get_io_service(), [this, hdl, told = std::move(told)] {
             websocketpp::lib::error_code ec;
-            m_server.close(hdl, websocketpp::close::status::policy_violation, "Signed out: the session ended", ec);
+            m_server.close(hdl, websocketpp::close::status::policy_violation, told, ec);
         });
     }
 
@@ -1059,7 +1060,8 @@ private:
             if (!holds)
                 EndSignedIn(hdl, *connection,
                             "its session ended (signed out, ended by later sign-ins of its account, or the account "
-                            "removed, renamed or its password or access changed)");
+                            "removed, renamed or its password or access changed)",
+                            "Signed out: the session ended");
         }
     }
 
