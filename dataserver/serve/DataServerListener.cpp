@@ -114,8 +114,14 @@ constexpr std::chrono::milliseconds kSessionLook{500};
 bool StillSignedIn(Store& store, const std::string& token, const UserRecord& as)
 {
     UserRecord now;
-    if (token.empty() ? !store.FindUser(as.name, now) : !SessionUser(store, token, 'P', now))
-        return false;
+    if (token.empty() || !SessionUser(store, token, 'P', now)) {
+        // No session of its own (the store could not record one): the
+        // account, and the cookie an older server kept in it if it came
+        // with that one.
+        if (!store.FindUser(as.name, now) ||
+            (!token.empty() && (now.cookieHash.empty() || now.cookieHash != TokenDigest(token))))
+            return false;
+    }
     return now.id == as.id && now.passwordHash == as.passwordHash && now.access == as.access;
 }
 
