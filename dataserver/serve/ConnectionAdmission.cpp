@@ -5,6 +5,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -294,39 +295,56 @@ void ConnectionAdmission::DropLongestLeaving(const std::string* address, std::ve
 // The stranger (of the address, when given) that has waited longest, not
 // one being closed already and not except: marked as being closed. One that
 // has sent no sign-in goes before one whose sign-in is on its way.
-bool ConnectionAdmission::Oldest(const std::string* address, const Peer* except, const Idle& idle, Peer& found)
+bool ConnectionAdmission::Oldest(const std::string* address, const Peer* except, const Idle& idle,
+                                 Clock::time_point now, bool young, Peer& found)
 {
+    // In the order they opened: the first idle one is the one, and whether
+    // one is idle (a look at its socket) is asked only until it is found.
     Stranger* oldest = nullptr;
-    bool oldestIdle = false;
-    for (auto& [peer, stranger] : m_opened) {
+    for (const auto& [order, peer] : m_openedOrder) {
+        Stranger& stranger = m_opened[peer];
         if (stranger.evicted || (except && !Less()(peer, *except) && !Less()(*except, peer)) ||
-            (address && stranger.address != *address))
+            (address && stranger.address != *address) || (!young && Young(stranger, now)))
             continue;
         const bool quiet = idle(peer);
-        if (!oldest || (quiet && !oldestIdle) || (quiet == oldestIdle && stranger.serial < oldest->serial)) {
+        if (!oldest || quiet) {
             oldest = &stranger;
-            oldestIdle = quiet;
             found = peer;
         }
+        if (quiet)
+            break;
     }
     if (oldest)
         Leave(*oldest, true);
     return oldest != nullptr;
 }
 
+bool ConnectionAdmission::InTurn(const std::string& address, Clock::time_point now) const
+{
+    for (const auto& [peer, stranger] : m_opened)
+        if (!stranger.evicted && stranger.address == address && Young(stranger, now))
+            return true;
+    return false;
+}
+
 ConnectionAdmission::Handshake ConnectionAdmission::Handshaken(const Peer& peer, const std::string& address,
-                                                               const Idle& idle)
+                                                               const Idle& idle, Clock::time_point now)
 {
     Handshake out;
     m_arriving.erase(peer);
     const size_t staying = StrangersOf(address) - LeavingOf(address);
     // Crowded: the address's connection waiting longest to sign in makes
     // room, so strangers sharing an address with a user (a balancer's)
-    // never lock the user out.
+    // never lock the user out; one still in its turn only once those in
+    // theirs pass youngFold times the bound, so a crowd's newcomers never
+    // take the turn of a user's connection whose sign-in is on its way.
     if (staying >= m_limits.maxStrangersPerAddress) {
         TurnedAway(address, "has " + std::to_string(staying) + " connections that have not signed in");
-        out.evict = Oldest(&address, nullptr, idle, out.evicted);
-        if (!out.evict)
+        const bool young = staying >= m_limits.maxStrangersPerAddress * m_limits.youngFold;
+        out.evict = Oldest(&address, nullptr, idle, now, young, out.evicted);
+        // None to close (all being closed already, or handshakes not open
+        // yet): refused; let in past the bound only beside one in its turn.
+        if (!out.evict && (young || !InTurn(address, now)))
             return out;
     }
     // A crowd that never answers its close would hold its sockets for the
@@ -344,14 +362,50 @@ ConnectionAdmission::Handshake ConnectionAdmission::Handshaken(const Peer& peer,
 }
 
 bool ConnectionAdmission::Opened(const Peer& peer, const std::string& address, uint64_t serial, const Idle& idle,
-                                 Peer& evicted)
+                                 Peer& evicted, Clock::time_point now)
 {
     if (m_pending.erase(peer) == 0)
         Count(address);
-    m_opened[peer] = Stranger{address, serial, false};
-    // Full of strangers that stay: the one waiting longest makes room, so
-    // a crowd that never signs in cannot keep a newcomer out.
-    return m_strangers - m_leaving > m_limits.maxStrangers && Oldest(nullptr, &peer, idle, evicted);
+    if (const auto was = m_opened.find(peer); was != m_opened.end())
+        m_openedOrder.erase({was->second.serial, was->second.order});
+    m_opened[peer] = Stranger{address, serial, false, false, now, ++m_openedCount};
+    m_openedOrder[{serial, m_openedCount}] = peer;
+    // Full of strangers that stay: the one waiting longest makes room (one
+    // still in its turn only past youngFold times the bound), so a crowd
+    // that never signs in cannot keep a newcomer out.
+    const size_t staying = m_strangers - m_leaving;
+    return staying > m_limits.maxStrangers &&
+           Oldest(nullptr, &peer, idle, now, staying > m_limits.maxStrangers * m_limits.youngFold, evicted);
+}
+
+bool ConnectionAdmission::StrangersOver() const
+{
+    if (m_strangers - m_leaving > m_limits.maxStrangers)
+        return true;
+    for (const auto& [address, count] : m_strangersByAddress)
+        if (count - LeavingOf(address) > m_limits.maxStrangersPerAddress)
+            return true;
+    return false;
+}
+
+std::vector<ConnectionAdmission::PastBound> ConnectionAdmission::StrangersPastBounds(const Idle& idle,
+                                                                                     Clock::time_point now)
+{
+    std::vector<PastBound> out;
+    std::vector<std::string> crowded;
+    for (const auto& [address, count] : m_strangersByAddress)
+        if (count - LeavingOf(address) > m_limits.maxStrangersPerAddress)
+            crowded.push_back(address);
+    for (const std::string& address : crowded) {
+        Peer found;
+        while (StrangersOf(address) - LeavingOf(address) > m_limits.maxStrangersPerAddress &&
+               Oldest(&address, nullptr, idle, now, false, found))
+            out.push_back({found, true});
+    }
+    Peer found;
+    while (m_strangers - m_leaving > m_limits.maxStrangers && Oldest(nullptr, nullptr, idle, now, false, found))
+        out.push_back({found, false});
+    return out;
 }
 
 ConnectionAdmission::Peer ConnectionAdmission::Reconsidered(const Peer& chosen, bool ofAddress, const Idle& idle)
@@ -363,8 +417,10 @@ ConnectionAdmission::Peer ConnectionAdmission::Reconsidered(const Peer& chosen, 
     if (found->second.dropped || idle(chosen))
         return chosen;
     const std::string address = found->second.address;
+    // Another of the same kind: one in its turn only in place of one in its.
+    const Clock::time_point now = Clock::now();
     Peer other;
-    if (!Oldest(ofAddress ? &address : nullptr, &chosen, idle, other))
+    if (!Oldest(ofAddress ? &address : nullptr, &chosen, idle, now, Young(found->second, now), other))
         return chosen;
     if (!idle(other)) {
         // None idle: the one chosen first goes, as it would have.
@@ -375,15 +431,48 @@ ConnectionAdmission::Peer ConnectionAdmission::Reconsidered(const Peer& chosen, 
     return other;
 }
 
-bool ConnectionAdmission::SignedIn(const Peer& peer)
+size_t ConnectionAdmission::AccountShare() const
 {
+    const size_t share =
+        m_limits.maxConnectionsPerAccount > 0 ? m_limits.maxConnectionsPerAccount : m_limits.maxConnections / 4;
+    return std::max<size_t>(1, std::min(share, m_limits.maxConnections));
+}
+
+size_t ConnectionAdmission::SignedOf(int64_t account) const
+{
+    const auto found = m_signedByAccount.find(account);
+    return found == m_signedByAccount.end() ? 0 : found->second;
+}
+
+bool ConnectionAdmission::SignedIn(const Peer& peer, int64_t account, Peer& ended)
+{
+    ended.reset();
     const auto found = m_opened.find(peer);
-    if (found == m_opened.end() || m_signed >= m_limits.maxConnections)
+    if (found == m_opened.end())
         return false;
+    // At its share, the account makes its own room: its connection signed
+    // in longest goes, whoever else holds the rest.
+    const bool own = SignedOf(account) >= AccountShare();
+    if (!own && m_signed >= m_limits.maxConnections)
+        return false;
+    if (own) {
+        auto oldest = m_signedIn.end();
+        for (auto it = m_signedIn.begin(); it != m_signedIn.end(); ++it)
+            if (it->second.account == account && (oldest == m_signedIn.end() || it->second.serial < oldest->second.serial))
+                oldest = it;
+        if (oldest == m_signedIn.end())
+            return false;
+        ended = oldest->first;
+        CountDown(m_signedByAccount, account);
+        m_signedIn.erase(oldest);
+        --m_signed;
+    }
     Leave(found->second, false);
     Uncount(found->second.address);
+    m_openedOrder.erase({found->second.serial, found->second.order});
     m_opened.erase(found);
-    m_signedIn.insert(peer);
+    m_signedIn[peer] = SignedOne{account, ++m_signedSerial};
+    ++m_signedByAccount[account];
     ++m_signed;
     return true;
 }
@@ -399,10 +488,14 @@ void ConnectionAdmission::Closed(const Peer& peer)
     if (auto opened = m_opened.find(peer); opened != m_opened.end()) {
         Leave(opened->second, false);
         Uncount(opened->second.address);
+        m_openedOrder.erase({opened->second.serial, opened->second.order});
         m_opened.erase(opened);
     }
-    if (m_signedIn.erase(peer))
+    if (auto signedIn = m_signedIn.find(peer); signedIn != m_signedIn.end()) {
+        CountDown(m_signedByAccount, signedIn->second.account);
+        m_signedIn.erase(signedIn);
         --m_signed;
+    }
 }
 
 // ---- Bounds of one connection ----------------------------------------------------------

@@ -26,6 +26,10 @@ namespace DataServer {
 
 struct ConnectionLimits {
     size_t maxConnections = 256;         // signed in
+    // Signed in of one account (0: a quarter of maxConnections, at least
+    // one): a sign-in past it ends the account's own oldest connection, so
+    // one account's connections never take another's room.
+    size_t maxConnectionsPerAccount = 0;
     size_t maxStrangers = 256;           // not signed in, in all
     size_t maxStrangersPerAddress = 64;  // not signed in, from one address
     size_t maxWaitingRequests = 16;      // per connection
@@ -42,6 +46,14 @@ struct ConnectionLimits {
     // alone pass youngFold times the bound.
     std::chrono::milliseconds arrivingGrace{2000};
     size_t youngFold = 8;
+    // A stranger opened less than this ago is taken as a program on its way
+    // to its sign-in (its user pressed LOG IN; a busy machine can hold the
+    // program that long between its greeting and its sign-in). Past the
+    // bounds of strangers it is pushed out only once its turn has passed,
+    // unless strangers that young alone pass youngFold times the bound, so
+    // a crowd sharing its address cannot take its turn; those past the
+    // bounds are pushed out once their turn has passed (StrangersPastBounds).
+    std::chrono::milliseconds strangerTurn{2000};
     // Web connections kept between requests: past either bound the one
     // kept longest is closed (its browser opens another when it needs one).
     // Many browsers share an address behind a balancer or a NAT, so the
@@ -130,12 +142,30 @@ public:
     // way. They are bounded apart: past youngFold times the bound with
     // those staying (of the address, or of all), the one pushed out
     // longest is dropped.
-    Handshake Handshaken(const Peer& peer, const std::string& address, const Idle& idle);
+    // A stranger pushed out is one whose turn has passed (strangerTurn);
+    // while the address has none, the newcomer is let in past the bound
+    // (StrangersOver), up to youngFold times it.
+    Handshake Handshaken(const Peer& peer, const std::string& address, const Idle& idle,
+                         Clock::time_point now = Clock::now());
     // The handshake's connection opened (serial: the order connections
     // opened in): a stranger of the address. True with evicted set when the
     // strangers of all pass maxStrangers: the one of all that waited
     // longest makes room.
-    bool Opened(const Peer& peer, const std::string& address, uint64_t serial, const Idle& idle, Peer& evicted);
+    bool Opened(const Peer& peer, const std::string& address, uint64_t serial, const Idle& idle, Peer& evicted,
+                Clock::time_point now = Clock::now());
+    // Whether strangers that stay pass a bound (of an address, or of all):
+    // those let in during others' turns. StrangersPastBounds is due once
+    // their turns have passed.
+    bool StrangersOver() const;
+    struct PastBound {
+        Peer peer;
+        bool ofAddress = false; // pushed out for its address's bound, not all's
+    };
+    // The strangers to push out now: of each address past its bound, and
+    // of all past theirs, the idlest that waited longest among those whose
+    // turn has passed, marked as being closed (Reconsidered before the
+    // close).
+    std::vector<PastBound> StrangersPastBounds(const Idle& idle, Clock::time_point now = Clock::now());
     // The stranger chosen to make room (of its address, or of all), looked
     // at again as it is about to be closed: one whose sign-in came on its
     // way meanwhile (it was read from its socket while the crowd's
@@ -143,9 +173,15 @@ public:
     // the same goes instead when one is idle; otherwise the one chosen.
     // None (expired) when it signed in or closed meanwhile.
     Peer Reconsidered(const Peer& chosen, bool ofAddress, const Idle& idle);
-    // The connection's session signed in: from now on it counts against
-    // maxConnections. False, nothing changed, when they are all taken.
-    bool SignedIn(const Peer& peer);
+    // The connection's session signed in for the account: from now on it
+    // counts against maxConnections and the account's share of them. With
+    // the share taken, the account's own connection signed in longest makes
+    // room: `ended` names it, no longer counted, for the caller to close.
+    // False, nothing changed, when the connections are all taken by others.
+    bool SignedIn(const Peer& peer, int64_t account, Peer& ended);
+    // The share of one account.
+    size_t AccountShare() const;
+    size_t SignedOf(int64_t account) const;
     // The connection (or the handshake that never opened) is gone.
     void Closed(const Peer& peer);
     // Strangers counted, those being pushed out too.
@@ -174,10 +210,20 @@ private:
         uint64_t serial = 0;
         bool evicted = false; // being closed to make room
         bool dropped = false; // its socket closed at once
+        Clock::time_point opened{};
+        uint64_t order = 0; // its place in m_openedOrder beside the serial
     };
     void Leave(Stranger& stranger, bool leaving);
     void DropLongestLeaving(const std::string* address, std::vector<Peer>& drop);
-    bool Oldest(const std::string* address, const Peer* except, const Idle& idle, Peer& found);
+    // young: strangers still in their turn may be found too.
+    bool Oldest(const std::string* address, const Peer* except, const Idle& idle, Clock::time_point now, bool young,
+                Peer& found);
+    // Whether a stranger of the address that stays is in its turn.
+    bool InTurn(const std::string& address, Clock::time_point now) const;
+    bool Young(const Stranger& stranger, Clock::time_point now) const
+    {
+        return now - stranger.opened < m_limits.strangerTurn;
+    }
     bool CloseOldestArriving(const std::string* address, bool anyWait, Clock::time_point now,
                              std::map<std::string, size_t>& byAddress, Closing& closing, std::string& closedAddress);
     void Unkeep(const Peer& peer);
@@ -199,7 +245,16 @@ private:
     uint64_t m_keptSerial = 0;
     std::map<Peer, std::string, Less> m_pending; // handshaken, not open yet: the address
     std::map<Peer, Stranger, Less> m_opened;     // open, not signed in
-    std::set<Peer, Less> m_signedIn;
+    // The same by the order they opened in (serial, then as they came).
+    std::map<std::pair<uint64_t, uint64_t>, Peer> m_openedOrder;
+    uint64_t m_openedCount = 0;
+    struct SignedOne {
+        int64_t account = -1;
+        uint64_t serial = 0; // the order they signed in
+    };
+    std::map<Peer, SignedOne, Less> m_signedIn;
+    std::map<int64_t, size_t> m_signedByAccount;
+    uint64_t m_signedSerial = 0;
     size_t m_strangers = 0, m_signed = 0, m_leaving = 0;
     std::map<std::string, size_t> m_strangersByAddress, m_leavingByAddress;
     Log::OncePerMinute m_turnedAwaySaid, m_plainSaid;

@@ -4,6 +4,7 @@
 #include "dataserver/serve/ListenerSockets.h"
 #include "dataserver/serve/PlainHttpAnswer.h"
 #include "dataserver/serve/WebRoutes.h"
+#include "dataserver/publish/WebSessions.h"
 #include "dataserver/store/ServerLog.h"
 
 #include "wire/ServerDeflate.h"
@@ -101,6 +102,29 @@ constexpr size_t kSegmentedFrom = size_t(1) << 20;
 constexpr std::chrono::seconds kCloseTime{5};
 constexpr std::chrono::seconds kFinishTime{2};
 
+// How often the signed-in connections' sessions are looked at again (and
+// at once after every sign-in, which may end an older session of its
+// account): an ended session's connection closes within about this.
+constexpr std::chrono::milliseconds kSessionLook{500};
+
+// Whether a connection signed in as `as`, living by the program session of
+// the token ("" for none), may still be: the session not ended (signed out,
+// ended by later sign-ins of its account, expired), and the account there
+// under its id with the password and access it signed in with.
+bool StillSignedIn(Store& store, const std::string& token, const UserRecord& as)
+{
+    UserRecord now;
+    if (token.empty() || !SessionUser(store, token, 'P', now)) {
+        // No session of its own (the store could not record one): the
+        // account, and the cookie an older server kept in it if it came
+        // with that one.
+        if (!store.FindUser(as.name, now) ||
+            (!token.empty() && (now.cookieHash.empty() || now.cookieHash != TokenDigest(token))))
+            return false;
+    }
+    return now.id == as.id && now.passwordHash == as.passwordHash && now.access == as.access;
+}
+
 constexpr int kDeflateThreads = 4;
 constexpr int kDeflateLevel = 1;
 // The input of one such segment, one frame: small enough that the first goes
@@ -152,6 +176,12 @@ struct Connection {
     // Set once, under the engine's lock, when the session first signs in.
     std::atomic<bool> signedIn{false};
     int64_t account = -1;
+    // What it signed in as and the session it lives by (set with signedIn).
+    UserRecord signedInAs;
+    std::string sessionToken;
+    // Its sign-in's answer has gone: from now on its session is watched
+    // (an end never overtakes the answer).
+    std::atomic<bool> watched{false};
     uint64_t serial = 0; // the order connections opened in
     std::shared_ptr<boost::asio::steady_timer> signInTimer;
     // The time to send a sign-in ran out while one was waiting or being
@@ -190,6 +220,7 @@ public:
 
     ~Engine() override
     {
+        StopWatchingSessions();
         m_core.SetBrowserSignInHook(nullptr);
         m_pool.join();
         m_signInPool.join();
@@ -229,6 +260,7 @@ public:
             if (admitted.admitted)
                 m_pending[hdl] = Pending{address, std::move(inflate)};
         }
+        LookAtStrangersLater();
         const bool evict = admitted.evict, refuse = !admitted.admitted;
         const Handle evicted = admitted.evicted;
         websocketpp::lib::error_code ec;
@@ -278,7 +310,10 @@ public:
         // The websocket loop has no socket of its own to wait on: it runs
         // until the stop ends it.
         m_work.emplace(m_server.get_io_service().get_executor());
-        return m_sockets.Start(error);
+        if (!m_sockets.Start(error))
+            return false;
+        m_sessionWatch = std::thread([this] { WatchSessions(); });
+        return true;
     }
 
     uint16_t Port() const override { return m_sockets.Port(); }
@@ -306,6 +341,7 @@ public:
         if (stopOnSignals)
             WatchSignals();
         m_server.run();
+        StopWatchingSessions();
         m_signals.reset();
         m_work.reset();
         m_sockets.Stop();
@@ -492,6 +528,33 @@ private:
         });
     }
 
+    // Strangers let in past a bound during others' turns: once a turn has
+    // passed, those past the bounds are pushed out (one look at a time).
+    void LookAtStrangersLater()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopping || m_strangersLook || !m_admission.StrangersOver())
+                return;
+            m_strangersLook = true;
+        }
+        auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(),
+                                                                 m_admission.Limits().strangerTurn);
+        timer->async_wait([this, timer](const boost::system::error_code& ec) {
+            std::vector<ConnectionAdmission::PastBound> past;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_strangersLook = false;
+                if (ec || m_stopping)
+                    return;
+                past = m_admission.StrangersPastBounds(Idle());
+            }
+            for (const ConnectionAdmission::PastBound& one : past)
+                PushOut(one.peer, one.ofAddress);
+            LookAtStrangersLater();
+        });
+    }
+
     // Whether a connection not signed in has nothing sent waiting, unread
     // or being answered. Called with m_mutex held.
     ConnectionAdmission::Idle Idle()
@@ -557,6 +620,7 @@ private:
         }
         if (evict)
             PushOut(evicted, false);
+        LookAtStrangersLater();
         auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), m_settings.signInTime);
         connection->signInTimer = timer;
         std::weak_ptr<Connection> weak = connection;
@@ -726,6 +790,7 @@ private:
     {
         ConnectionLimits limits;
         limits.maxConnections = settings.maxConnections;
+        limits.maxConnectionsPerAccount = settings.maxConnectionsPerAccount;
         limits.maxStrangers = settings.maxStrangers;
         limits.maxStrangersPerAddress = settings.maxStrangersPerAddress;
         limits.maxWaitingRequests = settings.maxWaitingRequests;
@@ -872,21 +937,32 @@ private:
     void Promote(Handle hdl, Connection& connection)
     {
         bool full = false;
+        Handle ended;
+        std::shared_ptr<Connection> endedConnection;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (connection.signedIn || !m_connections.count(hdl))
                 return;
-            full = !m_admission.SignedIn(hdl);
+            full = !m_admission.SignedIn(hdl, connection.session.AccountId(), ended);
             if (!full) {
                 connection.account = connection.session.AccountId();
+                connection.signedInAs = connection.session.User();
+                connection.sessionToken = connection.session.SessionToken();
                 connection.signedIn = true;
             }
+            if (auto found = m_connections.find(ended); !ended.expired() && found != m_connections.end())
+                endedConnection = found->second;
         }
         websocketpp::lib::error_code ec;
         if (full) {
             m_server.close(hdl, websocketpp::close::status::try_again_later, "The server has no room", ec);
             return;
         }
+        if (endedConnection)
+            EndSignedIn(ended, *endedConnection,
+                        "its account signed in on more connections than one account may hold (" +
+                            std::to_string(m_admission.AccountShare()) + "): the one signed in longest closes",
+                        "Signed out: this account signed in on more connections than it may hold");
         const size_t limit = size_t(m_settings.maxMessageBytes);
         if (connection.inflate) {
             connection.inflate->limit = limit;
@@ -900,6 +976,99 @@ private:
             if (auto con = m_server.get_con_from_hdl(hdl, error))
                 con->set_max_message_size(limit);
         });
+    }
+
+    // A signed-in connection the server ends: it runs no further request,
+    // and its peer is told why as it closes.
+    void EndSignedIn(Handle hdl, Connection& connection, const std::string& why, std::string told)
+    {
+        {
+            std::lock_guard<std::mutex> lock(connection.mutex);
+            if (connection.closed)
+                return;
+            connection.closed = true;
+        }
+        Log::ConnectionEnded(connection.signedInAs.name, connection.address, why);
+        boost::asio::post(m_server.get_io_service(), [this, hdl, told = std::move(told)] {
+            websocketpp::lib::error_code ec;
+            m_server.close(hdl, websocketpp::close::status::policy_violation, told, ec);
+        });
+    }
+
+    // The sessions' watch: every kSessionLook, or sooner when woken, the
+    // signed-in connections whose session ended close.
+    void WatchSessions()
+    {
+        std::unique_lock<std::mutex> lock(m_watchMutex);
+        while (!m_watchStop) {
+            m_watchWake.wait_for(lock, kSessionLook, [this] { return m_watchStop || m_watchSoon; });
+            if (m_watchStop)
+                return;
+            m_watchSoon = false;
+            lock.unlock();
+            EndEndedSessions();
+            lock.lock();
+        }
+    }
+    // The connection's sign-in has been answered: its session is watched
+    // from now on, and the watch looks at once (the sign-in may have ended
+    // an older session of its account).
+    void Watch(Connection& connection)
+    {
+        connection.watched = true;
+        WatchSoon();
+    }
+    void WatchSoon()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_watchMutex);
+            m_watchSoon = true;
+        }
+        m_watchWake.notify_one();
+    }
+    void StopWatchingSessions()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_watchMutex);
+            m_watchStop = true;
+        }
+        m_watchWake.notify_one();
+        if (m_sessionWatch.joinable())
+            m_sessionWatch.join();
+    }
+
+    // A store that cannot be reached ends no session: the connections stay
+    // for when it is back, as their requests do.
+    void EndEndedSessions()
+    {
+        std::vector<std::pair<Handle, std::shared_ptr<Connection>>> live;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopping)
+                return;
+            for (const auto& [hdl, connection] : m_connections)
+                if (connection->signedIn && connection->watched)
+                    live.emplace_back(hdl, connection);
+        }
+        Store& store = m_core.store();
+        store.TakeUnavailable();
+        for (const auto& [hdl, connection] : live) {
+            {
+                std::lock_guard<std::mutex> lock(connection->mutex);
+                if (connection->closed)
+                    continue;
+            }
+            const bool holds = StillSignedIn(store, connection->sessionToken, connection->signedInAs);
+            if (store.Unreachable()) {
+                store.TakeUnavailable();
+                return;
+            }
+            if (!holds)
+                EndSignedIn(hdl, *connection,
+                            "its session ended (signed out, ended by later sign-ins of its account, or the account "
+                            "removed, renamed or its password or access changed)",
+                            "Signed out: the session ended");
+        }
     }
 
     // What one account may hold of the incoming messages of all
@@ -1041,6 +1210,7 @@ private:
                 // Signed in from the browser: its later requests run on the workers.
                 if (!connection->signedIn && connection->session.SignedIn()) {
                     Promote(hdl, *connection);
+                    Watch(*connection);
                     Schedule(hdl, connection);
                     return;
                 }
@@ -1122,8 +1292,10 @@ private:
                 // later requests wait behind it.
                 auto timer = std::make_shared<boost::asio::steady_timer>(m_server.get_io_service(), reply.delay);
                 timer->async_wait(
-                    [this, hdl, connection, timer, reply, refusedLate](const boost::system::error_code&) mutable {
+                    [this, hdl, connection, timer, reply, refusedLate, promoted](const boost::system::error_code&) mutable {
                         Deliver(hdl, *connection, reply);
+                        if (promoted)
+                            Watch(*connection);
                         if (refusedLate)
                             CloseLate(hdl);
                         else
@@ -1141,6 +1313,7 @@ private:
                 return;
             }
             if (promoted) {
+                Watch(*connection);
                 // Its later requests run on the workers, not the sign-in threads.
                 Schedule(hdl, connection);
                 return;
@@ -1429,8 +1602,14 @@ private:
     WebAdmission m_webAdmission;
     std::atomic<int> m_jobs{0}; // jobs posted to the pools and not ended
     bool m_stopping = false;
+    bool m_strangersLook = false; // a look at strangers past the bounds is on its way
     std::shared_ptr<boost::asio::steady_timer> m_stopTimer;
     std::unique_ptr<boost::asio::signal_set> m_signals;
+    // The sessions' watch (WatchSessions) and what wakes or ends it.
+    std::thread m_sessionWatch;
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    bool m_watchStop = false, m_watchSoon = false;
     // Last: its threads end before anything they call goes.
     ListenerSockets m_sockets{SocketsOf(m_settings), SocketHooks()};
 };

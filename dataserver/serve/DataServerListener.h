@@ -31,6 +31,11 @@ struct ListenerSettings {
     std::string certificateFile, keyFile; // both set: TLS
     uint64_t maxMessageBytes = uint64_t(256) << 20;
     size_t maxConnections = 256;                // signed in
+    // Signed in of one account (0: a quarter of maxConnections, at least
+    // one), as a database's per-role connection limit: a sign-in past it
+    // ends that account's own connection signed in longest, never
+    // another account's.
+    size_t maxConnectionsPerAccount = 0;
     size_t maxWaitingRequests = 16;             // per connection
     uint64_t maxWaitingBytes = uint64_t(512) << 20; // per connection
     // Of all connections together: a message past it ends its connection.

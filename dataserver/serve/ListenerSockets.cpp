@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -99,8 +100,19 @@ struct SocketBase : std::enable_shared_from_this<SocketBase> {
     virtual void Hand() = 0;  // from any thread: its websocket upgrade is handed on now
 };
 
-// The TLS handshakes of one client address being shaken at once.
+// The TLS handshakes of one client address being shaken at once. A
+// handshake takes its turn once its peer's first record is here whole, and
+// holds it at most kHandshakeTurn: the rest of its handshake waits on its
+// peer, which a turn would not make sooner.
 constexpr int kHandshakesPerAddress = 2;
+constexpr std::chrono::milliseconds kHandshakeTurn{2000};
+// A TLS record is at most 2^14 bytes and what its compression or cipher
+// adds (RFC 8446 5.2 and RFC 5246 6.2.3): a longer one fails its handshake.
+constexpr size_t kMostRecord = 5 + 16384 + 2048;
+// How often a first record that came in part is looked at again, at first
+// and at most.
+constexpr std::chrono::milliseconds kRecordLookFirst{5};
+constexpr std::chrono::milliseconds kRecordLookMost{200};
 
 } // namespace
 
@@ -278,7 +290,7 @@ public:
 
     Socket(Impl* impl, Stream stream, std::string address)
         : m_impl(impl), m_stream(std::move(stream)), m_address(std::move(address)),
-          m_timer(m_stream.get_executor())
+          m_timer(m_stream.get_executor()), m_turnTimer(m_stream.get_executor())
     {
     }
 
@@ -314,7 +326,7 @@ public:
             self->m_shaking = true;
             if (self->m_ended)
                 return self->Shaken();
-            self->Handshake();
+            self->TurnTaken();
         });
     }
 
@@ -371,14 +383,54 @@ private:
                 return self->WaitFirstByte();
             if (n == 1 && first >= 'A' && first <= 'Z' && self->m_impl->hooks.plainAnswer)
                 return self->ReadPlainHead();
-            // Its turn among its address's handshakes, now or later (Shake).
-            if (!self->m_impl->TakeHandshake(self->m_address, self->Self())) {
-                self->m_waitingShake = true;
-                return;
-            }
-            self->m_shaking = true;
-            self->Handshake();
+            self->AwaitFirstRecord(kRecordLookFirst);
         });
+    }
+
+    // Its turn among its address's handshakes, now or later (Shake), once
+    // its first record is here whole: a peer that sends half a ClientHello
+    // and waits holds no turn of its address, only its own socket until the
+    // request's deadline. The part that came is looked at again now and
+    // then (a socket stays readable while it holds unread bytes).
+    void AwaitFirstRecord(std::chrono::milliseconds next)
+    {
+        const int fd = Lowest(m_stream).native_handle();
+        unsigned char head[5] = {};
+        const ssize_t n = ::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return End();
+        int available = 0;
+        if (::ioctl(fd, FIONREAD, &available) != 0)
+            available = 0;
+        const size_t record = n == 5 ? 5 + ((size_t(head[3]) << 8) | head[4]) : kMostRecord;
+        // Anything but a handshake's record fails its handshake at once.
+        const bool whole = (n >= 1 && head[0] != 0x16) || size_t(available) >= std::min(record, kMostRecord);
+        if (!whole) {
+            m_turnTimer.expires_after(next);
+            m_turnTimer.async_wait([self = Typed(), next](const boost::system::error_code& ec) {
+                if (!ec && !self->m_ended)
+                    self->AwaitFirstRecord(std::min(next * 2, kRecordLookMost));
+            });
+            return;
+        }
+        if (!m_impl->TakeHandshake(m_address, Self())) {
+            m_waitingShake = true;
+            return;
+        }
+        m_shaking = true;
+        TurnTaken();
+    }
+
+    // It holds a turn: the handshake runs, and the turn goes back once it
+    // ends or kHandshakeTurn has passed, whichever comes first.
+    void TurnTaken()
+    {
+        m_turnTimer.expires_after(kHandshakeTurn);
+        m_turnTimer.async_wait([self = Typed()](const boost::system::error_code& ec) {
+            if (!ec)
+                self->Shaken();
+        });
+        Handshake();
     }
 
     void Handshake()
@@ -402,6 +454,7 @@ private:
         if (!m_shaking)
             return;
         m_shaking = false;
+        m_turnTimer.cancel();
         m_impl->HandshakeEnded(m_address);
     }
 
@@ -517,8 +570,8 @@ private:
     // A websocket upgrade of version 13 with a key of 16 bytes in base64.
     static bool UpgradeReads(const http::request<http::string_body>& request)
     {
-        const boost::beast::string_view key = request[http::field::sec_websocket_key];
-        return request[http::field::sec_websocket_version] == "13" && key.size() == 24 && key.substr(22) == "==";
+        return request[http::field::sec_websocket_version] == "13" &&
+               IsWebsocketKey(std::string(request[http::field::sec_websocket_key]));
     }
 
     void ReadBody()
@@ -534,10 +587,15 @@ private:
 
     // A request that does not read: a closed or idle socket just ends; a
     // head or body past its bound, or one that is no HTTP, is told so.
+    // A head or body past its bound is told so whatever came after it: a
+    // Content-Length past the bound fails with the head alone, when the
+    // peer waits for a 100 Continue before it sends its body or sends none,
+    // and the parser has taken the head out of the buffer by then.
     void Failed(const boost::system::error_code& ec)
     {
-        if (ec == http::error::end_of_stream || ec == net::error::eof || m_buffer.size() == 0 ||
-            ec == net::error::operation_aborted)
+        const bool pastBound = ec == http::error::body_limit || ec == http::error::header_limit;
+        if (!pastBound && (ec == http::error::end_of_stream || ec == net::error::eof || m_buffer.size() == 0 ||
+                           ec == net::error::operation_aborted))
             return End();
         HttpResponse refusal;
         refusal.status = ec == http::error::body_limit ? 413 : ec == http::error::header_limit ? 431 : 400;
@@ -740,6 +798,7 @@ private:
             return;
         m_ended = true;
         m_timer.cancel();
+        m_turnTimer.cancel();
         Shaken();
         if (m_waitingShake) {
             m_waitingShake = false;
@@ -759,6 +818,8 @@ private:
     Stream m_stream;
     const std::string m_address;
     net::steady_timer m_timer;
+    // Its first record's next look, then the end of its handshake's turn.
+    net::steady_timer m_turnTimer;
     ListenerSockets::Peer m_peer;
     bool m_ended = false;
     bool m_shaking = false;      // it holds one of its address's handshake turns
@@ -830,6 +891,20 @@ template <class Stream> void ListenerSockets::Impl::Begin(tcp::socket socket)
     Opened(made);
     made->Arrive();
     net::post(made->Executor(), [made] { made->Start(); });
+}
+
+bool IsWebsocketKey(std::string_view key)
+{
+    const auto digit = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    };
+    if (key.size() != 24 || key.substr(22) != "==")
+        return false;
+    for (size_t i = 0; i < 21; ++i)
+        if (!digit(key[i]))
+            return false;
+    // The 22nd digit's last four bits lie past the 16 bytes: they are zero.
+    return std::string_view("AQgw").find(key[21]) != std::string_view::npos;
 }
 
 ListenerSockets::ListenerSockets(SocketSettings settings, Hooks hooks)

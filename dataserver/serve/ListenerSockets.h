@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace DataServer {
 
@@ -26,6 +27,11 @@ struct ForwardedHeaders {
     std::string client;
     std::string proto;
 };
+
+// Whether a Sec-WebSocket-Key is what a client must send: 16 bytes in
+// base64, 24 characters ending in "==" whose last digit before them carries
+// no bits past the 16th byte.
+bool IsWebsocketKey(std::string_view key);
 
 struct SocketSettings {
     std::string address = "127.0.0.1";

@@ -415,6 +415,7 @@ Reply Session::SignedIn(const std::string& msid, UserRecord user, const std::str
         store.TakeUnavailable();
     }
     m_user = user;
+    m_sessionToken = cookie;
     m_signedIn = true;
     Log::SignedIn(user.name, m_address, kind);
 

@@ -134,6 +134,11 @@ public:
     int64_t AccountId() const { return m_signedIn ? m_user.id : -1; }
     // The signed-in account's name, "" before the sign-in.
     std::string UserName() const { return m_signedIn ? m_user.name : std::string(); }
+    // The account as the session last read it, and the token of the program
+    // session its sign-in opened (the one it came with when the store could
+    // not record a new one; "" for none): what the connection lives by.
+    const UserRecord& User() const { return m_user; }
+    const std::string& SessionToken() const { return m_sessionToken; }
     // The sign-in key texts of the greeting, for tests that encipher as the program does.
     const std::string& LoginText() const { return m_loginText; }
     const std::string& LoginStamp() const { return m_loginStamp; }
@@ -185,6 +190,7 @@ private:
     std::string m_loginText, m_loginStamp;
     bool m_signedIn = false;
     UserRecord m_user;
+    std::string m_sessionToken;
     std::map<std::string, Staged> m_staged; // by group + "/" + table
     uint64_t m_replyRoom = 0;
 };

@@ -136,7 +136,10 @@ void StoreState(const std::string& unavailable)
 
 void RequestFailed(std::string_view user, std::string_view func, std::string_view why)
 {
-    Report::Error("request failed: " + Quoted(func, 16) + " of user " + Quoted(user) + ": " + Quoted(why, 500));
+    // A request of no account (a stranger's web request, the store's own
+    // reads) names none.
+    Report::Error("request failed: " + Quoted(func, 16) + (user.empty() ? std::string() : " of user " + Quoted(user)) +
+                  ": " + Quoted(why, 500));
 }
 
 } // namespace DataServer::Log

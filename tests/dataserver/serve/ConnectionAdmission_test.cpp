@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,9 @@ protected:
         limits.maxStrangers = 6;
         limits.maxStrangersPerAddress = 2;
         limits.trustedProxies = {"10.0.0.9"};
+        // No turn: who is pushed out first, apart from the turn a stranger
+        // keeps (tested on its own).
+        limits.strangerTurn = std::chrono::milliseconds(0);
         return limits;
     }
     ConnectionAdmission admission{Limits(), [this](const std::string& address, const std::string& why) {
@@ -336,7 +340,8 @@ TEST_F(ConnectionAdmissionTest, AChosenStrangerWhoseSignInCameMeanwhileIsKept)
         if (c.then == Then::AllBusy)
             busyPeers.insert(busyPeers.end(), {strangers[1], strangers[2]});
         if (c.then == Then::SignedIn) {
-            ASSERT_TRUE(crowded.SignedIn(strangers[0])) << c.name;
+            Peer ended;
+            ASSERT_TRUE(crowded.SignedIn(strangers[0], 1, ended)) << c.name;
         }
         const Peer goes = crowded.Reconsidered(strangers[0], true, quiet);
         if (c.goes < 0) {
@@ -366,16 +371,19 @@ TEST_F(ConnectionAdmissionTest, StrangersOfAllPastTheirBoundAndSignedInConnectio
     Peer evicted;
     ASSERT_TRUE(admission.Opened(newcomer, "192.0.2.99", 99, idle, evicted));
     EXPECT_TRUE(Same(evicted, strangers[0]));
-    // Signed in, a connection leaves the strangers and counts against maxConnections.
-    EXPECT_TRUE(admission.SignedIn(strangers[1]));
-    EXPECT_TRUE(admission.SignedIn(strangers[2]));
-    EXPECT_FALSE(admission.SignedIn(strangers[3])) << "the signed-in room is full";
-    EXPECT_FALSE(admission.SignedIn(peers.Make())) << "not a stranger";
+    // Signed in, a connection leaves the strangers and counts against
+    // maxConnections (each of another account: one account's share is one).
+    Peer ended;
+    EXPECT_TRUE(admission.SignedIn(strangers[1], 1, ended));
+    EXPECT_TRUE(admission.SignedIn(strangers[2], 2, ended));
+    EXPECT_FALSE(admission.SignedIn(strangers[3], 3, ended)) << "the signed-in room is full";
+    EXPECT_FALSE(admission.SignedIn(peers.Make(), 4, ended)) << "not a stranger";
+    EXPECT_TRUE(ended.expired()) << "no account past its share";
     EXPECT_EQ(admission.Signed(), 2u);
     EXPECT_EQ(admission.Strangers(), 5u);
     admission.Closed(strangers[1]);
     EXPECT_EQ(admission.Signed(), 1u);
-    EXPECT_TRUE(admission.SignedIn(strangers[3]));
+    EXPECT_TRUE(admission.SignedIn(strangers[3], 3, ended));
     // A handshake that never opened gives its room back too.
     const Peer unopened = peers.Make();
     ASSERT_TRUE(admission.Handshaken(unopened, "192.0.2.50", idle).admitted);
@@ -515,6 +523,207 @@ TEST_F(ConnectionAdmissionTest, KeptConnectionsPastTheirBoundsCloseTheOneKeptLon
         for (size_t i = 0; i < left.size(); ++i)
             EXPECT_TRUE(Same(left[i], peer[test.left[i]])) << "left " << i;
         EXPECT_EQ(kept.KeptCount(), 0u) << "a stop takes them all";
+    }
+}
+
+// Each account holds at most its share of the signed-in room: random
+// sign-ins and closes of a few accounts against a plain model, in which a
+// sign-in past its account's share ends that account's own connection
+// signed in longest, and one that finds the room full of other accounts'
+// is refused; no sign-in ever ends another account's connection.
+TEST(ConnectionAdmissionShares, ASignInPastItsAccountsShareEndsThatAccountsOwnOldest)
+{
+    struct Shape {
+        size_t maxConnections, perAccount, share;
+    };
+    const Shape shapes[] = {{16, 0, 4}, {16, 3, 3}, {5, 0, 1}, {2, 0, 1}, {8, 20, 8}};
+    std::mt19937_64 random(205);
+    const auto next = [&random](uint64_t below) { return random() % below; };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(std::to_string(shape.maxConnections) + " signed in, " + std::to_string(shape.perAccount) +
+                     " an account");
+        ConnectionLimits limits;
+        limits.maxConnections = shape.maxConnections;
+        limits.maxConnectionsPerAccount = shape.perAccount;
+        limits.maxStrangersPerAddress = 1000;
+        limits.maxStrangers = 1000;
+        ConnectionAdmission admission(limits, nullptr);
+        EXPECT_EQ(admission.AccountShare(), shape.share);
+        Peers peers;
+        const auto idle = [](const Peer&) { return true; };
+        // The model: each account's signed-in connections, oldest first.
+        std::map<int64_t, std::vector<Peer>> model;
+        size_t total = 0;
+        for (int step = 0; step < 3000; ++step) {
+            const int64_t account = int64_t(next(5));
+            std::vector<Peer>& mine = model[account];
+            if (next(4) == 0 && !mine.empty()) {
+                const size_t which = size_t(next(mine.size()));
+                admission.Closed(mine[which]);
+                mine.erase(mine.begin() + long(which));
+                --total;
+            } else {
+                const Peer peer = peers.Make();
+                ASSERT_TRUE(admission.Handshaken(peer, "192.0.2.1", idle).admitted);
+                Peer evicted;
+                ASSERT_FALSE(admission.Opened(peer, "192.0.2.1", uint64_t(step + 1), idle, evicted));
+                Peer ended;
+                const bool atShare = mine.size() >= shape.share;
+                const bool expected = atShare || total < shape.maxConnections;
+                ASSERT_EQ(admission.SignedIn(peer, account, ended), expected) << "step " << step;
+                if (!expected) {
+                    EXPECT_TRUE(ended.expired());
+                    admission.Closed(peer);
+                    continue;
+                }
+                if (atShare) {
+                    ASSERT_FALSE(ended.expired()) << "step " << step;
+                    ASSERT_TRUE(Same(ended, mine.front())) << "its own oldest, step " << step;
+                    mine.erase(mine.begin());
+                    --total;
+                } else {
+                    ASSERT_TRUE(ended.expired()) << "step " << step;
+                }
+                mine.push_back(peer);
+                ++total;
+            }
+            ASSERT_EQ(admission.Signed(), total);
+            for (const auto& [who, held] : model)
+                ASSERT_EQ(admission.SignedOf(who), held.size()) << "account " << who << ", step " << step;
+        }
+    }
+}
+
+// A crowd sharing a user's address cannot take the turn of the user's
+// connection that has just opened (its sign-in is about to be sent): past
+// the address's bound the newcomers are let in beside it, the strangers
+// whose turn has passed pushed out first; only once those in their turn
+// pass youngFold times the bound does the oldest of them go. Once the
+// turns have passed, those past the bound are pushed out, the idlest that
+// waited longest first, down to the bound; of all the same.
+TEST(ConnectionAdmissionTurns, ACrowdCannotTakeTheTurnOfAConnectionOnItsWayToASignIn)
+{
+    ConnectionLimits limits;
+    limits.maxConnections = 8;
+    limits.maxStrangers = 12;
+    limits.maxStrangersPerAddress = 3;
+    limits.youngFold = 2;
+    limits.strangerTurn = std::chrono::seconds(2);
+    ConnectionAdmission admission(limits, nullptr);
+    Peers peers;
+    std::vector<Peer> busy;
+    const ConnectionAdmission::Idle idle = IdleBut(busy);
+    const Clock::time_point start = Clock::now();
+    const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+    std::vector<Peer> evicted;
+    const auto open = [&](const std::string& address, int ms) {
+        const Peer peer = peers.Make();
+        const ConnectionAdmission::Handshake shake = admission.Handshaken(peer, address, idle, at(ms));
+        if (!shake.admitted)
+            return Peer();
+        if (shake.evict)
+            evicted.push_back(shake.evicted);
+        Peer all;
+        if (admission.Opened(peer, address, uint64_t(peers.owned.size()), idle, all, at(ms)))
+            evicted.push_back(all);
+        return peer;
+    };
+    // An old one that never signed in, then the user's, then the crowd.
+    const Peer old = open("192.0.2.1", 0);
+    const Peer user = open("192.0.2.1", 3000);
+    std::vector<Peer> crowd;
+    crowd.push_back(open("192.0.2.1", 3001));
+    EXPECT_TRUE(evicted.empty());
+    crowd.push_back(open("192.0.2.1", 3002));
+    ASSERT_EQ(evicted.size(), 1u) << "past the bound, the one whose turn has passed goes";
+    EXPECT_TRUE(Same(evicted[0], old));
+    admission.Closed(old);
+    evicted.clear();
+    // Past the bound within the turns: let in beside them, none pushed out.
+    for (int i = 0; i < 3; ++i)
+        crowd.push_back(open("192.0.2.1", 3003 + i));
+    EXPECT_TRUE(evicted.empty());
+    EXPECT_TRUE(admission.StrangersOver());
+    EXPECT_EQ(admission.StrangersOf("192.0.2.1"), 6u) << "youngFold times the bound";
+    // Past youngFold times the bound the oldest in its turn goes: the
+    // user's, still idle.
+    crowd.push_back(open("192.0.2.1", 3010));
+    ASSERT_EQ(evicted.size(), 1u);
+    EXPECT_TRUE(Same(evicted[0], user));
+    admission.Closed(user);
+    evicted.clear();
+    // A second user's connection, whose sign-in comes: kept when the turns
+    // have passed, the crowd pushed out to the bound, oldest first.
+    const Peer second = open("192.0.2.1", 3500);
+    ASSERT_FALSE(second.expired());
+    admission.Closed(evicted.empty() ? Peer() : evicted[0]);
+    busy.push_back(second);
+    EXPECT_TRUE(admission.StrangersPastBounds(idle, at(4000)).empty()) << "all still in their turn";
+    const std::vector<ConnectionAdmission::PastBound> past = admission.StrangersPastBounds(idle, at(6000));
+    ASSERT_FALSE(past.empty());
+    for (const ConnectionAdmission::PastBound& one : past) {
+        EXPECT_TRUE(one.ofAddress);
+        EXPECT_FALSE(Same(one.peer, second)) << "the one whose sign-in came stays";
+        admission.Closed(one.peer);
+    }
+    EXPECT_EQ(admission.StrangersOf("192.0.2.1"), 3u);
+    EXPECT_FALSE(admission.StrangersOver());
+    // Of all: many addresses past the bound of all within their turns, let
+    // in; once the turns have passed, pushed out down to it.
+    ConnectionAdmission many(limits, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        const Peer peer = peers.Make();
+        const std::string address = "198.51.100." + std::to_string(i);
+        ASSERT_TRUE(many.Handshaken(peer, address, idle, at(i)).admitted);
+        Peer all;
+        EXPECT_FALSE(many.Opened(peer, address, uint64_t(i + 1), idle, all, at(i))) << i;
+    }
+    EXPECT_TRUE(many.StrangersOver());
+    const std::vector<ConnectionAdmission::PastBound> ofAll = many.StrangersPastBounds(idle, at(5000));
+    EXPECT_EQ(ofAll.size(), 8u);
+    for (const ConnectionAdmission::PastBound& one : ofAll) {
+        EXPECT_FALSE(one.ofAddress);
+        many.Closed(one.peer);
+    }
+    EXPECT_FALSE(many.StrangersOver());
+}
+
+// Whether a stranger is idle is a look at its socket, made under the
+// listener's lock for every newcomer past a bound: it is asked in the
+// order the strangers opened, only until the one to push out is found, not
+// of every stranger held (a crowd of thousands made each newcomer cost as
+// many looks, and the listener's one thread fell behind the crowd).
+TEST(ConnectionAdmissionLooks, APushOutLooksAtTheStrangersOnlyUntilItFindsTheOne)
+{
+    for (const size_t busyOldest : {size_t(0), size_t(1), size_t(5)}) {
+        SCOPED_TRACE(std::to_string(busyOldest) + " oldest with a sign-in on its way");
+        ConnectionLimits limits;
+        limits.maxStrangers = 4000;
+        limits.maxStrangersPerAddress = 2000;
+        limits.strangerTurn = std::chrono::milliseconds(0);
+        ConnectionAdmission admission(limits, nullptr);
+        Peers peers;
+        std::vector<Peer> opened;
+        size_t looks = 0;
+        const ConnectionAdmission::Idle idle = [&](const Peer& peer) {
+            ++looks;
+            for (size_t i = 0; i < busyOldest && i < opened.size(); ++i)
+                if (Same(peer, opened[i]))
+                    return false;
+            return true;
+        };
+        for (uint64_t i = 0; i < 2000; ++i) {
+            const Peer peer = peers.Make();
+            ASSERT_TRUE(admission.Handshaken(peer, "192.0.2.1", idle).admitted);
+            Peer evicted;
+            ASSERT_FALSE(admission.Opened(peer, "192.0.2.1", i + 1, idle, evicted));
+            opened.push_back(peer);
+        }
+        looks = 0;
+        const ConnectionAdmission::Handshake next = admission.Handshaken(peers.Make(), "192.0.2.1", idle);
+        ASSERT_TRUE(next.evict);
+        EXPECT_TRUE(Same(next.evicted, opened[busyOldest])) << "the oldest idle one";
+        EXPECT_EQ(looks, busyOldest + 1) << "one look for each passed over, one for the one";
     }
 }
 

@@ -276,16 +276,30 @@ TEST_P(HostileClients, BehindATrustedBalancerTheStrangersBoundIsEachClientsOwn)
             // the server's close would hold its stop for the close's timeout.
             Stranger first(server->Port(), "198.51.100.7"), second(server->Port(), "203.0.113.9, 198.51.100.7");
             ASSERT_TRUE(first.opened && second.opened);
-            // Another client behind the same balancer.
+            // Another client behind the same balancer. A newcomer past the
+            // bound is let in beside strangers still in their turn (their
+            // sign-in may be on its way); the oldest is pushed out once its
+            // turn has passed.
+            const auto pushedOut = [](Stranger& stranger) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (stranger.Alive() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                return !stranger.Alive();
+            };
             Stranger other(server->Port(), "198.51.100.8");
             ASSERT_TRUE(other.opened);
-            EXPECT_EQ(first.Alive(), c.firstStays) << (c.trusted ? "trusted" : "not trusted");
+            if (c.firstStays) {
+                std::this_thread::sleep_for(std::chrono::seconds(3)); // past the turns
+                EXPECT_TRUE(first.Alive()) << "trusted";
+            } else {
+                EXPECT_TRUE(pushedOut(first)) << "not trusted";
+            }
             EXPECT_TRUE(second.Alive());
             if (c.trusted) {
                 // One more of the first client's pushes out its own oldest.
                 Stranger third(server->Port(), "198.51.100.7");
                 ASSERT_TRUE(third.opened);
-                EXPECT_FALSE(first.Alive());
+                EXPECT_TRUE(pushedOut(first));
                 EXPECT_TRUE(second.Alive());
                 EXPECT_TRUE(other.Alive());
             }

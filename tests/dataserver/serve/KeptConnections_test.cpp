@@ -6,6 +6,7 @@
 // shakes hands on at most six connections and moves a widget on them.
 #include "DataServerFixture.h"
 #include "WebTestSupport.h"
+#include "dataserver/serve/ListenerSockets.h"
 #include "dataserver/serve/ServerMain.h"
 #include "support/HeadlessBrowser.h"
 #include "support/LoopbackPeer.h"
@@ -19,14 +20,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/bio.h>
 #include <openssl/ssl.h>
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -235,6 +242,28 @@ TEST_P(KeptConnections, ARequestPastItsBoundsOrNoRequestAtAllIsRefusedAndClosed)
          "HTTP/1.1 413 Payload Too Large"},
         {"a head past its bound", Get("/web/dashboard.css", "HTTP/1.1", "X-Filler: " + std::string(20'000, 'y') + "\r\n"),
          "HTTP/1.1 431 Request Header Fields Too Large"},
+        // The head alone says the body is past the bound: the answer comes
+        // without the body, whether the peer waits for a 100 Continue first.
+        {"a Content-Length past the bound and nothing after the head",
+         "POST /ds/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: " + std::to_string(big.size()) + "\r\n\r\n",
+         "HTTP/1.1 413 Payload Too Large"},
+        {"a body past the bound that expects 100 Continue",
+         "POST /ds/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Expect: 100-continue\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n",
+         "HTTP/1.1 413 Payload Too Large"},
+        {"a body past the bound that expects 100 Continue and comes all the same",
+         "POST /ds/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Expect: 100-continue\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big,
+         "HTTP/1.1 413 Payload Too Large"},
+        {"a chunked body past the bound",
+         "POST /ds/signin HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Transfer-Encoding: chunked\r\n\r\n" + [&] {
+             char size[32];
+             std::snprintf(size, sizeof size, "%zx\r\n", big.size());
+             return std::string(size) + big + "\r\n0\r\n\r\n";
+         }(),
+         "HTTP/1.1 413 Payload Too Large"},
         {"no request line", "\x01\x02 not http at all\r\n\r\n", "HTTP/1.1 400 Bad Request"},
     };
     for (const Case& c : cases) {
@@ -410,6 +439,10 @@ TEST_P(KeptConnections, AWebsocketUpgradeWithAMangledVersionOrKeyIsABadRequest)
         {"no version", key},
         {"an empty version", key + "Sec-WebSocket-Version: \r\n"},
         {"a key of the wrong length", "Sec-WebSocket-Key: c2hvcnQ=\r\nSec-WebSocket-Version: 13\r\n"},
+        {"a key of 24 characters that are not base64",
+         "Sec-WebSocket-Key: !!!!!!!!!!!!!!!!!!!!!!==\r\nSec-WebSocket-Version: 13\r\n"},
+        {"a key whose last digit carries bits past 16 bytes",
+         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZR==\r\nSec-WebSocket-Version: 13\r\n"},
         {"no key", "Sec-WebSocket-Version: 13\r\n"},
     };
     for (const Case& c : cases) {
@@ -541,6 +574,122 @@ TEST_P(BrowserOverTls, APageShakesHandsAtMostSixTimesAndAWidgetMoveNone)
     EXPECT_EQ(moveHandshakes, 0u) << moveAccepted << " sockets accepted: " << report;
     EXPECT_EQ(moveAccepted, 0u) << report;
 }
+
+// What a client must send as its key: 16 bytes in base64, whatever bytes;
+// any other length, a character that is no base64 digit in any place, or a
+// last digit that carries bits past the 16th byte is none.
+TEST(WebsocketKeys, OnlySixteenBytesInBase64AreAKey)
+{
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto encode = [](const std::string& bytes) {
+        std::string out;
+        for (size_t i = 0; i < bytes.size(); i += 3) {
+            const size_t n = std::min<size_t>(3, bytes.size() - i);
+            uint32_t v = 0;
+            for (size_t k = 0; k < 3; ++k)
+                v = (v << 8) | (k < n ? uint8_t(bytes[i + k]) : 0);
+            for (size_t k = 0; k < 4; ++k)
+                out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
+        }
+        return out;
+    };
+    std::mt19937_64 random(205);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes(16, '\0');
+        for (char& b : bytes)
+            b = char(random() & 255);
+        const std::string key = encode(bytes);
+        ASSERT_TRUE(DataServer::IsWebsocketKey(key)) << key;
+        // Each place, with a character that is no digit there.
+        for (size_t at = 0; at < key.size(); ++at)
+            for (const char wrong : {'!', '-', '_', ' ', '=', '.', '\0', '\x80'}) {
+                if (at >= 22 && wrong == '=')
+                    continue;
+                std::string bad = key;
+                bad[at] = wrong;
+                EXPECT_FALSE(DataServer::IsWebsocketKey(bad)) << bad;
+            }
+        // Other lengths of bytes.
+        for (size_t length = 0; length < 24; ++length)
+            if (length != 16)
+                EXPECT_FALSE(DataServer::IsWebsocketKey(encode(bytes.substr(0, std::min<size_t>(length, 16)) +
+                                                               std::string(length > 16 ? length - 16 : 0, 'x'))))
+                    << length << " bytes";
+    }
+    // The 22nd digit holds the 16th byte's last four bits and four bits past it.
+    std::string key = encode(std::string(16, '\x5a'));
+    for (const char digit : std::string(kDigits)) {
+        key[21] = digit;
+        EXPECT_EQ(DataServer::IsWebsocketKey(key), (std::string_view(kDigits).find(digit) & 15) == 0) << key;
+    }
+}
+
+// Strangers behind one address (an office's NAT) that open a TLS
+// connection and then wait, at any point of their first flight or after
+// it, never keep the address's next handshake waiting for their deadline:
+// one waiting for its first record's bytes holds no turn of its address,
+// and a turn goes back within seconds however its peer waits.
+using HalfOpenHandshakes = KeptConnections;
+
+// A client's first flight as OpenSSL makes it: its ClientHello record.
+std::string ClientHello()
+{
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = SSL_new(context);
+    BIO* in = BIO_new(BIO_s_mem());
+    BIO* out = BIO_new(BIO_s_mem());
+    SSL_set_bio(ssl, in, out);
+    SSL_set_connect_state(ssl);
+    SSL_do_handshake(ssl);
+    std::string hello(size_t(BIO_ctrl_pending(out)), '\0');
+    BIO_read(out, hello.data(), int(hello.size()));
+    SSL_free(ssl);
+    SSL_CTX_free(context);
+    return hello;
+}
+
+TEST_P(HalfOpenHandshakes, StrangersThatWaitMidHandshakeKeepNoOneOfTheirAddressOut)
+{
+    ASSERT_TRUE(Secure());
+    // Far past what the client below waits (60 s): a turn held to the
+    // deadline would keep it out.
+    DataServer::ListenerSettings settings = listenerSettings;
+    settings.requestTime = 180s;
+    Listen(settings);
+    const std::string hello = ClientHello();
+    ASSERT_GT(hello.size(), 10u);
+    ASSERT_EQ(hello[0], '\x16');
+    struct Case {
+        const char* name;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"a record's first byte", hello.substr(0, 1)},
+        {"a record's head", hello.substr(0, 5)},
+        {"half a ClientHello", hello.substr(0, hello.size() / 2)},
+        {"all of a ClientHello but its last byte", hello.substr(0, hello.size() - 1)},
+        {"a whole ClientHello, and no answer to the server's", hello},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // More of them than the handshakes an address may have at once.
+        std::vector<std::unique_ptr<tarvo::test::LoopbackPeer>> waiting;
+        for (int i = 0; i < 4; ++i) {
+            waiting.push_back(std::make_unique<tarvo::test::LoopbackPeer>(Port(), nullptr));
+            ASSERT_TRUE(waiting.back()->Open());
+            ASSERT_TRUE(waiting.back()->Send(c.sent));
+        }
+        const auto start = Clock::now();
+        BrowserSocket browser(Port(), true);
+        ASSERT_TRUE(browser.Open()) << "the address's next handshake goes on";
+        ASSERT_TRUE(browser.Send(Get("/web/dashboard.css")));
+        EXPECT_EQ(Status(browser.Answer()), "HTTP/1.1 200 OK");
+        RecordProperty(std::string("seconds to answer beside ") + c.name,
+                       std::to_string(std::chrono::duration<double>(Clock::now() - start).count()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tls, HalfOpenHandshakes, ::testing::Values(true));
 
 INSTANTIATE_TEST_SUITE_P(Transports, KeptConnections, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tls" : "Plain"; });

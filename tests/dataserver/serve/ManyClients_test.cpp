@@ -37,7 +37,21 @@ protected:
         std::string error;
         store = server->OpenStore(error);
         ASSERT_TRUE(store) << error;
+        // The clients are a few users' programs: an account holds at most
+        // kMaxSessionsOfKind program sessions, a sign-in past them ending
+        // its oldest session and that session's connection.
+        for (int a = 0; a < kAccounts; ++a) {
+            DataServer::UserRecord user;
+            user.name = Account(a);
+            user.email = user.name + "@example.org";
+            user.passwordHash = DataServer::HashPassword("client-pw");
+            user.access = DataServer::Access::Editor;
+            user.groups = {"main"};
+            ASSERT_TRUE(store->SaveUser(user, error)) << error;
+        }
     }
+    static constexpr int kAccounts = 5;
+    static std::string Account(int client) { return "client" + std::to_string(client % kAccounts); }
     uint16_t Port() const { return server->Port(); }
     DataServer::Store& Served() { return *store; }
     // The connections open to the server's database now, the test's own
@@ -90,7 +104,7 @@ TEST_P(ManyClients, SignInAndQueryAtOnce)
                 failures[size_t(i)] = "no greeting: " + wire.Failure();
                 return;
             }
-            ByteStream signIn = dstest::SignInRequest(text, stamp, "admin", adminPassword, "STAT_" + std::to_string(i));
+            ByteStream signIn = dstest::SignInRequest(text, stamp, Account(i), "client-pw", "STAT_" + std::to_string(i));
             ByteStream query = ServerConnect::InitBStream("GTS", "GTS_" + std::to_string(i));
             query.AddString("DBAlias", "tarvo");
             query.AddString("DBName", "main");
@@ -151,7 +165,7 @@ TEST_P(ManyClients, FiftyUploadQueryAndPublishAtOnce)
                 failures[size_t(i)] = "no greeting: " + wire.Failure();
                 return;
             }
-            ByteStream signIn = dstest::SignInRequest(text, stamp, "admin", adminPassword, "STAT_" + n);
+            ByteStream signIn = dstest::SignInRequest(text, stamp, Account(i), "client-pw", "STAT_" + n);
             ByteStream put = ServerConnect::InitBStream("UDF", "UDF_" + n);
             for (uint64_t k = 0; k < upload.GetRecordCount(); ++k)
                 put.CopyEntry(upload, upload.GetRecordKey(k));

@@ -69,6 +69,31 @@ TEST(ServerLog, SaysAStoreOutageOnceAndItsEndOnce)
     EXPECT_EQ(events[1].second, "store recovered: requests reach it again");
 }
 
+// A request of no account (a stranger's web request, the store's own
+// read of a group's data version on a full disk) names no user; one of an
+// account names it.
+TEST(ServerLog, AFailedRequestNamesItsUserOnlyWhenItHasOne)
+{
+    const Report::Level console = Report::ConsoleLevel();
+    Report::SetConsoleLevel(Report::Level::Error);
+    testing::internal::CaptureStderr();
+    std::vector<std::string> lines;
+    const int sink = Report::AddSink(
+        [&](Report::Level, std::string_view text) {
+            if (text.rfind("request failed: ", 0) == 0)
+                lines.emplace_back(text);
+        },
+        Report::Level::Debug);
+    DataServer::Log::RequestFailed("", "data version of main", "database or disk is full");
+    DataServer::Log::RequestFailed("ann", "GTS", "no such table");
+    testing::internal::GetCapturedStderr();
+    Report::SetConsoleLevel(console);
+    Report::RemoveSink(sink);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "request failed: \"data version of ...\": \"database or disk is full\"");
+    EXPECT_EQ(lines[1], "request failed: \"GTS\" of user \"ann\": \"no such table\"");
+}
+
 // A line about a key is due once a minute for that key, whatever else is
 // said meanwhile: the waits of one account's many connections make one line.
 TEST(ServerLog, ALineIsDueOnceAMinuteForEachKey)
