@@ -307,6 +307,17 @@ void CellInput::UndoTyping(bool back)
     ShowReplacedText();
 }
 
+std::array<size_t, 2> CellInput::EditSelection()
+{
+    if (Windowed())
+        return {m_edit.anchor, m_edit.caret};
+    const UILib::UITextMap& map = TypedMap();
+    if (map.selections.empty())
+        return {ActiveValue().size(), ActiveValue().size()};
+    const UILib::UITextMap::SelectionData& selection = map.selections.back();
+    return {static_cast<size_t>(std::max(0, selection.anchor)), static_cast<size_t>(std::max(0, selection.Caret()))};
+}
+
 void CellInput::ShowReplacedText()
 {
     const std::string& text = ActiveValue();

@@ -69,6 +69,9 @@ public:
     // Ctrl+Z (back) and Ctrl+Y while a cell is typed into: the typing is
     // taken back to the text the edit began with, or brought back.
     void UndoTyping(bool back);
+    // The edit's anchor and caret as places in the whole edited text
+    // (whether the maps hold all of it or a window of it).
+    std::array<size_t, 2> EditSelection();
     // Escape, Enter from elsewhere and the loss of the keyboard focus.
     void CellInputSync();
     // The frame: sync, then typing into one text and mirroring the other.
