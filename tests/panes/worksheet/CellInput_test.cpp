@@ -3,6 +3,7 @@
 #include "WorkSheetFixture.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include <GLFW/glfw3.h>
@@ -1050,12 +1051,13 @@ protected:
                 // A click on the piece, as a caret put there.
                 UILib::UITextMap& map = input.CellMap();
                 const size_t mapCaret = static_cast<size_t>(std::max(0, map.selections.back().Caret()));
-                const size_t at = std::min(step.at, map.GetText().size());
+                // A click lands between characters.
+                const std::string piece = map.GetText();
+                size_t at = std::min(step.at, piece.size());
+                while (at > 0 && at < piece.size() && (static_cast<unsigned char>(piece[at]) & 0xC0) == 0x80)
+                    --at;
                 map.SetCarets({static_cast<int>(at)});
-                size_t whole = model.caret - mapCaret + at;
-                if (whole < model.text.size() && (static_cast<unsigned char>(model.text[whole]) & 0xC0) == 0x80)
-                    whole = model.Prev(whole);
-                model.anchor = model.caret = whole;
+                model.anchor = model.caret = model.caret - mapCaret + at;
                 Frame();
                 check(after);
             }
@@ -1067,9 +1069,34 @@ protected:
             }
             if (HasFatalFailure())
                 return;
+            if (!model.text.empty() && std::strchr("=+-", model.text[0])) {
+                // A text that begins as a formula is one from here on (edited
+                // whole, stored as a formula): the plain text's edit ends here.
+                Press(GLFW_KEY_ESCAPE);
+                return;
+            }
         }
         Press(GLFW_KEY_ENTER);
         EXPECT_TRUE(tiles->GetCellValue("Sheet1", 0, 0) == model.text) << "stored as edited";
+    }
+    // Forty random keys of every kind, some in runs, and clicks, over a text of `bytes`.
+    void RandomRun(int seed, size_t bytes)
+    {
+        std::mt19937 random(static_cast<unsigned>(seed) * 2246822519u + 20270104u);
+        const auto pick = [&](size_t below) { return static_cast<size_t>(random() % below); };
+        const std::string text = tarvo::test::RandomEditText(random, bytes);
+        std::vector<Step> steps;
+        for (int k = 0; k < 40; ++k) {
+            if (pick(16) == 0) {
+                steps.push_back(Click(pick(4200)));
+                continue;
+            }
+            const auto key = static_cast<EditKey>(pick(17));
+            // Up and Down come in runs, as a user crosses many lines.
+            const size_t n = (key == EditKey::Up || key == EditKey::Down) && pick(3) == 0 ? 1 + pick(40) : 1;
+            steps.push_back(K(key, pick(3) == 0, n, tarvo::test::RandomEditTyping(random, key == EditKey::Paste)));
+        }
+        Run(text, steps);
     }
 };
 
@@ -1136,28 +1163,23 @@ TEST_F(LongCellModelTest, FoundSequencesEditTheWholeText)
     }
 }
 
+// Random sequences of every kind of key, over texts of 200 KB and 2 MB
+// (seeds alternate), TARVO_EDIT_SEEDS of them.
 TEST_F(LongCellModelTest, RandomKeySequencesEditTheWholeText)
 {
-    const int seeds = EditSeeds();
-    for (int seed = 0; seed < seeds; ++seed) {
+    for (int seed = 0, seeds = EditSeeds(); seed < seeds && !HasFatalFailure(); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        std::mt19937 random(static_cast<unsigned>(seed) * 2246822519u + 20270104u);
-        const auto pick = [&](size_t below) { return static_cast<size_t>(random() % below); };
-        const size_t bytes = seed % 2 == 0 ? 200000 : 2000000;
-        const std::string text = tarvo::test::RandomEditText(random, bytes);
-        std::vector<Step> steps;
-        for (int k = 0; k < 40; ++k) {
-            if (pick(16) == 0) {
-                steps.push_back(Click(pick(4200)));
-                continue;
-            }
-            const auto key = static_cast<EditKey>(pick(17));
-            // Up and Down come in runs, as a user crosses many lines.
-            const size_t n = (key == EditKey::Up || key == EditKey::Down) && pick(3) == 0 ? 1 + pick(40) : 1;
-            steps.push_back(K(key, pick(3) == 0, n, tarvo::test::RandomEditTyping(random, key == EditKey::Paste)));
-        }
-        Run(text, steps);
-        if (HasFatalFailure())
-            return;
+        RandomRun(seed, seed % 2 == 0 ? 200000 : 2000000);
+    }
+}
+
+// The same sequences over texts short enough to be laid out whole, where the
+// text map's own keys edit them: the plain editor the long text is held to
+// is the one a short text has.
+TEST_F(LongCellModelTest, RandomKeySequencesEditAShortTextAsTheLongOne)
+{
+    for (int seed = 0, seeds = std::max(1, EditSeeds() / 2); seed < seeds && !HasFatalFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomRun(seed, 30000);
     }
 }
