@@ -729,8 +729,9 @@ void UITextMap::Copy() const
             if (chars[size_t(k)].textIndex != -1)
                 text.push_back(static_cast<char>(chars[size_t(k)].ch));
     }
-    // A copy of no selected text keeps what the clipboard held.
-    if (!first)
+    // A copy at one caret, where nothing is selected, keeps what the
+    // clipboard held; several carets copy their (empty) text.
+    if (!first || selections.size() > 1)
         UISetClipboard(text);
 }
 

@@ -397,7 +397,8 @@ TEST_F(TextMapInput, CopyCutAndPaste)
         {"two selections on one line", "ab cd", UITextWrapNone, {{0, 2}, {3, 5}}, "ab\ncd"},
         {"overlapping selections merge", "abcdef", UITextWrapNone, {{3, 5}, {0, 4}}, "abcde"},
         {"touching selections stay apart", "abcd", UITextWrapNone, {{0, 2}, {2, 4}}, "ab\ncd"},
-        {"carets only copy an empty text", "abc", UITextWrapNone, {{1, 1}}, ""},
+        {"one caret copies nothing: the clipboard keeps its text", "abc", UITextWrapNone, {{1, 1}}, "before"},
+        {"carets only copy an empty text", "abc", UITextWrapNone, {{1, 1}, {2, 2}}, ""},
         {"line breaks copied", "a\nb", UITextWrapNone, {{0, 3}}, "a\nb"},
         {"inserted hyphens never copied", "abcdefghij", UITextWrapWord, {{0, 12}}, "abcdefghij"},
     };
@@ -425,6 +426,12 @@ TEST_F(TextMapInput, CopyCutAndPaste)
     fakeClipboard = "*";
     Press(m, GLFW_KEY_V, true);
     EXPECT_EQ(m.GetText(), "*hello* there");
+    // An empty clipboard pastes nothing: the selection stays, text and all.
+    m.SetSelection({{1, 6}});
+    fakeClipboard = "";
+    Press(m, GLFW_KEY_V, true);
+    EXPECT_EQ(m.GetText(), "*hello* there");
+    EXPECT_EQ(m.GetSelection(), (std::vector<std::pair<int, int>>{{1, 6}}));
     // Read-only maps do not paste.
     Map ro = Make(Map::ModeReadOnly, "abc");
     ro.SetFocus(true);
