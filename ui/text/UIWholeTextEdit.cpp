@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "core/basics/Utf8.h"
 #include "ui/text/UITextMap.h"
@@ -33,28 +32,14 @@ size_t WholeLineEnd(const std::string& text, size_t at)
     return brk ? static_cast<size_t>(static_cast<const char*>(brk) - text.data()) : text.size();
 }
 
-// The x of each place of the line [first, last] from its left edge, as a
-// text map lays the line out: a character's width on its first byte, none on
-// the others.
-void WholePlaceXs(const std::string& text, size_t first, size_t last, const UIWholeTextEdit::Advance& advance,
-             std::vector<float>& xs)
+// The width of the character at k, as a text map measures it (a byte that
+// starts no character as its own value), and its length in bytes.
+float WholeCharWidth(const std::string& text, size_t k, const UIWholeTextEdit::Advance& advance, size_t& length)
 {
-    xs.assign(last - first + 1, 0.0f);
-    float pen = 0.0f;
-    size_t k = first;
-    while (k < last) {
-        size_t length = 0;
-        const char32_t code = SLib::Utf8Decode(text, k, length);
-        const unsigned char lead = static_cast<unsigned char>(text[k]);
-        // A byte that starts no character is measured as its own value.
-        const char32_t measured = length <= 1 && lead >= 0x80 ? char32_t(lead) : code;
-        xs[k - first] = pen;
-        for (size_t j = 1; j < length && k + j <= last; ++j)
-            xs[k + j - first] = pen + advance(measured);
-        pen += advance(measured);
-        k += std::max<size_t>(length, 1);
-    }
-    xs[last - first] = pen;
+    const char32_t code = SLib::Utf8Decode(text, k, length);
+    const unsigned char lead = static_cast<unsigned char>(text[k]);
+    length = std::max<size_t>(length, 1);
+    return advance(length == 1 && lead >= 0x80 ? char32_t(lead) : code);
 }
 
 } // namespace
@@ -109,27 +94,23 @@ size_t UIWholeTextEdit::Vertical(const std::string& text, bool down, const Advan
         return text.size();
     if (!down && first == 0)
         return 0;
-    std::vector<float> xs;
-    WholePlaceXs(text, first, caret, advance, xs);
-    const float x = xs.back();
+    // The caret's x from its line's left edge, summed as the layout places characters.
+    float x = 0.0f;
+    for (size_t k = first, length = 0; k < caret; k += length)
+        x += WholeCharWidth(text, k, advance, length);
     const size_t to = down ? last + 1 : WholeLineStart(text, first - 1);
     const size_t toLast = down ? WholeLineEnd(text, to) : first - 1;
-    WholePlaceXs(text, to, toLast, advance, xs);
-    // The nearest place for x: past the middle of a character's glyph, the
-    // place after it.
-    const size_t count = toLast - to;
-    size_t result = toLast;
-    if (count == 0 || x < xs[0]) {
-        result = to;
-    } else if (!(x > (xs[count - 1] + xs[count]) / 2.0f)) {
-        for (size_t k = 1; k <= count; ++k)
-            if (x < (xs[k - 1] + xs[k]) / 2.0f) {
-                result = to + k - 1;
-                break;
-            }
+    // The nearest place on the target line: the first character whose middle
+    // lies right of x starts there, else the line's end. The middle is taken
+    // as a text map takes it, halfway between the character's two edges.
+    float pen = 0.0f;
+    for (size_t k = to, length = 0; k < toLast; k += length) {
+        const float right = pen + WholeCharWidth(text, k, advance, length);
+        if (x < (pen + right) / 2.0f)
+            return k;
+        pen = right;
     }
-    const size_t start = SLib::Utf8CharStart(text, result);
-    return start == result ? start : SLib::Utf8Next(text, start);
+    return toLast;
 }
 
 void UIWholeTextEdit::MoveCaret(const std::string& text, Move move, bool extend, const Advance& advance)

@@ -880,12 +880,19 @@ std::string RandomWords(std::mt19937& random, size_t bytes, bool lines = false)
     return text;
 }
 
-// The sequences the random test drives: TARVO_EDIT_SEEDS of them (8 when unset).
+// The sequences the random test drives: TARVO_EDIT_SEEDS of them (8 when
+// unset), from seed TARVO_EDIT_FIRST_SEED on (0 when unset), so that a
+// failing seed runs again alone.
 int EditSeeds()
 {
     const char* set = std::getenv("TARVO_EDIT_SEEDS");
     const int n = set ? std::atoi(set) : 0;
     return n > 0 ? n : 8;
+}
+int FirstEditSeed()
+{
+    const char* set = std::getenv("TARVO_EDIT_FIRST_SEED");
+    return set ? std::max(0, std::atoi(set)) : 0;
 }
 
 } // namespace
@@ -1167,7 +1174,7 @@ TEST_F(LongCellModelTest, FoundSequencesEditTheWholeText)
 // (seeds alternate), TARVO_EDIT_SEEDS of them.
 TEST_F(LongCellModelTest, RandomKeySequencesEditTheWholeText)
 {
-    for (int seed = 0, seeds = EditSeeds(); seed < seeds && !HasFatalFailure(); ++seed) {
+    for (int seed = FirstEditSeed(), end = seed + EditSeeds(); seed < end && !HasFatalFailure(); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         RandomRun(seed, seed % 2 == 0 ? 200000 : 2000000);
     }
@@ -1178,7 +1185,7 @@ TEST_F(LongCellModelTest, RandomKeySequencesEditTheWholeText)
 // is the one a short text has.
 TEST_F(LongCellModelTest, RandomKeySequencesEditAShortTextAsTheLongOne)
 {
-    for (int seed = 0, seeds = std::max(1, EditSeeds() / 2); seed < seeds && !HasFatalFailure(); ++seed) {
+    for (int seed = FirstEditSeed(), end = seed + std::max(1, EditSeeds() / 2); seed < end && !HasFatalFailure(); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         RandomRun(seed, 30000);
     }

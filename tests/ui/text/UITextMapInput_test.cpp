@@ -754,4 +754,26 @@ TEST_F(TextMapInput, ForcedCaretDrawsWithoutFocus)
     EXPECT_EQ(vertices(true), plain + 4);
 }
 
+// A text that begins with a line break, pasted into an empty map, is laid out
+// again from the edit: its empty first line is as high as the others, so Up
+// reaches it (a line of no height lay under no point, and Up went to the
+// last line instead).
+TEST_F(TextMapInput, UpReachesAnEmptyFirstLineLaidOutAfterAnEdit)
+{
+    for (const Map::ModeType mode : {Map::ModeSingleLine, Map::ModeLabel}) {
+        Map m = Make(mode, "");
+        m.SetFocus(true);
+        m.SetCarets({0});
+        fakeClipboard = "\nq \n.xq";
+        Press(m, GLFW_KEY_V, true);
+        ASSERT_EQ(m.GetText(), "\nq \n.xq");
+        ASSERT_EQ(m.lineCount, 3);
+        EXPECT_GT(m.lines[0].height, 0.0f);
+        EXPECT_EQ(m.lines[0].height, m.lines[1].height);
+        Press(m, GLFW_KEY_UP);
+        Press(m, GLFW_KEY_UP);
+        EXPECT_EQ(Carets(m), (std::vector<int>{0})) << "two lines up from the last is the first";
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // text, the caret, the selection and the clipboard checked after every key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -19,12 +20,18 @@ using Move = UILib::UIWholeTextEdit::Move;
 // Widths of every kind: fractional, and different for each letter.
 float TestAdvance(char32_t c) { return c < 128 ? 5.5f + static_cast<float>(c % 7) * 0.75f : c > 0xFFFF ? 13.0f : 9.25f; }
 
-// The sequences a run drives: TARVO_EDIT_SEEDS of them (100 when unset).
+// The sequences a run drives: TARVO_EDIT_SEEDS of them (100 when unset),
+// from seed TARVO_EDIT_FIRST_SEED on (0 when unset).
 int SeedCount()
 {
     const char* set = std::getenv("TARVO_EDIT_SEEDS");
     const int n = set ? std::atoi(set) : 0;
     return n > 0 ? n : 100;
+}
+int FirstSeed()
+{
+    const char* set = std::getenv("TARVO_EDIT_FIRST_SEED");
+    return set ? std::max(0, std::atoi(set)) : 0;
 }
 
 // One key to both editors; false when the whole-text editor has no such key
@@ -76,8 +83,7 @@ const char* KeyName(EditKey key)
 
 TEST(UIWholeTextEditTest, RandomKeySequencesEditAsAPlainEditor)
 {
-    const int seeds = SeedCount();
-    for (int seed = 0; seed < seeds; ++seed) {
+    for (int seed = FirstSeed(), end = seed + SeedCount(); seed < end; ++seed) {
         std::mt19937 random(static_cast<unsigned>(seed) * 2654435761u + 17u);
         const size_t bytes = seed % 2 == 0 ? 200000 : 2000000;
         PlainTextEdit plain;
