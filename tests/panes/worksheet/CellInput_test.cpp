@@ -1068,17 +1068,18 @@ protected:
                 Frame();
                 check(after);
             }
+            // A text that begins as a formula is one from here on (edited
+            // whole, stored as a formula): the plain text's edit ends there.
+            const auto formula = [&] { return !model.text.empty() && std::strchr("=+-", model.text[0]); };
             // Each key of a run is checked.
-            for (size_t r = 0; r < step.n && !step.click && !HasFatalFailure(); ++r) {
+            for (size_t r = 0; r < step.n && !step.click && !HasFatalFailure() && !formula(); ++r) {
                 Drive(step);
                 model.Key(step.key, step.shift, step.typed);
                 check(after + (step.n > 1 ? " (key " + std::to_string(r + 1) + ")" : ""));
             }
             if (HasFatalFailure())
                 return;
-            if (!model.text.empty() && std::strchr("=+-", model.text[0])) {
-                // A text that begins as a formula is one from here on (edited
-                // whole, stored as a formula): the plain text's edit ends here.
+            if (formula()) {
                 Press(GLFW_KEY_ESCAPE);
                 return;
             }
