@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/user_AppDataIO.h"
+#include "core/basics/Utf8.h"
 #include "formula/parse/Coordinate.h"
 #include "formula/parse/FormulaChecker.h"
 #include "interaction/layer/Block_ZoomManager.h"
@@ -19,6 +20,7 @@
 #include "data/values/FormatCode.h"
 #include "sheets/tiles/FormatDecoder.h"
 #include "sheets/project/SheetManager.h"
+#include "ui/context/UIClock.h"
 #include "ui/context/UIInput.h"
 #include "ui/context/UILibContext.h"
 #include "ui/draw/UILibText.h"
@@ -266,6 +268,7 @@ void CellInput::EnterFocus(int slot, PrimaryCellFocus focus, const std::string&)
     Formula = !ActiveValue().empty() && std::strchr("=+-", ActiveValue()[0]);
     m_laidOut.clear();
     PlaceWindow(ActiveValue().size());
+    m_edit.Place(ActiveValue(), ActiveValue().size());
     CellMap().Set(MapText());
     BarMap().Set(MapText());
     const int end = static_cast<int>(MapText().size());
@@ -304,11 +307,23 @@ void CellInput::UndoTyping(bool back)
     ShowReplacedText();
 }
 
+std::array<size_t, 2> CellInput::EditSelection()
+{
+    if (Windowed())
+        return {m_edit.anchor, m_edit.caret};
+    const UILib::UITextMap& map = TypedMap();
+    if (map.selections.empty())
+        return {ActiveValue().size(), ActiveValue().size()};
+    const UILib::UITextMap::SelectionData& selection = map.selections.back();
+    return {static_cast<size_t>(std::max(0, selection.anchor)), static_cast<size_t>(std::max(0, selection.Caret()))};
+}
+
 void CellInput::ShowReplacedText()
 {
     const std::string& text = ActiveValue();
     Formula = !text.empty() && std::strchr("=+-", text[0]);
     PlaceWindow(text.size());
+    m_edit.Place(text, text.size());
     CellMap().Set(MapText());
     BarMap().Set(MapText());
     const int end = static_cast<int>(MapText().size());
@@ -327,6 +342,9 @@ void CellInput::ResetMaps()
     m_windowText.clear();
     m_cellMirror = m_barMirror = MirrorLayout{};
     m_cellRead = m_barRead = UINT64_MAX;
+    m_cellWindow = m_barWindow = UINT64_MAX;
+    m_shown.clear();
+    m_edit = {};
 }
 
 const std::string& CellInput::MapText() { return Windowed() ? m_windowText : ActiveValue(); }
@@ -359,102 +377,6 @@ bool CellInput::PlaceWindow(size_t caret)
     return true;
 }
 
-void CellInput::WriteWindowBack(const std::string& typed)
-{
-    ActiveValue().replace(m_windowStart, m_windowBytes, typed);
-    m_windowBytes = typed.size();
-    m_windowText = typed;
-}
-
-namespace {
-
-// The caret key held this frame (Home, End, an arrow) when no Control is
-// held, else 0: what a map's caret move was made by.
-int CellInputMoveKey()
-{
-    const UILib::InputStateData* input = UILib::UILibIS;
-    const int key = UILib::GetKeyDown();
-    if (!input || input->ctrlDown || input->shiftDown)
-        return 0;
-    return key == UILib::UIKeyHome || key == UILib::UIKeyEnd || (key >= UILib::UIKeyRight && key <= UILib::UIKeyUp)
-               ? key
-               : 0;
-}
-
-// The first and the last position of the line of text that holds `at`.
-size_t LineStartBefore(const std::string& text, size_t at)
-{
-    const size_t brk = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
-    return brk == std::string::npos ? 0 : brk + 1;
-}
-size_t LineEndAfter(const std::string& text, size_t at)
-{
-    const size_t brk = text.find('\n', at);
-    return brk == std::string::npos ? text.size() : brk;
-}
-
-} // namespace
-
-void CellInput::FollowCaret(UILib::UITextMap& map, bool wasWhole)
-{
-    if (!Windowed() || map.selections.empty())
-        return;
-    // Select All stands for the whole text while it lasts.
-    if (WholeTextSelected(map))
-        return;
-    const std::string& text = ActiveValue();
-    const size_t caret = std::min(m_windowBytes, static_cast<size_t>(std::max(0, map.selections.front().Caret())));
-    const size_t margin = kWindowSide / 4;
-    const size_t end = m_windowStart + m_windowBytes, total = text.size();
-    const int key = CellInputMoveKey();
-    // Whether there is no line break in text[from, to).
-    const auto oneLine = [&text](size_t from, size_t to) {
-        return std::memchr(text.data() + from, '\n', to - from) == nullptr;
-    };
-    size_t at = std::string::npos;
-    if (wasWhole && key != 0) {
-        // The selection was the whole text, its caret at the text's end.
-        if (key == UILib::UIKeyLeft || key == UILib::UIKeyUp)
-            at = 0;
-        else if (key == UILib::UIKeyHome)
-            at = LineStartBefore(text, total);
-        else
-            at = total;
-    } else if (caret == 0 && m_windowStart > 0 && key == UILib::UIKeyHome) {
-        at = LineStartBefore(text, m_windowStart);
-    } else if (caret == 0 && m_windowStart > 0 && key == UILib::UIKeyUp && oneLine(0, m_windowStart)) {
-        at = 0; // Up on the text's first line goes to its start
-    } else if (caret == m_windowBytes && end < total && key == UILib::UIKeyEnd) {
-        at = LineEndAfter(text, end);
-    } else if (caret == m_windowBytes && end < total && key == UILib::UIKeyDown && oneLine(end, total)) {
-        at = total; // Down on its last line to its end
-    } else if ((caret < margin && m_windowStart > 0) || (caret + margin > m_windowBytes && end < total)) {
-        // A caret near an end of the piece takes the text on; a selection
-        // reaching out of the window is kept to its caret.
-        at = m_windowStart + caret;
-    } else {
-        return;
-    }
-    if (!PlaceWindow(at)) {
-        map.Set(ActiveValue());
-        map.SetCarets({static_cast<int>(at)});
-    } else {
-        map.Set(m_windowText);
-        map.SetCarets({static_cast<int>(at - m_windowStart)});
-    }
-    map.changed = 2;
-    (&map == m_cellMap.get() ? m_cellRead : m_barRead) = map.revision;
-    NoteLaidOut();
-}
-
-bool CellInput::WholeTextSelected(const UILib::UITextMap& map)
-{
-    if (!Windowed() || map.selections.size() != 1 || m_windowBytes >= ActiveValue().size())
-        return false;
-    const UILib::UITextMap::SelectionData& selection = map.selections.front();
-    return selection.start <= 0 && selection.end >= static_cast<int>(m_windowText.size());
-}
-
 bool CellInput::TextChangedSinceLaidOut()
 {
     if (!Windowed())
@@ -474,13 +396,10 @@ void CellInput::NoteLaidOut()
     }
 }
 
-std::string CellInput::MirrorPiece(const UILib::UITextMap& typed, const ImRect& box,
-                                   const UILib::UITextFormat& format) const
+std::string CellInput::MirrorPiece(const ImRect& box, const UILib::UITextFormat& format) const
 {
     const std::string& window = m_windowText;
-    size_t caret = typed.selections.empty() ? window.size()
-                                            : std::min(window.size(), static_cast<size_t>(std::max(
-                                                                          0, typed.selections.front().Caret())));
+    size_t caret = std::min(window.size(), m_edit.caret - std::min(m_edit.caret, m_windowStart));
     const ImFont* font = format.fonts.empty() ? nullptr : UILib::UIFontByIndex(format.fonts[0].font);
     const float scale = format.fonts.empty() ? 1.0f : std::max(format.fonts[0].scale, 0.00001f);
     const float width = std::max(0.0f, box.GetWidth());
@@ -656,34 +575,70 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
 {
     if (rect.Min.x >= rect.Max.x || rect.Min.y >= rect.Max.y)
         return;
-    const bool cell = &map == m_cellMap.get();
-    if (cell)
+    if (&map == m_cellMap.get())
         SetCellMapMode(true);
     const UILib::UITextFormat format = MapFormat(map);
+    if (!Windowed() && TextChangedSinceLaidOut()) {
+        // Changed from outside the map (an undo, a type-over): a text grown
+        // long takes a window around the caret where it stands in the new text.
+        const int mapCaret = map.selections.empty() ? -1 : map.selections.back().Caret();
+        const size_t caret = mapCaret < 0 ? ActiveValue().size() : static_cast<size_t>(mapCaret);
+        if (PlaceWindow(caret)) {
+            m_edit.Place(ActiveValue(), caret);
+            NoteLaidOut();
+        }
+    }
+    if (Windowed())
+        TypeIntoWindow(map, rect, format, zoomChanged);
+    else
+        TypeIntoWhole(map, rect, format, zoomChanged);
+}
+
+namespace {
+
+// A window's text as a map holds it: a map keeps "\r\n" as one line break.
+// The places of the window and of the map differ by the pairs before them.
+int WindowToMap(const std::string& window, size_t at)
+{
+    at = std::min(at, window.size());
+    size_t pairs = 0;
+    for (size_t k = 0; k < at && k + 1 < window.size(); ++k)
+        pairs += window[k] == '\r' && window[k + 1] == '\n' ? 1 : 0;
+    return static_cast<int>(at - pairs);
+}
+size_t MapToWindow(const std::string& window, int at)
+{
+    size_t k = 0;
+    for (int m = 0; m < at && k < window.size(); ++m)
+        k += window[k] == '\r' && k + 1 < window.size() && window[k + 1] == '\n' ? 2 : 1;
+    return k;
+}
+
+bool SameSelections(const std::vector<UILib::UITextMap::SelectionData>& a,
+                    const std::vector<UILib::UITextMap::SelectionData>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].anchor != b[i].anchor || a[i].start != b[i].start || a[i].end != b[i].end ||
+            a[i].caretAtEnd != b[i].caretAtEnd)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void CellInput::TypeIntoWhole(UILib::UITextMap& map, const ImRect& rect, const UILib::UITextFormat& format,
+                              bool zoomChanged)
+{
+    const bool cell = &map == m_cellMap.get();
+    map.ownerKeys = false;
     // A new layout for typed text, a zoom step, or a cell whose contents,
     // format or size changed; only the cell's own step clears that flag.
-    // A map that mirrored a piece of a windowed text (the formula bar, before
-    // the keys came to it) takes the window before it is typed into.
-    const bool mirrored = Windowed() && map.GetText() != m_windowText;
-    if (const bool changed = TextChangedSinceLaidOut(); changed || mirrored || zoomChanged || ActiveCellDirty() > 0) {
+    if (TextChangedSinceLaidOut() || zoomChanged || ActiveCellDirty() > 0) {
         auto selections = map.selections;
-        int caretAt = -1;
-        if (changed) {
-            // Changed from outside the map: a long text takes a window around
-            // the caret where it stands in the new text.
-            const int mapCaret = selections.empty() ? -1 : selections.front().Caret();
-            const bool wasWindowed = Windowed();
-            const size_t caret = mapCaret < 0 ? ActiveValue().size()
-                                              : (wasWindowed ? m_windowStart : 0) + static_cast<size_t>(mapCaret);
-            const bool windowed = PlaceWindow(caret);
-            if (windowed || wasWindowed)
-                caretAt = static_cast<int>(std::min(caret, ActiveValue().size()) - (windowed ? m_windowStart : 0));
-        }
         map.Set(MapText(), rect, format);
-        if (caretAt >= 0)
-            map.SetCarets({caretAt});
-        else
-            map.selections = selections;
+        map.selections = selections;
         if (cell)
             ActiveCellDirty() = 0;
         LayoutRebuilt = true;
@@ -705,36 +660,14 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
     // The text is read back only when the map changed since it was last
     // read: a value of megabytes costs a frame without an edit no copy.
     uint64_t& read = cell ? m_cellRead : m_barRead;
-    const bool wholeSelected = WholeTextSelected(map);
-    // A copy or cut of the whole text takes the whole text to the clipboard,
-    // where the map copies its piece of it (a cut before its key replaces it).
-    const UILib::InputStateData* keys = UILib::UILibIS;
-    const int key = UILib::GetKeyDown();
-    const bool copying = wholeSelected && keys && keys->ctrlDown && keys->keyState == UILib::UIEdgeDown &&
-                         (key == 'C' || key == 'X');
-    bool copied = false;
-    const auto copyWhole = [copying, &copied] {
-        if (copying && !copied)
-            UILib::UISetClipboard(ActiveValue());
-        copied = true;
-    };
-    bool replacedWhole = false;
-    const auto readBack = [this, &map, &read, wholeSelected, &copyWhole, &replacedWhole] {
+    const auto readBack = [this, &map, &read] {
         if (map.revision == read)
             return;
-        if (wholeSelected && Windowed()) {
-            copyWhole();
-            // The key replaced the whole text, not only the piece in the map:
-            // the map holds all of it now (a window is placed after the drawing).
-            ActiveValue() = map.GetText();
-            m_windowStart = 0;
-            m_windowBytes = std::string::npos;
-            m_windowText.clear();
-            replacedWhole = true;
-        } else if (Windowed()) {
-            WriteWindowBack(map.GetText());
-        } else {
-            ActiveValue() = map.GetText();
+        std::string now = map.GetText();
+        if (now != ActiveValue()) {
+            // New typing: what an undo took back can no longer be brought back.
+            ActiveValue() = std::move(now);
+            TypingUndone = false;
         }
         read = map.revision;
     };
@@ -748,24 +681,240 @@ void CellInput::TypeInto(UILib::UITextMap& map, const ImRect& rect, bool zoomCha
     map.Draw(drawn, placed);
     map.useCustomDrawBelow = false;
     readBack();
-    copyWhole();
-    if (replacedWhole) {
-        // What replaced the whole text may be long too (a paste). The map
-        // was scrolled along the piece it held: it starts again from the
-        // new text's start and scrolls to its caret.
-        const size_t caret =
-            static_cast<size_t>(std::max(0, map.selections.empty() ? 0 : map.selections.front().Caret()));
-        PlaceWindow(caret);
-        map.Set(MapText());
-        map.SetCarets({static_cast<int>(caret - m_windowStart)});
-        map.offsetX = map.offsetY = 0.0f;
-        map.changed = 2;
-        read = map.revision;
+    if (!map.selections.empty() && PlaceWindow(static_cast<size_t>(std::max(0, map.selections.back().Caret())))) {
+        // The keys made the text long (a paste): from here on the keys edit
+        // the whole text and the map shows the window around the caret.
+        const UILib::UITextMap::SelectionData& selection = map.selections.back();
+        m_edit.Select(ActiveValue(), static_cast<size_t>(std::max(0, selection.anchor)),
+                      static_cast<size_t>(std::max(0, selection.Caret())));
+        PlaceWindow(m_edit.caret);
+        ShowWindow(map, rect, format, true);
+        map.ownerKeys = true;
     }
-    FollowCaret(map, wholeSelected && !replacedWhole);
     if (TextChangedSinceLaidOut()) {
         LayoutRebuilt = true;
         NoteLaidOut();
+    }
+}
+
+bool CellInput::CaretNearWindowEnd() const
+{
+    const size_t margin = kWindowSide / 4, caret = m_edit.caret;
+    const size_t end = m_windowStart + m_windowBytes, total = ActiveValue().size();
+    return caret < m_windowStart || caret > end || (caret < m_windowStart + margin && m_windowStart > 0) ||
+           (caret + margin > end && end < total);
+}
+
+void CellInput::ShowWindow(UILib::UITextMap& map, const ImRect& rect, const UILib::UITextFormat& format, bool fresh,
+                           const WindowPin* pin)
+{
+    uint64_t& given = &map == m_cellMap.get() ? m_cellWindow : m_barWindow;
+    const size_t end = m_windowStart + m_windowBytes;
+    const auto inWindow = [&](size_t at) {
+        return WindowToMap(m_windowText, std::clamp(at, m_windowStart, end) - m_windowStart);
+    };
+    if (fresh || map.revision != given) {
+        map.Set(m_windowText, rect, format);
+        if (pin && pin->at >= m_windowStart && pin->at <= end) {
+            const ImRect now = map.CharRect(inWindow(pin->at));
+            map.ShiftOffsetX(now.Min.x - pin->x);
+            map.ShiftOffsetY(now.Min.y - pin->y);
+        }
+        given = map.revision;
+        (&map == m_cellMap.get() ? m_cellRead : m_barRead) = map.revision;
+    }
+    const int anchor = inWindow(m_edit.anchor), caret = inWindow(m_edit.caret);
+    if (map.selections.size() != 1 || map.selections.back().anchor != anchor || map.selections.back().Caret() != caret)
+        map.SetSelection({{anchor, caret}});
+    m_shown = map.selections;
+}
+
+void CellInput::TypeIntoWindow(UILib::UITextMap& map, const ImRect& rect, const UILib::UITextFormat& format,
+                               bool zoomChanged)
+{
+    const bool cell = &map == m_cellMap.get();
+    std::string& text = ActiveValue();
+    bool fresh = zoomChanged || ActiveCellDirty() > 0;
+    if (TextChangedSinceLaidOut()) {
+        // Changed from outside the keys: the selection stays where it was,
+        // inside the new text.
+        m_edit.Select(text, m_edit.anchor, m_edit.caret);
+        PlaceWindow(m_edit.caret);
+        fresh = true;
+    }
+    map.UpdateFormat(format);
+    map.focused = !PageHoldsTheKeys();
+    map.ownerKeys = true;
+    AdoptMapSelection(map);
+    const size_t oldCaret = m_edit.caret, oldStart = m_edit.Start();
+    bool moved = false;
+    const bool edited = Windowed() && map.focused && WholeTextKeys(map, format, moved);
+    // The text before the first place a key changed or crossed stays where
+    // it stood on the screen while the window moves, as in a text laid out whole.
+    WindowPin pin;
+    const bool pinned = (edited || moved) && Pin(map, std::min(edited ? oldStart : oldCaret, m_edit.caret), pin);
+    if (edited) {
+        // New typing: what an undo took back can no longer be brought back.
+        TypingUndone = false;
+        PlaceWindow(m_edit.caret);
+        fresh = true;
+    } else if (Windowed() && moved && CaretNearWindowEnd()) {
+        PlaceWindow(m_edit.caret);
+        fresh = true;
+    }
+    if (Windowed()) {
+        ShowWindow(map, rect, format, fresh, pinned ? &pin : nullptr);
+    } else {
+        // The text became short: the map holds it whole again, and its own
+        // keys edit it from the next frame on.
+        map.Set(text, rect, format);
+        map.SetSelection({{static_cast<int>(m_edit.anchor), static_cast<int>(m_edit.caret)}});
+        (cell ? m_cellRead : m_barRead) = map.revision;
+        fresh = true;
+    }
+    if (fresh) {
+        if (cell)
+            ActiveCellDirty() = 0;
+        LayoutRebuilt = true;
+    }
+    ImRect placed = rect;
+    if (cell && SourceState) {
+        map.UpdateRect(rect);
+        GetFillRect(*SourceState);
+        placed = map.rect;
+    }
+    map.useCustomDrawBelow = true;
+    map.CustomDrawBelow = [this, &map](UILib::UITextMap::CharStore&) {
+        TrackCaret(map);
+        ColourMap(map, false);
+    };
+    ImRect drawn = placed;
+    map.Draw(drawn, placed);
+    map.useCustomDrawBelow = false;
+    if (AdoptMapSelection(map) && !UILib::AnyMouseDown() && CaretNearWindowEnd()) {
+        // The window follows a caret the mouse put near its end once the drag is over.
+        const size_t caret = m_edit.caret;
+        const bool held = Pin(map, caret, pin);
+        PlaceWindow(caret);
+        ShowWindow(map, rect, format, true, held ? &pin : nullptr);
+    }
+    map.ownerKeys = Windowed();
+    if (TextChangedSinceLaidOut())
+        NoteLaidOut();
+}
+
+bool CellInput::AdoptMapSelection(UILib::UITextMap& map)
+{
+    const uint64_t given = &map == m_cellMap.get() ? m_cellWindow : m_barWindow;
+    if (!Windowed() || map.revision != given || map.selections.empty() || SameSelections(map.selections, m_shown))
+        return false;
+    // The mouse placed the caret or selected in the window: the places in
+    // the window are places in the whole text.
+    const UILib::UITextMap::SelectionData& selection = map.selections.back();
+    m_edit.Select(ActiveValue(), m_windowStart + MapToWindow(m_windowText, std::max(0, selection.anchor)),
+                  m_windowStart + MapToWindow(m_windowText, std::max(0, selection.Caret())));
+    m_shown = map.selections;
+    return true;
+}
+
+bool CellInput::Pin(const UILib::UITextMap& map, size_t at, WindowPin& pin) const
+{
+    const uint64_t given = &map == m_cellMap.get() ? m_cellWindow : m_barWindow;
+    if (!Windowed() || map.revision != given || at < m_windowStart || at > m_windowStart + m_windowBytes)
+        return false;
+    const ImRect was = map.CharRect(WindowToMap(m_windowText, at - m_windowStart));
+    pin = {at, was.Min.x, was.Min.y};
+    return true;
+}
+
+bool CellInput::WholeTextKeys(UILib::UITextMap& map, const UILib::UITextFormat& format, bool& moved)
+{
+    UILib::InputStateData* input = UILib::UILibIS;
+    if (!input)
+        return false;
+    std::string& text = ActiveValue();
+    // Every character typed since the last frame, in order, as the map takes them.
+    if (const std::u32string typed = UILib::UITypedText(); !typed.empty()) {
+        std::string add;
+        for (char32_t code : typed)
+            if (UILib::UIFilterTypedChar(map.ValidateKey, code))
+                SLib::Utf8Append(add, code);
+        if (add.empty())
+            return false;
+        input->clearKeyEvents = true;
+        return m_edit.Replace(text, add);
+    }
+    if (input->key == 0)
+        return false;
+    unsigned held = static_cast<unsigned>(input->key);
+    const bool ctrl = input->ctrlDown, shift = input->shiftDown;
+    // A shortcut is a command, not a character: the character rule sees only plain keys.
+    if (!ctrl && !map.ValidateKey(held))
+        return false;
+    const int code = static_cast<int>(held);
+    using Move = UILib::UIWholeTextEdit::Move;
+    const bool plainKey = code == UILib::UIKeyBackspace || code == UILib::UIKeyDelete || code == UILib::UIKeyHome ||
+                          code == UILib::UIKeyEnd || (code >= UILib::UIKeyRight && code <= UILib::UIKeyUp);
+    const bool ctrlKey = code == 'A' || code == 'C' || code == 'V' || code == 'X' || code == UILib::UIKeyRight ||
+                         code == UILib::UIKeyLeft;
+    if (ctrl ? !ctrlKey : !plainKey)
+        return false;
+    // The map's own repeat gate: a held key acts once, again after 0.2 s,
+    // then every 0.03 s.
+    const auto now = UILib::UINow();
+    if (input->keyState == UILib::UIEdgeDown) {
+        map.keyRepeating = false;
+    } else if (code == map.lastKey) {
+        const double since = std::chrono::duration<double>(now - map.lastKeyTime).count();
+        if (since < (map.keyRepeating ? 0.03 : 0.2))
+            return false;
+        map.keyRepeating = true;
+    }
+    map.lastKey = code;
+    map.lastKeyTime = now;
+    map.blinkStart = now;
+    const int face = CellInputFace(format);
+    const UILib::UIFontData font =
+        format.fonts.empty() ? UILib::UIFontData{} : format.fonts[static_cast<size_t>(face) < format.fonts.size() ? static_cast<size_t>(face) : 0];
+    const ImFont* glyphs = UILib::UIFontByIndex(font.font);
+    const float scale = std::max(font.scale, 0.00001f);
+    const auto advance = [glyphs, scale](char32_t c) {
+        return glyphs ? UILib::UIGlyphAdvance(glyphs, static_cast<unsigned>(c)) * scale : 0.0f;
+    };
+    const auto move = [&](Move m) {
+        m_edit.MoveCaret(text, m, shift, advance);
+        moved = true;
+        return false;
+    };
+    if (ctrl) {
+        switch (code) {
+        case 'A': m_edit.SelectAll(text), moved = true; return false;
+        case 'C':
+            if (m_edit.HasSelection())
+                UILib::UISetClipboard(m_edit.Selected(text));
+            return false;
+        case 'X':
+            if (!m_edit.HasSelection())
+                return false;
+            UILib::UISetClipboard(m_edit.Selected(text));
+            return m_edit.Replace(text, {});
+        case 'V': {
+            const std::string pasted = map.FilteredPaste(UILib::UIGetClipboard());
+            return !pasted.empty() && m_edit.Replace(text, pasted);
+        }
+        case UILib::UIKeyRight: return move(Move::WordRight);
+        default: return move(Move::WordLeft);
+        }
+    }
+    switch (code) {
+    case UILib::UIKeyBackspace: return m_edit.Erase(text, false);
+    case UILib::UIKeyDelete: return m_edit.Erase(text, true);
+    case UILib::UIKeyHome: return move(Move::Home);
+    case UILib::UIKeyEnd: return move(Move::End);
+    case UILib::UIKeyRight: return move(Move::Right);
+    case UILib::UIKeyLeft: return move(Move::Left);
+    case UILib::UIKeyDown: return move(Move::Down);
+    default: return move(Move::Up);
     }
 }
 
@@ -781,7 +930,7 @@ void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, con
     // A long text being typed shows where the keys go: the piece before the caret.
     std::string piece;
     if (Focused && Windowed() && placed)
-        piece = MirrorPiece(cell ? BarMap() : CellMap(), rect, format);
+        piece = MirrorPiece(rect, format);
     const std::string& text = Focused && Windowed() ? piece : whole;
     // Laid out again only when the text, its box or its format changed since
     // the map was: the cell's text of megabytes costs a frame no layout.
@@ -859,14 +1008,13 @@ void CellInput::Draw(bool zoomChanged)
     if (Formula && Windowed()) {
         // Typed into a formula: formulas are edited whole, their references
         // and completions read the whole text.
-        UILib::UITextMap& typed = TypedMap();
-        const size_t caret =
-            m_windowStart + static_cast<size_t>(std::max(0, typed.selections.empty() ? 0 : typed.selections.front().Caret()));
+        const size_t caret = std::min(m_edit.caret, ActiveValue().size());
         PlaceWindow(caret);
         for (UILib::UITextMap* map : {&CellMap(), &BarMap()}) {
             map->Set(ActiveValue());
             map->SetCarets({static_cast<int>(caret)});
             map->changed = 2;
+            map->ownerKeys = false;
         }
         m_cellRead = CellMap().revision;
         m_barRead = BarMap().revision;

@@ -18,6 +18,7 @@
 #include "formula/parse/FormulaParser.h"
 #include "formula/parse/ParseD.h"
 #include "ui/text/UITextMap.h"
+#include "ui/text/UIWholeTextEdit.h"
 
 namespace AppCore {
 class SheetStateBase;
@@ -68,6 +69,9 @@ public:
     // Ctrl+Z (back) and Ctrl+Y while a cell is typed into: the typing is
     // taken back to the text the edit began with, or brought back.
     void UndoTyping(bool back);
+    // The edit's anchor and caret as places in the whole edited text
+    // (whether the maps hold all of it or a window of it).
+    std::array<size_t, 2> EditSelection();
     // Escape, Enter from elsewhere and the loss of the keyboard focus.
     void CellInputSync();
     // The frame: sync, then typing into one text and mirroring the other.
@@ -195,11 +199,12 @@ private:
     void ResetMaps();
     std::string m_laidOut;
 
-    // A long plain text is typed into through a window of it around the
-    // caret: the maps hold that piece, so that a key costs what the piece
-    // costs (its layout, its copy back into the text) whatever the length
-    // of the text. Formulas and texts of up to kWholeTextBytes are typed
-    // into whole.
+    // A long plain text is laid out only in a window of it around the caret,
+    // so that a frame costs what the window costs whatever the length of the
+    // text; formulas and texts of up to kWholeTextBytes are laid out whole.
+    // The caret, the selection and every key of a windowed text belong to
+    // the whole text (m_edit): the maps only show the window and take the
+    // mouse, and no rule of the editor looks at where the window ends.
     static constexpr size_t kWholeTextBytes = size_t(64) << 10;
     static constexpr size_t kWindowSide = size_t(2) << 10;
     bool Windowed() const { return m_windowBytes != std::string::npos; }
@@ -208,31 +213,48 @@ private:
     // Places the window around a caret of the whole text (or takes the
     // whole text when it is short or a formula); true when windowed.
     bool PlaceWindow(size_t caret);
-    // The map's text (the window as typed) written back over the window.
-    void WriteWindowBack(const std::string& typed);
-    // A caret near an end of the window past which the text goes on: the
-    // window moves around it, and the map takes the new piece. Home and End
-    // that stop at an end of the window go on to the first and the last
-    // position of the caret's line in the text, Up and Down on its first or
-    // last line to its ends, and a move out of Select All (`wasWhole`: the
-    // map held the whole window selected before its keys) leaves the caret
-    // where it leaves the whole text.
-    void FollowCaret(UILib::UITextMap& map, bool wasWhole);
+    // The typing step of a map holding the whole text, and of one showing
+    // the window of a long text.
+    void TypeIntoWhole(UILib::UITextMap& map, const ImRect& rect, const UILib::UITextFormat& format, bool zoomChanged);
+    void TypeIntoWindow(UILib::UITextMap& map, const ImRect& rect, const UILib::UITextFormat& format, bool zoomChanged);
+    // The frame's keys applied to the whole text through m_edit; true when
+    // the text changed, `moved` when the caret or the selection did.
+    bool WholeTextKeys(UILib::UITextMap& map, const UILib::UITextFormat& format, bool& moved);
+    // A place of the text and where the map showed it on the screen.
+    struct WindowPin {
+        size_t at = 0;
+        float x = 0.0f, y = 0.0f;
+    };
+    // Where the map shows place `at` of the text; false when it shows no such place.
+    bool Pin(const UILib::UITextMap& map, size_t at, WindowPin& pin) const;
+    // The map shows the window with m_edit's selection (the part of it that
+    // lies in the window); `fresh`: the window's text is laid out again, with
+    // the pinned place where it stood.
+    void ShowWindow(UILib::UITextMap& map, const ImRect& rect, const UILib::UITextFormat& format, bool fresh,
+                    const WindowPin* pin = nullptr);
+    // A selection the mouse made in the map (it differs from the one the map
+    // was shown with) becomes m_edit's; true when it did.
+    bool AdoptMapSelection(UILib::UITextMap& map);
+    // Whether m_edit's caret stands near an end of the window past which
+    // the text goes on (the window then moves around it).
+    bool CaretNearWindowEnd() const;
     // The text changed since the maps were given it (by something other than
     // their keys): for a window, its length or the window's bytes differ.
     bool TextChangedSinceLaidOut();
     void NoteLaidOut();
-    // The map's one selection spans the whole window of a longer text: what
-    // Select All leaves, which stands for the whole text (a key replaces it
-    // all, a copy takes it all).
-    bool WholeTextSelected(const UILib::UITextMap& map);
     // What a mirror shows of a windowed text: the piece of the window that
     // ends just past the caret and is as wide as the box.
-    std::string MirrorPiece(const UILib::UITextMap& typed, const ImRect& box, const UILib::UITextFormat& format) const;
+    std::string MirrorPiece(const ImRect& box, const UILib::UITextFormat& format) const;
+    UILib::UIWholeTextEdit m_edit;
     size_t m_windowStart = 0;
     size_t m_windowBytes = std::string::npos;
     std::string m_windowText;
     size_t m_laidBytes = 0;
+    // The revision of each map when it was last given the window, and the
+    // selection it was last shown with: a map that differs from it was
+    // clicked into.
+    uint64_t m_cellWindow = UINT64_MAX, m_barWindow = UINT64_MAX;
+    std::vector<UILib::UITextMap::SelectionData> m_shown;
     // The edited text replaced whole (an undo of the typing, a type-over):
     // both maps take it with the caret at its end, laid out in the next frame.
     void ShowReplacedText();

@@ -249,7 +249,10 @@ void UITextMap::Walk(std::vector<CharData>& cs, int base, WalkState& st, bool at
             c.style = int8_t(style);
             c.width = 0.0f;
         }
-        place(i, h, true);
+        // A break with nothing measured before it (an empty first line of a
+        // text laid out again after an edit) is a line of the base height,
+        // as the end's line is: a line of no height is found by no point.
+        place(i, h > 0.0f ? h : baseHeight, true);
         closeLine();
     };
     // In a CR LF pair inside the characters the CR stays in the text as a

@@ -96,6 +96,9 @@ public:
     CharStore chars;
     ImRect clipRect;
     bool mouseLocked = false;
+    // The owner applies the keys itself (the map shows a piece of a longer
+    // text, whose keys need the whole text): the map takes only the mouse.
+    bool ownerKeys = false;
     bool noScroll = false;
     bool autoFocus = true;
     std::function<bool()> EnterFocus = [] { return true; };

@@ -376,7 +376,7 @@ int UITextMap::Navigate(int index, bool forward) const
 
 void UITextMap::KeyInput()
 {
-    if (!focused || !UILibIS)
+    if (!focused || !UILibIS || ownerKeys)
         return;
     InputStateData& in = *UILibIS;
     const std::u32string typed = UITypedText();
@@ -517,11 +517,14 @@ void UITextMap::HandleKey(int code)
                 RelayoutEdited();
             }
             break;
-        case kMapInputKeyV:
-            if (!editable)
+        case kMapInputKeyV: {
+            // Nothing to paste leaves the selection where it is.
+            const std::string pasted = editable ? FilteredPaste(UIGetClipboard()) : std::string();
+            if (pasted.empty())
                 return;
-            InsertOrReplace(FilteredPaste(UIGetClipboard()));
+            InsertOrReplace(pasted);
             break;
+        }
         case UIKeyRight:
         case UIKeyLeft:
             MoveCarets(code, shift);
@@ -726,7 +729,10 @@ void UITextMap::Copy() const
             if (chars[size_t(k)].textIndex != -1)
                 text.push_back(static_cast<char>(chars[size_t(k)].ch));
     }
-    UISetClipboard(text);
+    // A copy at one caret, where nothing is selected, keeps what the
+    // clipboard held; several carets copy their (empty) text.
+    if (!first || selections.size() > 1)
+        UISetClipboard(text);
 }
 
 void UITextMap::MergeSelections()

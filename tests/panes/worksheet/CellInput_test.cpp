@@ -2,6 +2,8 @@
 // formulas (recalculated, saved, undoable), Escape, Delete.
 #include "WorkSheetFixture.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include <GLFW/glfw3.h>
@@ -12,7 +14,9 @@
 #include "sheets/state/CellParts.h"
 #include "sheets/tiles/SheetCacheManager.h"
 #include "sheets/state/SheetStateDataWS.h"
+#include "support/PlainTextEdit.h"
 #include "support/ProgramFonts.h"
+#include "ui/context/UILibContext.h"
 #include "ui/text/UITextKeys.h"
 #include "ui/text/UITextMap.h"
 
@@ -867,56 +871,6 @@ TEST_F(LongCellInputTest, KeysInTheBarOfAHiddenTenMegabyteCellKeepTheText)
 
 namespace {
 
-// The edits the cell editor's keys make, on a plain string: the text, the
-// caret, and the selection Select All makes (the only one these keys make).
-struct PlainEdit {
-    std::string text;
-    size_t caret = 0;
-    bool all = false;
-    size_t SelStart() const { return all ? 0 : caret; }
-    size_t SelEnd() const { return all ? text.size() : caret; }
-    void Replace(const std::string& with)
-    {
-        const size_t s = SelStart(), e = SelEnd();
-        text.replace(s, e - s, with);
-        caret = s + with.size();
-        all = false;
-    }
-    void Backspace()
-    {
-        if (all || caret == 0)
-            return all ? Replace("") : void();
-        text.erase(--caret, 1);
-    }
-    void Delete()
-    {
-        if (all || caret == text.size())
-            return all ? Replace("") : void();
-        text.erase(caret, 1);
-    }
-    void Move(long by)
-    {
-        if (all)
-            caret = by < 0 ? 0 : text.size();
-        else
-            caret = static_cast<size_t>(std::clamp<long>(static_cast<long>(caret) + by, 0, long(text.size())));
-        all = false;
-    }
-    // Home and End: the first and the last position of the caret's line.
-    void Home()
-    {
-        const size_t brk = caret == 0 ? std::string::npos : text.rfind('\n', caret - 1);
-        caret = brk == std::string::npos ? 0 : brk + 1;
-        all = false;
-    }
-    void End()
-    {
-        caret = std::min(text.size(), text.find('\n', caret));
-        all = false;
-    }
-    void SelectAll() { caret = text.size(), all = true; }
-};
-
 // Words and blanks; with `lines`, a line break about every 3,000 bytes.
 std::string RandomWords(std::mt19937& random, size_t bytes, bool lines = false)
 {
@@ -926,25 +880,60 @@ std::string RandomWords(std::mt19937& random, size_t bytes, bool lines = false)
     return text;
 }
 
+// The sequences the random test drives: TARVO_EDIT_SEEDS of them (8 when
+// unset), from seed TARVO_EDIT_FIRST_SEED on (0 when unset), so that a
+// failing seed runs again alone.
+int EditSeeds()
+{
+    const char* set = std::getenv("TARVO_EDIT_SEEDS");
+    const int n = set ? std::atoi(set) : 0;
+    return n > 0 ? n : 8;
+}
+int FirstEditSeed()
+{
+    const char* set = std::getenv("TARVO_EDIT_FIRST_SEED");
+    return set ? std::max(0, std::atoi(set)) : 0;
+}
+
 } // namespace
 
-// The editor of a 200 KB cell edits the whole text exactly as the same keys
-// edit a plain string, wherever the piece it holds lies: typing, Backspace,
-// Delete, Left and Right, Home and End (to the ends of the caret's line),
-// Select All, copy and paste, and clicks within the piece. Sequences found to go wrong come first, then random
-// ones from a fixed seed.
+// The editor of a long cell edits the whole text exactly as a plain editor
+// over a string does, wherever the piece it lays out lies: typing (also
+// characters of several bytes), Backspace, Delete, every move with and
+// without Shift (Left and Right, by words with Control, Home and End, Up and
+// Down over the text's lines), Select All, Copy, Cut, Paste (with line
+// breaks), the cell's Ctrl+Z and Ctrl+Y, and clicks within the piece. The
+// text, the anchor and the caret, and the clipboard are checked after every
+// key, and what Enter stores at the end. Sequences found to go wrong come
+// first, then random ones.
 class LongCellModelTest : public LongCellInputTest {
 protected:
+    using EditKey = tarvo::test::EditKey;
     struct Step {
-        enum Kind { Type, Backspace, Delete, Left, Right, Home, End, SelectAll, Copy, Paste, Click } kind;
-        char c = 0;
-        size_t n = 1; // repeats of an arrow; the piece position of a click
-        std::string paste;
-        Step(Kind k, char typed = 0, size_t count = 1, std::string pasted = {})
-            : kind(k), c(typed), n(count), paste(std::move(pasted))
-        {
-        }
+        EditKey key = EditKey::Type;
+        bool shift = false;
+        size_t n = 1; // repeats of the key
+        std::string typed;
+        bool click = false;
+        size_t at = 0; // the place in the piece a click puts the caret
     };
+    static Step K(EditKey key, bool shift = false, size_t n = 1, std::string typed = {})
+    {
+        Step step;
+        step.key = key;
+        step.shift = shift;
+        step.n = n;
+        step.typed = std::move(typed);
+        return step;
+    }
+    static Step T(std::string typed) { return K(EditKey::Type, false, 1, std::move(typed)); }
+    static Step Click(size_t at)
+    {
+        Step step;
+        step.click = true;
+        step.at = at;
+        return step;
+    }
     void SetUp() override
     {
         LongCellInputTest::SetUp();
@@ -955,19 +944,82 @@ protected:
         UILib::UISetClipboardHooks(nullptr, nullptr);
         LongCellInputTest::TearDown();
     }
-    void Ctrl(int key)
+    // A key pressed and released with its modifiers held around it. The
+    // window takes one key a frame: the frames go on until every event of
+    // the chord was taken.
+    void Chord(int key, bool ctrl, bool shift, unsigned typed = 0)
     {
-        Frame({UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL)});
-        Press(key);
-        Frame({UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL)});
+        std::vector<UiEvent> events;
+        if (ctrl)
+            events.push_back(UiEvent::KeyDown(GLFW_KEY_LEFT_CONTROL));
+        if (shift)
+            events.push_back(UiEvent::KeyDown(GLFW_KEY_LEFT_SHIFT));
+        events.push_back(UiEvent::KeyDown(key));
+        if (typed)
+            events.push_back(UiEvent::Char(typed));
+        events.push_back(UiEvent::KeyUp(key));
+        if (shift)
+            events.push_back(UiEvent::KeyUp(GLFW_KEY_LEFT_SHIFT));
+        if (ctrl)
+            events.push_back(UiEvent::KeyUp(GLFW_KEY_LEFT_CONTROL));
+        Frame(events);
+        for (int more = 0; more < 16 && !UILib::UILibIS->events.empty(); ++more)
+            Frame();
+        Frame();
     }
-    // Where the map's caret stands in the whole text, read through the
-    // plain model: the map's piece must sit there in the text.
-    void ExpectPieceAtModelCaret(const PlainEdit& model, const std::string& trace)
+    void Drive(const Step& step)
+    {
+        switch (step.key) {
+        case EditKey::Type: {
+            tarvo::test::PlainTextEdit one;
+            one.text = step.typed;
+            const char32_t code = one.CodeAt(0);
+            const int key = code >= 'a' && code <= 'z' ? GLFW_KEY_A + int(code - 'a')
+                            : code == ' '              ? GLFW_KEY_SPACE
+                            : code == '.'              ? GLFW_KEY_PERIOD
+                                                       : GLFW_KEY_E;
+            Chord(key, false, false, static_cast<unsigned>(code));
+            break;
+        }
+        case EditKey::Backspace: Chord(GLFW_KEY_BACKSPACE, false, step.shift); break;
+        case EditKey::Delete: Chord(GLFW_KEY_DELETE, false, step.shift); break;
+        case EditKey::Left: Chord(GLFW_KEY_LEFT, false, step.shift); break;
+        case EditKey::Right: Chord(GLFW_KEY_RIGHT, false, step.shift); break;
+        case EditKey::WordLeft: Chord(GLFW_KEY_LEFT, true, step.shift); break;
+        case EditKey::WordRight: Chord(GLFW_KEY_RIGHT, true, step.shift); break;
+        case EditKey::Home: Chord(GLFW_KEY_HOME, false, step.shift); break;
+        case EditKey::End: Chord(GLFW_KEY_END, false, step.shift); break;
+        case EditKey::Up: Chord(GLFW_KEY_UP, false, step.shift); break;
+        case EditKey::Down: Chord(GLFW_KEY_DOWN, false, step.shift); break;
+        case EditKey::SelectAll: Chord(GLFW_KEY_A, true, false); break;
+        case EditKey::Copy: Chord(GLFW_KEY_C, true, false); break;
+        case EditKey::Cut: Chord(GLFW_KEY_X, true, false); break;
+        case EditKey::Paste:
+            g_clipboard = step.typed;
+            Chord(GLFW_KEY_V, true, false);
+            break;
+        case EditKey::Undo: Chord(GLFW_KEY_Z, true, false); break;
+        case EditKey::Redo: Chord(GLFW_KEY_Y, true, false); break;
+        }
+    }
+    static std::string Name(const Step& step)
+    {
+        static const char* const names[] = {"type", "Backspace", "Delete", "Left", "Right", "Ctrl+Left",
+                                            "Ctrl+Right", "Home", "End", "Up", "Down", "Ctrl+A",
+                                            "Ctrl+C", "Ctrl+X", "Ctrl+V", "Ctrl+Z", "Ctrl+Y"};
+        if (step.click)
+            return "click@" + std::to_string(step.at);
+        return std::string(step.shift ? "Shift+" : "") + names[static_cast<size_t>(step.key)] +
+               (step.n > 1 ? "x" + std::to_string(step.n) : "") +
+               (step.key != EditKey::Type && step.key != EditKey::Paste ? ""
+                                                                         : "(" + std::to_string(step.typed.size()) + " bytes)");
+    }
+    // The map's piece stands in the whole text where the caret is.
+    void ExpectPieceAtModelCaret(const tarvo::test::PlainTextEdit& model, const std::string& trace)
     {
         const UILib::UITextMap& map = input.CellMap();
         ASSERT_FALSE(map.selections.empty()) << trace;
-        const size_t mapCaret = static_cast<size_t>(std::max(0, map.selections.front().Caret()));
+        const size_t mapCaret = static_cast<size_t>(std::max(0, map.selections.back().Caret()));
         const std::string piece = map.GetText();
         ASSERT_GE(model.caret, mapCaret) << trace;
         const size_t start = model.caret - mapCaret;
@@ -978,69 +1030,81 @@ protected:
     {
         EditLongCell(start);
         ASSERT_TRUE(input.CellIsFocused());
-        PlainEdit model{start, start.size(), false};
+        tarvo::test::PlainTextEdit model;
+        model.Begin(start);
+        const UILib::UIFontData font = input.CellMap().format.fonts.at(0);
+        const ImFont* glyphs = UILib::UIFontByIndex(font.font);
+        ASSERT_NE(glyphs, nullptr);
+        model.advance = [glyphs, scale = std::max(font.scale, 0.00001f)](char32_t c) {
+            return UILib::UIGlyphAdvance(glyphs, static_cast<unsigned>(c)) * scale;
+        };
+        g_clipboard.clear();
         std::string trace;
+        const auto check = [&](const std::string& after) {
+            ASSERT_EQ(Blocks::ActiveValue().size(), model.text.size()) << after;
+            ASSERT_TRUE(Blocks::ActiveValue() == model.text) << after;
+            const std::array<size_t, 2> selection = input.EditSelection();
+            ASSERT_EQ(selection[1], model.caret) << "the caret; " << after;
+            ASSERT_EQ(selection[0], model.anchor) << "the anchor; " << after;
+            ASSERT_EQ(g_clipboard.size(), model.clipboard.size()) << "the clipboard; " << after;
+            ASSERT_TRUE(g_clipboard == model.clipboard) << "the clipboard; " << after;
+            ExpectPieceAtModelCaret(model, after);
+        };
         for (size_t i = 0; i < steps.size(); ++i) {
             const Step& step = steps[i];
-            static const char* const names[] = {"type", "Backspace", "Delete", "Left", "Right", "Home",
-                                                "End", "Ctrl+A", "Ctrl+C", "Ctrl+V", "click"};
-            trace += std::string(" ") + names[step.kind] +
-                     (step.kind == Step::Click || step.n > 1 ? "x" + std::to_string(step.n) : "");
-            switch (step.kind) {
-            case Step::Type:
-                if (step.c == ' ')
-                    LongCellInputTest::Frame({UiEvent::KeyDown(GLFW_KEY_SPACE), UiEvent::Char(' ')}),
-                        LongCellInputTest::Frame({UiEvent::KeyUp(GLFW_KEY_SPACE)});
-                else
-                    CellInputTest::Type(GLFW_KEY_A + (step.c - 'a'), step.c);
-                model.Replace(std::string(1, step.c));
-                break;
-            case Step::Backspace: Press(GLFW_KEY_BACKSPACE), model.Backspace(); break;
-            case Step::Delete: Press(GLFW_KEY_DELETE), model.Delete(); break;
-            case Step::Left:
-            case Step::Right:
-                for (size_t k = 0; k < step.n; ++k) {
-                    Press(step.kind == Step::Left ? GLFW_KEY_LEFT : GLFW_KEY_RIGHT);
-                    model.Move(step.kind == Step::Left ? -1 : 1);
-                }
-                break;
-            case Step::Home: Press(GLFW_KEY_HOME), model.Home(); break;
-            case Step::End: Press(GLFW_KEY_END), model.End(); break;
-            case Step::SelectAll: Ctrl(GLFW_KEY_A), model.SelectAll(); break;
-            case Step::Copy:
-                g_clipboard = "(nothing copied)";
-                Ctrl(GLFW_KEY_C);
-                if (model.all) {
-                    ASSERT_EQ(g_clipboard.size(), model.text.size()) << "the copy holds the whole text;" << trace;
-                    ASSERT_TRUE(g_clipboard == model.text) << trace;
-                }
-                break;
-            case Step::Paste:
-                g_clipboard = step.paste;
-                Ctrl(GLFW_KEY_V);
-                model.Replace(step.paste);
-                break;
-            case Step::Click: {
+            trace += " " + Name(step);
+            const std::string after = "after step " + std::to_string(i) + ":" + trace;
+            if (step.click) {
                 // A click on the piece, as a caret put there.
                 UILib::UITextMap& map = input.CellMap();
-                const size_t mapCaret = static_cast<size_t>(std::max(0, map.selections.front().Caret()));
-                const size_t at = std::min(step.n, map.GetText().size());
+                const size_t mapCaret = static_cast<size_t>(std::max(0, map.selections.back().Caret()));
+                // A click lands between characters.
+                const std::string piece = map.GetText();
+                size_t at = std::min(step.at, piece.size());
+                while (at > 0 && at < piece.size() && (static_cast<unsigned char>(piece[at]) & 0xC0) == 0x80)
+                    --at;
                 map.SetCarets({static_cast<int>(at)});
-                model.caret = model.caret - mapCaret + at;
-                model.all = false;
+                model.anchor = model.caret = model.caret - mapCaret + at;
                 Frame();
-                break;
+                check(after);
             }
+            // A text that begins as a formula is one from here on (edited
+            // whole, stored as a formula): the plain text's edit ends there.
+            const auto formula = [&] { return !model.text.empty() && std::strchr("=+-", model.text[0]); };
+            // Each key of a run is checked.
+            for (size_t r = 0; r < step.n && !step.click && !HasFatalFailure() && !formula(); ++r) {
+                Drive(step);
+                model.Key(step.key, step.shift, step.typed);
+                check(after + (step.n > 1 ? " (key " + std::to_string(r + 1) + ")" : ""));
             }
-            ASSERT_EQ(Blocks::ActiveValue().size(), model.text.size()) << "after step " << i << ":" << trace;
-            ASSERT_TRUE(Blocks::ActiveValue() == model.text) << "after step " << i << ":" << trace;
-            if (!model.all)
-                ExpectPieceAtModelCaret(model, "after step " + std::to_string(i) + ":" + trace);
             if (HasFatalFailure())
                 return;
+            if (formula()) {
+                Press(GLFW_KEY_ESCAPE);
+                return;
+            }
         }
         Press(GLFW_KEY_ENTER);
         EXPECT_TRUE(tiles->GetCellValue("Sheet1", 0, 0) == model.text) << "stored as edited";
+    }
+    // Forty random keys of every kind, some in runs, and clicks, over a text of `bytes`.
+    void RandomRun(int seed, size_t bytes)
+    {
+        std::mt19937 random(static_cast<unsigned>(seed) * 2246822519u + 20270104u);
+        const auto pick = [&](size_t below) { return static_cast<size_t>(random() % below); };
+        const std::string text = tarvo::test::RandomEditText(random, bytes);
+        std::vector<Step> steps;
+        for (int k = 0; k < 40; ++k) {
+            if (pick(16) == 0) {
+                steps.push_back(Click(pick(4200)));
+                continue;
+            }
+            const auto key = static_cast<EditKey>(pick(17));
+            // Up and Down come in runs, as a user crosses many lines.
+            const size_t n = (key == EditKey::Up || key == EditKey::Down) && pick(3) == 0 ? 1 + pick(40) : 1;
+            steps.push_back(K(key, pick(3) == 0, n, tarvo::test::RandomEditTyping(random, key == EditKey::Paste)));
+        }
+        Run(text, steps);
     }
 };
 
@@ -1051,64 +1115,79 @@ TEST_F(LongCellModelTest, FoundSequencesEditTheWholeText)
     // The piece around a caret at the end begins with blanks.
     const size_t pieceStart = text.size() - (size_t(2) << 10);
     text.replace(pieceStart, 3, "   ");
-    using S = Step;
+    // A 200 KB text whose last line is 10,000 bytes, and one of 100-byte lines.
+    const std::string lastLineLong = RandomWords(random, 190000, true) + "\n" + RandomWords(random, 10000);
+    std::string shortLines;
+    while (shortLines.size() < 200000)
+        shortLines += RandomWords(random, 99) + "\n";
+    const std::string longPaste = RandomWords(random, 150000);
+    using E = EditKey;
     const struct {
         const char* name;
+        const std::string& text;
         std::vector<Step> steps;
     } cases[] = {
-        {"Home, Select All, Backspace empties the cell", {{S::Home}, {S::SelectAll}, {S::Backspace}}},
-        {"Home, Select All, Delete empties the cell", {{S::Home}, {S::SelectAll}, {S::Delete}}},
-        {"Home, Select All, paste replaces the text", {{S::Home}, {S::SelectAll}, {S::Paste, 0, 1, "pasted"}}},
-        {"Home, Select All, copy takes the whole text", {{S::Home}, {S::SelectAll}, {S::Copy}, {S::Copy}}},
-        {"Home over a piece that begins with blanks reaches the text's start", {{S::Home}, {S::Type, 'k'}}},
-        {"End from the start reaches the text's end", {{S::Home}, {S::Type, 'k'}, {S::End}, {S::Type, 'q'}}},
+        {"Home, Select All, Backspace empties the cell", text, {K(E::Home), K(E::SelectAll), K(E::Backspace)}},
+        {"Home, Select All, Delete empties the cell", text, {K(E::Home), K(E::SelectAll), K(E::Delete)}},
+        {"Home, Select All, paste replaces the text", text, {K(E::Home), K(E::SelectAll), K(E::Paste, false, 1, "pasted")}},
+        {"Home, Select All, copy takes the whole text", text, {K(E::Home), K(E::SelectAll), K(E::Copy), K(E::Copy)}},
+        {"Home over a piece that begins with blanks reaches the text's start", text, {K(E::Home), T("k")}},
+        {"End from the start reaches the text's end", text, {K(E::Home), T("k"), K(E::End), T("q")}},
         {"Select All, then Left and Right leave the whole text's ends",
-         {{S::Home}, {S::SelectAll}, {S::Left}, {S::Type, 'x'}, {S::SelectAll}, {S::Right}, {S::Type, 'y'}}},
-        {"Select All, then Home and End", {{S::SelectAll}, {S::Home}, {S::Type, 'h'}, {S::SelectAll}, {S::End}, {S::Type, 'e'}}},
+         text, {K(E::Home), K(E::SelectAll), K(E::Left), T("x"), K(E::SelectAll), K(E::Right), T("y")}},
+        {"Select All, then Home and End", text, {K(E::SelectAll), K(E::Home), T("h"), K(E::SelectAll), K(E::End), T("e")}},
         {"Select All, paste of a long text, then Home and typing",
-         {{S::SelectAll}, {S::Paste, 0, 1, RandomWords(random, 150000)}, {S::Home}, {S::Type, 'z'}, {S::End}, {S::Backspace}}},
+         text, {K(E::SelectAll), K(E::Paste, false, 1, longPaste), K(E::Home), T("z"), K(E::End), K(E::Backspace)}},
         {"a click near the piece's start, then Backspace and Delete",
-         {{S::Click, 0, 40}, {S::Backspace}, {S::Delete}, {S::Left, 0, 30}, {S::Type, 'w'}}},
+         text, {Click(40), K(E::Backspace), K(E::Delete), K(E::Left, false, 30), T("w")}},
+        {"Shift+Home at the end of a 10,000-byte last line selects that line, not all: copy, a key, Enter",
+         lastLineLong, {K(E::Home, true), K(E::Copy), T("k")}},
+        {"Shift+Up there selects back to the line above: copy, a key",
+         lastLineLong, {K(E::Up, true), K(E::Copy), T("k")}},
+        {"Up from a line whose start lies before the piece goes to the line above",
+         lastLineLong, {K(E::Left, false, 5), K(E::Up), T("k"), K(E::Up), T("q")}},
+        {"Select All, Left, 60 x Shift+Down selects 60 whole lines: copy, Backspace",
+         shortLines, {K(E::SelectAll), K(E::Left), K(E::Down, true, 60), K(E::Copy), K(E::Backspace)}},
+        {"Shift+Down and Shift+Up past the piece keep the anchor",
+         shortLines, {K(E::Up, true, 45), K(E::Down, true, 10), K(E::Cut), K(E::Paste, false, 1, "a\nb")}},
+        {"after Select All, Ctrl+Left puts the next key at the text's start",
+         text, {K(E::SelectAll), K(E::WordLeft), T("k")}},
+        {"after Select All, Ctrl+Right puts the next key at the text's end",
+         text, {K(E::Home), K(E::SelectAll), K(E::WordRight), T("q")}},
+        {"Shift+Ctrl+Left over many words past the piece selects them all",
+         text, {K(E::WordLeft, true, 500), K(E::Copy), K(E::Delete)}},
+        {"Ctrl+Y after Ctrl+Z and more typing brings nothing back",
+         text, {T("a"), K(E::Undo), T("b"), K(E::Redo), T("c")}},
+        {"Ctrl+Z and Ctrl+Y between keys", text, {T("a"), K(E::Undo), K(E::Redo), K(E::Home), T("b"), K(E::Undo)}},
+        {"characters of several bytes typed and taken back",
+         lastLineLong, {T("\xC3\xA9"), T("\xE2\x82\xAC"), T("\xF0\x9D\x84\x9E"), K(E::Left, false, 2), K(E::Backspace),
+                        K(E::Up), K(E::Down), K(E::Delete)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Run(text, c.steps);
+        Run(c.text, c.steps);
         if (HasFatalFailure())
             return;
     }
 }
 
+// Random sequences of every kind of key, over texts of 200 KB and 2 MB
+// (seeds alternate), TARVO_EDIT_SEEDS of them.
 TEST_F(LongCellModelTest, RandomKeySequencesEditTheWholeText)
 {
-    std::mt19937 random(20270104);
-    const auto pick = [&](size_t below) { return static_cast<size_t>(random() % below); };
-    for (int sequence = 0; sequence < 4; ++sequence) {
-        SCOPED_TRACE("sequence " + std::to_string(sequence));
-        std::vector<Step> steps;
-        for (int k = 0; k < 60; ++k) {
-            Step step{Step::Type};
-            switch (pick(14)) {
-            case 0:
-            case 1:
-            case 2: step = {Step::Type, static_cast<char>(pick(4) == 0 ? ' ' : 'a' + pick(26))}; break;
-            case 3: step = {Step::Backspace}; break;
-            case 4: step = {Step::Delete}; break;
-            case 5: step = {Step::Left, 0, 1 + pick(pick(4) == 0 ? 300 : 8)}; break;
-            case 6: step = {Step::Right, 0, 1 + pick(pick(4) == 0 ? 300 : 8)}; break;
-            case 7: step = {Step::Home}; break;
-            case 8: step = {Step::End}; break;
-            case 9: step = {Step::SelectAll}; break;
-            case 10: step = {Step::Copy}; break;
-            case 11:
-                step = {Step::Paste, 0, 1, pick(3) == 0 ? RandomWords(random, 100000 + pick(100000)) : RandomWords(random, 1 + pick(30))};
-                break;
-            default: step = {Step::Click, 0, pick(4200)}; break;
-            }
-            steps.push_back(step);
-        }
-        // Half of the texts hold lines: Home and End stop at their breaks.
-        Run(RandomWords(random, 200000, sequence % 2 == 1), steps);
-        if (HasFatalFailure())
-            return;
+    for (int seed = FirstEditSeed(), end = seed + EditSeeds(); seed < end && !HasFatalFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomRun(seed, seed % 2 == 0 ? 200000 : 2000000);
+    }
+}
+
+// The same sequences over texts short enough to be laid out whole, where the
+// text map's own keys edit them: the plain editor the long text is held to
+// is the one a short text has.
+TEST_F(LongCellModelTest, RandomKeySequencesEditAShortTextAsTheLongOne)
+{
+    for (int seed = FirstEditSeed(), end = seed + std::max(1, EditSeeds() / 2); seed < end && !HasFatalFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomRun(seed, 30000);
     }
 }

@@ -397,7 +397,8 @@ TEST_F(TextMapInput, CopyCutAndPaste)
         {"two selections on one line", "ab cd", UITextWrapNone, {{0, 2}, {3, 5}}, "ab\ncd"},
         {"overlapping selections merge", "abcdef", UITextWrapNone, {{3, 5}, {0, 4}}, "abcde"},
         {"touching selections stay apart", "abcd", UITextWrapNone, {{0, 2}, {2, 4}}, "ab\ncd"},
-        {"carets only copy an empty text", "abc", UITextWrapNone, {{1, 1}}, ""},
+        {"one caret copies nothing: the clipboard keeps its text", "abc", UITextWrapNone, {{1, 1}}, "before"},
+        {"carets only copy an empty text", "abc", UITextWrapNone, {{1, 1}, {2, 2}}, ""},
         {"line breaks copied", "a\nb", UITextWrapNone, {{0, 3}}, "a\nb"},
         {"inserted hyphens never copied", "abcdefghij", UITextWrapWord, {{0, 12}}, "abcdefghij"},
     };
@@ -425,6 +426,12 @@ TEST_F(TextMapInput, CopyCutAndPaste)
     fakeClipboard = "*";
     Press(m, GLFW_KEY_V, true);
     EXPECT_EQ(m.GetText(), "*hello* there");
+    // An empty clipboard pastes nothing: the selection stays, text and all.
+    m.SetSelection({{1, 6}});
+    fakeClipboard = "";
+    Press(m, GLFW_KEY_V, true);
+    EXPECT_EQ(m.GetText(), "*hello* there");
+    EXPECT_EQ(m.GetSelection(), (std::vector<std::pair<int, int>>{{1, 6}}));
     // Read-only maps do not paste.
     Map ro = Make(Map::ModeReadOnly, "abc");
     ro.SetFocus(true);
@@ -745,6 +752,28 @@ TEST_F(TextMapInput, ForcedCaretDrawsWithoutFocus)
     };
     const int plain = vertices(false);
     EXPECT_EQ(vertices(true), plain + 4);
+}
+
+// A text that begins with a line break, pasted into an empty map, is laid out
+// again from the edit: its empty first line is as high as the others, so Up
+// reaches it (a line of no height lay under no point, and Up went to the
+// last line instead).
+TEST_F(TextMapInput, UpReachesAnEmptyFirstLineLaidOutAfterAnEdit)
+{
+    for (const Map::ModeType mode : {Map::ModeSingleLine, Map::ModeLabel}) {
+        Map m = Make(mode, "");
+        m.SetFocus(true);
+        m.SetCarets({0});
+        fakeClipboard = "\nq \n.xq";
+        Press(m, GLFW_KEY_V, true);
+        ASSERT_EQ(m.GetText(), "\nq \n.xq");
+        ASSERT_EQ(m.lineCount, 3);
+        EXPECT_GT(m.lines[0].height, 0.0f);
+        EXPECT_EQ(m.lines[0].height, m.lines[1].height);
+        Press(m, GLFW_KEY_UP);
+        Press(m, GLFW_KEY_UP);
+        EXPECT_EQ(Carets(m), (std::vector<int>{0})) << "two lines up from the last is the first";
+    }
 }
 
 } // namespace
