@@ -300,23 +300,52 @@ bool ConnectionAdmission::Oldest(const std::string* address, const Peer* except,
 {
     // In the order they opened: the first idle one is the one, and whether
     // one is idle (a look at its socket) is asked only until it is found.
-    Stranger* oldest = nullptr;
-    for (const auto& [order, peer] : m_openedOrder) {
-        Stranger& stranger = m_opened[peer];
-        if (stranger.evicted || (except && !Less()(peer, *except) && !Less()(*except, peer)) ||
-            (address && stranger.address != *address) || (!young && Young(stranger, now)))
-            continue;
-        const bool quiet = idle(peer);
-        if (!oldest || quiet) {
-            oldest = &stranger;
-            found = peer;
+    // Those that answered the server's ping go last: after the silent ones
+    // that may go, and, where one that answered would go, after the silent
+    // ones still in their turn.
+    const auto candidate = [&](const Peer& peer, const Stranger& stranger, bool answered, bool inTurn) {
+        return !stranger.evicted && stranger.answered == answered &&
+               !(except && !Less()(peer, *except) && !Less()(*except, peer)) &&
+               !(address && stranger.address != *address) && (inTurn ? Young(stranger, now) : young || !Young(stranger, now));
+    };
+    const auto firstOf = [&](bool answered, bool inTurn) -> Stranger* {
+        Stranger* first = nullptr;
+        for (const auto& [order, peer] : m_openedOrder) {
+            Stranger& stranger = m_opened[peer];
+            if (!candidate(peer, stranger, answered, inTurn))
+                continue;
+            const bool quiet = idle(peer);
+            if (!first || quiet) {
+                first = &stranger;
+                found = peer;
+            }
+            if (quiet)
+                break;
         }
-        if (quiet)
-            break;
+        return first;
+    };
+    Stranger* oldest = firstOf(false, false);
+    if (!oldest) {
+        bool anyAnswered = false;
+        for (const auto& [order, peer] : m_openedOrder)
+            if (candidate(peer, m_opened[peer], true, false)) {
+                anyAnswered = true;
+                break;
+            }
+        if (anyAnswered && !young)
+            oldest = firstOf(false, true);
+        if (!oldest && anyAnswered)
+            oldest = firstOf(true, false);
     }
     if (oldest)
         Leave(*oldest, true);
     return oldest != nullptr;
+}
+
+void ConnectionAdmission::Answered(const Peer& peer)
+{
+    if (const auto found = m_opened.find(peer); found != m_opened.end())
+        found->second.answered = true;
 }
 
 bool ConnectionAdmission::InTurn(const std::string& address, Clock::time_point now) const
@@ -368,7 +397,7 @@ bool ConnectionAdmission::Opened(const Peer& peer, const std::string& address, u
         Count(address);
     if (const auto was = m_opened.find(peer); was != m_opened.end())
         m_openedOrder.erase({was->second.serial, was->second.order});
-    m_opened[peer] = Stranger{address, serial, false, false, now, ++m_openedCount};
+    m_opened[peer] = Stranger{address, serial, false, false, now, ++m_openedCount, false};
     m_openedOrder[{serial, m_openedCount}] = peer;
     // Full of strangers that stay: the one waiting longest makes room (one
     // still in its turn only past youngFold times the bound), so a crowd

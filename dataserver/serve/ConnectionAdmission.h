@@ -147,6 +147,13 @@ public:
     // (StrangersOver), up to youngFold times it.
     Handshake Handshaken(const Peer& peer, const std::string& address, const Idle& idle,
                          Clock::time_point now = Clock::now());
+    // The stranger answered the server's ping: a peer that reads what it is
+    // sent (a program waiting for its user to type a password), which a
+    // crowd opening sockets it never reads is not. Room is made of the
+    // address's strangers that answered nothing first, those in their turn
+    // among them, so such a crowd never takes the place of a program that
+    // waits for its user; among strangers that all answer, as before.
+    void Answered(const Peer& peer);
     // The handshake's connection opened (serial: the order connections
     // opened in): a stranger of the address. True with evicted set when the
     // strangers of all pass maxStrangers: the one of all that waited
@@ -212,6 +219,7 @@ private:
         bool dropped = false; // its socket closed at once
         Clock::time_point opened{};
         uint64_t order = 0; // its place in m_openedOrder beside the serial
+        bool answered = false; // it answered the server's ping
     };
     void Leave(Stranger& stranger, bool leaving);
     void DropLongestLeaving(const std::string* address, std::vector<Peer>& drop);

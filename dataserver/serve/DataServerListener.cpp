@@ -303,6 +303,7 @@ public:
             m_server.set_fail_handler([this](Handle hdl) { Closed(hdl); });
             m_server.set_message_handler(
                 [this](Handle hdl, typename Server::message_ptr message) { Received(hdl, message); });
+            m_server.set_pong_handler([this](Handle hdl, std::string) { Answered(hdl); });
         } catch (const std::exception& e) {
             error = "Cannot listen on " + m_settings.address + ":" + std::to_string(m_settings.port) + ": " + e.what();
             return false;
@@ -640,6 +641,18 @@ private:
             CloseLate(hdl);
         });
         Send(hdl, std::move(greeting), connection->deflate, ec);
+        // A program's client answers a ping by itself, as every websocket
+        // peer must; a socket opened only to take a place never does.
+        m_server.ping(hdl, std::to_string(connection->serial), ec);
+    }
+
+    // It answered the ping sent after its greeting: a client that reads what
+    // it is sent (a program on its Login page), not one of a crowd that
+    // opens sockets and never reads them.
+    void Answered(Handle hdl)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_admission.Answered(hdl);
     }
 
     // A browser signed in with a greeting's stamp: that connection's session

@@ -112,7 +112,12 @@ public:
     {
         std::string payload;
         ByteStream stream;
-        if (ReadFrame(fd, payload) < 0 || payload.compare(0, 3, "BS=") != 0 ||
+        // The server pings a new connection after its greeting; a peer that
+        // never answers is what this one plays, so control frames are passed over.
+        int opcode = 0;
+        while ((opcode = ReadFrame(fd, payload)) >= 8)
+            ;
+        if (opcode < 0 || payload.compare(0, 3, "BS=") != 0 ||
             !stream.LoadStream(payload.data() + 3, payload.size() - 3))
             return std::nullopt;
         return stream;

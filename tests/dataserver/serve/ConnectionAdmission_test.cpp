@@ -601,6 +601,76 @@ TEST(ConnectionAdmissionShares, ASignInPastItsAccountsShareEndsThatAccountsOwnOl
 // pass youngFold times the bound does the oldest of them go. Once the
 // turns have passed, those past the bound are pushed out, the idlest that
 // waited longest first, down to the bound; of all the same.
+// A program waiting for its user to type answers the server's ping; a crowd
+// of sockets that never read does not. Room is made of the silent ones,
+// those in their turn among them, before the one that answered, whatever
+// its age; among strangers that all answered, the oldest goes as before.
+TEST(ConnectionAdmissionTurns, AStrangerThatAnsweredGoesOnlyAfterEverySilentOne)
+{
+    ConnectionLimits limits;
+    limits.maxConnections = 8;
+    limits.maxStrangers = 64;
+    limits.maxStrangersPerAddress = 3;
+    limits.youngFold = 4;
+    limits.strangerTurn = std::chrono::seconds(2);
+    Peers peers;
+    const std::vector<Peer> none;
+    const ConnectionAdmission::Idle idle = IdleBut(none);
+    const Clock::time_point start = Clock::now();
+    const auto at = [&](int ms) { return start + std::chrono::milliseconds(ms); };
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the user's program answered" : "the user's program answered nothing");
+        ConnectionAdmission admission(limits, nullptr);
+        std::vector<Peer> evicted;
+        const auto open = [&](int ms) {
+            const Peer peer = peers.Make();
+            const ConnectionAdmission::Handshake shake = admission.Handshaken(peer, "192.0.2.7", idle, at(ms));
+            if (!shake.admitted)
+                return Peer();
+            if (shake.evict) {
+                evicted.push_back(shake.evicted);
+                admission.Closed(shake.evicted);
+            }
+            Peer all;
+            if (admission.Opened(peer, "192.0.2.7", uint64_t(peers.owned.size()), idle, all, at(ms)))
+                evicted.push_back(all);
+            return peer;
+        };
+        const Peer user = open(0);
+        if (answers)
+            admission.Answered(user);
+        // The user types for 5 s while a crowd opens 40 silent sockets, each
+        // pushed out in its turn as the crowd's newer ones come.
+        for (int i = 0; i < 40; ++i)
+            ASSERT_FALSE(open(5000 + i).expired()) << i;
+        const bool userWent = std::any_of(evicted.begin(), evicted.end(), [&](const Peer& p) { return Same(p, user); });
+        EXPECT_EQ(userWent, !answers);
+        EXPECT_LE(admission.StrangersOf("192.0.2.7"), limits.maxStrangersPerAddress * limits.youngFold)
+            << "the crowd is held to its bound within the turns";
+        EXPECT_GE(evicted.size(), 41u - limits.maxStrangersPerAddress * limits.youngFold);
+    }
+    // All of them answered: the oldest goes, as for silent ones.
+    ConnectionAdmission admission(limits, nullptr);
+    std::vector<Peer> opened;
+    std::vector<Peer> evicted;
+    for (int i = 0; i < 5; ++i) {
+        const Peer peer = peers.Make();
+        const ConnectionAdmission::Handshake shake = admission.Handshaken(peer, "192.0.2.8", idle, at(3000 * i));
+        ASSERT_TRUE(shake.admitted) << i;
+        if (shake.evict) {
+            evicted.push_back(shake.evicted);
+            admission.Closed(shake.evicted);
+        }
+        Peer all;
+        admission.Opened(peer, "192.0.2.8", uint64_t(100 + i), idle, all, at(3000 * i));
+        admission.Answered(peer);
+        opened.push_back(peer);
+    }
+    ASSERT_EQ(evicted.size(), 2u);
+    EXPECT_TRUE(Same(evicted[0], opened[0]));
+    EXPECT_TRUE(Same(evicted[1], opened[1]));
+}
+
 TEST(ConnectionAdmissionTurns, ACrowdCannotTakeTheTurnOfAConnectionOnItsWayToASignIn)
 {
     ConnectionLimits limits;

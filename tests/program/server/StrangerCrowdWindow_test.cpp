@@ -1,8 +1,9 @@
 // A stranger sharing the user's address opens about 2,000 websocket
 // connections a second to the data server and never signs in on them, while
 // the user of the real program takes 5 s to type a password on the Login
-// page: the server pushes the program's waiting connection out to make room,
-// and LOG IN signs in all the same, on a connection it opens for the sign-in.
+// page: the server makes room by pushing out the crowd's silent sockets, never
+// the program's waiting connection, which answered the server's ping, and
+// LOG IN signs in on it.
 #include "program/Composition.h"
 
 #include "app/c_PipelineManager.h"
@@ -128,8 +129,8 @@ TEST(StrangerCrowdWindow, AUserWhoTakesTimeToTypeSignsInBesideAStrangersFlood)
             const auto crowdDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (crowd->Opened() < kCrowd && std::chrono::steady_clock::now() < crowdDeadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            // The waiting connection is the oldest of its address then, the
-            // first the server pushes out.
+            // The waiting connection is the oldest of its address then; the
+            // server pushes out the crowd's sockets, which answer nothing.
             for (int i = 0; i < 40 && !pushedOut; ++i) {
                 pushedOut = ServerConnect::m_status.load() == ServerConnect::kStatusClosed;
                 if (!pushedOut)
@@ -144,9 +145,9 @@ TEST(StrangerCrowdWindow, AUserWhoTakesTimeToTypeSignsInBesideAStrangersFlood)
     watcher.join();
     ASSERT_TRUE(steps.loginOpened);
     EXPECT_GE(opened, kCrowd) << "the crowd kept the server busy while the user typed";
-    EXPECT_TRUE(pushedOut) << "the crowd pushed the waiting connection out";
+    EXPECT_FALSE(pushedOut) << "the crowd took the turn of the program's waiting connection";
     EXPECT_NE(server.Output().find("connections that have not signed in"), std::string::npos) << server.Output();
-    EXPECT_TRUE(steps.signedIn) << "LOG IN signs in on a connection of its own";
+    EXPECT_TRUE(steps.signedIn) << "LOG IN signs in on the connection that waited";
 }
 
 } // namespace
