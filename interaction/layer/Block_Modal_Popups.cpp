@@ -252,10 +252,15 @@ void ExitPopUp::ShutDown(AppCore::WindowBase& window)
         AppCore::ADIO->WriteStatFile(0);
     if (PPGManager* pages = PPGM())
         pages->RemoveAllPPGs();
-    if (SheetManager* sheets = SMGR())
+    SheetManager* sheets = SMGR();
+    if (sheets)
         sheets->UnlinkProject(0);
     if (AppCore::ADIO)
         AppCore::ADIO->CleanupTempFolders();
+    // A working folder its archive holds whole is no copy to keep: the next
+    // open of the archive unpacks under the same name.
+    if (sheets)
+        sheets->RemoveFolderHeldByArchive();
     window.SetPoll("Exit", false);
     window.quitRequested = true;
 }
@@ -267,13 +272,14 @@ void ExitPopUp::Answer(AppCore::WindowBase& window, Button button)
     error.clear();
     if (button == Save) {
         window.closeState = 3;
-        if (!sheets || !sheets->IsTempProject()) {
+        if (!sheets || !sheets->SavedCopyIsArchive()) {
             if (sheets)
                 sheets->SaveProjectToDisk();
             ShutDown(window);
-        } else if (sheets->PackProjectUI()) {
-            // The temporary folder is the only copy until the archive is
-            // whole: quitting waits for the job, and says so.
+        } else if (sheets->PackIntoOwnArchive() || sheets->PackProjectUI()) {
+            // The archive is the project's saved copy (of a project never
+            // saved, the only one): quitting waits until it is whole, and
+            // says so.
             waitingForPack = true;
             SetQuitWaitsForPack(sheets->LastPackage().filename().string());
         } else {
@@ -289,11 +295,15 @@ void ExitPopUp::Answer(AppCore::WindowBase& window, Button button)
         window.closeState = 4;
         if (sheets && sheets->IsTempProject()) {
             sheets->RemoveCurrentProject();
-        } else {
-            if (sheets)
-                sheets->UnlinkProject(0);
+        } else if (sheets) {
+            sheets->UnlinkProject(0);
             if (AppCore::ADIO)
                 AppCore::ADIO->CleanupTempFolders();
+            // Only a folder its archive still holds whole goes: what was
+            // written into it since stays.
+            sheets->RemoveFolderHeldByArchive();
+        } else if (AppCore::ADIO) {
+            AppCore::ADIO->CleanupTempFolders();
         }
         window.quitRequested = true;
         if (AppCore::ADIO)
@@ -318,7 +328,9 @@ void ExitPopUp::Answer(AppCore::WindowBase& window, Button button)
 void ExitPopUp::FollowPackJob(AppCore::WindowBase& window)
 {
     SheetManager* sheets = SMGR();
-    if (!waitingForPack || !AppCore::ADIO || !AppCore::ADIO->PackDone.load())
+    // Done once the job has ended too: what waits for the pack has run, and
+    // the shut-down may take away the folder the archive now holds.
+    if (!waitingForPack || !AppCore::ADIO || !AppCore::ADIO->PackDone.load() || (sheets && sheets->PackRunning()))
         return;
     waitingForPack = false;
     SetQuitWaitsForPack("");

@@ -518,6 +518,8 @@ std::string RefusedTilesWarning(const std::vector<std::pair<std::string, Refused
 bool SheetManager::InstallProject(OpenedProject& opened, int mode)
 {
     AppCore::AppDataIO& hub = *AppCore::ADIO;
+    const bool unpackedHere = std::exchange(m_openingUnpacked, false) && !m_unpackedFolder.empty() &&
+                              FSFormattedPath(opened.folder) == FSFormattedPath(m_unpackedFolder);
     const fs::path previousFolder = m_projectFolder;
     const std::string previousName = m_projectName;
     const fs::path previousPaths[4] = {m_settingsFolder, m_workFolder, m_dataFolder, m_chartFolder};
@@ -602,11 +604,15 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
         m_tempLock.Release();
     }
     m_tempProject = false;
+    m_unpackedHere = unpackedHere;
     {
         // An opened project holds what its last save wrote: closing it
-        // unchanged asks nothing, as after a save in this run.
+        // unchanged asks nothing, as after a save in this run. A folder just
+        // unpacked holds what its archive holds.
         std::lock_guard lock(m_savedMarksLock);
         m_savedMarks = opened.marked ? std::move(opened.marks) : ProjectMarks{};
+        m_markedArchive = unpackedHere ? m_unpackedArchive : fs::path();
+        m_markedArchiveStamp = unpackedHere ? m_unpackingStamp : FileStamp{};
     }
     hub.WriteStatFile(1);
     LinkProject(mode);
