@@ -120,7 +120,10 @@ void DrawGenericError(float width, float height)
             focus->RevertFocus();
 }
 
-void DrawPackingProject(float width, float height)
+namespace {
+
+// The packing box as it stands, without what its end does.
+void DrawPackingBox(float width, float height)
 {
     const glm::vec2 at = PopUpHeadedBox(width, height, 500, 200, "Package Project");
     // A quit that waits for the archive says so where the user looks.
@@ -129,6 +132,13 @@ void DrawPackingProject(float width, float height)
                                  {0.0f, 0.5f});
     UILib::UILoadBar(UILib::GetGlobalBB(at.x + 15, at.y + 104, 470, 10), AppCore::ADIO->PackProgress.load(),
                      PackStatus(), GetGeneralFont("default"), kProgressColours);
+}
+
+} // namespace
+
+void DrawPackingProject(float width, float height)
+{
+    DrawPackingBox(width, height);
     if (!AppCore::ADIO->PackDone.load())
         return;
     if (FocusManager* focus = FM())
@@ -188,10 +198,11 @@ void DrawModalPopUps(float width, float height)
     if (layer->Window)
         layer->Exit.Draw(*layer->Window, {width, height});
     if (layer->Window && layer->Window->closeState != 0) {
-        // The question's "Save" packs a never-saved project and quits after:
-        // the pack's progress stays up until then.
+        // The question's "Save" packs the project and quits after: the
+        // pack's progress stays up until then, and the question, not the
+        // box, says how the pack ended.
         if (layer->Exit.waitingForPack)
-            DrawPackingProject(width, height);
+            DrawPackingBox(width, height);
         return;
     }
     if (AppCore::ADIO->CrashRecovery) {

@@ -185,6 +185,14 @@ TEST_F(PackTest, AProjectOpenedFromAnArchiveIsSavedIntoItAndItsFolderGoesOnceThe
     }
     EXPECT_EQ(Blocks::UnpackFolder(), folder.string()) << "the same name again, not K_1";
     EXPECT_EQ(ReadFile(folder / "Sheets_Work" / "Sheet1_0_0.tile"), "typed");
+    // Opened and closed with nothing changed, no pack is needed for it to go.
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(sheets->OpenUnpackedProject());
+        sheets->UnlinkProject(0);
+        EXPECT_TRUE(sheets->RemoveFolderHeldByArchive());
+    }
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 // The folder stays whenever it may hold something its archive does not, or
