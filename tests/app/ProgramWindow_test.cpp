@@ -529,30 +529,45 @@ TEST(ProgramWindow, AnArchivesSavedEditsAreWhereItsNextOpenFindsThemAndNoCopyIsL
         EXPECT_EQ(TempEntries(home), std::set<std::string>{}) << "nothing of the session in the temporary folder";
     }
 
-    // Killed with an edit: its folder stays as it was, and the next start
-    // offers it; answered "Yes", the window opens it with the edit.
-    {
-        NewProgram run("archiveweek", false, home, {archive.string()}, "^Tarvo - K$");
-        ASSERT_EQ(run.Failure(), "");
-        ASSERT_TRUE(run.CloseTheConnectPage());
-        run.Click(kSheetTab[0], kSheetTab[1]);
-        run.Click(110, RowY(8));
-        run.Type("killed");
-        ASSERT_TRUE(WaitForText(home / "K" / "Sheets_Work" / "Sheet2_0_0.tile", "killed"));
-        run.EndWith(SIGKILL);
-    }
-    ASSERT_TRUE(fs::is_directory(home / "K"));
-    {
+    // Ended with an edit it has not packed, by a quit signal and by a kill:
+    // each keeps its folder as it was, and the next start offers it (as the
+    // folder it is, never as a project to discard); answered "Yes", the
+    // window opens it with the edit. The second open finds K taken.
+    struct Ending {
+        int signal;
+        const char* folder;
+        const char* typed;
+    };
+    const Ending endings[] = {{SIGTERM, "K", "termed"}, {SIGKILL, "K_1", "killed"}};
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.typed);
+        {
+            NewProgram run("archiveweek", false, home, {archive.string()}, std::string("^Tarvo - ") + ending.folder + "$");
+            ASSERT_EQ(run.Failure(), "");
+            ASSERT_TRUE(run.CloseTheConnectPage());
+            run.Click(kSheetTab[0], kSheetTab[1]);
+            run.Click(110, RowY(8));
+            run.Type(ending.typed);
+            ASSERT_TRUE(WaitForText(home / ending.folder / "Sheets_Work" / "Sheet2_0_0.tile", ending.typed));
+            const int status = run.EndWith(ending.signal);
+            if (ending.signal == SIGTERM)
+                EXPECT_EQ(status, 0) << tarvo::test::ReadFile(run.out);
+        }
+        ASSERT_TRUE(fs::is_directory(home / ending.folder));
         const std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
         setenv("HOME", home.c_str(), 1);
         {
             AppCore::AppDataIO hub("tarvo");
             hub.CheckStat();
             EXPECT_TRUE(hub.CrashRecovery) << tarvo::test::ReadFile(home / "Documents" / "Tarvo" / "TVO.stat");
-            EXPECT_EQ(fs::path(hub.CrashProject), home / "K");
+            EXPECT_EQ(fs::path(hub.CrashProject), home / ending.folder);
+            EXPECT_FALSE(hub.CrashUnsaved) << "a saved project's folder, not a temporary one";
         }
         LogManager::Global.Close();
         setenv("HOME", saved.c_str(), 1);
+        // The next session starts as after a "No" to that offer.
+        if (&ending != &endings[1])
+            fs::remove(home / "Documents" / "Tarvo" / "TVO.stat");
     }
     {
         NewProgram run("archiveweek", false, home, {});
@@ -560,15 +575,17 @@ TEST(ProgramWindow, AnArchivesSavedEditsAreWhereItsNextOpenFindsThemAndNoCopyIsL
         const auto [w, h] = run.Size();
         // The recovery question's "Yes", 163 px right of the middle.
         std::string title;
-        for (auto end = Clock::now() + tarvo::test::kHangBound; title != "Tarvo - K" && Clock::now() < end;) {
+        for (auto end = Clock::now() + tarvo::test::kHangBound; title != "Tarvo - K_1" && Clock::now() < end;) {
             run.Click(w / 2 + 163, h * 2 / 5 + 66);
             title = Shell(run.xenv + "xdotool getwindowname " + run.window);
         }
-        EXPECT_EQ(title, "Tarvo - K") << tarvo::test::ReadFile(run.out);
+        EXPECT_EQ(title, "Tarvo - K_1") << tarvo::test::ReadFile(run.out);
         EXPECT_EQ(run.EndWith(SIGTERM), 0) << tarvo::test::ReadFile(run.out);
     }
-    EXPECT_NE(tarvo::test::ReadFile(home / "K" / "Sheets_Work" / "Sheet2_0_0.tile").find("killed"), std::string::npos)
-        << "the recovered folder keeps its edit";
+    for (const Ending& ending : endings)
+        EXPECT_NE(tarvo::test::ReadFile(home / ending.folder / "Sheets_Work" / "Sheet2_0_0.tile").find(ending.typed),
+                  std::string::npos)
+            << ending.folder << " keeps its edit";
     EXPECT_EQ(TempEntries(home), std::set<std::string>{});
 }
 
