@@ -285,6 +285,7 @@ public:
     // open unpacked, or the run's own temporary project) and its archive
     // holds all of it (FolderHeldByArchive): a whole pack into the archive,
     // or the unpack from it, and nothing since. True when it was removed.
+    // An open of another project removes an unpacked folder so too.
     bool RemoveFolderHeldByArchive();
     // Worker job: saves the project and writes it into the ".tvo" target.
     // False, with a failure message, when the archive was not written whole.
@@ -459,6 +460,20 @@ private:
     FileStamp m_markedArchiveStamp;
     // The saved copy is an archive, still as it was written or read whole.
     bool ArchiveStillHoldsMarks();
+    // A working folder and what its archive held of it when last written or
+    // read whole.
+    struct ArchivedFolder {
+        std::filesystem::path folder, archive;
+        ProjectMarks marks;
+        FileStamp stamp;
+        bool ownTemporary = false; // the run's temporary project
+    };
+    // The open project's folder is one that may go with its archive (the
+    // rules of RemoveFolderHeldByArchive but what the folder holds now).
+    bool FolderMayGoWithArchive(ArchivedFolder& folder);
+    // Removes the folder when it still holds only what the archive holds
+    // (any thread: it reads only what it is given).
+    static bool RemoveArchivedFolder(const ArchivedFolder& folder);
     // Starts the pack job into target, with its pop-up.
     void StartPack(const std::filesystem::path& target);
     std::mutex m_afterPackLock;

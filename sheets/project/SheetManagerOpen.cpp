@@ -522,6 +522,9 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
                               FSFormattedPath(opened.folder) == FSFormattedPath(m_unpackedFolder);
     const fs::path previousFolder = m_projectFolder;
     const std::string previousName = m_projectName;
+    // The project let go was unpacked from its archive, which may hold it whole.
+    ArchivedFolder previousArchived;
+    const bool previousMayGo = !m_tempProject && FolderMayGoWithArchive(previousArchived);
     const fs::path previousPaths[4] = {m_settingsFolder, m_workFolder, m_dataFolder, m_chartFolder};
     const auto restore = [&] {
         m_projectFolder = previousFolder;
@@ -599,6 +602,20 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
 
     m_evaluatedAtOpen = std::set<std::string>(opened.evaluated.begin(), opened.evaluated.end());
     dispatchRequested = true;
+    // Read again whole off the frame thread: nothing writes there any more.
+    if (previousMayGo && openedFolder != FSFormattedPath(previousFolder)) {
+        const auto remove = [previousArchived] {
+            try {
+                RemoveArchivedFolder(previousArchived);
+            } catch (const std::exception& error) {
+                LogManager::Global << std::string("[ERROR] Removing an unpacked folder - ") + error.what();
+            }
+        };
+        if (TPOOL)
+            TPOOL->PushJob(remove);
+        else
+            remove();
+    }
     if (m_tempProject) {
         RemoveProject(previousFolder.string());
         m_tempLock.Release();

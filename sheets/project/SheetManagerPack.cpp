@@ -131,8 +131,9 @@ bool SheetManager::ArchiveStillHoldsMarks()
            StampOf(m_lastPackage) == m_markedArchiveStamp;
 }
 
-bool SheetManager::RemoveFolderHeldByArchive()
+bool SheetManager::FolderMayGoWithArchive(ArchivedFolder& folder)
 {
+    folder = {};
     if (m_projectFolder.empty() || PackRunning() || FSSaveJournal::Active() || ProjectSavePending() ||
         !ArchiveStillHoldsMarks())
         return false;
@@ -140,34 +141,43 @@ bool SheetManager::RemoveFolderHeldByArchive()
     // temporary project in the temporary folder. A folder the user opened
     // or saved into is theirs, whatever an archive holds.
     std::error_code ec;
-    const bool ownTemporary = m_tempProject && !m_tempFolder.empty() && m_projectFolder.parent_path() == m_tempFolder &&
-                              m_projectFolder.filename().string().rfind("tvo_", 0) == 0;
+    folder.ownTemporary = m_tempProject && !m_tempFolder.empty() && m_projectFolder.parent_path() == m_tempFolder &&
+                          m_projectFolder.filename().string().rfind("tvo_", 0) == 0;
     const bool unpacked =
         m_unpackedHere && !m_unpackedFolder.empty() && fs::equivalent(m_unpackedFolder, m_projectFolder, ec);
-    if ((!ownTemporary && !unpacked) || !fs::is_directory(fs::symlink_status(m_projectFolder, ec)))
+    if ((!folder.ownTemporary && !unpacked) || !fs::is_directory(fs::symlink_status(m_projectFolder, ec)))
         return false;
-    ProjectMarks archived;
-    FileStamp stamp;
-    {
-        std::lock_guard lock(m_savedMarksLock);
-        archived = m_savedMarks;
-        stamp = m_markedArchiveStamp;
+    folder.folder = m_projectFolder;
+    folder.archive = m_lastPackage;
+    std::lock_guard lock(m_savedMarksLock);
+    folder.marks = m_savedMarks;
+    folder.stamp = m_markedArchiveStamp;
+    return true;
+}
+
+bool SheetManager::RemoveArchivedFolder(const ArchivedFolder& folder)
+{
+    const std::string name = FSFormattedPath(folder.folder), archive = FSFormattedPath(folder.archive);
+    if (!FolderHeldByArchive(folder.folder, folder.marks, folder.archive, folder.stamp)) {
+        LogManager::Global << "Kept " + name + ": it holds what " + archive + " does not";
+        return false;
     }
-    const fs::path folder = m_projectFolder;
-    if (!FolderHeldByArchive(folder, archived, m_lastPackage, stamp)) {
-        LogManager::Global << "Kept " + FSFormattedPath(folder) + ": it holds what " +
-                                  FSFormattedPath(m_lastPackage) + " does not";
+    if (!FSRemoveDirectory(folder.folder))
         return false;
-    }
-    if (!FSRemoveDirectory(folder))
+    LogManager::Global << "Removed " + name + ": " + archive + " holds all of it";
+    return true;
+}
+
+bool SheetManager::RemoveFolderHeldByArchive()
+{
+    ArchivedFolder folder;
+    if (!FolderMayGoWithArchive(folder) || !RemoveArchivedFolder(folder))
         return false;
-    LogManager::Global << "Removed " + FSFormattedPath(folder) + ": " + FSFormattedPath(m_lastPackage) +
-                              " holds all of it";
     // Nothing is written for the project any more, as after RemoveCurrentProject.
     m_projectFolder.clear();
     m_projectName.clear();
     m_unpackedHere = false;
-    if (ownTemporary)
+    if (folder.ownTemporary)
         m_tempLock.Release();
     return true;
 }

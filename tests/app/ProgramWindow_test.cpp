@@ -589,4 +589,41 @@ TEST(ProgramWindow, AnArchivesSavedEditsAreWhereItsNextOpenFindsThemAndNoCopyIsL
     EXPECT_EQ(TempEntries(home), std::set<std::string>{});
 }
 
+// A new project whose close question's Save packs it whole into a .tvo (the
+// save dialog answered with its keys): the archive holds the typed cell, and
+// the project's working folder and its lock are gone from the temporary
+// folder.
+TEST(ProgramWindow, ANewProjectPackedAtItsCloseLeavesNothingInTheTemporaryFolder)
+{
+    namespace fs = std::filesystem;
+    NewProgram run("newpacked");
+    ASSERT_EQ(run.Failure(), "");
+    ASSERT_TRUE(run.CloseTheConnectPage());
+    run.Click(kSpreadsheetTab[0], kSpreadsheetTab[1]);
+    run.Click(kNewSpreadsheet[0], kNewSpreadsheet[1]);
+    run.Click(110, RowY(1));
+    run.Type("packed");
+    const std::set<std::string> entries = TempEntries(run.home);
+    ASSERT_EQ(entries.size(), 2u);
+    const fs::path project = run.home / "Documents" / "Tarvo" / "Temp" / *entries.begin();
+    ASSERT_TRUE(WaitForText(project / "Sheets_Work" / "Sheet2_0_0.tile", "packed")) << tarvo::test::ReadFile(run.out);
+
+    ASSERT_TRUE(SendDeleteWindow(run.display.name, std::stoul(run.window)));
+    const auto [w, h] = run.Size();
+    std::string dialog;
+    for (auto end = Clock::now() + tarvo::test::kHangBound; dialog.empty() && Clock::now() < end;) {
+        run.Click(w / 2 - 14, h * 2 / 5 + 66);
+        for (int look = 0; look < 20 && dialog.empty(); ++look, std::this_thread::sleep_for(250ms))
+            dialog = Shell(run.xenv + "xdotool search --name '^Save File$' 2>/dev/null | head -n 1");
+    }
+    ASSERT_FALSE(dialog.empty()) << "the save dialog";
+    const fs::path archive = run.home / "New.tvo";
+    Shell(run.xenv + "xdotool key ctrl+a 2>/dev/null");
+    Shell(run.xenv + "xdotool type --delay 40 '" + archive.string() + "' 2>/dev/null");
+    Shell(run.xenv + "xdotool key Return 2>/dev/null");
+    EXPECT_EQ(run.Reap(WaitFor(run.pid, tarvo::test::kHangBound)), 0) << tarvo::test::ReadFile(run.out);
+    EXPECT_NE(ArchivedTile(archive).find("packed"), std::string::npos);
+    EXPECT_EQ(TempEntries(run.home), std::set<std::string>{}) << "the working folder and its lock";
+}
+
 } // namespace

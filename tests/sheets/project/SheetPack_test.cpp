@@ -195,6 +195,37 @@ TEST_F(PackTest, AProjectOpenedFromAnArchiveIsSavedIntoItAndItsFolderGoesOnceThe
     EXPECT_FALSE(fs::exists(folder));
 }
 
+// Opening another project lets go of one unpacked from an archive: its
+// folder goes as at a close when the archive holds it whole, and stays
+// when it holds an edit the archive lacks.
+TEST_F(PackTest, OpeningAnotherProjectRemovesAnUnpackedFolderItsArchiveHolds)
+{
+    MakeSales();
+    const fs::path archive = root / "K.tvo";
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(sheets->PackProject(archive));
+    }
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "unchanged");
+        {
+            StdoutCapture quiet;
+            sheets->StartUnpackJob(archive);
+            ASSERT_TRUE(sheets->OpenUnpackedProject());
+        }
+        const fs::path folder = sheets->ProjectPath();
+        ASSERT_EQ(folder, root / "K");
+        if (edited)
+            WriteFile(sheets->WorkFolder() / "Sheet1_0_0.tile", "typed");
+        {
+            StdoutCapture quiet;
+            ASSERT_TRUE(sheets->OpenProject((root / "Sales").string(), 0)); // the job runs inline without a pool
+        }
+        EXPECT_EQ(fs::exists(folder), edited);
+        fs::remove_all(folder);
+    }
+}
+
 // The folder stays whenever it may hold something its archive does not, or
 // is no folder this run made: each way of that, from the same unpacked
 // project, leaves the folder after the project is let go.
