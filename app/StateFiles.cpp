@@ -44,9 +44,9 @@ void AppDataIO::WriteStatFile(int32_t status)
         LogManager::Global << "Closed Tarvo " + SavedSettings.Version;
 }
 
-void AppDataIO::WriteStatOfProjectLeft(const std::string& project)
+void AppDataIO::WriteStatOfProjectLeft(const std::string& project, bool unsaved)
 {
-    WriteStatLine(project, 1, true);
+    WriteStatLine(project, 1, unsaved);
     m_statWritten = true;
 }
 

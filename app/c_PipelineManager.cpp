@@ -205,6 +205,10 @@ void PipelineManager::RenderPipelines()
 {
     CheckSnapshots();
     CheckThreadPoolMessages();
+    // A job just run ended the program (a quit that waited for a save): its
+    // steps let go of the project, and no frame of what is left is drawn.
+    if (quitRequested)
+        return;
     layoutManager.GetPaneTrees().ReleaseRetired();
     CheckTimedPoll();
     if (inSplash)
@@ -244,10 +248,15 @@ void PipelineManager::RenderPipelines()
             inFrame = true;
             layoutManager.Render(current_frame);
             lap(frameTimes.renderNs);
-            FinishFrame();
-            lap(frameTimes.presentNs);
+            // A quit answered in this frame (the exit question's Save) let
+            // go of the project while the panes drew: the window keeps the
+            // last whole frame rather than show them half gone.
+            if (!quitRequested) {
+                FinishFrame();
+                lap(frameTimes.presentNs);
+                ++framesDrawn;
+            }
             inFrame = false;
-            ++framesDrawn;
         }
     }
     data.PostRenderSetup();

@@ -138,8 +138,10 @@ public:
     // Run status "TVO.stat" in the user folder.
     void WriteStatFile(int32_t status);
     // A quit that leaves work the user has not saved in project's folder
-    // (however the last save went): the next start offers to recover it.
-    void WriteStatOfProjectLeft(const std::string& project);
+    // (however the last save went): the next start offers to recover it,
+    // as a project never saved (unsaved) or as the folder it is (a folder
+    // unpacked from an archive and edited since).
+    void WriteStatOfProjectLeft(const std::string& project, bool unsaved = true);
     // A start that ended before the window ran: the run status is put back so
     // the next start does not take it for a crash.
     void WriteStatOfFailedStart();

@@ -1095,14 +1095,21 @@ void QuitOnSignal(AppCore::WindowBase& window, int signal)
     // folder beside it only): the next start offers it.
     const std::string folder = hub && hub->Project ? hub->Project->ProjectFolder() : std::string();
     const bool unsaved = hub && hub->Project && hub->Project->HasUnsavedChanges();
+    const bool unpacked = sheets && !temporary && sheets->SavedCopyIsArchive();
     window.closeState = 4;
     Blocks::ExitPopUp::ShutDown(window);
-    // Not closed, with a project never saved by the user: the next start
-    // offers to recover it.
-    if (temporary && hub)
+    // The shut-down removes a working folder its archive holds whole; one
+    // left holds what the archive lacks. Not closed, with a project never
+    // saved by the user: the next start offers to recover it, and a folder
+    // unpacked from an archive and edited since, as the folder it is.
+    std::error_code ec;
+    const bool left = !folder.empty() && std::filesystem::exists(folder, ec);
+    if (temporary && hub && left)
         hub->WriteStatFile(1);
-    else if (unsaved && !folder.empty() && hub)
+    else if (unsaved && left && hub)
         hub->WriteStatOfProjectLeft(folder);
+    else if (unpacked && left && hub)
+        hub->WriteStatOfProjectLeft(folder, false);
     signalQuitEnded = true;
 }
 

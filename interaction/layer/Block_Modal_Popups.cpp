@@ -120,7 +120,10 @@ void DrawGenericError(float width, float height)
             focus->RevertFocus();
 }
 
-void DrawPackingProject(float width, float height)
+namespace {
+
+// The packing box as it stands, without what its end does.
+void DrawPackingBox(float width, float height)
 {
     const glm::vec2 at = PopUpHeadedBox(width, height, 500, 200, "Package Project");
     // A quit that waits for the archive says so where the user looks.
@@ -129,6 +132,13 @@ void DrawPackingProject(float width, float height)
                                  {0.0f, 0.5f});
     UILib::UILoadBar(UILib::GetGlobalBB(at.x + 15, at.y + 104, 470, 10), AppCore::ADIO->PackProgress.load(),
                      PackStatus(), GetGeneralFont("default"), kProgressColours);
+}
+
+} // namespace
+
+void DrawPackingProject(float width, float height)
+{
+    DrawPackingBox(width, height);
     if (!AppCore::ADIO->PackDone.load())
         return;
     if (FocusManager* focus = FM())
@@ -188,10 +198,11 @@ void DrawModalPopUps(float width, float height)
     if (layer->Window)
         layer->Exit.Draw(*layer->Window, {width, height});
     if (layer->Window && layer->Window->closeState != 0) {
-        // The question's "Save" packs a never-saved project and quits after:
-        // the pack's progress stays up until then.
+        // The question's "Save" packs the project and quits after: the
+        // pack's progress stays up until then, and the question, not the
+        // box, says how the pack ended.
         if (layer->Exit.waitingForPack)
-            DrawPackingProject(width, height);
+            DrawPackingBox(width, height);
         return;
     }
     if (AppCore::ADIO->CrashRecovery) {
@@ -252,10 +263,15 @@ void ExitPopUp::ShutDown(AppCore::WindowBase& window)
         AppCore::ADIO->WriteStatFile(0);
     if (PPGManager* pages = PPGM())
         pages->RemoveAllPPGs();
-    if (SheetManager* sheets = SMGR())
+    SheetManager* sheets = SMGR();
+    if (sheets)
         sheets->UnlinkProject(0);
     if (AppCore::ADIO)
         AppCore::ADIO->CleanupTempFolders();
+    // A working folder its archive holds whole is no copy to keep: the next
+    // open of the archive unpacks under the same name.
+    if (sheets)
+        sheets->RemoveFolderHeldByArchive();
     window.SetPoll("Exit", false);
     window.quitRequested = true;
 }
@@ -267,13 +283,14 @@ void ExitPopUp::Answer(AppCore::WindowBase& window, Button button)
     error.clear();
     if (button == Save) {
         window.closeState = 3;
-        if (!sheets || !sheets->IsTempProject()) {
+        if (!sheets || !sheets->SavedCopyIsArchive()) {
             if (sheets)
                 sheets->SaveProjectToDisk();
             ShutDown(window);
-        } else if (sheets->PackProjectUI()) {
-            // The temporary folder is the only copy until the archive is
-            // whole: quitting waits for the job, and says so.
+        } else if (sheets->PackIntoOwnArchive() || sheets->PackProjectUI()) {
+            // The archive is the project's saved copy (of a project never
+            // saved, the only one): quitting waits until it is whole, and
+            // says so.
             waitingForPack = true;
             SetQuitWaitsForPack(sheets->LastPackage().filename().string());
         } else {
@@ -289,11 +306,15 @@ void ExitPopUp::Answer(AppCore::WindowBase& window, Button button)
         window.closeState = 4;
         if (sheets && sheets->IsTempProject()) {
             sheets->RemoveCurrentProject();
-        } else {
-            if (sheets)
-                sheets->UnlinkProject(0);
+        } else if (sheets) {
+            sheets->UnlinkProject(0);
             if (AppCore::ADIO)
                 AppCore::ADIO->CleanupTempFolders();
+            // Only a folder its archive still holds whole goes: what was
+            // written into it since stays.
+            sheets->RemoveFolderHeldByArchive();
+        } else if (AppCore::ADIO) {
+            AppCore::ADIO->CleanupTempFolders();
         }
         window.quitRequested = true;
         if (AppCore::ADIO)
@@ -318,7 +339,9 @@ void ExitPopUp::Answer(AppCore::WindowBase& window, Button button)
 void ExitPopUp::FollowPackJob(AppCore::WindowBase& window)
 {
     SheetManager* sheets = SMGR();
-    if (!waitingForPack || !AppCore::ADIO || !AppCore::ADIO->PackDone.load())
+    // Done once the job has ended too: what waits for the pack has run, and
+    // the shut-down may take away the folder the archive now holds.
+    if (!waitingForPack || !AppCore::ADIO || !AppCore::ADIO->PackDone.load() || (sheets && sheets->PackRunning()))
         return;
     waitingForPack = false;
     SetQuitWaitsForPack("");

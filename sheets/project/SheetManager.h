@@ -175,6 +175,11 @@ public:
     const std::filesystem::path& ChartFolder() const { return m_chartFolder; }
     const std::filesystem::path& SettingsFile() const { return m_settingsFile; }
     bool IsTempProject() const { return m_tempProject; }
+    // The project's saved copy is an archive, not its folder: the run's
+    // temporary project, or a folder this run unpacked from an archive to
+    // open it. Saving it means packing it back into that archive
+    // (LastPackage); its folder is only where it is worked on.
+    bool SavedCopyIsArchive() const { return m_tempProject || m_unpackedHere; }
     // Crash recovery reopens a never-saved project from its temporary folder:
     // it stays a temporary project, so saving it asks for an archive.
     void MarkTempProject(bool temp) { m_tempProject = temp; }
@@ -270,6 +275,18 @@ public:
 
     // ---- Packing, unpacking ----
     bool PackProjectUI();
+    // Starts packing a project opened from an archive back into it, without
+    // a dialog, as PackProjectUI does into the archive chosen there. False
+    // (nothing started) when the project has no archive of its own or the
+    // archive's folder is gone.
+    bool PackIntoOwnArchive();
+    // At a clean close, once the project is let go: removes its working
+    // folder when it is one this run may take away (the folder this run's
+    // open unpacked, or the run's own temporary project) and its archive
+    // holds all of it (FolderHeldByArchive): a whole pack into the archive,
+    // or the unpack from it, and nothing since. True when it was removed.
+    // An open of another project removes an unpacked folder so too.
+    bool RemoveFolderHeldByArchive();
     // Worker job: saves the project and writes it into the ".tvo" target.
     // False, with a failure message, when the archive was not written whole.
     // A project whose tiles hold more together than an archive's open takes
@@ -421,14 +438,44 @@ private:
     std::filesystem::path m_unpackedFolder;
     std::filesystem::path m_unpackedArchive;
     std::atomic<int> m_packsRunning{0};
+    // The open project's folder is the one this run unpacked from
+    // m_lastPackage (set by the install of the open OpenUnpackedProject
+    // started, which m_openingUnpacked marks).
+    bool m_unpackedHere = false;
+    bool m_openingUnpacked = false;
+    // The archive as it was when the unpack read it (main thread).
+    FileStamp m_unpackingStamp;
     // The last pack of the open project failed (cleared by one that wrote
     // its archive, and by opening another project).
     std::atomic<bool> m_archiveBehind{false};
-    // What the folder held when it was last saved whole: for the temporary
-    // project when the last pack read it, for a saved one at its last save
-    // (empty: none yet, or it failed); a pack's worker writes it too.
+    // What the folder held when it was last saved whole: for a project whose
+    // saved copy is an archive when the last pack read it (or the unpack
+    // made it), for a saved one at its last save (empty: none yet, or it
+    // failed); a pack's worker writes it too.
     std::mutex m_savedMarksLock;
     ProjectMarks m_savedMarks;
+    // For a project whose saved copy is an archive, the archive those marks
+    // are the content of, as it was then (a pack's worker writes them too).
+    std::filesystem::path m_markedArchive;
+    FileStamp m_markedArchiveStamp;
+    // The saved copy is an archive, still as it was written or read whole.
+    bool ArchiveStillHoldsMarks();
+    // A working folder and what its archive held of it when last written or
+    // read whole.
+    struct ArchivedFolder {
+        std::filesystem::path folder, archive;
+        ProjectMarks marks;
+        FileStamp stamp;
+        bool ownTemporary = false; // the run's temporary project
+    };
+    // The open project's folder is one that may go with its archive (the
+    // rules of RemoveFolderHeldByArchive but what the folder holds now).
+    bool FolderMayGoWithArchive(ArchivedFolder& folder);
+    // Removes the folder when it still holds only what the archive holds
+    // (any thread: it reads only what it is given).
+    static bool RemoveArchivedFolder(const ArchivedFolder& folder);
+    // Starts the pack job into target, with its pop-up.
+    void StartPack(const std::filesystem::path& target);
     std::mutex m_afterPackLock;
     std::vector<std::function<void()>> m_afterPack;
     std::string m_openStartFolder;

@@ -518,8 +518,13 @@ std::string RefusedTilesWarning(const std::vector<std::pair<std::string, Refused
 bool SheetManager::InstallProject(OpenedProject& opened, int mode)
 {
     AppCore::AppDataIO& hub = *AppCore::ADIO;
+    const bool unpackedHere = std::exchange(m_openingUnpacked, false) && !m_unpackedFolder.empty() &&
+                              FSFormattedPath(opened.folder) == FSFormattedPath(m_unpackedFolder);
     const fs::path previousFolder = m_projectFolder;
     const std::string previousName = m_projectName;
+    // The project let go was unpacked from its archive, which may hold it whole.
+    ArchivedFolder previousArchived;
+    const bool previousMayGo = !m_tempProject && FolderMayGoWithArchive(previousArchived);
     const fs::path previousPaths[4] = {m_settingsFolder, m_workFolder, m_dataFolder, m_chartFolder};
     const auto restore = [&] {
         m_projectFolder = previousFolder;
@@ -597,16 +602,34 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
 
     m_evaluatedAtOpen = std::set<std::string>(opened.evaluated.begin(), opened.evaluated.end());
     dispatchRequested = true;
+    // Read again whole off the frame thread: nothing writes there any more.
+    if (previousMayGo && openedFolder != FSFormattedPath(previousFolder)) {
+        const auto remove = [previousArchived] {
+            try {
+                RemoveArchivedFolder(previousArchived);
+            } catch (const std::exception& error) {
+                LogManager::Global << std::string("[ERROR] Removing an unpacked folder - ") + error.what();
+            }
+        };
+        if (TPOOL)
+            TPOOL->PushJob(remove);
+        else
+            remove();
+    }
     if (m_tempProject) {
         RemoveProject(previousFolder.string());
         m_tempLock.Release();
     }
     m_tempProject = false;
+    m_unpackedHere = unpackedHere;
     {
         // An opened project holds what its last save wrote: closing it
-        // unchanged asks nothing, as after a save in this run.
+        // unchanged asks nothing, as after a save in this run. A folder just
+        // unpacked holds what its archive holds.
         std::lock_guard lock(m_savedMarksLock);
         m_savedMarks = opened.marked ? std::move(opened.marks) : ProjectMarks{};
+        m_markedArchive = unpackedHere ? m_unpackedArchive : fs::path();
+        m_markedArchiveStamp = unpackedHere ? m_unpackingStamp : FileStamp{};
     }
     hub.WriteStatFile(1);
     LinkProject(mode);

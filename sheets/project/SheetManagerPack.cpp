@@ -32,6 +32,9 @@ namespace {
 
 constexpr int kPackGreen = 0x29DDAB;
 constexpr int kPackRed = 0xFF0000;
+// Frames follow a pack without input: its bar moves, and what waits for its
+// end (a quit, the exit question's Save) runs in them.
+const char* const kPackPoller = "ProjectPack";
 
 // A ".tvo" answer of a dialog: exact extension, existing parent folder.
 bool IsPackagePath(const fs::path& path)
@@ -70,6 +73,21 @@ bool SheetManager::PackProjectUI()
                                                          proposed.filename().string());
     if (answer.empty() || !IsPackagePath(answer))
         return false;
+    StartPack(answer);
+    return true;
+}
+
+bool SheetManager::PackIntoOwnArchive()
+{
+    if (!m_unpackedHere || m_tempProject || m_lastPackage.empty() || !IsPackagePath(m_lastPackage))
+        return false;
+    StartPack(m_lastPackage);
+    return true;
+}
+
+void SheetManager::StartPack(const fs::path& target)
+{
+    const std::string answer = target.string();
     const size_t panes = m_layouts ? m_layouts->GetPaneTrees().GetAllTUIVector().size() : 0;
     // The pack's save replaces what was asked for; none is written beside it.
     FlushProjectSaves();
@@ -78,13 +96,15 @@ bool SheetManager::PackProjectUI()
     m_lastPackage = answer;
     LogManager::Global << "Pack Project: " + answer;
     Services().SetFocus(29, "PopUp_PackingProject");
-    m_packsRunning.fetch_add(1);
+    if (m_packsRunning.fetch_add(1) == 0)
+        Services().SendAppMessage("PM", "SetPoll", {kPackPoller, "true"});
     PushWorker([this, target = fs::path(answer)] {
         PackProject(target);
         // What waits for the pack runs on the main thread, after it.
         const auto ended = [this] {
             if (m_packsRunning.fetch_sub(1) != 1)
                 return;
+            Services().SendAppMessage("PM", "SetPoll", {kPackPoller, "false"});
             std::vector<std::function<void()>> waiting;
             {
                 std::lock_guard lock(m_afterPackLock);
@@ -100,14 +120,72 @@ bool SheetManager::PackProjectUI()
         else
             ended();
     });
+}
+
+bool SheetManager::ArchiveStillHoldsMarks()
+{
+    if (!SavedCopyIsArchive() || m_archiveBehind.load() || m_lastPackage.empty())
+        return false;
+    std::lock_guard lock(m_savedMarksLock);
+    return !m_savedMarks.empty() && m_markedArchive == m_lastPackage && m_markedArchiveStamp.exists &&
+           StampOf(m_lastPackage) == m_markedArchiveStamp;
+}
+
+bool SheetManager::FolderMayGoWithArchive(ArchivedFolder& folder)
+{
+    folder = {};
+    if (m_projectFolder.empty() || PackRunning() || FSSaveJournal::Active() || ProjectSavePending() ||
+        !ArchiveStillHoldsMarks())
+        return false;
+    // Only what this run made: the folder its open unpacked, or its own
+    // temporary project in the temporary folder. A folder the user opened
+    // or saved into is theirs, whatever an archive holds.
+    std::error_code ec;
+    folder.ownTemporary = m_tempProject && !m_tempFolder.empty() && m_projectFolder.parent_path() == m_tempFolder &&
+                          m_projectFolder.filename().string().rfind("tvo_", 0) == 0;
+    const bool unpacked =
+        m_unpackedHere && !m_unpackedFolder.empty() && fs::equivalent(m_unpackedFolder, m_projectFolder, ec);
+    if ((!folder.ownTemporary && !unpacked) || !fs::is_directory(fs::symlink_status(m_projectFolder, ec)))
+        return false;
+    folder.folder = m_projectFolder;
+    folder.archive = m_lastPackage;
+    std::lock_guard lock(m_savedMarksLock);
+    folder.marks = m_savedMarks;
+    folder.stamp = m_markedArchiveStamp;
+    return true;
+}
+
+bool SheetManager::RemoveArchivedFolder(const ArchivedFolder& folder)
+{
+    const std::string name = FSFormattedPath(folder.folder), archive = FSFormattedPath(folder.archive);
+    if (!FolderHeldByArchive(folder.folder, folder.marks, folder.archive, folder.stamp)) {
+        LogManager::Global << "Kept " + name + ": it holds what " + archive + " does not";
+        return false;
+    }
+    if (!FSRemoveDirectory(folder.folder))
+        return false;
+    LogManager::Global << "Removed " + name + ": " + archive + " holds all of it";
+    return true;
+}
+
+bool SheetManager::RemoveFolderHeldByArchive()
+{
+    ArchivedFolder folder;
+    if (!FolderMayGoWithArchive(folder) || !RemoveArchivedFolder(folder))
+        return false;
+    // Nothing is written for the project any more, as after RemoveCurrentProject.
+    m_projectFolder.clear();
+    m_projectName.clear();
+    m_unpackedHere = false;
+    if (folder.ownTemporary)
+        m_tempLock.Release();
     return true;
 }
 
 bool SheetManager::SavedAndUnchanged()
 {
-    std::error_code ec;
     if (m_settingsFolder.empty() || PackRunning() || FSSaveJournal::Active() ||
-        (m_tempProject && (m_archiveBehind.load() || m_lastPackage.empty() || !fs::is_regular_file(m_lastPackage, ec))))
+        (SavedCopyIsArchive() && !ArchiveStillHoldsMarks()))
         return false;
     // What the disk holds is compared, with what was asked for on it.
     FlushProjectSaves();
@@ -211,6 +289,8 @@ bool SheetManager::PackProject(const fs::path& target)
                 [&hub](double share) { hub.PackProgress.store(std::clamp(static_cast<float>(share), 0.0f, 1.0f)); });
             std::lock_guard lock(m_savedMarksLock);
             m_savedMarks = packed && marked ? std::move(marks) : ProjectMarks{};
+            m_markedArchive = packed ? target : fs::path();
+            m_markedArchiveStamp = packed ? StampOf(target) : FileStamp{};
         }
     } catch (const std::exception& error) {
         why = error.what();
@@ -254,6 +334,9 @@ void SheetManager::StartUnpackJob(const fs::path& archive)
 {
     StartUnpacking();
     m_unpackingArchive = archive;
+    // Stamped before it is read: changed meanwhile, it no longer counts as
+    // the copy of what the folder holds.
+    m_unpackingStamp = StampOf(archive);
     Services().SetFocus(31, "PopUp_UnPackProject");
     PushWorker([this, archive] {
         // Until the unpack pop-up opens the result itself, the job hands it
@@ -332,6 +415,7 @@ bool SheetManager::OpenUnpackedProject()
     SetUnpackFolder("");
     m_unpackedFolder = folder;
     m_unpackedArchive = m_unpackingArchive;
+    m_openingUnpacked = true;
     return StartOpenProject(folder, 0);
 }
 

@@ -578,9 +578,9 @@ bool SheetManager::SaveProjectToDisk(std::string* why)
             NoteBlankProject();
         }
         // A saved project's folder is its saved copy: what it holds now is
-        // what closing it compares with (the temporary project's copy is its
-        // archive, marked by the pack).
-        if (!m_tempProject) {
+        // what closing it compares with (the temporary project's copy, and
+        // an unpacked one's, is its archive, marked by the pack or unpack).
+        if (!SavedCopyIsArchive()) {
             std::lock_guard lock(m_savedMarksLock);
             bool marked = false;
             ProjectMarks marks = MarkProjectContent(m_projectFolder, m_savedMarks, marked);

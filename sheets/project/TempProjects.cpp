@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -317,6 +318,32 @@ bool SameFileBytes(const fs::path& a, const fs::path& b)
             return false;
     }
     return !left.bad() && !right.bad() && left.eof() && right.eof();
+}
+
+FileStamp StampOf(const fs::path& file)
+{
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<uintmax_t>(info.st_dev);
+    stamp.inode = static_cast<uintmax_t>(info.st_ino);
+    stamp.size = static_cast<uintmax_t>(info.st_size);
+    stamp.changedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+bool FolderHeldByArchive(const fs::path& folder, const ProjectMarks& archived, const fs::path& archive,
+                         const FileStamp& stamp)
+{
+    if (archived.empty() || !stamp.exists || StampOf(archive) != stamp)
+        return false;
+    // Every file small enough is read again: a write within the clock's
+    // tick of the marks keeps their size and time, never its bytes' hash.
+    bool ok = false;
+    const ProjectMarks now = MarkProjectContent(folder, {}, ok);
+    return ok && SameProjectContent(now, archived);
 }
 
 int SweepTempProjects(const fs::path& tempFolder, const ProjectContent& blank, const std::set<fs::path>& keep,

@@ -99,6 +99,30 @@ bool SameProjectContent(const ProjectMarks& a, const ProjectMarks& b);
 // Two regular files of the same bytes; false when either cannot be read.
 bool SameFileBytes(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// What tells one file from another put in its place or changed since: its
+// device and inode, its size and the time of its last change. An archive a
+// project was read from or written into is stamped so; found otherwise
+// later, it is no longer the copy of what the folder held then.
+struct FileStamp {
+    bool exists = false;
+    uintmax_t device = 0;
+    uintmax_t inode = 0;
+    uintmax_t size = 0;
+    int64_t changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of a regular file (exists false for anything else or nothing).
+FileStamp StampOf(const std::filesystem::path& file);
+
+// Whether a project's working folder holds nothing its archive lacks: the
+// archive is still the file stamped when it was written whole from the
+// folder (or the folder unpacked from it), and the folder holds exactly the
+// files marked then (SameProjectContent; the project log and the scratch
+// folder aside). A folder that cannot be read whole, or holds a link or
+// anything but folders and files, holds something else.
+bool FolderHeldByArchive(const std::filesystem::path& folder, const ProjectMarks& archived,
+                         const std::filesystem::path& archive, const FileStamp& stamp);
+
 // Removes from the temporary folder every "tvo_" project that no running
 // program holds, that is not in keep, and that holds the given content of an
 // untouched blank project, with its lock file; and lock files whose folder

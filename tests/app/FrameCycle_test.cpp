@@ -818,6 +818,70 @@ TEST_F(FrameCycle, APaneRemovedWhileTheFrameDrawsItIsDeletedAfterTheFrame)
     EXPECT_EQ(pm->layoutManager.GetPaneTrees().RetiredCount(), 0u);
 }
 
+// Turns to another colour in the frame that ends the program, as the exit
+// question's Save lets go of the project while the panes draw.
+class QuittingPane : public FillPane {
+public:
+    explicit QuittingPane(PipelineManager& pm) : FillPane(0x30C060), pm(pm) {}
+    void DrawPane() override
+    {
+        if (quit) {
+            rgb = 0xC03060;
+            pm.quitRequested = true;
+        }
+        FillPane::DrawPane();
+        ++draws;
+    }
+    PipelineManager& pm;
+    bool quit = false;
+    int draws = 0;
+};
+
+// Whether the display shows the colour anywhere.
+bool DisplayShows(uint32_t rgb)
+{
+    const std::string shot = (tarvo::test::ScratchDir("quitframe") / "display.png").string();
+    const std::string command = "import -window root '" + shot + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return false;
+    int w = 0, h = 0;
+    const std::vector<unsigned char> pixels = LoadRGB(shot, w, h);
+    for (int y = 0; y < h; y += 4)
+        for (int x = 0; x < w; x += 4)
+            if (Pixel(pixels, w, x, y) == rgb)
+                return true;
+    return false;
+}
+
+// A frame in which the program's end is asked for shows nothing of it: one
+// whose jobs (a quit that waited for a save) end the program draws no pane,
+// and one in which a pane's drawing does (the exit question's answer) is
+// not presented; the window keeps the last whole frame.
+TEST_F(FrameCycle, AFrameThatEndsTheProgramIsNeitherDrawnNorShown)
+{
+    auto made = std::make_unique<QuittingPane>(*pm);
+    QuittingPane* pane = made.get();
+    ShowPane("Quitting", std::move(made));
+    ASSERT_TRUE(DisplayShows(0x30C060)) << "the pane's colour is on the display";
+
+    uint64_t frames = pm->framesDrawn.load();
+    int draws = pane->draws;
+    pool->PushMainJob([&] { pm->quitRequested = true; });
+    pm->RenderPipelines();
+    EXPECT_EQ(pane->draws, draws) << "no pane drawn after the job ended the program";
+    EXPECT_EQ(pm->framesDrawn.load(), frames);
+
+    pm->quitRequested = false;
+    pane->quit = true;
+    frames = pm->framesDrawn.load();
+    draws = pane->draws;
+    pm->RenderPipelines();
+    EXPECT_EQ(pane->draws, draws + 1);
+    EXPECT_EQ(pm->framesDrawn.load(), frames) << "the frame is not presented";
+    EXPECT_FALSE(DisplayShows(0xC03060)) << "what the frame drew after the quit is not shown";
+    EXPECT_TRUE(DisplayShows(0x30C060)) << "the last whole frame stays";
+}
+
 // Fills painted over by later opaque fills are left undrawn, and the window
 // shows the same picture, pixel for pixel, as when every fill is drawn.
 TEST_F(FrameCycle, CoveredFillsAreLeftOutWithTheSamePicture)

@@ -139,7 +139,10 @@ inline bool Ended(pid_t pid)
 // the Vulkan set-up and the shader pipelines; on a loaded two-core machine
 // running other window tests beside it (a sanitized build, software Vulkan)
 // that can take minutes.
-inline std::string FindProgramWindow(const std::string& xenv, pid_t pid, std::chrono::seconds limit = 240s)
+// title: the start of its title, as xdotool's pattern (a start with a
+// project's archive names the window after the project once it is open).
+inline std::string FindProgramWindow(const std::string& xenv, pid_t pid, std::chrono::seconds limit = 240s,
+                                     const std::string& title = "^Tarvo - tvo_")
 {
     std::string window;
     if (pid <= 0)
@@ -148,7 +151,7 @@ inline std::string FindProgramWindow(const std::string& xenv, pid_t pid, std::ch
         // Read before the search: a program that ended after showing its
         // window is still found.
         const bool ended = Ended(pid);
-        window = Shell(xenv + "xdotool search --name '^Tarvo - tvo_' 2>/dev/null | head -n 1");
+        window = Shell(xenv + "xdotool search --name '" + title + "' 2>/dev/null | head -n 1");
         if (ended)
             break;
     }

@@ -6,6 +6,7 @@
 
 #include "app/user_AppDataIO.h"
 #include "core/system/LogManager.h"
+#include "core/system/ch_FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,12 @@ struct NewProgram {
     std::string out, xenv, window;
     pid_t pid = -1;
 
-    // sharedHome: the HOME of another run, for runs that meet in one user folder.
+    // sharedHome: the HOME of another run, for runs that meet in one user
+    // folder; args: the command line's words; title: the start of the
+    // window's title to find it by.
     explicit NewProgram(const std::string& homeName, bool ownDisplay = false,
-                        const std::filesystem::path& sharedHome = {})
+                        const std::filesystem::path& sharedHome = {}, const std::vector<std::string>& args = {"-new"},
+                        const std::string& title = "^Tarvo - tvo_")
         : display(ownDisplay)
     {
         const std::string program = std::string(TARVO_BINARY_DIR) + "/tarvo";
@@ -35,14 +39,85 @@ struct NewProgram {
         out = (home / (homeName + "-out.txt")).string();
         xenv = "DISPLAY='" + display.name + "' ";
         // Mesa's driver leaves two small leaks after unloading (sanitizer builds).
-        pid = Spawn({program, "-new"},
-                    {"HOME=" + home.string(), "DISPLAY=" + display.name, "ASAN_OPTIONS=detect_leaks=0"}, out);
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        pid = Spawn(argv, {"HOME=" + home.string(), "DISPLAY=" + display.name, "ASAN_OPTIONS=detect_leaks=0"}, out);
         if (pid > 0)
-            window = FindProgramWindow(xenv, pid);
+            window = FindProgramWindow(xenv, pid, 240s, title);
         if (pid > 0 && window.empty()) {
             kill(pid, SIGKILL);
             WaitFor(pid, 10s);
         }
+    }
+    // A click at window coordinates, each half once the program is idle.
+    void Click(int x, int y) const
+    {
+        Shell(xenv + "xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+              " 2>/dev/null");
+        Settle(pid);
+        Shell(xenv + "xdotool mousedown 1 2>/dev/null");
+        Settle(pid);
+        Shell(xenv + "xdotool mouseup 1 2>/dev/null");
+        Settle(pid);
+    }
+    // Keys typed into the window, then Return.
+    void Type(const std::string& text) const
+    {
+        Shell(xenv + "xdotool type --window " + window + " --delay 80 '" + text + "' 2>/dev/null");
+        Settle(pid);
+        Shell(xenv + "xdotool key --window " + window + " Return 2>/dev/null");
+        Settle(pid);
+    }
+    bool CloseTheConnectPage() const
+    {
+        const std::string shot = (home / "connect.png").string();
+        return CloseConnectPage(
+            [&](Shot& s) {
+                Shell(xenv + "import -window " + window + " '" + shot + "' 2>/dev/null");
+                return s.Load(shot);
+            },
+            [&](int x, int y) { Click(x, y); });
+    }
+    // The window's size from the display.
+    std::pair<int, int> Size() const
+    {
+        const std::string geometry = Shell(xenv + "xdotool getwindowgeometry --shell " + window);
+        std::smatch wm, hm;
+        if (!std::regex_search(geometry, wm, std::regex(R"(WIDTH=(\d+))")) ||
+            !std::regex_search(geometry, hm, std::regex(R"(HEIGHT=(\d+))")))
+            return {0, 0};
+        return {std::stoi(wm[1]), std::stoi(hm[1])};
+    }
+    // Closes the window as its close box does and clicks the exit question's
+    // button whose centre lies dx right of the window's middle (Save -14,
+    // Don't Save 74), until the program has ended: its exit status, -1000
+    // when it did not end (it is killed then).
+    int CloseAnswering(int dx) const
+    {
+        if (!SendDeleteWindow(display.name, std::stoul(window)))
+            return -1001;
+        const auto [w, h] = Size();
+        int status = -1000;
+        for (auto end = Clock::now() + tarvo::test::kHangBound; status == -1000 && Clock::now() < end;) {
+            if (!Ended(pid))
+                Click(w / 2 + dx, h * 2 / 5 + 66);
+            status = WaitFor(pid, 2s);
+        }
+        return Reap(status);
+    }
+    // Ends the program with the signal: its exit status as WaitFor gives it.
+    int EndWith(int signal) const
+    {
+        kill(pid, signal);
+        return Reap(WaitFor(pid, tarvo::test::kHangBound));
+    }
+    int Reap(int status) const
+    {
+        if (status == -1000) {
+            kill(pid, SIGKILL);
+            WaitFor(pid, 10s);
+        }
+        return status;
     }
     std::string Failure() const
     {
@@ -62,8 +137,6 @@ TEST(ProgramWindow, StartsDrawsThePanesAndClosesCleanly)
     ASSERT_EQ(run.Failure(), "");
     const std::filesystem::path& home = run.home;
     const std::string &xenv = run.xenv, &window = run.window, &out = run.out;
-    const pid_t pid = run.pid;
-    XServer& display = run.display;
     const std::string title = Shell(xenv + "xdotool getwindowname " + window);
     EXPECT_TRUE(std::regex_match(title, std::regex(R"(Tarvo - tvo_\d{12} \(unsaved project\))"))) << title;
 
@@ -80,48 +153,13 @@ TEST(ProgramWindow, StartsDrawsThePanesAndClosesCleanly)
         drawn = std::all_of(expected.begin(), expected.end(), [&](uint32_t c) { return seen.count(c) > 0; });
     }
     EXPECT_TRUE(drawn) << seen.size() << " colours on the screen";
-    const std::string windowShot = (home / "window.png").string();
-    EXPECT_TRUE(CloseConnectPage(
-        [&](Shot& s) {
-            Shell(xenv + "import -window " + window + " '" + windowShot + "' 2>/dev/null");
-            return s.Load(windowShot);
-        },
-        [&](int x, int y) {
-            Shell(xenv + "xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
-                  " 2>/dev/null");
-            Settle(pid);
-            Shell(xenv + "xdotool mousedown 1 2>/dev/null");
-            Settle(pid);
-            Shell(xenv + "xdotool mouseup 1 2>/dev/null");
-        }))
-        << "the Connect page shown after start-up";
+    EXPECT_TRUE(run.CloseTheConnectPage()) << "the Connect page shown after start-up";
 
     // Closing an unsaved project asks whether to save it; the answer "Don't
     // Save" ends the program. The question is centred at 40% of the window's
     // height, its "Don't Save" button 74.5 px right of the centre line and
     // 66 px below that height.
-    ASSERT_TRUE(SendDeleteWindow(display.name, std::stoul(window)));
-    const std::string geometry = Shell(xenv + "xdotool getwindowgeometry --shell " + window);
-    std::smatch wm, hm;
-    ASSERT_TRUE(std::regex_search(geometry, wm, std::regex(R"(WIDTH=(\d+))")) &&
-                std::regex_search(geometry, hm, std::regex(R"(HEIGHT=(\d+))")))
-        << geometry;
-    const int clickX = std::stoi(wm[1]) / 2 + 74, clickY = std::stoi(hm[1]) * 2 / 5 + 66;
-    int status = -1000;
-    for (auto end = Clock::now() + tarvo::test::kHangBound; status == -1000 && Clock::now() < end;) {
-        Shell(xenv + "xdotool mousemove --window " + window + " " + std::to_string(clickX) + " " +
-              std::to_string(clickY) + " 2>/dev/null");
-        Settle(pid);
-        Shell(xenv + "xdotool mousedown 1 2>/dev/null");
-        Settle(pid);
-        Shell(xenv + "xdotool mouseup 1 2>/dev/null");
-        status = WaitFor(pid, 1s);
-    }
-    if (status == -1000) {
-        kill(pid, SIGKILL);
-        WaitFor(pid, 10s);
-    }
-    EXPECT_EQ(status, 0) << tarvo::test::ReadFile(out);
+    EXPECT_EQ(run.CloseAnswering(74), 0) << tarvo::test::ReadFile(out);
 }
 
 // The words of a command line that ask for what cannot be done are said on
@@ -409,6 +447,183 @@ TEST(ProgramWindow, SigtermWhileTheStartsDashboardStillOwesItsViewDropsTheBlankP
         EXPECT_EQ(status, 0) << tarvo::test::ReadFile(run.out);
         EXPECT_EQ(TempEntries(run.home), std::set<std::string>{}) << tarvo::test::ReadFile(run.out);
     }
+}
+
+// True once the file holds text, within the hang bound.
+bool WaitForText(const std::filesystem::path& file, const std::string& text)
+{
+    for (auto end = Clock::now() + tarvo::test::kHangBound; Clock::now() < end; std::this_thread::sleep_for(200ms))
+        if (tarvo::test::ReadFile(file).find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The worksheet's tile as the archive holds it, unpacked into a scratch folder.
+std::string ArchivedTile(const std::filesystem::path& archive)
+{
+    const std::filesystem::path copy = tarvo::test::ScratchDir("unpacked") / "K.tvo";
+    std::filesystem::copy_file(archive, copy);
+    std::atomic<float> progress{0.0f};
+    std::string folder, why;
+    if (!FSUnzipDirectory(copy, progress, folder, &why))
+        return "unpacking failed: " + why;
+    return tarvo::test::ReadFile(std::filesystem::path(folder) / "Sheets_Work" / "Sheet2_0_0.tile");
+}
+
+// Where the window's parts are at 1152 x 720: the Spreadsheet tab and its
+// "New Spreadsheet", the worksheet's tab beside the dashboard's, and column
+// A's cells, 20 px a row.
+constexpr int kSpreadsheetTab[] = {240, 14}, kNewSpreadsheet[] = {226, 42}, kSheetTab[] = {144, 677};
+int RowY(int row) { return 147 + 20 * (row - 1); }
+
+// A user's week with one project kept in K.tvo: each session opens the
+// archive, types into a cell, closes the window and answers "Save". The
+// next open of K.tvo shows every cell typed so far, and no session leaves a
+// copy of the project beside the archive (K, K_1 ...) or in the temporary
+// folder. A session killed meanwhile keeps its folder with its edit, which
+// the next start offers to recover and opens.
+TEST(ProgramWindow, AnArchivesSavedEditsAreWhereItsNextOpenFindsThemAndNoCopyIsLeft)
+{
+    namespace fs = std::filesystem;
+    // The archive: a new project with a worksheet, its A1 typed, kept by a
+    // quit signal in the temporary folder and packed here.
+    fs::path home, archive;
+    {
+        NewProgram run("archiveweek");
+        ASSERT_EQ(run.Failure(), "");
+        home = run.home;
+        archive = home / "K.tvo";
+        ASSERT_TRUE(run.CloseTheConnectPage());
+        run.Click(kSpreadsheetTab[0], kSpreadsheetTab[1]);
+        run.Click(kNewSpreadsheet[0], kNewSpreadsheet[1]);
+        run.Click(110, RowY(1));
+        run.Type("typed0");
+        const std::set<std::string> entries = TempEntries(home);
+        ASSERT_EQ(entries.size(), 2u);
+        const fs::path project = home / "Documents" / "Tarvo" / "Temp" / *entries.begin();
+        ASSERT_TRUE(WaitForText(project / "Sheets_Work" / "Sheet2_0_0.tile", "typed0")) << tarvo::test::ReadFile(run.out);
+        ASSERT_EQ(run.EndWith(SIGTERM), 0) << tarvo::test::ReadFile(run.out);
+        std::string why;
+        ASSERT_TRUE(FSZipDirectory(project, archive, [] {}, &why)) << why;
+        fs::remove_all(project);
+        fs::remove(home / "Documents" / "Tarvo" / "Temp" / *std::next(entries.begin()));
+        fs::remove(home / "Documents" / "Tarvo" / "TVO.stat");
+    }
+    std::string typed = "typed0";
+    for (int session = 1; session <= 5; ++session) {
+        SCOPED_TRACE("session " + std::to_string(session));
+        NewProgram run("archiveweek", false, home, {archive.string()}, "^Tarvo - K$");
+        ASSERT_EQ(run.Failure(), "");
+        ASSERT_TRUE(run.CloseTheConnectPage());
+        run.Click(kSheetTab[0], kSheetTab[1]);
+        run.Click(110, RowY(session + 1));
+        const std::string text = "typed" + std::to_string(session);
+        run.Type(text);
+        ASSERT_TRUE(WaitForText(home / "K" / "Sheets_Work" / "Sheet2_0_0.tile", text)) << tarvo::test::ReadFile(run.out);
+        EXPECT_EQ(run.CloseAnswering(-14), 0) << tarvo::test::ReadFile(run.out);
+        const std::string tile = ArchivedTile(archive);
+        for (int k = 0; k <= session; ++k)
+            EXPECT_NE(tile.find("typed" + std::to_string(k)), std::string::npos) << "typed" << k << " in K.tvo";
+        EXPECT_FALSE(fs::exists(home / "K")) << "the folder the open unpacked";
+        EXPECT_FALSE(fs::exists(home / "K_1"));
+        EXPECT_EQ(TempEntries(home), std::set<std::string>{}) << "nothing of the session in the temporary folder";
+    }
+
+    // Ended with an edit it has not packed, by a quit signal and by a kill:
+    // each keeps its folder as it was, and the next start offers it (as the
+    // folder it is, never as a project to discard); answered "Yes", the
+    // window opens it with the edit. The second open finds K taken.
+    struct Ending {
+        int signal;
+        const char* folder;
+        const char* typed;
+    };
+    const Ending endings[] = {{SIGTERM, "K", "termed"}, {SIGKILL, "K_1", "killed"}};
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.typed);
+        {
+            NewProgram run("archiveweek", false, home, {archive.string()}, std::string("^Tarvo - ") + ending.folder + "$");
+            ASSERT_EQ(run.Failure(), "");
+            ASSERT_TRUE(run.CloseTheConnectPage());
+            run.Click(kSheetTab[0], kSheetTab[1]);
+            run.Click(110, RowY(8));
+            run.Type(ending.typed);
+            ASSERT_TRUE(WaitForText(home / ending.folder / "Sheets_Work" / "Sheet2_0_0.tile", ending.typed));
+            const int status = run.EndWith(ending.signal);
+            if (ending.signal == SIGTERM)
+                EXPECT_EQ(status, 0) << tarvo::test::ReadFile(run.out);
+        }
+        ASSERT_TRUE(fs::is_directory(home / ending.folder));
+        const std::string saved = std::getenv("HOME") ? std::getenv("HOME") : "";
+        setenv("HOME", home.c_str(), 1);
+        {
+            AppCore::AppDataIO hub("tarvo");
+            hub.CheckStat();
+            EXPECT_TRUE(hub.CrashRecovery) << tarvo::test::ReadFile(home / "Documents" / "Tarvo" / "TVO.stat");
+            EXPECT_EQ(fs::path(hub.CrashProject), home / ending.folder);
+            EXPECT_FALSE(hub.CrashUnsaved) << "a saved project's folder, not a temporary one";
+        }
+        LogManager::Global.Close();
+        setenv("HOME", saved.c_str(), 1);
+        // The next session starts as after a "No" to that offer.
+        if (&ending != &endings[1])
+            fs::remove(home / "Documents" / "Tarvo" / "TVO.stat");
+    }
+    {
+        NewProgram run("archiveweek", false, home, {});
+        ASSERT_EQ(run.Failure(), "");
+        const auto [w, h] = run.Size();
+        // The recovery question's "Yes", 163 px right of the middle.
+        std::string title;
+        for (auto end = Clock::now() + tarvo::test::kHangBound; title != "Tarvo - K_1" && Clock::now() < end;) {
+            run.Click(w / 2 + 163, h * 2 / 5 + 66);
+            title = Shell(run.xenv + "xdotool getwindowname " + run.window);
+        }
+        EXPECT_EQ(title, "Tarvo - K_1") << tarvo::test::ReadFile(run.out);
+        EXPECT_EQ(run.EndWith(SIGTERM), 0) << tarvo::test::ReadFile(run.out);
+    }
+    for (const Ending& ending : endings)
+        EXPECT_NE(tarvo::test::ReadFile(home / ending.folder / "Sheets_Work" / "Sheet2_0_0.tile").find(ending.typed),
+                  std::string::npos)
+            << ending.folder << " keeps its edit";
+    EXPECT_EQ(TempEntries(home), std::set<std::string>{});
+}
+
+// A new project whose close question's Save packs it whole into a .tvo (the
+// save dialog answered with its keys): the archive holds the typed cell, and
+// the project's working folder and its lock are gone from the temporary
+// folder.
+TEST(ProgramWindow, ANewProjectPackedAtItsCloseLeavesNothingInTheTemporaryFolder)
+{
+    namespace fs = std::filesystem;
+    NewProgram run("newpacked");
+    ASSERT_EQ(run.Failure(), "");
+    ASSERT_TRUE(run.CloseTheConnectPage());
+    run.Click(kSpreadsheetTab[0], kSpreadsheetTab[1]);
+    run.Click(kNewSpreadsheet[0], kNewSpreadsheet[1]);
+    run.Click(110, RowY(1));
+    run.Type("packed");
+    const std::set<std::string> entries = TempEntries(run.home);
+    ASSERT_EQ(entries.size(), 2u);
+    const fs::path project = run.home / "Documents" / "Tarvo" / "Temp" / *entries.begin();
+    ASSERT_TRUE(WaitForText(project / "Sheets_Work" / "Sheet2_0_0.tile", "packed")) << tarvo::test::ReadFile(run.out);
+
+    ASSERT_TRUE(SendDeleteWindow(run.display.name, std::stoul(run.window)));
+    const auto [w, h] = run.Size();
+    std::string dialog;
+    for (auto end = Clock::now() + tarvo::test::kHangBound; dialog.empty() && Clock::now() < end;) {
+        run.Click(w / 2 - 14, h * 2 / 5 + 66);
+        for (int look = 0; look < 20 && dialog.empty(); ++look, std::this_thread::sleep_for(250ms))
+            dialog = Shell(run.xenv + "xdotool search --name '^Save File$' 2>/dev/null | head -n 1");
+    }
+    ASSERT_FALSE(dialog.empty()) << "the save dialog";
+    const fs::path archive = run.home / "New.tvo";
+    Shell(run.xenv + "xdotool key ctrl+a 2>/dev/null");
+    Shell(run.xenv + "xdotool type --delay 40 '" + archive.string() + "' 2>/dev/null");
+    Shell(run.xenv + "xdotool key Return 2>/dev/null");
+    EXPECT_EQ(run.Reap(WaitFor(run.pid, tarvo::test::kHangBound)), 0) << tarvo::test::ReadFile(run.out);
+    EXPECT_NE(ArchivedTile(archive).find("packed"), std::string::npos);
+    EXPECT_EQ(TempEntries(run.home), std::set<std::string>{}) << "the working folder and its lock";
 }
 
 } // namespace

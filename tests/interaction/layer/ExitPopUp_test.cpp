@@ -1,13 +1,15 @@
 // The save-before-exit question: its three answers, "Save" on a project that
 // was never saved (the archive dialog, a cancelled dialog, a pack job that
-// fails or succeeds), the flash after a second close request, and a click on
-// its button in the headless harness.
+// fails or succeeds) and on one opened from an archive (packed back), the
+// flash after a second close request, and a click on its button in the
+// headless harness.
 #include "interaction/layer/TabBarFixture.h"
 
 #include <algorithm>
 #include <filesystem>
 
 #include "interaction/layer/Block_Modal_Popups.h"
+#include "sheets/tiles/ProjectPacking.h"
 #include "sheets/tiles/TileCache.h"
 #include "ui/context/UIClock.h"
 
@@ -161,6 +163,41 @@ TEST_F(ExitQuestion, SaveQuitsOnlyOnceThePackJobHasWrittenTheArchive)
             fs::remove(tile);
         }
     }
+}
+
+// A project opened from an archive: "Save" packs it back into that archive,
+// asking nothing, quits once it is written, and the folder the open
+// unpacked goes with the program; the next open of the archive finds the
+// edit under the same name.
+TEST_F(ExitQuestion, SaveOnAProjectOpenedFromAnArchivePacksItBackAndItsFolderGoes)
+{
+    const fs::path archive = root / "K.tvo";
+    {
+        tarvo::test::StdoutCapture quiet;
+        ASSERT_TRUE(sheets->PackProject(archive));
+        sheets->StartUnpackJob(archive); // the job runs inline without a pool
+        ASSERT_TRUE(sheets->OpenUnpackedProject());
+    }
+    const fs::path folder = root / "K";
+    ASSERT_EQ(sheets->ProjectPath(), folder);
+    tarvo::test::WriteFile(sheets->WorkFolder() / "S1_0_0.tile", "typed");
+    events.clear();
+    Answer(Blocks::ExitPopUp::Save);
+    EXPECT_EQ(std::find(events.begin(), events.end(), "SaveFileDialog tvo"), events.end()) << "no dialog";
+    EXPECT_TRUE(Exit().waitingForPack);
+    {
+        tarvo::test::StdoutCapture quiet;
+        harness->Frame({}, [&] { Exit().Draw(window, {W, H}); });
+    }
+    EXPECT_TRUE(window.quitRequested);
+    EXPECT_EQ(window.closeState, 3);
+    EXPECT_FALSE(fs::exists(folder)) << "the archive holds it whole";
+    {
+        tarvo::test::StdoutCapture quiet;
+        sheets->StartUnpackJob(archive);
+    }
+    EXPECT_EQ(Blocks::UnpackFolder(), folder.string());
+    EXPECT_EQ(tarvo::test::ReadFile(folder / "Sheets_Work" / "S1_0_0.tile"), "typed");
 }
 
 TEST_F(ExitQuestion, TheQuestionFlashesThenSettlesAndItsButtonsAnswerClicks)

@@ -133,6 +133,210 @@ TEST_F(PackTest, SaveProposesTheArchiveTheProjectWasOpenedFrom)
         << sheets->GetSaveName(true);
 }
 
+// A project opened from an archive is saved into that archive: its folder
+// is only where it is worked on. A save into the folder alone leaves the
+// close asking; packing it back needs no dialog. Once the archive holds the
+// folder whole and the project is let go, the folder goes, so the next open
+// of the archive unpacks under the same name and shows the edit.
+TEST_F(PackTest, AProjectOpenedFromAnArchiveIsSavedIntoItAndItsFolderGoesOnceTheArchiveHoldsIt)
+{
+    MakeSales();
+    const fs::path archive = root / "K.tvo";
+    const fs::path folder = root / "K";
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(sheets->PackProject(archive));
+        sheets->StartUnpackJob(archive); // the job runs inline without a pool
+        ASSERT_TRUE(sheets->OpenUnpackedProject());
+    }
+    ASSERT_EQ(sheets->ProjectPath(), folder);
+    EXPECT_FALSE(sheets->IsTempProject());
+    EXPECT_TRUE(sheets->SavedCopyIsArchive());
+    EXPECT_TRUE(sheets->SavedAndUnchanged()) << "just unpacked";
+
+    WriteFile(sheets->WorkFolder() / "Sheet1_0_0.tile", "typed");
+    EXPECT_FALSE(sheets->SavedAndUnchanged()) << "a typed cell";
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(sheets->SaveProjectToDisk());
+    }
+    EXPECT_FALSE(sheets->SavedAndUnchanged()) << "saved into the folder, which the next open does not read";
+    EXPECT_FALSE(sheets->RemoveFolderHeldByArchive()) << "the folder holds what the archive lacks";
+    EXPECT_TRUE(fs::is_directory(folder));
+
+    dialogs.answer.clear(); // a dialog would cancel the save
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(sheets->PackIntoOwnArchive());
+    }
+    ASSERT_TRUE(sheets->LastPackSucceeded.load());
+    EXPECT_TRUE(sheets->SavedAndUnchanged()) << "packed back, nothing since";
+    {
+        StdoutCapture quiet;
+        sheets->UnlinkProject(0);
+        EXPECT_TRUE(sheets->RemoveFolderHeldByArchive());
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_NE(ReadFile(root / "Global.txt").find("Removed " + folder.string()), std::string::npos);
+
+    {
+        StdoutCapture quiet;
+        sheets->StartUnpackJob(archive);
+    }
+    EXPECT_EQ(Blocks::UnpackFolder(), folder.string()) << "the same name again, not K_1";
+    EXPECT_EQ(ReadFile(folder / "Sheets_Work" / "Sheet1_0_0.tile"), "typed");
+    // Opened and closed with nothing changed, no pack is needed for it to go.
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(sheets->OpenUnpackedProject());
+        sheets->UnlinkProject(0);
+        EXPECT_TRUE(sheets->RemoveFolderHeldByArchive());
+    }
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+// Opening another project lets go of one unpacked from an archive: its
+// folder goes as at a close when the archive holds it whole, and stays
+// when it holds an edit the archive lacks.
+TEST_F(PackTest, OpeningAnotherProjectRemovesAnUnpackedFolderItsArchiveHolds)
+{
+    MakeSales();
+    const fs::path archive = root / "K.tvo";
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(sheets->PackProject(archive));
+    }
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "unchanged");
+        {
+            StdoutCapture quiet;
+            sheets->StartUnpackJob(archive);
+            ASSERT_TRUE(sheets->OpenUnpackedProject());
+        }
+        const fs::path folder = sheets->ProjectPath();
+        ASSERT_EQ(folder, root / "K");
+        if (edited)
+            WriteFile(sheets->WorkFolder() / "Sheet1_0_0.tile", "typed");
+        {
+            StdoutCapture quiet;
+            ASSERT_TRUE(sheets->OpenProject((root / "Sales").string(), 0)); // the job runs inline without a pool
+        }
+        EXPECT_EQ(fs::exists(folder), edited);
+        fs::remove_all(folder);
+    }
+}
+
+// The folder stays whenever it may hold something its archive does not, or
+// is no folder this run made: each way of that, from the same unpacked
+// project, leaves the folder after the project is let go.
+TEST_F(PackTest, AWorkingFolderStaysWhenItsArchiveMayLackAnyOfIt)
+{
+    MakeSales();
+    const fs::path archive = root / "K.tvo";
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(sheets->PackProject(archive));
+    }
+    const fs::path big = fs::path("Sheets_Work") / "Big_0_0.tile";
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& folder)> change;
+    };
+    const Case cases[] = {
+        {"a typed cell", [](const fs::path& f) { WriteFile(f / "Sheets_Work" / "Sheet1_0_0.tile", "typed"); }},
+        {"a file of the user's put there", [](const fs::path& f) { WriteFile(f / "notes.txt", "mine"); }},
+        {"the archive replaced by another program", [&](const fs::path&) {
+             WriteFile(root / "other.tvo", ReadFile(archive));
+             fs::rename(root / "other.tvo", archive);
+         }},
+        {"the archive gone", [&](const fs::path&) { fs::rename(archive, root / "away.tvo"); }},
+        {"a pack back refused", [&](const fs::path& f) {
+             WriteFile(f / big, "");
+             fs::resize_file(f / big, Blocks::kMaxProjectTileBytes + 1);
+             StdoutCapture quiet;
+             ASSERT_TRUE(sheets->PackIntoOwnArchive());
+             ASSERT_FALSE(sheets->LastPackSucceeded.load());
+             fs::remove(f / big);
+         }},
+        {"the folder opened as a folder", [&](const fs::path& f) {
+             StdoutCapture quiet;
+             ASSERT_TRUE(sheets->OpenProject(f.string(), 0));
+             EXPECT_FALSE(sheets->SavedCopyIsArchive());
+             EXPECT_FALSE(sheets->PackIntoOwnArchive()) << "its saves go into the folder";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            StdoutCapture quiet;
+            sheets->StartUnpackJob(archive);
+            ASSERT_TRUE(sheets->OpenUnpackedProject());
+        }
+        const fs::path folder = sheets->ProjectPath();
+        ASSERT_TRUE(sheets->SavedCopyIsArchive());
+        c.change(folder);
+        {
+            StdoutCapture quiet;
+            sheets->UnlinkProject(0);
+            EXPECT_FALSE(sheets->RemoveFolderHeldByArchive());
+        }
+        EXPECT_TRUE(fs::is_regular_file(folder / "Settings" / "Settings.ptvo"));
+        if (fs::exists(root / "away.tvo"))
+            fs::rename(root / "away.tvo", archive);
+        {
+            StdoutCapture quiet;
+            ASSERT_TRUE(sheets->OpenProject((root / "Sales").string(), 0)) << "the next case starts from Sales";
+        }
+        fs::remove_all(folder);
+    }
+    // The saved project itself, packed into an archive: its folder is the user's.
+    {
+        StdoutCapture quiet;
+        ASSERT_TRUE(sheets->PackProject(archive));
+        EXPECT_FALSE(sheets->SavedCopyIsArchive());
+        sheets->UnlinkProject(0);
+        EXPECT_FALSE(sheets->RemoveFolderHeldByArchive());
+    }
+    EXPECT_TRUE(fs::is_directory(root / "Sales" / "Settings"));
+}
+
+// The run's temporary project in the temporary folder, packed whole into an
+// archive: a clean close takes it away with its lock file; edited since, or
+// never packed, it stays.
+TEST_F(PackTest, TheTemporaryProjectGoesAtACleanCloseOnceAnArchiveHoldsIt)
+{
+    for (const bool editedSince : {false, true}) {
+        SCOPED_TRACE(editedSince ? "edited after the pack" : "packed, nothing since");
+        {
+            StdoutCapture quiet;
+            sheets->MakeBlankProject();
+            sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "Sheet1", -1);
+        }
+        const fs::path folder = sheets->ProjectPath();
+        ASSERT_TRUE(sheets->IsTempProject());
+        ASSERT_EQ(folder.filename().string().rfind("tvo_", 0), 0u);
+        ASSERT_TRUE(fs::exists(Blocks::TempProjectLock::LockPath(folder)));
+        EXPECT_FALSE(sheets->RemoveFolderHeldByArchive()) << "never packed";
+        dialogs.answer = (root / "New.tvo").string();
+        {
+            StdoutCapture quiet;
+            ASSERT_TRUE(sheets->PackProjectUI());
+        }
+        ASSERT_TRUE(sheets->LastPackSucceeded.load());
+        if (editedSince)
+            WriteFile(sheets->WorkFolder() / "Sheet1_0_0.tile", "typed");
+        {
+            StdoutCapture quiet;
+            sheets->UnlinkProject(0);
+            EXPECT_EQ(sheets->RemoveFolderHeldByArchive(), !editedSince);
+        }
+        EXPECT_EQ(fs::exists(folder), editedSince);
+        EXPECT_EQ(fs::exists(Blocks::TempProjectLock::LockPath(folder)), editedSince);
+        if (editedSince)
+            fs::remove_all(folder);
+    }
+}
+
 TEST_F(PackTest, PackingTotalCountsSheetsAndPanes)
 {
     MakeSales();

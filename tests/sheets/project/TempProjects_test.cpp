@@ -9,8 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -172,6 +175,116 @@ TEST(TempProjects, ALockIsHeldByOneOwnerAndItsFileGoesWithItsFolder)
     }
     EXPECT_FALSE(fs::exists(TempProjectLock::LockPath(folder))) << "released once its folder is gone";
     EXPECT_FALSE(TempProjectLock::HeldElsewhere(folder));
+}
+
+// A working folder counts as held by its archive only while it holds what
+// the archive was written from (or unpacked into it) and the archive is the
+// file it was then. Random edits of the folder and the archive, against a
+// plain map of what the folder holds: held exactly when the map comes back
+// to what was marked (edits undone count as none) and the archive was not
+// touched; the project log and the scratch folder aside.
+TEST(TempProjects, AFolderIsHeldByItsArchiveOnlyWhileNeitherChanged)
+{
+    const fs::path root = tarvo::test::ScratchDir("held-by-archive");
+    const std::vector<std::string> names = {"Settings/Settings.ptvo", "Sheets_Work/W_0_0.tile",
+                                            "Sheets_Chart/Dash1.cdash", "Sheets_Dataframe/F.cTile"};
+    std::mt19937 random(20270104);
+    for (int seed = 0; seed < 300; ++seed) {
+        SCOPED_TRACE("case " + std::to_string(seed));
+        const fs::path folder = root / ("p" + std::to_string(seed));
+        const fs::path archive = root / ("p" + std::to_string(seed) + ".tvo");
+        std::map<std::string, std::string> model;
+        for (const std::string& name : names) {
+            model[name] = "bytes of " + name;
+            WriteFile(folder / name, model[name]);
+        }
+        WriteFile(folder / "Settings" / "Log.txt", "opened\n");
+        WriteFile(archive, "archive bytes");
+        bool ok = false;
+        const Blocks::ProjectMarks marked = Blocks::MarkProjectContent(folder, {}, ok);
+        ASSERT_TRUE(ok);
+        const Blocks::FileStamp stamp = Blocks::StampOf(archive);
+        ASSERT_TRUE(stamp.exists);
+        const std::map<std::string, std::string> original = model;
+        bool archiveTouched = false, foreign = false;
+        std::string done;
+        const int steps = static_cast<int>(random() % 4);
+        for (int step = 0; step < steps; ++step) {
+            const std::string name = names[random() % names.size()];
+            switch (random() % 9) {
+            case 0: // the same bytes written again (a pane's view saved unchanged)
+                if (model.count(name))
+                    WriteFile(folder / name, model[name]);
+                done += " rewrite";
+                break;
+            case 1: // other bytes of the same size
+                if (model.count(name)) {
+                    std::string& bytes = model[name];
+                    bytes.back() = bytes.back() == 'X' ? 'Y' : 'X';
+                    WriteFile(folder / name, bytes);
+                }
+                done += " flip";
+                break;
+            case 2: // a typed cell
+                model[name] += " typed";
+                WriteFile(folder / name, model[name]);
+                done += " grow";
+                break;
+            case 3:
+                model.erase(name);
+                fs::remove(folder / name);
+                done += " remove";
+                break;
+            case 4: // put back as it was marked
+                model[name] = original.at(name);
+                WriteFile(folder / name, model[name]);
+                done += " restore";
+                break;
+            case 5: // what changes in every run
+                WriteFile(folder / "Settings" / "Log.txt", "a line " + std::to_string(step) + "\n");
+                WriteFile(folder / "Sheets_Dataframe" / "temp" / ("s" + std::to_string(step)), "scratch");
+                done += " log";
+                break;
+            case 6: // the archive written again by another program, same bytes
+                WriteFile(archive.string() + ".new", "archive bytes");
+                fs::rename(archive.string() + ".new", archive);
+                archiveTouched = true;
+                done += " archive";
+                break;
+            case 7: // a file the user put there that is no project's
+                model["notes.txt"] = "mine";
+                WriteFile(folder / "notes.txt", "mine");
+                done += " notes";
+                break;
+            default: // a link among the files: never taken for held
+                fs::create_symlink(archive, folder / ("link" + std::to_string(step)));
+                foreign = true;
+                done += " link";
+                break;
+            }
+        }
+        const bool expected = model == original && !archiveTouched && !foreign;
+        EXPECT_EQ(Blocks::FolderHeldByArchive(folder, marked, archive, stamp), expected) << done;
+    }
+    // A file too large to hash counts as changed once written again, its bytes
+    // unread; the archive gone or never stamped holds nothing.
+    const fs::path folder = root / "large";
+    const fs::path archive = root / "large.tvo";
+    WriteFile(folder / "Sheets_Dataframe" / "Big.cTile", "");
+    fs::resize_file(folder / "Sheets_Dataframe" / "Big.cTile", Blocks::kHashedFileBytes + 1);
+    WriteFile(archive, "archive bytes");
+    bool ok = false;
+    const Blocks::ProjectMarks marked = Blocks::MarkProjectContent(folder, {}, ok);
+    ASSERT_TRUE(ok);
+    const Blocks::FileStamp stamp = Blocks::StampOf(archive);
+    EXPECT_TRUE(Blocks::FolderHeldByArchive(folder, marked, archive, stamp));
+    EXPECT_FALSE(Blocks::FolderHeldByArchive(folder, marked, archive, {})) << "no stamp";
+    EXPECT_FALSE(Blocks::FolderHeldByArchive(folder, {}, archive, stamp)) << "nothing marked";
+    const fs::path big = folder / "Sheets_Dataframe" / "Big.cTile";
+    fs::last_write_time(big, fs::last_write_time(big) + std::chrono::seconds(1));
+    EXPECT_FALSE(Blocks::FolderHeldByArchive(folder, marked, archive, stamp)) << "the large file written again";
+    fs::remove(archive);
+    EXPECT_FALSE(Blocks::StampOf(archive).exists);
 }
 
 } // namespace
