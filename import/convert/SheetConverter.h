@@ -213,10 +213,11 @@ private:
     bool TakePlanPieces();
     // Calls field(row, column, begin, end) for every field of the kept lines
     // of the section and missing(row, column) for the columns a short row
-    // lacks; rows follow the reader's row-start table.
+    // lacks; rows follow the reader's row-start table. The file's last
+    // read (lastRead) lets the system's cache go of the pages it has read.
     template <class Field, class Missing>
     void WalkSection(uint64_t startByte, uint64_t nbBytes, uint64_t firstLine, uint64_t skipBefore, Field field,
-                     Missing missing) const;
+                     Missing missing, bool lastRead = false) const;
     // Heap position of the section's text of a column.
     uint64_t HeapStart(int section, uint64_t column) const;
     // Lays out m_heapStarts from m_textBytes: in one pass, so a table of
