@@ -1036,10 +1036,11 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     // A handed row: its key number and a word per aggregate.
     const uint64_t rowBytes = sizeof(uint32_t) + count * sizeof(uint64_t);
     // Chunks from the one added next that may be handed on, and the rows
-    // taken and not yet added, at most: a megabyte of handed rows, two
-    // chunks per thread at least.
+    // taken and not yet added, at most: four megabytes of handed rows, four
+    // chunks per thread at least, so that a thread that loses its
+    // processor while it adds a part leaves the others room to gather.
     const uint64_t ring = 256;
-    const uint64_t budget = std::max<uint64_t>((uint64_t(1) << 20) / rowBytes, 2 * uint64_t(workers) * chunkRows);
+    const uint64_t budget = std::max<uint64_t>((uint64_t(4) << 20) / rowBytes, 4 * uint64_t(workers) * chunkRows);
 
     // Room for a chunk's handed rows, given back once added to the thread
     // that wrote them, for its next chunks: the pages stay, no new ones are
@@ -1104,19 +1105,28 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     std::atomic<size_t> nextWorker{0};
     std::atomic<bool> tooMany{false}, failed{false};
 
-    // A thread that found nothing to do sleeps until a chunk is handed on,
-    // a part of one added or the work given up: on a busy machine, turning
-    // round would take the processor from the threads that have the work.
+    // A thread that found nothing to do sleeps (ColumnWork::WaitChange)
+    // until a chunk is handed on, a part of one added or the work given up:
+    // on a busy machine, turning round would take the processor from the
+    // threads that have the work.
     std::atomic<uint32_t> events{0};
     std::atomic<unsigned> sleepers{0};
+    // An event wakes one sleeper: a chunk handed on or added makes work for
+    // one thread, and any thread may take any work, so a second one woken
+    // would find none and sleep again. The end of the work and a failure
+    // wake them all.
     const auto tell = [&] {
         events.fetch_add(1);
         if (sleepers.load() != 0)
-            events.notify_all();
+            ColumnWork::Wake(events, false);
+    };
+    const auto tellAll = [&] {
+        events.fetch_add(1);
+        ColumnWork::Wake(events, true);
     };
     const auto fail = [&] {
         failed = true;
-        tell();
+        tellAll();
         return false;
     };
 
@@ -1333,8 +1343,10 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
                 // Read before the state it tells of: an event after this
                 // read ends the wait below at once.
                 const uint32_t seen = events.load();
-                if (failed.load() || added() >= chunks)
+                if (failed.load() || added() >= chunks) {
+                    tellAll();
                     break;
+                }
                 // Adding first keeps the handed rows few: the thread's own
                 // part first, else the first other one with a chunk to add.
                 bool worked = false;
@@ -1346,7 +1358,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
                 if (!worked) {
                     sleepers.fetch_add(1);
                     if (!failed.load())
-                        events.wait(seen);
+                        ColumnWork::WaitChange(events, seen);
                     sleepers.fetch_sub(1);
                 }
             }
