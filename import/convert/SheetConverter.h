@@ -62,8 +62,9 @@ public:
     // completed.
     bool WriteConfig(DataSConfig& config);
 
-    // Whether an output file of size bytes goes past the page cache.
-    bool WritesDirect(uint64_t size) const;
+    // Whether an output file of size bytes goes past the page cache; one
+    // that does not counts towards the cache the run's files take.
+    bool WritesDirect(uint64_t size);
     // File creation; false (with the printed line and LastError) on failure.
     bool CreateDataframeFiles();
     bool CreateMintFile(uint64_t size, int outputFlag);
@@ -136,6 +137,8 @@ public:
     ImportFileView m_inView;
     const unsigned char* m_inData = nullptr;
     uint64_t m_inSize = 0;
+    uint64_t m_cachedBytes = 0; // of the run's output files written through the page cache
+    bool m_tileDirect = false;  // whether the cell file goes past the page cache
     std::filesystem::path m_outFolder;
     ConvertedFile m_tileFile;
     ConvertedFile m_mintFile;

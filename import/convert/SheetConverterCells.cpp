@@ -776,7 +776,7 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
     // The cells of chunkCapacity rows laid out as in the file, with
     // chunkCapacity in place of the row count. Every cell of a row is
     // written before the chunk is, so nothing of an earlier use shows.
-    const bool direct = WritesDirect(m_tileFile.Size());
+    const bool direct = m_tileDirect;
     const uint64_t chunkCapacity =
         std::clamp<uint64_t>((direct ? kConvertDirectChunkBytes : kConvertChunkBytes) / std::max<uint64_t>(m_rowSize, 1),
                              16, direct ? kConvertDirectMaxChunkRows : kConvertMaxChunkRows);
