@@ -223,10 +223,22 @@ FILE* resultStream = stdout;
 // The processor time the operation took, noted when it ends.
 double cpuUsed = 0;
 
+// The process's major faults so far: pages the operation had to wait for
+// the disk for, none when the table it reads is in memory.
+long MajorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_majflt;
+}
+// Those of the operation, noted when it ends.
+long faultsUsed = 0;
+
 void Report(const char* op, double ms, const std::string& answer, const AnonPeak& peak, const std::string& info = "-")
 {
-    std::fprintf(resultStream, "RESULT op=%s ms=%.1f answer=%s extra_mb=%.1f peak_rss_mb=%.1f cpu_ms=%.1f info=%s\n",
-                 op, ms, answer.c_str(), peak.BeyondMb(), PeakRssMb(), cpuUsed, info.c_str());
+    std::fprintf(resultStream,
+                 "RESULT op=%s ms=%.1f answer=%s extra_mb=%.1f peak_rss_mb=%.1f cpu_ms=%.1f major_faults=%ld info=%s\n", op,
+                 ms, answer.c_str(), peak.BeyondMb(), PeakRssMb(), cpuUsed, faultsUsed, info.c_str());
     std::fflush(resultStream);
 }
 
@@ -375,6 +387,7 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads, con
     AnonPeak peak;
     const auto start = Clock::now();
     const double cpuStart = CpuMs();
+    const long faultsStart = MajorFaults();
     IO_Csv csv;
     csv.Load1_Preview(csvPath);
     pool->PushJob([&csv] { csv.Load2_Full(); }).get();
@@ -401,6 +414,7 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads, con
     converted.get_future().wait();
     const double ms = MsSince(start);
     cpuUsed = CpuMs() - cpuStart;
+    faultsUsed = MajorFaults() - faultsStart;
     peak.Stop();
     if (converter.Failed()) {
         std::fprintf(stderr, "conversion failed: %s\n", converter.LastError.c_str());
@@ -554,6 +568,7 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads, const 
         AnonPeak peak;
         const auto start = Clock::now();
         const double cpuStart = CpuMs();
+        const long faultsStart = MajorFaults();
         uint64_t counted = 0;
         pool->PushJob([&] {
                 if (op == "sort_int")
@@ -578,6 +593,7 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads, const 
             }).get();
         const double ms = MsSince(start);
         cpuUsed = CpuMs() - cpuStart;
+        faultsUsed = MajorFaults() - faultsStart;
         peak.Stop();
         if (!eval->m_Status) {
             std::fprintf(stderr, "%s failed: %s\n", op.c_str(), eval->m_StatusMessage.c_str());
@@ -661,6 +677,7 @@ int GroupBy(const fs::path& stored, const Summed& summed, int threads, const Ses
         AnonPeak peak;
         const auto start = Clock::now();
         const double cpuStart = CpuMs();
+        const long faultsStart = MajorFaults();
         // The two columns the query reads, as DuckDB reads only those: the
         // working table's summed column is A, its name B. On a worker, with
         // the threads the program gives it, as the program runs a sheet.
@@ -673,6 +690,7 @@ int GroupBy(const fs::path& stored, const Summed& summed, int threads, const Ses
             }).get();
         const double ms = MsSince(start);
         cpuUsed = CpuMs() - cpuStart;
+        faultsUsed = MajorFaults() - faultsStart;
         peak.Stop();
         pool->ExecMainQueue();
         while (pool->GetMsgCount() > 0)

@@ -135,7 +135,7 @@ stamp=$(date -u +%Y%m%dT%H%M%S)
 results="$WORK/results_$stamp.tsv"
 road_results="$WORK/road_$stamp.tsv"
 for file in "$results" "$road_results"; do
-  printf 'rows\tthreads\top\tround\tside\tms\tanswer\textra_mb\tpeak_rss_mb\tcpu_ms\tinfo\tload\n' > "$file"
+  printf 'rows\tthreads\top\tround\tside\tms\tanswer\textra_mb\tpeak_rss_mb\tcpu_ms\tinfo\tload\tmajor_faults\n' > "$file"
 done
 
 # Removes a run's files and flushes the removal: the blocks they free are
@@ -190,10 +190,14 @@ record() { # rows threads op round side line file
   [[ -n $cpu ]] || cpu=-
   # The machine's load as the run ended (the one-minute average): the
   # figures of a busy machine say so beside them.
-  local load
+  # Tarvo's side also gives the operation's major faults: the pages it
+  # waited for the disk for.
+  local load faults
   load=$(cut -d' ' -f1 /proc/loadavg)
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$rows" "$threads" "$op" "$round" "$side" "$ms" "$answer" "$extra" "$peak" "$cpu" "$info" "$load" >> "$file"
-  echo "  $side $op rows=$rows threads=$threads round=$round: $ms ms ($cpu ms of processor), $answer, +$extra MB ($info; load $load)" >&2
+  faults="$(field major_faults)"
+  [[ -n $faults ]] || faults=-
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$rows" "$threads" "$op" "$round" "$side" "$ms" "$answer" "$extra" "$peak" "$cpu" "$info" "$load" "$faults" >> "$file"
+  echo "  $side $op rows=$rows threads=$threads round=$round: $ms ms ($cpu ms of processor), $answer, +$extra MB ($info; load $load; major faults $faults)" >&2
 }
 
 # One road of a side: the import and the road's operations in one process,
