@@ -19,11 +19,17 @@
 //                                               and groupby_double (SUM of
 //                                               price4), the pipeline's ADDOP
 //                                               and GROUPOPS
+//   tarvo_anchor road <file.csv> <folder> <threads> <op,op,...>
+//                                               a user's session in one
+//                                               process: the import, then each
+//                                               operation once in turn, the
+//                                               stored files not read ahead of
+//                                               the clock (a line each)
 // Every job runs as the program runs it: on a pool sized by the program's own
 // rule (from the processors the process may use, so taskset sets it), pushed
 // to a worker, with the import's sections and the pipeline's threads left to
 // the program; <threads> only names the run.
-// Prints one line: the operation's time, its answer (which the DuckDB side
+// Prints one line per operation: its time, its answer (which the DuckDB side
 // must give too), the peak of anonymous memory beyond what the process held
 // before the operation, the process's peak resident memory, and the
 // processor time of the operation (all threads).
@@ -217,12 +223,64 @@ FILE* resultStream = stdout;
 // The processor time the operation took, noted when it ends.
 double cpuUsed = 0;
 
+// The process's major faults so far: pages the operation had to wait for
+// the disk for, none when the table it reads is in memory.
+long MajorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_majflt;
+}
+// Those of the operation, noted when it ends.
+long faultsUsed = 0;
+
 void Report(const char* op, double ms, const std::string& answer, const AnonPeak& peak, const std::string& info = "-")
 {
-    std::fprintf(resultStream, "RESULT op=%s ms=%.1f answer=%s extra_mb=%.1f peak_rss_mb=%.1f cpu_ms=%.1f info=%s\n",
-                 op, ms, answer.c_str(), peak.BeyondMb(), PeakRssMb(), cpuUsed, info.c_str());
+    std::fprintf(resultStream,
+                 "RESULT op=%s ms=%.1f answer=%s extra_mb=%.1f peak_rss_mb=%.1f cpu_ms=%.1f major_faults=%ld info=%s\n", op,
+                 ms, answer.c_str(), peak.BeyondMb(), PeakRssMb(), cpuUsed, faultsUsed, info.c_str());
     std::fflush(resultStream);
 }
+
+// ---- A run's pool ----
+
+// What a run shares with the runs before it in the process: on a road (one
+// process importing the CSV and then running the operations in turn, as a
+// user does) the program's one pool, and no reading of the stored files
+// ahead of the clock; otherwise each run makes its own pool.
+struct Session {
+    ch_ThreadPool* Shared = nullptr;
+    bool Road = false;
+};
+
+// The pool a run uses: the session's, or one of its own, installed as the
+// program's while the run lasts.
+class RunPool {
+public:
+    explicit RunPool(const Session& session) : m_Pool(session.Shared)
+    {
+        if (m_Pool)
+            return;
+        m_Own = std::make_unique<ch_ThreadPool>(255);
+        m_Pool = m_Own.get();
+        SetTPOOL(m_Pool);
+    }
+    ~RunPool() { End(); }
+    // Joins a pool of the run's own; a shared one runs on.
+    void End()
+    {
+        if (!m_Own)
+            return;
+        m_Own->JoinThreads();
+        SetTPOOL(nullptr);
+        m_Own.reset();
+    }
+    ch_ThreadPool* operator->() const { return m_Pool; }
+
+private:
+    ch_ThreadPool* m_Pool;
+    std::unique_ptr<ch_ThreadPool> m_Own;
+};
 
 // ---- The stored dataframe and its description ----
 
@@ -320,19 +378,19 @@ double WriteFloorMs(const fs::path& folder)
     return written ? ms : -1;
 }
 
-int Convert(const std::string& csvPath, const fs::path& folder, int threads)
+int Convert(const std::string& csvPath, const fs::path& folder, int threads, const Session& session)
 {
     (void)threads;
     fs::create_directories(folder);
     // The program's pool: one worker fewer than the processors it may use.
-    ch_ThreadPool pool(255);
-    SetTPOOL(&pool);
+    RunPool pool(session);
     AnonPeak peak;
     const auto start = Clock::now();
     const double cpuStart = CpuMs();
+    const long faultsStart = MajorFaults();
     IO_Csv csv;
     csv.Load1_Preview(csvPath);
-    pool.PushJob([&csv] { csv.Load2_Full(); }).get();
+    pool->PushJob([&csv] { csv.Load2_Full(); }).get();
     const double indexMs = MsSince(start);
     const double indexCpu = CpuMs();
     Blocks::SheetImportData record{"Anchor"};
@@ -356,6 +414,7 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads)
     converted.get_future().wait();
     const double ms = MsSince(start);
     cpuUsed = CpuMs() - cpuStart;
+    faultsUsed = MajorFaults() - faultsStart;
     peak.Stop();
     if (converter.Failed()) {
         std::fprintf(stderr, "conversion failed: %s\n", converter.LastError.c_str());
@@ -372,7 +431,9 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads)
     // heap.
     const char* text = converter.PlacedByPlanLastRun() ? "in_place" : converter.HeldLastRun() ? "held" : "measured";
     const char* floor = std::getenv("ANCHOR_FLOOR");
-    const double floorMs = floor && std::string(floor) == "0" ? -1 : WriteFloorMs(folder);
+    // Not on a road: writing the floor's files would push the stored
+    // table's pages out of the file cache the next operation reads.
+    const double floorMs = session.Road || (floor && std::string(floor) == "0") ? -1 : WriteFloorMs(folder);
     char phases[256];
     std::snprintf(phases, sizeof phases,
                   ",index_ms=%.0f,diagnostic_ms=%.0f,convert_ms=%.0f,index_cpu_ms=%.0f,diagnostic_cpu_ms=%.0f,"
@@ -380,8 +441,7 @@ int Convert(const std::string& csvPath, const fs::path& folder, int threads)
                   indexMs, diagnosedMs - indexMs, ms - diagnosedMs, indexCpu - cpuStart, diagnosedCpu - indexCpu,
                   cpuStart + cpuUsed - diagnosedCpu, text, floorMs);
     Report("convert", ms, "rows=" + std::to_string(config.NbRows), peak, "types=" + types + phases);
-    pool.JoinThreads();
-    SetTPOOL(nullptr);
+    pool.End();
     return 0;
 }
 
@@ -459,7 +519,7 @@ std::string OrderAnswer(const ColumnCells::Column& ids, const std::vector<uint32
 
 // ---- The column jobs ----
 
-int ColumnJob(const std::string& op, const fs::path& stored, int threads)
+int ColumnJob(const std::string& op, const fs::path& stored, int threads, const Session& session)
 {
     Blocks::DataSConfig config(kSheet, "");
     if (!ReadDescription(stored, config)) {
@@ -481,8 +541,7 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
     }
     (void)threads;
     const FradSource source = FradSource::From(config);
-    ch_ThreadPool pool(255);
-    SetTPOOL(&pool);
+    RunPool pool(session);
     int rc = 0;
     {
         IO_Frad reader(folder.string(), true, 20);
@@ -499,7 +558,8 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
             std::fprintf(stderr, "%s\n", error.c_str());
             return 1;
         }
-        ReadThrough(folder);
+        if (!session.Road)
+            ReadThrough(folder);
         if (op == "like" || op == "like_count")
             reader.FilterListColumn = name;
         Settle(folder);
@@ -508,8 +568,9 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
         AnonPeak peak;
         const auto start = Clock::now();
         const double cpuStart = CpuMs();
+        const long faultsStart = MajorFaults();
         uint64_t counted = 0;
-        pool.PushJob([&] {
+        pool->PushJob([&] {
                 if (op == "sort_int")
                     eval->Sort(reader, key, 1);
                 else if (op == "sort_id")
@@ -532,6 +593,7 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
             }).get();
         const double ms = MsSince(start);
         cpuUsed = CpuMs() - cpuStart;
+        faultsUsed = MajorFaults() - faultsStart;
         peak.Stop();
         if (!eval->m_Status) {
             std::fprintf(stderr, "%s failed: %s\n", op.c_str(), eval->m_StatusMessage.c_str());
@@ -561,8 +623,7 @@ int ColumnJob(const std::string& op, const fs::path& stored, int threads)
                 Report(op.c_str(), ms, answer, peak);
         }
     }
-    pool.JoinThreads();
-    SetTPOOL(nullptr);
+    pool.End();
     std::error_code ec;
     fs::remove_all(folder, ec);
     return rc;
@@ -580,7 +641,7 @@ struct Summed {
 };
 const Summed kSummed[] = {{"groupby", "qty", 1.0}, {"groupby_float", "price", 100.0}, {"groupby_double", "price4", 10000.0}};
 
-int GroupBy(const fs::path& stored, const Summed& summed, int threads)
+int GroupBy(const fs::path& stored, const Summed& summed, int threads, const Session& session)
 {
     (void)threads;
     Blocks::DataSConfig description(kSheet, "");
@@ -594,8 +655,7 @@ int GroupBy(const fs::path& stored, const Summed& summed, int threads)
     int rc = 0;
     {
         AppCore::AppDataIO hub("tarvo");
-        ch_ThreadPool pool(255);
-        SetTPOOL(&pool);
+        RunPool pool(session);
         Blocks::SheetManager& sheets = Blocks::SheetManager::Install(hub);
         sheets.SetProjectFolder(root / "Proj", "Proj");
         sheets.CreateProjectFolders();
@@ -608,18 +668,20 @@ int GroupBy(const fs::path& stored, const Summed& summed, int threads)
         ReadDescription(stored, *sheets.GetDSheetP(kSheet));
         const std::string qty = std::to_string(ColumnNamed(description, summed.Column));
         const std::string name = std::to_string(ColumnNamed(description, "name"));
-        pool.ExecMainQueue();
-        ReadThrough(data);
+        pool->ExecMainQueue();
+        if (!session.Road)
+            ReadThrough(data);
         Settle(data);
         int status = -1;
         std::string log;
         AnonPeak peak;
         const auto start = Clock::now();
         const double cpuStart = CpuMs();
+        const long faultsStart = MajorFaults();
         // The two columns the query reads, as DuckDB reads only those: the
         // working table's summed column is A, its name B. On a worker, with
         // the threads the program gives it, as the program runs a sheet.
-        pool.PushJob([&] {
+        pool->PushJob([&] {
                 DF_EvalGraph("Out", {"CROSSLINK", "ADDOP", "GROUPOPS"},
                              {{"\"Src\"", qty, name}, {"0", "\"SUM\""}, {"1"}}, [&](int s, std::string l) {
                                  status = s;
@@ -628,10 +690,11 @@ int GroupBy(const fs::path& stored, const Summed& summed, int threads)
             }).get();
         const double ms = MsSince(start);
         cpuUsed = CpuMs() - cpuStart;
+        faultsUsed = MajorFaults() - faultsStart;
         peak.Stop();
-        pool.ExecMainQueue();
-        while (pool.GetMsgCount() > 0)
-            pool.GetNextMsg();
+        pool->ExecMainQueue();
+        while (pool->GetMsgCount() > 0)
+            pool->GetNextMsg();
         if (status != 0) {
             std::fprintf(stderr, "the pipeline ended with status %d:\n%s\n", status, log.c_str());
             rc = 1;
@@ -654,11 +717,61 @@ int GroupBy(const fs::path& stored, const Summed& summed, int threads)
                        ",check=" + std::to_string(check),
                    peak);
         }
-        pool.JoinThreads();
-        SetTPOOL(nullptr);
+        pool.End();
     }
     std::error_code ec;
     fs::remove_all(root, ec);
+    return rc;
+}
+
+bool IsColumnJob(const std::string& op)
+{
+    return op == "sort_int" || op == "sort_id" || op == "sort_qty" || op == "sort_text" || op == "distinct" ||
+           op == "like" || op == "like_count";
+}
+
+const Summed* SummedOp(const std::string& op)
+{
+    for (const Summed& summed : kSummed)
+        if (op == summed.Op)
+            return &summed;
+    return nullptr;
+}
+
+// One operation on the stored dataframe in folder.
+int RunOp(const std::string& op, const fs::path& folder, int threads, const Session& session)
+{
+    if (IsColumnJob(op))
+        return ColumnJob(op, folder, threads, session);
+    if (const Summed* summed = SummedOp(op))
+        return GroupBy(folder, *summed, threads, session);
+    std::fprintf(stderr, "unknown operation %s\n", op.c_str());
+    return 2;
+}
+
+// A user's session: the CSV imported into folder, then each operation of
+// ops (names split by commas) once, in turn, on the program's one pool, the
+// first as it meets the table the import left; a line each.
+int Road(const std::string& csvPath, const fs::path& folder, int threads, const std::string& ops)
+{
+    std::vector<std::string> names;
+    std::stringstream list(ops);
+    for (std::string name; std::getline(list, name, ',');)
+        if (!name.empty() && name != "convert") {
+            if (!IsColumnJob(name) && !SummedOp(name)) {
+                std::fprintf(stderr, "unknown operation %s\n", name.c_str());
+                return 2;
+            }
+            names.push_back(name);
+        }
+    ch_ThreadPool pool(255);
+    SetTPOOL(&pool);
+    const Session session{&pool, true};
+    int rc = Convert(csvPath, folder, threads, session);
+    for (size_t i = 0; i < names.size() && rc == 0; ++i)
+        rc = RunOp(names[i], folder, threads, session);
+    pool.JoinThreads();
+    SetTPOOL(nullptr);
     return rc;
 }
 
@@ -668,28 +781,27 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "gen")
         return Generate(std::strtoull(argv[2], nullptr, 10), argv[3]);
-    if (argc != 4 && argc != 5) {
+    if (argc != 4 && argc != 5 && argc != 6) {
         std::fprintf(stderr, "usage: tarvo_anchor gen <rows> <file.csv> | convert <file.csv> <folder> <threads> | "
                              "sort_int|sort_id|sort_qty|sort_text|distinct|like|like_count|groupby|groupby_float|groupby_double "
-                             "<folder> <threads>\n");
+                             "<folder> <threads> | road <file.csv> <folder> <threads> <op,op,...>\n");
         return 2;
     }
     const std::string op = argv[1];
     // The program's own lines (thread creation, timings) go to stderr, so the
     // result line stands alone on stdout.
-    const int threads = std::max(1, std::atoi(argv[argc - 1]));
+    const bool road = op == "road" && argc == 6;
+    const int threads = std::max(1, std::atoi(argv[road ? 4 : argc - 1]));
     std::fflush(stdout);
     resultStream = ::fdopen(::dup(1), "w");
     ::dup2(2, 1);
     int rc = 2;
-    if (op == "convert" && argc == 5)
-        rc = Convert(argv[2], argv[3], threads);
-    else if (argc == 4 && (op == "sort_int" || op == "sort_id" || op == "sort_qty" || op == "sort_text" ||
-                           op == "distinct" || op == "like" || op == "like_count"))
-        rc = ColumnJob(op, argv[2], threads);
-    for (const Summed& summed : kSummed)
-        if (op == summed.Op && argc == 4)
-            rc = GroupBy(argv[2], summed, threads);
+    if (road)
+        rc = Road(argv[2], argv[3], threads, argv[5]);
+    else if (op == "convert" && argc == 5)
+        rc = Convert(argv[2], argv[3], threads, Session{});
+    else if (argc == 4 && (IsColumnJob(op) || SummedOp(op)))
+        rc = RunOp(op, argv[2], threads, Session{});
     std::fflush(stdout);
     return rc;
 }

@@ -11,13 +11,19 @@
 // files are: a figure of context beside the in-memory convert, which stays
 // the one compared.
 //
-// DuckDB runs with a memory limit of DUCKDB_MEMORY_LIMIT (8GB unless set):
-// at 100M rows its table alone is larger than that, and what it keeps
-// beyond the limit it spills.
+// "road" (node duck.mjs road <file.csv> <threads> <op,op,...>) is a user's
+// session: the CSV read into memory (timed, as "convert"), then each
+// operation once in turn, each with its RESULT line.
+//
+// DuckDB runs at its default memory limit, as its users run it, unless
+// DUCKDB_MEMORY_LIMIT names one; every RESULT line gives the limit it ran
+// under (info=memory_limit=...). run.sh checks the free memory before each
+// run instead of holding DuckDB back.
 import { DuckDBInstance } from '@duckdb/node-api';
 import { readFileSync } from 'node:fs';
 
-const [op, csv, threads, dbFile] = process.argv.slice(2);
+const [op, csv, threads, fourth] = process.argv.slice(2);
+const dbFile = op === 'convert_durable' ? fourth : undefined;
 const P = 1000000007n;
 
 function rssAnonKb() {
@@ -29,10 +35,9 @@ if (op === 'convert_durable' && !dbFile) {
   console.error('convert_durable needs the database file to write');
   process.exit(2);
 }
-const instance = await DuckDBInstance.create(op === 'convert_durable' ? dbFile : ':memory:', {
-  threads: String(threads),
-  memory_limit: process.env.DUCKDB_MEMORY_LIMIT || '8GB',
-});
+const options = { threads: String(threads) };
+if (process.env.DUCKDB_MEMORY_LIMIT) options.memory_limit = process.env.DUCKDB_MEMORY_LIMIT;
+const instance = await DuckDBInstance.create(op === 'convert_durable' ? dbFile : ':memory:', options);
 const conn = await instance.connect();
 const load = `CREATE TABLE t AS SELECT * FROM read_csv('${csv.replace(/'/g, "''")}')`;
 const one = async (sql) => (await conn.runAndReadAll(sql)).getRows()[0];
@@ -92,24 +97,43 @@ const ops = {
   groupby_double: summed('price4', 10000),
   groupby: summed('qty', 1),
 };
-const job = ops[op];
-if (!job) {
-  console.error(`unknown operation ${op}`);
-  process.exit(2);
-}
-if (op !== 'convert' && op !== 'convert_durable') await conn.run(load);
+const limit = String((await one("SELECT current_setting('memory_limit')"))[0]).replace(/\s+/g, '');
 
-const base = rssAnonKb();
-let peak = base;
-const sampler = setInterval(() => { peak = Math.max(peak, rssAnonKb()); }, 2);
-const start = process.hrtime.bigint();
-const cpuStart = process.cpuUsage();
-for (const sql of [job.run].flat()) await conn.run(sql);
-const ms = Number(process.hrtime.bigint() - start) / 1e6;
-const cpu = process.cpuUsage(cpuStart);
-clearInterval(sampler);
-peak = Math.max(peak, rssAnonKb());
-const answer = await job.answer();
-const maxRssMb = process.resourceUsage().maxRSS / 1024;
-console.log(`RESULT op=${op} ms=${ms.toFixed(1)} answer=${answer} extra_mb=${((peak - base) / 1024).toFixed(1)} ` +
-  `peak_rss_mb=${maxRssMb.toFixed(1)} cpu_ms=${((cpu.user + cpu.system) / 1000).toFixed(1)} info=-`);
+// Runs one job, timed, and prints its RESULT line; its temporary table is
+// dropped after its answer, for the next job of a road.
+async function timed(name, job) {
+  const base = rssAnonKb();
+  let peak = base;
+  const sampler = setInterval(() => { peak = Math.max(peak, rssAnonKb()); }, 2);
+  const start = process.hrtime.bigint();
+  const cpuStart = process.cpuUsage();
+  for (const sql of [job.run].flat()) await conn.run(sql);
+  const ms = Number(process.hrtime.bigint() - start) / 1e6;
+  const cpu = process.cpuUsage(cpuStart);
+  clearInterval(sampler);
+  peak = Math.max(peak, rssAnonKb());
+  const answer = await job.answer();
+  const maxRssMb = process.resourceUsage().maxRSS / 1024;
+  console.log(`RESULT op=${name} ms=${ms.toFixed(1)} answer=${answer} extra_mb=${((peak - base) / 1024).toFixed(1)} ` +
+    `peak_rss_mb=${maxRssMb.toFixed(1)} cpu_ms=${((cpu.user + cpu.system) / 1000).toFixed(1)} info=memory_limit=${limit}`);
+  for (const table of ['r', 'g', 'd', 'f']) await conn.run(`DROP TABLE IF EXISTS ${table}`);
+}
+
+if (op === 'road') {
+  const names = (fourth || '').split(',').filter((name) => name && name !== 'convert');
+  const unknown = names.filter((name) => !ops[name] || name === 'convert_durable');
+  if (unknown.length) {
+    console.error(`unknown operation ${unknown.join(', ')}`);
+    process.exit(2);
+  }
+  await timed('convert', ops.convert);
+  for (const name of names) await timed(name, ops[name]);
+} else {
+  const job = ops[op];
+  if (!job) {
+    console.error(`unknown operation ${op}`);
+    process.exit(2);
+  }
+  if (op !== 'convert' && op !== 'convert_durable') await conn.run(load);
+  await timed(op, job);
+}

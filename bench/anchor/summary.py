@@ -22,7 +22,7 @@ def main(path):
     med = {}
     lines = []
     header = ('rows', 'threads', 'operation', 'tarvo ms', 'duckdb ms', 'ratio', 'round ratios',
-              'cpu ratio', 'tarvo +MB', 'duckdb +MB', 'answers')
+              'cpu ratio', 'tarvo +MB', 'duckdb +MB', 'load', 'answers')
     for key in sorted(runs, key=lambda k: (k[0], k[2], k[1])):
         rows, threads, op = key
         got = runs[key]
@@ -43,15 +43,19 @@ def main(path):
         dc = statistics.median(number(got[('duckdb', r)].get('cpu_ms')) for r in rounds if ('duckdb', r) in got)
         ta = {got[('tarvo', r)]['answer'] for r in rounds if ('tarvo', r) in got}
         da = {got[('duckdb', r)]['answer'] for r in rounds if ('duckdb', r) in got}
+        # The machine's one-minute load as the runs ended (older files have none).
+        loads = [number(got[k].get('load')) for k in got]
+        loads = [x for x in loads if x == x]
+        load = '%.1f-%.1f' % (min(loads), max(loads)) if loads else '-'
         agree = 'agree ' + next(iter(ta)) if ta == da and len(ta) == 1 else 'DIFFER tarvo %s duckdb %s' % (sorted(ta), sorted(da))
         lines.append((rows, threads, op, '%.0f' % tm, '%.0f' % dm, '%.2fx' % (tm / dm),
                       '%.2f-%.2f' % (min(pair), max(pair)), '%.2fx' % (tc / dc), '%.0f' % tmem, '%.0f' % dmem,
-                      agree))
+                      load, agree))
     print('\t'.join(header))
     for line in lines:
         print('\t'.join(str(x) for x in line))
     print('(ratio: of the median times; round ratios: the range of each round\'s own ratio; cpu ratio: of the'
-          ' median processor times of all threads; memory: peak resident memory of the whole process for convert,'
+          ' median processor times of all threads; load: the range of the machine\'s one-minute load as the runs ended; memory: peak resident memory of the whole process for convert,'
           ' otherwise anonymous memory beyond what the process held before the operation)')
     durable(runs)
     # Gains from the fewest to the most threads.

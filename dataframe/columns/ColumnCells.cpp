@@ -161,36 +161,76 @@ void BringIn(const void* from, const void* to)
     (void)seen;
 }
 
-void BringInTexts(const Column& column, uint64_t first, uint64_t last)
+void ReadAhead(const void* from, const void* to)
 {
-    last = std::min(last, column.Rows);
-    if (column.Base != BaseText || !column.Cells || first >= last)
+    constexpr uintptr_t kPage = 4096;
+    const auto begin = reinterpret_cast<uintptr_t>(from) & ~(kPage - 1);
+    const auto end = reinterpret_cast<uintptr_t>(to);
+    if (from && end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_WILLNEED);
+}
+
+namespace {
+// The pages of the texts of rows [first, last), ask(from, to) on each
+// stretch: the offsets, the lengths, and the heap bytes between the first
+// row's text and the last's when the rows' texts lie one after another.
+void AskForTexts(const char* offsets, const char* lengths, const unsigned char* heap, uint64_t heapSize,
+                 uint64_t first, uint64_t last, void (*ask)(const void*, const void*))
+{
+    if (!offsets || !lengths || first >= last)
         return;
-    BringIn(column.Cells + first * 8, column.Cells + last * 8);
-    BringIn(column.Lengths + first * 2, column.Lengths + last * 2);
+    ask(offsets + first * 8, offsets + last * 8);
+    ask(lengths + first * 2, lengths + last * 2);
     uint64_t from, to;
     uint16_t length;
-    std::memcpy(&from, column.Cells + first * 8, 8);
-    std::memcpy(&to, column.Cells + (last - 1) * 8, 8);
-    std::memcpy(&length, column.Lengths + (last - 1) * 2, 2);
+    std::memcpy(&from, offsets + first * 8, 8);
+    std::memcpy(&to, offsets + (last - 1) * 8, 8);
+    std::memcpy(&length, lengths + (last - 1) * 2, 2);
     to += length;
     // Texts of 64 bytes a row on average at most: beyond that the stretch
     // holds other rows' texts too.
-    if (from >= to || to > column.HeapSize || to - from > (last - first) * 64)
+    if (!heap || from >= to || to > heapSize || to - from > (last - first) * 64)
         return;
-    BringIn(column.Heap + from, column.Heap + to);
+    ask(heap + from, heap + to);
 }
 
-void BringInRows(const Column& column, const VisibleRows& rows, uint64_t first, uint64_t last)
+void AskForTexts(const Column& column, uint64_t first, uint64_t last, void (*ask)(const void*, const void*))
+{
+    if (column.Base == BaseText)
+        AskForTexts(column.Cells, column.Lengths, column.Heap, column.HeapSize, first, std::min(last, column.Rows), ask);
+}
+
+void AskForRows(const Column& column, const VisibleRows& rows, uint64_t first, uint64_t last,
+                void (*ask)(const void*, const void*))
 {
     last = std::min(last, rows.Count);
     if (rows.Sort || first >= last)
         return;
     // A filter's positions ascend: the rows between the first and the last
-    // are brought in when the filter keeps a quarter of them at least.
+    // are asked for when the filter keeps a quarter of them at least.
     const uint64_t from = rows.Position(first), to = rows.Position(last - 1) + 1;
     if (to - from <= 4 * (last - first))
-        BringInTexts(column, from, to);
+        AskForTexts(column, from, to, ask);
+}
+} // namespace
+
+void BringInTexts(const Column& column, uint64_t first, uint64_t last) { AskForTexts(column, first, last, BringIn); }
+
+void BringInRows(const Column& column, const VisibleRows& rows, uint64_t first, uint64_t last)
+{
+    AskForRows(column, rows, first, last, BringIn);
+}
+
+void ReadRowsAhead(const Column& column, const VisibleRows& rows, uint64_t first, uint64_t last)
+{
+    AskForRows(column, rows, first, last, ReadAhead);
+}
+
+void ReadTextsAhead(const unsigned char* offsets, const unsigned char* lengths, const unsigned char* heap,
+                    uint64_t heapSize, uint64_t first, uint64_t last)
+{
+    AskForTexts(reinterpret_cast<const char*>(offsets), reinterpret_cast<const char*>(lengths), heap, heapSize, first,
+                last, ReadAhead);
 }
 
 bool OpenColumn(const IO_Frad& frad, int column, Column& out, std::string& error)

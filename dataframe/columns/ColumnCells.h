@@ -98,6 +98,13 @@ bool OpenColumn(const IO_Frad& frad, int column, Column& out, std::string& error
 // populate so is touched a byte a page instead.
 void BringIn(const void* from, const void* to);
 
+// Asks the system to read the pages of [from, to) of a mapped file into its
+// file cache without waiting for them: the pages that are in it already
+// cost a look-up each, the others are read in large pieces while the
+// caller works, where faults met one at a time would each wait for the
+// disk. A hint only: the pages are mapped as they are met.
+void ReadAhead(const void* from, const void* to);
+
 // The offsets, lengths and heap bytes of the texts of rows [first, last)
 // brought in as above. Only the heap bytes between the first row's text and
 // the last's are: rows stored one after another; when they are not
@@ -109,6 +116,13 @@ void BringInTexts(const Column& column, uint64_t first, uint64_t last);
 // those positions are rows stored close together: a sorted view's rows
 // are left to be read as met.
 void BringInRows(const Column& column, const VisibleRows& rows, uint64_t first, uint64_t last);
+
+// The same pages asked for ahead (ReadAhead) rather than brought in.
+void ReadRowsAhead(const Column& column, const VisibleRows& rows, uint64_t first, uint64_t last);
+// The same for rows [first, last) of texts given by their offsets (8 bytes
+// a row), lengths (2 bytes a row) and heap.
+void ReadTextsAhead(const unsigned char* offsets, const unsigned char* lengths, const unsigned char* heap,
+                    uint64_t heapSize, uint64_t first, uint64_t last);
 
 inline bool IsNumericBase(int32_t base)
 {

@@ -921,6 +921,8 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
         uniqueOnly ? std::max<uint64_t>(1, n / pieceRows) : std::clamp<uint64_t>(n / pieceRows, 1, threads * 8);
     ColumnWork::ItemRuns runs(pieceCount, threads, ColumnWork::kLongestRunRows / pieceRows);
     auto pieceBegin = [&](uint64_t piece) { return (piece * n) / pieceCount; };
+    // Half the longest run's rows asked for ahead of a thread at most.
+    const uint64_t aheadPieces = std::max<uint64_t>(2, ColumnWork::kLongestRunRows / 2 / pieceRows);
     ThreadTexts tables(threads);
     // For the order: the text number of every position in its thread's
     // table, the thread of every piece, and the rows of each text of each
@@ -936,15 +938,23 @@ Gathered GatherTexts(const Column& column, const VisibleRows& rows, const unsign
         // threads that end theirs. A run taken from another thread may lie
         // below this thread's earlier pieces: its texts keep their least
         // first positions then.
-        uint64_t broughtIn = 0, runStart = 0, highest = 0;
+        uint64_t askedTo = 0, runStart = 0, highest = 0;
         bool least = false;
         for (uint64_t piece = 0, runEnd = 0; runs.Take(thread, piece, runEnd);) {
-            // A run's texts brought in at its start, by the thread that reads
-            // them, all at once rather than a page fault at a time.
-            if (piece < runStart || piece >= broughtIn) {
-                BringInRows(column, rows, pieceBegin(piece), pieceBegin(runEnd));
-                runStart = piece;
-                broughtIn = runEnd;
+            // The texts of the next pieces of a run asked for ahead by the
+            // thread that reads them, a stretch at a time: what the file
+            // cache lost comes from the disk in large reads on all threads
+            // at once while each works on the pieces before, and what it
+            // holds costs a look-up a page. The pieces are then read as
+            // met; a thread that loses its processor holds up the piece it
+            // is on, the rest of its run going to the others.
+            const bool fresh = piece < runStart || piece >= askedTo;
+            if (fresh || (askedTo < runEnd && piece + aheadPieces / 2 >= askedTo)) {
+                const uint64_t to = std::min(runEnd, piece + aheadPieces);
+                ReadRowsAhead(column, rows, pieceBegin(fresh ? piece : askedTo), pieceBegin(to));
+                if (fresh)
+                    runStart = piece;
+                askedTo = to;
             }
             least = least || piece < highest;
             highest = std::max(highest, piece);

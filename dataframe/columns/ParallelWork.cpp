@@ -10,6 +10,14 @@
 #include <thread>
 
 #include <sys/mman.h>
+#if defined(__linux__)
+#include <climits>
+#include <ctime>
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace ColumnWork {
 
@@ -19,6 +27,40 @@ unsigned ThreadCount()
 {
     const unsigned workers = TPOOL ? TPOOL->GetNbThreads() : 0;
     return workers + 1;
+}
+
+void WaitChange(const std::atomic<uint32_t>& counter, uint32_t seen)
+{
+    for (unsigned i = 0; i < 64; ++i) {
+        if (counter.load(std::memory_order_acquire) != seen)
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+    }
+#if defined(__linux__)
+    // Bounded, so that a wake lost to a fault elsewhere costs a while, not
+    // the run: the caller looks at its state again either way.
+    const timespec limit{0, 50 * 1000 * 1000};
+    ::syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&counter), FUTEX_WAIT_PRIVATE, seen, &limit, nullptr, 0);
+#else
+    counter.wait(seen);
+#endif
+}
+
+void Wake(std::atomic<uint32_t>& counter, bool all)
+{
+#if defined(__linux__)
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&counter), FUTEX_WAKE_PRIVATE, all ? INT_MAX : 1, nullptr,
+              nullptr, 0);
+#else
+    if (all)
+        counter.notify_all();
+    else
+        counter.notify_one();
+#endif
 }
 
 void ParallelFor(uint64_t count, const std::function<void(uint64_t)>& task)

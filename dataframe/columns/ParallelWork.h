@@ -39,6 +39,19 @@ void RunParts(size_t parts, const std::function<void(size_t)>& part);
 // multiples of 64, so pieces may set bits of one packed bit vector.
 void ParallelRanges(uint64_t count, uint64_t minPiece, const std::function<void(uint64_t, uint64_t)>& body);
 
+// Sleeps until the counter no longer holds seen (at once when it does not),
+// or a while has passed: a thread with nothing to do waits for the event it
+// waits for on the counter, with no processor time spent meanwhile. A few
+// pauses first, on this processor only: the event is often that close.
+// Unlike std::atomic's wait, it never hands the processor to another
+// process in between (sched_yield), which on a busy machine costs the
+// waiting thread that process's turn. Every change of the counter that
+// others wait for is followed by Wake.
+void WaitChange(const std::atomic<uint32_t>& counter, uint32_t seen);
+// Wakes one thread (all: every thread) that WaitChange put to sleep on the
+// counter.
+void Wake(std::atomic<uint32_t>& counter, bool all);
+
 // Rows of the longest run a scan of the rows hands a thread at once.
 constexpr uint64_t kLongestRunRows = uint64_t(1) << 20;
 

@@ -16,14 +16,13 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 
 
 namespace EvalCore {
@@ -538,6 +537,29 @@ bool GatherRange(KeyTable& table, const RowKeys& keys, const TextCells* oneText,
     return true;
 }
 
+// Asks for the pages of rows [begin, end) of the key and aggregate columns
+// a stretch of rows reads, ahead of them (ColumnCells::ReadAhead): the
+// thread that reads them asks for them all at once, and pages the file cache has lost
+// come from the disk in large reads, the threads' reads at once, instead
+// of a fault at each page in turn. Pages in the cache cost a look-up each,
+// far less than mapping them ahead would: they are mapped as met.
+void ReadRowsAhead(const std::vector<KeyColumn>& columns, const std::vector<KeyAggregate>& aggregates, uint64_t begin,
+                   uint64_t end)
+{
+    const auto ask = [begin, end](int32_t base, const unsigned char* cells, const TextCells& texts) {
+        if (base == BaseText) {
+            ColumnCells::ReadTextsAhead(texts.Offsets, texts.Lengths, texts.Heap, texts.HeapSize, begin, end);
+        } else if (cells) {
+            const unsigned width = base == BaseInt || base == BaseFloat ? 4 : 8;
+            ColumnCells::ReadAhead(cells + begin * width, cells + end * width);
+        }
+    };
+    for (const KeyColumn& k : columns)
+        ask(k.Base, k.Cells, k.Texts);
+    for (const KeyAggregate& a : aggregates)
+        ask(a.Base, a.Cells, a.Texts);
+}
+
 // Whether a grouping by these key columns reads them as one text key.
 bool OneTextKey(const std::vector<KeyColumn>& columns) { return columns.size() == 1 && columns[0].Base == BaseText; }
 
@@ -545,11 +567,14 @@ bool OneTextKey(const std::vector<KeyColumn>& columns) { return columns.size() =
 // met(worker, piece, first, ids, count) for each batch of consecutive rows
 // first .. first + count - 1 with the worker's key numbers, in table order
 // within a piece. With countRows, each piece also counts the rows of each
-// key it met (Piece::Counts), which placing the rows by key needs. False
-// when some worker met more distinct keys than the limit.
+// key it met (Piece::Counts), which placing the rows by key needs. Each
+// piece's cells of the key columns and of the aggregates its rows are
+// added to (also) are asked for as the piece begins. False when some
+// worker met more distinct keys than the limit.
 template <class Met>
 bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, uint64_t limit,
-                  std::vector<Piece>& pieces, std::vector<KeysMet>& workers, bool countRows, Met&& met)
+                  std::vector<Piece>& pieces, std::vector<KeysMet>& workers, bool countRows,
+                  const std::vector<KeyAggregate>& also, Met&& met)
 {
     std::atomic<bool> tooMany{false};
     const bool oneText = OneTextKey(columns);
@@ -557,6 +582,7 @@ bool GatherPieces(const std::vector<KeyColumn>& columns, const RowKeys& keys, ui
     ForPieces(pieces.size(), workers.size(), [&](size_t w, size_t p) {
         Piece& piece = pieces[p];
         piece.Worker = w;
+        ReadRowsAhead(columns, also, piece.Begin, piece.End);
         GatherRange(tables[w], keys, oneText ? &columns[0].Texts : nullptr, piece.Begin, piece.End, tooMany,
                     [&](uint64_t first, const uint32_t* ids, const uint64_t*, unsigned count) {
                         // Key numbers met first in an earlier piece of this
@@ -686,7 +712,7 @@ bool HashOrder(const std::vector<KeyColumn>& columns, uint64_t rows, unsigned th
         keyOf = ownKeys.get();
         ColumnWork::AdviseHugePages(keyOf, rows * sizeof(uint32_t));
     }
-    if (!GatherPieces(columns, keys, limit, pieces, workers, true,
+    if (!GatherPieces(columns, keys, limit, pieces, workers, true, {},
                       [keyOf](size_t, size_t, uint64_t first, const uint32_t* ids, unsigned count) {
                           std::memcpy(keyOf + first, ids, count * sizeof(uint32_t));
                       }))
@@ -875,28 +901,37 @@ private:
     size_t Keys = 0;
 };
 
-// Adds into their keys' totals the cells of the n rows of a chunk that
-// begins at row begin, in table order; codes[r] is the key of row r (Code:
-// uint16_t or uint32_t). The cells are read from the column itself.
-template <class Code>
-void AddRows(const KeyAggregate& a, KeyTotals& t, uint64_t begin, const Code* codes, uint32_t n)
+// The word of one row's cell that the adding threads read in place of the
+// column: a number's cell bits, a text's 1 when it holds a value, else 0.
+inline uint64_t CellWord(const KeyAggregate& a, unsigned width, uint64_t row)
+{
+    if (a.Base == BaseText)
+        return HoldsValue(a, row);
+    uint64_t word = 0;
+    std::memcpy(&word, a.Cells + row * width, width);
+    return word;
+}
+
+// Adds into their keys' totals the words (CellWord) of n rows in table
+// order; keys[r] is the key of row r.
+void AddWords(const KeyAggregate& a, KeyTotals& t, const uint32_t* keys, const uint64_t* words, uint32_t n)
 {
     using Kind = KeyAggregate::Kind;
     if (a.Base == BaseText) {
         for (uint32_t r = 0; r < n; ++r)
-            t.Whole[codes[r]] += HoldsValue(a, begin + r);
+            t.Whole[keys[r]] += static_cast<int64_t>(words[r]);
         return;
     }
     DFEvalCells::WithCellType(a.Base, [&](auto cell) {
         using T = decltype(cell);
-        const unsigned char* cells = a.Cells + begin * sizeof(T);
         // Each kind in a loop of its own: the usual one, a double's sum,
         // is a load, a test and an add a row.
         const auto each = [&](auto&& add) {
             for (uint32_t r = 0; r < n; ++r) {
-                const T v = CellAt<T>(cells, r);
+                T v;
+                std::memcpy(&v, words + r, sizeof(T));
                 if (!DFEvalCells::IsNull(v))
-                    add(codes[r], v);
+                    add(keys[r], v);
             }
         };
         const auto real = [&](T v) {
@@ -914,8 +949,8 @@ void AddRows(const KeyAggregate& a, KeyTotals& t, uint64_t begin, const Code* co
                 ++t.Whole[k];
             });
         } else if constexpr (std::is_same_v<T, float>) {
-            __int128* words = t.Exact.data();
-            each([words](uint32_t k, T v) { FloatSum::Add(words + uint64_t(k) * FloatSum::kWords, v); });
+            __int128* exact = t.Exact.data();
+            each([exact](uint32_t k, T v) { FloatSum::Add(exact + uint64_t(k) * FloatSum::kWords, v); });
         } else if constexpr (std::is_same_v<T, int64_t>) {
             if (a.Serial)
                 each([&](uint32_t k, T v) { t.Real[k] += real(v); });
@@ -950,40 +985,29 @@ int64_t ResultOf(const KeyAggregate& a, const KeyTotals& t, uint32_t k, uint64_t
     return t.Whole[k];
 }
 
-// A pause in a loop that watches memory another thread will write: the
-// processor's hint that it spins, so that it spends less on it.
-inline void SpinPause()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
 // The groups of aggregates that add their cells in table order. The rows
 // come in chunks, taken in table order by whichever thread is free, each
 // thread gathering its chunks into a table of keys of its own; the keys
 // new to the thread are then numbered among all (in one of several shares
 // by the key's hash, each with a lock of its own), and the chunk is handed
-// on as one number a row, its key's. The chunks are added one after
-// another by whichever thread is free, one at a time, so a key's rows come
-// to its totals in table order: reading the chunk's numbers and the cells
-// in the columns is about a tenth of the work of gathering the rows, so
-// one adder keeps up with many gathering threads. The numbers are written
-// side by side by the thread that gathered them and only read by the
-// adder: no thread writes lines another thread has just read, as handing
-// every row to one of several adders by its key would have them do.
+// on as its rows' key numbers with their cells' words beside them (CellWord),
+// sorted by the key's part of the keys and in table order within each part.
+// The parts are added at once by whichever threads are free, one thread at
+// a time on a part, each part chunk after chunk, so every key's cells come
+// to its totals in table order, whatever the number of threads: the sums
+// are those of one thread over the sorted rows bit for bit. The columns are
+// read only by the gathering threads, each its own chunk's rows, which it
+// asks for first; the adders read memory the gatherers have just written.
 //
 // No thread waits for another one's work while it has any of its own to
-// do, and one that has none watches for a while before it sleeps. On a
-// busy machine any thread may lose its processor for a while: a chunk
-// whose gathering thread lost it is gathered again by a thread that has
-// nothing else to do, the first to end handing it on; while the
-// adding thread is away, the others go on gathering until the bound of
-// handed rows. The rows handed and not yet added are bounded, so the
-// memory is the keys, their totals and those rows, whatever the table's
-// length.
+// do; one that has none sleeps until a chunk is handed on, added or given
+// up. On a busy machine any thread may lose its processor for a while: a
+// chunk whose gathering thread lost it is gathered again by a thread that
+// has nothing else to do, the first to end handing it on; while an adding
+// thread is away, the others add the other parts and go on gathering until
+// the bound of handed rows. The rows handed and not yet added are bounded,
+// so the memory is the keys, their totals and those rows, whatever the
+// table's length.
 bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, const std::vector<KeyAggregate>& aggregates,
                    uint64_t rows, unsigned threads, uint64_t limit, std::vector<uint32_t>& firstRows,
                    std::vector<std::vector<int64_t>>& results, std::vector<uint64_t>& overflowed)
@@ -994,39 +1018,55 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     const unsigned workers = std::max(threads, 1u);
     // Chunks of a few thousand rows: fewer would be more hand-overs than
     // work, more would leave more of the table's end to one thread.
-    const uint64_t chunkRows = std::clamp<uint64_t>(rows / (uint64_t(workers) * 16), 4096, 16384);
+    const uint64_t chunkRows = std::clamp<uint64_t>(rows / (uint64_t(workers) * 16), 4096, 8192);
     const uint64_t chunks = (rows + chunkRows - 1) / chunkRows;
     // Four shares of the keys per thread: the threads number the keys of
     // their first chunks, nearly all keys each, at the same time.
     const size_t shares = size_t(workers) * 4;
     const auto shareOf = [shares](uint64_t hash) { return static_cast<size_t>(((hash >> 32) * shares) >> 32); };
+    // The keys' parts, added at once: key number k is in part k % parts,
+    // its totals at k / parts there; a power of two, so that these are a
+    // mask and a shift.
+    const uint32_t parts = std::bit_ceil(workers);
+    const unsigned partShift = static_cast<unsigned>(std::countr_zero(parts));
+    const uint32_t partMask = parts - 1;
+    std::vector<unsigned> cellWidth(count);
+    for (size_t i = 0; i < count; ++i)
+        cellWidth[i] = aggregates[i].Base == BaseInt || aggregates[i].Base == BaseFloat ? 4 : 8;
+    // A handed row: its key number and a word per aggregate.
+    const uint64_t rowBytes = sizeof(uint32_t) + count * sizeof(uint64_t);
     // Chunks from the one added next that may be handed on, and the rows
-    // taken and not yet added, at most: two megabytes of key numbers, two
-    // chunks per thread at least.
+    // taken and not yet added, at most: four megabytes of handed rows, four
+    // chunks per thread at least, so that a thread that loses its
+    // processor while it adds a part leaves the others room to gather.
     const uint64_t ring = 256;
-    const uint64_t budget = std::max<uint64_t>((uint64_t(2) << 20) / sizeof(uint32_t), 2 * uint64_t(workers) * chunkRows);
+    const uint64_t budget = std::max<uint64_t>((uint64_t(4) << 20) / rowBytes, 4 * uint64_t(workers) * chunkRows);
 
-    // Room for a chunk's key numbers, given back once added to the thread
+    // Room for a chunk's handed rows, given back once added to the thread
     // that wrote them, for its next chunks: the pages stay, no new ones are
     // asked of the system.
-    using Codes = std::unique_ptr<uint32_t[]>;
-    // A chunk's keys in 2 bytes each while there are no more keys than
-    // that holds: the adder reads fewer lines the gathering threads wrote.
-    constexpr uint32_t kShortKeys = uint32_t(1) << 16;
+    using Codes = std::unique_ptr<uint64_t[]>;
+    const uint64_t codeWords = (chunkRows * rowBytes + 7) / 8;
     struct alignas(64) Spare {
         std::mutex Lock;
         std::vector<Codes> Free;
     };
     std::vector<Spare> spares(workers); // by the worker that writes them
     struct Chunk {
-        Codes Code;          // by row of the chunk, once handed on: its key's number, in 2 or 4 bytes
+        // Once handed on: the chunk's key numbers by part (each part's at
+        // k / parts), then each aggregate's words in the same places.
+        Codes Code;
+        std::vector<uint32_t> PartAt; // by part, then the rows: where its rows begin
         uint32_t Writer = 0; // the worker that wrote them
         uint32_t Keys = 0;   // the keys numbered by then
         std::atomic<uint64_t> Handed{~uint64_t(0)}; // the chunk it holds, once handed on
         std::atomic<uint64_t> Again{~uint64_t(0)};  // the chunk being gathered again
         std::atomic<uint64_t> Taken{0}; // 1 + the last chunk whose handing on began
+        std::atomic<uint32_t> Added{0}; // its parts added so far
     };
     std::vector<Chunk> held(ring);
+    for (Chunk& chunk : held)
+        chunk.PartAt.resize(size_t(parts) + 1);
 
     std::vector<KeyTable> tables(workers, KeyTable(keys, limit, oneText));
     std::vector<size_t> numbered(workers, 0); // by worker: its keys numbered among all so far
@@ -1043,46 +1083,63 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     std::vector<KeyTable> sharedKeys(shares, KeyTable(keys, limit, false, 64));
     std::vector<std::vector<uint32_t>> numberOf(shares); // by share and slot
     std::atomic<uint32_t> distinctKeys{0};
-    std::vector<KeyTotals> totals(count);
-    // The next chunk to add, and whether a thread adds one now, each on a
-    // cache line of its own.
-    struct alignas(64) Progress {
+    // By part: the next chunk it adds, whether a thread adds it now, and
+    // its keys' totals by aggregate; each on cache lines of its own.
+    struct alignas(64) Part {
         std::atomic<uint64_t> Next{0};
-    };
-    struct alignas(64) Flag {
         std::atomic<bool> Busy{false};
+        std::vector<KeyTotals> Totals;
     };
-    Progress progress;
-    Flag adding;
+    std::vector<Part> progress(parts);
+    for (Part& part : progress)
+        part.Totals.resize(count);
+    // The chunks every part has added.
+    const auto added = [&] {
+        uint64_t least = chunks;
+        for (const Part& part : progress)
+            least = std::min(least, part.Next.load(std::memory_order_acquire));
+        return least;
+    };
     std::atomic<uint64_t> pending{0}; // rows taken and not yet added
     std::atomic<uint64_t> nextChunk{0};
     std::atomic<size_t> nextWorker{0};
     std::atomic<bool> tooMany{false}, failed{false};
 
-    // A thread that found nothing to do sleeps until a chunk is handed on
-    // or one is added: on a busy machine, turning round would take the
-    // processor from the threads that have the work.
-    std::atomic<uint64_t> events{0};
+    // A thread that found nothing to do sleeps (ColumnWork::WaitChange)
+    // until a chunk is handed on, a part of one added or the work given up:
+    // on a busy machine, turning round would take the processor from the
+    // threads that have the work.
+    std::atomic<uint32_t> events{0};
     std::atomic<unsigned> sleepers{0};
-    std::mutex waiting;
-    std::condition_variable progressed;
+    // An event wakes one sleeper: a chunk handed on or added makes work for
+    // one thread, and any thread may take any work, so a second one woken
+    // would find none and sleep again. The end of the work and a failure
+    // wake them all.
     const auto tell = [&] {
         events.fetch_add(1);
-        if (sleepers.load() == 0)
-            return;
-        { std::lock_guard<std::mutex> hold(waiting); }
-        progressed.notify_all();
+        if (sleepers.load() != 0)
+            ColumnWork::Wake(events, false);
+    };
+    const auto tellAll = [&] {
+        events.fetch_add(1);
+        ColumnWork::Wake(events, true);
+    };
+    const auto fail = [&] {
+        failed = true;
+        tellAll();
+        return false;
     };
 
-    // Adds the next chunks once handed on; whether there were any.
-    const auto addNext = [&] {
-        uint64_t c = progress.Next.load(std::memory_order_acquire);
+    // Adds the part's next chunks once handed on; whether there were any.
+    const auto addNext = [&](uint32_t p) {
+        Part& part = progress[p];
+        uint64_t c = part.Next.load(std::memory_order_acquire);
         if (c >= chunks || held[c % ring].Handed.load(std::memory_order_acquire) != c ||
-            adding.Busy.load(std::memory_order_relaxed) || adding.Busy.exchange(true, std::memory_order_acquire))
+            part.Busy.load(std::memory_order_relaxed) || part.Busy.exchange(true, std::memory_order_acquire))
             return false;
         bool any = false;
-        for (unsigned k = 0; k < 4 && !failed.load(std::memory_order_relaxed); ++k) {
-            c = progress.Next.load(std::memory_order_relaxed);
+        for (unsigned k = 0; k < 16 && !failed.load(std::memory_order_relaxed); ++k) {
+            c = part.Next.load(std::memory_order_relaxed);
             if (c >= chunks)
                 break;
             Chunk& chunk = held[c % ring];
@@ -1090,45 +1147,46 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
                 break;
             const uint64_t begin = c * chunkRows;
             const auto n = static_cast<uint32_t>(std::min(rows, begin + chunkRows) - begin);
-            for (size_t i = 0; i < count; ++i) {
-                totals[i].Grow(aggregates[i], chunk.Keys);
-                if (chunk.Keys <= kShortKeys)
-                    AddRows(aggregates[i], totals[i], begin, reinterpret_cast<const uint16_t*>(chunk.Code.get()), n);
-                else
-                    AddRows(aggregates[i], totals[i], begin, chunk.Code.get(), n);
+            const uint32_t first = chunk.PartAt[p], last = chunk.PartAt[p + 1];
+            const auto* codes = reinterpret_cast<const uint32_t*>(chunk.Code.get());
+            const uint64_t* words = chunk.Code.get() + (chunkRows * sizeof(uint32_t) + 7) / 8;
+            for (size_t i = 0; i < count && last > first; ++i) {
+                part.Totals[i].Grow(aggregates[i], (chunk.Keys + partMask) >> partShift);
+                AddWords(aggregates[i], part.Totals[i], codes + first, words + i * chunkRows + first, last - first);
             }
-            pending.fetch_sub(n, std::memory_order_relaxed);
-            // Given back before the chunk's place in the ring may be taken
-            // again.
-            {
+            // The last part added gives the chunk's room back, before its
+            // place in the ring may be taken again.
+            if (chunk.Added.fetch_add(1, std::memory_order_acq_rel) + 1 == parts) {
+                chunk.Added.store(0, std::memory_order_relaxed);
+                pending.fetch_sub(n, std::memory_order_relaxed);
                 std::lock_guard<std::mutex> hold(spares[chunk.Writer].Lock);
                 spares[chunk.Writer].Free.push_back(std::move(chunk.Code));
             }
-            progress.Next.store(c + 1, std::memory_order_release);
+            part.Next.store(c + 1, std::memory_order_release);
             any = true;
         }
-        adding.Busy.store(false, std::memory_order_release);
+        part.Busy.store(false, std::memory_order_release);
         if (any)
             tell();
         return any;
     };
 
     struct Scratch {
-        std::vector<uint32_t> Keys; // by row of the chunk: the worker's key number
+        std::vector<uint32_t> Keys; // by row of the chunk: the worker's key number, then its place
         std::vector<std::vector<uint32_t>> NewByShare; // the worker's keys not numbered yet, by share
+        std::vector<uint32_t> PartNext; // by part: where its next row goes
     };
     // Gathers chunk c and hands its rows on unless another thread did so
     // first; false when the keys are too many.
     const auto gather = [&](size_t w, uint64_t c, Scratch& scratch) {
         const uint64_t begin = c * chunkRows, end = std::min(rows, begin + chunkRows);
+        ReadRowsAhead(columns, aggregates, begin, end);
         const bool gathered = GatherRange(tables[w], keys, texts, begin, end, tooMany,
                     [&](uint64_t first, const uint32_t* ids, const uint64_t*, unsigned batch) {
                         std::memcpy(scratch.Keys.data() + (first - begin), ids, batch * sizeof(uint32_t));
                     });
-        if (!gathered) {
-            failed = true;
-            return false;
-        }
+        if (!gathered)
+            return fail();
         Chunk& chunk = held[c % ring];
         // The keys new to this worker numbered among all, before this
         // chunk is added: gathered by share first, each share's lock then
@@ -1149,16 +1207,12 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
                 const size_t before = mine.Rows.size();
                 const uint32_t s = mine.FindStored(table.Rows[id], table.Hashes[id], table.StoredCells(id),
                                                    table.StoredBytes(id));
-                if (s == kNone) {
-                    failed = true;
-                    return false;
-                }
+                if (s == kNone)
+                    return fail();
                 if (mine.Rows.size() > before) {
                     const uint32_t number = distinctKeys.fetch_add(1);
-                    if (number >= limit) {
-                        failed = true;
-                        return false;
-                    }
+                    if (number >= limit)
+                        return fail();
                     numberOf[h].push_back(number);
                 }
                 mine.Rows[s] = std::min(mine.Rows[s], table.Rows[id]);
@@ -1174,27 +1228,80 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         } while (!chunk.Taken.compare_exchange_weak(taken, c + 1));
         // Every key this chunk's rows have is numbered by now.
         chunk.Keys = distinctKeys.load();
-        {
-            std::lock_guard<std::mutex> hold(spares[w].Lock);
-            if (!spares[w].Free.empty()) {
-                chunk.Code = std::move(spares[w].Free.back());
-                spares[w].Free.pop_back();
+        // Its own room first, else another thread's: the rooms made are
+        // as many as the chunks held at once, whichever threads wrote them.
+        for (size_t j = 0; j < workers && !chunk.Code; ++j) {
+            Spare& spare = spares[(w + j) % workers];
+            std::lock_guard<std::mutex> hold(spare.Lock);
+            if (!spare.Free.empty()) {
+                chunk.Code = std::move(spare.Free.back());
+                spare.Free.pop_back();
             }
         }
         if (!chunk.Code)
-            chunk.Code.reset(new uint32_t[chunkRows]);
+            chunk.Code.reset(new uint64_t[codeWords]);
         chunk.Writer = static_cast<uint32_t>(w);
-        // keyOf[w] is written by this thread alone.
+        // keyOf[w] is written by this thread alone. The rows counted by
+        // part, then each placed in its part, in table order there.
         const uint32_t* number = keyOf[w].data();
-        const uint32_t* key = scratch.Keys.data();
-        if (chunk.Keys <= kShortKeys) {
-            auto* to = reinterpret_cast<uint16_t*>(chunk.Code.get());
-            for (uint64_t r = 0; r < end - begin; ++r)
-                to[r] = static_cast<uint16_t>(number[key[r]]);
+        uint32_t* key = scratch.Keys.data();
+        const auto n = static_cast<uint32_t>(end - begin);
+        auto* codes = reinterpret_cast<uint32_t*>(chunk.Code.get());
+        uint64_t* words = chunk.Code.get() + (chunkRows * sizeof(uint32_t) + 7) / 8;
+        if (parts == 1) {
+            for (uint32_t r = 0; r < n; ++r) {
+                codes[r] = number[key[r]];
+                key[r] = r;
+            }
+            chunk.PartAt[0] = 0;
+            chunk.PartAt[1] = n;
         } else {
-            uint32_t* to = chunk.Code.get();
-            for (uint64_t r = 0; r < end - begin; ++r)
-                to[r] = number[key[r]];
+            // The key numbers first, counted by part; then each row's place.
+            const uint32_t mask = partMask;
+            const unsigned shift = partShift;
+            uint32_t* at = scratch.PartNext.data();
+            std::fill(at, at + parts, 0);
+            for (uint32_t r = 0; r < n; ++r) {
+                const uint32_t k = number[key[r]];
+                key[r] = k;
+                ++at[k & mask];
+            }
+            uint32_t sum = 0;
+            for (uint32_t p = 0; p < parts; ++p) {
+                chunk.PartAt[p] = sum;
+                sum += std::exchange(at[p], sum);
+            }
+            chunk.PartAt[parts] = sum;
+            for (uint32_t r = 0; r < n; ++r) {
+                const uint32_t k = key[r];
+                const uint32_t to = at[k & mask]++;
+                codes[to] = k >> shift;
+                key[r] = to;
+            }
+        }
+        // Each aggregate's words in a loop of its own, the cells read in
+        // table order.
+        for (size_t i = 0; i < count; ++i) {
+            const KeyAggregate& a = aggregates[i];
+            uint64_t* to = words + i * chunkRows;
+            const unsigned width = cellWidth[i];
+            if (a.Base == BaseText) {
+                for (uint32_t r = 0; r < n; ++r)
+                    to[key[r]] = CellWord(a, width, begin + r);
+            } else if (width == 8) {
+                const unsigned char* cells = a.Cells + begin * 8;
+                for (uint32_t r = 0; r < n; ++r)
+                    std::memcpy(to + key[r], cells + uint64_t(r) * 8, 8);
+            } else {
+                const unsigned char* cells = a.Cells + begin * 4;
+                for (uint32_t r = 0; r < n; ++r) {
+                    uint32_t v;
+                    std::memcpy(&v, cells + uint64_t(r) * 4, 4);
+                    uint64_t word = 0;
+                    std::memcpy(&word, &v, 4);
+                    to[key[r]] = word;
+                }
+            }
         }
         chunk.Handed.store(c, std::memory_order_release);
         tell();
@@ -1205,17 +1312,16 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     const auto gatherNext = [&](size_t w, Scratch& scratch) {
         uint64_t c = nextChunk.load();
         do {
-            if (c >= chunks || pending.load(std::memory_order_relaxed) >= budget ||
-                c >= progress.Next.load(std::memory_order_acquire) + ring)
+            if (c >= chunks || pending.load(std::memory_order_relaxed) >= budget || c >= added() + ring)
                 return false;
         } while (!nextChunk.compare_exchange_weak(c, c + 1));
         pending.fetch_add(std::min(rows, (c + 1) * chunkRows) - c * chunkRows, std::memory_order_relaxed);
         return gather(w, c, scratch);
     };
-    // Gathers again the chunk to be added next, when its thread has not
+    // Gathers again the first chunk not added yet, when its thread has not
     // handed it on and no other thread gathers it again.
     const auto gatherAgain = [&](size_t w, Scratch& scratch) {
-        const uint64_t c = progress.Next.load(std::memory_order_acquire);
+        const uint64_t c = added();
         if (c >= chunks || c >= nextChunk.load())
             return false;
         Chunk& chunk = held[c % ring];
@@ -1232,39 +1338,33 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
             Scratch scratch;
             scratch.Keys.resize(chunkRows);
             scratch.NewByShare.resize(shares);
-            while (!failed.load() && progress.Next.load(std::memory_order_acquire) < chunks) {
-                const uint64_t seen = events.load();
-                // Adding first keeps the handed rows few.
-                bool worked = addNext();
+            scratch.PartNext.resize(parts);
+            for (;;) {
+                // Read before the state it tells of: an event after this
+                // read ends the wait below at once.
+                const uint32_t seen = events.load();
+                if (failed.load() || added() >= chunks) {
+                    tellAll();
+                    break;
+                }
+                // Adding first keeps the handed rows few: the thread's own
+                // part first, else the first other one with a chunk to add.
+                bool worked = false;
+                for (uint32_t j = 0; j < parts && !worked; ++j)
+                    worked = addNext(static_cast<uint32_t>((w + j) % parts));
                 worked = gatherNext(w, scratch) || worked;
                 if (!worked)
                     worked = gatherAgain(w, scratch);
                 if (!worked) {
-                    // What it waits for, a chunk handed on or added, is
-                    // mostly some hundred microseconds of work away: it is
-                    // watched for that long first, on this processor. A
-                    // thread that sleeps at once gives its processor to
-                    // whatever else runs there, and on a busy machine waits
-                    // out that one's turn before it runs again.
-                    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-                    while (events.load(std::memory_order_relaxed) == seen && !failed.load(std::memory_order_relaxed) &&
-                           std::chrono::steady_clock::now() < until)
-                        SpinPause();
-                    if (events.load() != seen)
-                        continue;
                     sleepers.fetch_add(1);
-                    {
-                        std::unique_lock<std::mutex> hold(waiting);
-                        progressed.wait_for(hold, std::chrono::milliseconds(1),
-                                            [&] { return events.load() != seen || failed.load(); });
-                    }
+                    if (!failed.load())
+                        ColumnWork::WaitChange(events, seen);
                     sleepers.fetch_sub(1);
                 }
             }
         } catch (...) {
             // The others would wait for this thread's chunk for ever.
-            failed = true;
-            tell();
+            fail();
             throw;
         }
     });
@@ -1291,7 +1391,8 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         return false;
     WriteGroups(ranking, distinct, aggregates.size(), firstRows, results, overflowed,
                 [&](uint32_t key, size_t i, uint64_t& overflows) {
-                    return ResultOf(aggregates[i], totals[i], keyNumber[key], overflows);
+                    const uint32_t k = keyNumber[key];
+                    return ResultOf(aggregates[i], progress[k & partMask].Totals[i], k >> partShift, overflows);
                 });
     return true;
 }
@@ -1335,7 +1436,7 @@ bool HashGroups(const std::vector<KeyColumn>& columns, const std::vector<KeyAggr
     std::vector<std::vector<__int128>> sums(inOrder ? pieces.size() : workers.size());
     // The groups' row counts are not needed: nothing is placed by key.
     const bool gathered = GatherPieces(
-        columns, keys, limit, pieces, workers, false, [&](size_t w, size_t p, uint64_t first, const uint32_t* ids, unsigned count) {
+        columns, keys, limit, pieces, workers, false, aggregates, [&](size_t w, size_t p, uint64_t first, const uint32_t* ids, unsigned count) {
             std::vector<__int128>& piece = sums[inOrder ? p : w];
             uint32_t top = 0;
             for (unsigned b = 0; b < count; ++b)

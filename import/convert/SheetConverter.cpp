@@ -5,6 +5,7 @@
 #include "core/basics/PrintfText.h"
 
 #include "app/user_AppDataIO.h"
+#include "core/system/FreeMemory.h"
 #include "core/system/LogManager.h"
 #include "core/basics/StringLib.h"
 #include "core/system/ch_ThreadPool.h"
@@ -347,14 +348,30 @@ void SheetConverter::SetDataframeInfo(uint64_t nbCols, uint64_t nbRows, std::vec
     m_colDateSpecs.resize(nbCols);
 }
 
-bool SheetConverter::WritesDirect(uint64_t size) const
+bool SheetConverter::WritesDirect(uint64_t size)
 {
     // Smaller files fit the free file cache, which takes them faster than
     // the disk would while their write-back overlaps the conversion, and the
-    // program reads them back from it; larger ones would have the kernel
-    // reclaim the cache (the imported file's pages first) as it fills.
+    // program reads them back from it, as the user's first query after the
+    // import does. A larger file goes through the cache too while the run's
+    // files fit in three quarters of the memory free (the imported file's
+    // pages, let go as they are read, among it); beyond that it would have
+    // the kernel reclaim the cache as it fills, and goes past it.
     constexpr uint64_t kDirectFrom = uint64_t(1) << 30;
-    return m_nbThreads > 1 && size >= (DirectFrom != 0 ? DirectFrom : kDirectFrom);
+    if (m_nbThreads <= 1)
+        return false;
+    if (DirectFrom != 0)
+        return size >= DirectFrom;
+    if (size < kDirectFrom) {
+        m_cachedBytes += size;
+        return false;
+    }
+    const uint64_t free = FreeMemory();
+    if (free != UINT64_MAX && m_cachedBytes + size <= free / 4 * 3) {
+        m_cachedBytes += size;
+        return false;
+    }
+    return true;
 }
 
 bool SheetConverter::CreateDataframeFiles()
@@ -378,7 +395,9 @@ bool SheetConverter::CreateDataframeFiles()
     // Sections running side by side hand their cells to the files' own
     // writers; one section writes its own.
     const uint64_t tileSize = std::max<uint64_t>(m_nbRows * m_rowSize, 1);
-    if (!m_tileFile.Create(PartialPath(".cTile"), tileSize, m_nbThreads > 1, WritesDirect(tileSize)))
+    m_cachedBytes = 0;
+    m_tileDirect = WritesDirect(tileSize);
+    if (!m_tileFile.Create(PartialPath(".cTile"), tileSize, m_nbThreads > 1, m_tileDirect))
         return failed(".cTile", m_tileFile.Error());
     // The index files hold zeros: no sort order and no filter stored yet.
     // They are synced with the others once the cells are written.

@@ -62,8 +62,9 @@ public:
     // completed.
     bool WriteConfig(DataSConfig& config);
 
-    // Whether an output file of size bytes goes past the page cache.
-    bool WritesDirect(uint64_t size) const;
+    // Whether an output file of size bytes goes past the page cache; one
+    // that does not counts towards the cache the run's files take.
+    bool WritesDirect(uint64_t size);
     // File creation; false (with the printed line and LastError) on failure.
     bool CreateDataframeFiles();
     bool CreateMintFile(uint64_t size, int outputFlag);
@@ -136,6 +137,8 @@ public:
     ImportFileView m_inView;
     const unsigned char* m_inData = nullptr;
     uint64_t m_inSize = 0;
+    uint64_t m_cachedBytes = 0; // of the run's output files written through the page cache
+    bool m_tileDirect = false;  // whether the cell file goes past the page cache
     std::filesystem::path m_outFolder;
     ConvertedFile m_tileFile;
     ConvertedFile m_mintFile;
@@ -213,10 +216,11 @@ private:
     bool TakePlanPieces();
     // Calls field(row, column, begin, end) for every field of the kept lines
     // of the section and missing(row, column) for the columns a short row
-    // lacks; rows follow the reader's row-start table.
+    // lacks; rows follow the reader's row-start table. The file's last
+    // read (lastRead) lets the system's cache go of the pages it has read.
     template <class Field, class Missing>
     void WalkSection(uint64_t startByte, uint64_t nbBytes, uint64_t firstLine, uint64_t skipBefore, Field field,
-                     Missing missing) const;
+                     Missing missing, bool lastRead = false) const;
     // Heap position of the section's text of a column.
     uint64_t HeapStart(int section, uint64_t column) const;
     // Lays out m_heapStarts from m_textBytes: in one pass, so a table of

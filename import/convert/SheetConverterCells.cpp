@@ -508,14 +508,22 @@ bool SheetConverter::ReadFixedDatetimeNs(const unsigned char* t, uint64_t n, con
 
 template <class Field, class Missing>
 void SheetConverter::WalkSection(uint64_t startByte, uint64_t nbBytes, uint64_t firstLine, uint64_t skipBefore,
-                                 Field field, Missing missing) const
+                                 Field field, Missing missing, bool lastRead) const
 {
     if (!m_inData || startByte > m_inSize)
         return;
     const uint64_t end = std::min(m_inSize, startByte + std::min(nbBytes, m_inSize - startByte));
     // Maps the section's pages of a mapped file a window at a time and gives
-    // them back once read.
-    ReadWindow window(m_inData, startByte, end, m_inView.IsOpen() && m_inData == m_inView.Data());
+    // them back once read. On the file's last read its pages leave the
+    // system's cache too: an import of a file larger than what the cache
+    // can hold beside the stored table it makes would otherwise push that
+    // table's pages out, and the first query after the import read them
+    // back from the disk.
+    const bool mapped = m_inView.IsOpen() && m_inData == m_inView.Data();
+    ReadWindow::ReadOnce readOnce;
+    if (mapped && lastRead)
+        readOnce = [this](uint64_t from, uint64_t to) { m_inView.ReadOnce(from, to); };
+    ReadWindow window(m_inData, startByte, end, mapped, std::move(readOnce));
     const uint64_t width = static_cast<uint64_t>(NewlineWidth(m_newlineType));
     uint64_t skipped = skipBefore;
     for (uint64_t line = firstLine; line < m_nbRowsIn; ++line) {
@@ -768,7 +776,7 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
     // The cells of chunkCapacity rows laid out as in the file, with
     // chunkCapacity in place of the row count. Every cell of a row is
     // written before the chunk is, so nothing of an earlier use shows.
-    const bool direct = WritesDirect(m_tileFile.Size());
+    const bool direct = m_tileDirect;
     const uint64_t chunkCapacity =
         std::clamp<uint64_t>((direct ? kConvertDirectChunkBytes : kConvertChunkBytes) / std::max<uint64_t>(m_rowSize, 1),
                              16, direct ? kConvertDirectMaxChunkRows : kConvertMaxChunkRows);
@@ -957,7 +965,7 @@ void SheetConverter::WriteDataframeFile(uint64_t startByte, uint64_t nbBytes, ui
             }
             }
         },
-        [&](uint64_t row, uint64_t column) { storeNull(column, row); });
+        [&](uint64_t row, uint64_t column) { storeNull(column, row); }, true);
     writeChunk();
     // Each text range came out exactly full when every column's cells asked
     // for what was reserved: a range that ran short cut a cell, one left

@@ -409,8 +409,9 @@ void GiveBackRead(const void* data, uint64_t bytes)
 
 void GiveBackUnused(void* data, uint64_t bytes) { GiveBackRead(data, bytes); }
 
-ReadWindow::ReadWindow(const uint8_t* content, uint64_t begin, uint64_t end, bool givesBack)
-    : m_content(content), m_end(end), m_held(begin), m_mapped(begin), m_next(begin), m_givesBack(givesBack)
+ReadWindow::ReadWindow(const uint8_t* content, uint64_t begin, uint64_t end, bool givesBack, ReadOnce readOnce)
+    : m_content(content), m_end(end), m_held(begin), m_mapped(begin), m_next(begin), m_givesBack(givesBack),
+      m_readOnce(givesBack ? std::move(readOnce) : ReadOnce())
 {
     if (!m_content || begin >= end) {
         m_next = UINT64_MAX;
@@ -426,8 +427,11 @@ ReadWindow::ReadWindow(const uint8_t* content, uint64_t begin, uint64_t end, boo
 
 ReadWindow::~ReadWindow()
 {
-    if (m_givesBack && m_content && m_held < m_end)
+    if (m_givesBack && m_content && m_held < m_end) {
         GiveBackRead(m_content + m_held, m_end - m_held);
+        if (m_readOnce)
+            m_readOnce(m_held, m_end);
+    }
 }
 
 void ReadWindow::Advance(uint64_t offset)
@@ -437,6 +441,8 @@ void ReadWindow::Advance(uint64_t offset)
     if (offset > m_held + kWindow) {
         const uint64_t upTo = offset - kWindow;
         GiveBackRead(m_content + m_held, upTo - m_held);
+        if (m_readOnce)
+            m_readOnce(m_held, upTo);
         m_held = upTo;
     }
     const uint64_t ahead = std::min(m_end, std::max(offset, m_mapped) + kWindow);

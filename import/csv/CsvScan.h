@@ -8,6 +8,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <functional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -240,11 +241,17 @@ void PrefaultForRead(const void* data, uint64_t bytes);
 // are given back, which keeps them in the system's file cache but out of the
 // process, so a file larger than memory streams through. Other content is
 // mapped in once, as before, and never given back.
+//
+// A read that is the file's last (readOnce, with givesBack) also lets the
+// system's file cache go of the pages it gave back, through readOnce(from,
+// to) on content offsets: the file is not read again, and the memory is
+// better spent on what the reader made of it.
 class ReadWindow {
 public:
     static constexpr uint64_t kWindow = 16ull << 20;
+    using ReadOnce = std::function<void(uint64_t, uint64_t)>;
 
-    ReadWindow(const uint8_t* content, uint64_t begin, uint64_t end, bool givesBack);
+    ReadWindow(const uint8_t* content, uint64_t begin, uint64_t end, bool givesBack, ReadOnce readOnce = {});
     ~ReadWindow();
     ReadWindow(const ReadWindow&) = delete;
     ReadWindow& operator=(const ReadWindow&) = delete;
@@ -266,6 +273,7 @@ private:
     uint64_t m_mapped; // the end of what is mapped ahead
     uint64_t m_next;   // the offset that moves the window
     bool m_givesBack;
+    ReadOnce m_readOnce;
 };
 
 // Gives the whole pages of a read-only file mapping inside data[0, bytes)

@@ -5,6 +5,7 @@
 
 #include "core/system/FileEngine.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -84,6 +85,7 @@ struct ImportFileView::Mapping {
     void* base = nullptr;
     uint64_t length = 0;
     uint64_t mark = 0; // byte-order mark bytes at the start
+    int fd = -1;       // kept open for the hints on its cached pages
     GuardSlot* guard = nullptr;
 
     void Guard()
@@ -112,6 +114,8 @@ struct ImportFileView::Mapping {
         }
         if (base)
             ::munmap(base, length);
+        if (fd >= 0)
+            ::close(fd);
     }
 };
 
@@ -177,8 +181,10 @@ bool ImportFileView::Open(const std::string& path)
         mapping->base = base;
         mapping->Guard();
         mapping->mark = AppCore::ByteOrderMarkLength(static_cast<const unsigned char*>(base), mapping->length);
+        mapping->fd = fd;
+    } else {
+        ::close(fd);
     }
-    ::close(fd);
     views[key] = mapping;
     m_map = std::move(mapping);
     m_path = path;
@@ -199,5 +205,19 @@ const unsigned char* ImportFileView::Data() const
 uint64_t ImportFileView::Size() const { return m_map ? m_map->length - m_map->mark : 0; }
 
 bool ImportFileView::Cut() const { return m_map && m_map->Cut(); }
+
+void ImportFileView::ReadOnce(uint64_t from, uint64_t to) const
+{
+    if (!m_map || m_map->fd < 0)
+        return;
+    // Whole pages of the file only: the pages at either end may hold bytes
+    // another read still wants.
+    const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    to = std::min(to, Size());
+    const uint64_t begin = (m_map->mark + from + page - 1) / page * page;
+    const uint64_t end = (m_map->mark + to) / page * page;
+    if (end > begin)
+        ::posix_fadvise(m_map->fd, static_cast<off_t>(begin), static_cast<off_t>(end - begin), POSIX_FADV_DONTNEED);
+}
 
 } // namespace Blocks

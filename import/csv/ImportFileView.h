@@ -33,6 +33,11 @@ public:
     // True once a page of the view was found past the file's end: the file
     // was shortened after it was mapped, and the bytes read since are zeros.
     bool Cut() const;
+    // Tells the system that the whole pages of the file inside Data()[from,
+    // to) will not be read again: it may let them go from its file cache.
+    // Pages still mapped into the process (ImportFileView's own readers
+    // give theirs back first) stay. A hint only.
+    void ReadOnce(uint64_t from, uint64_t to) const;
 
     struct Mapping;
 

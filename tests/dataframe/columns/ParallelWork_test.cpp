@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <chrono>
@@ -226,6 +227,40 @@ TEST(ColumnWorkItemRuns, ItemsTakenOneAtATimeLeaveAStoppedThreadOnlyItsCurrentOn
             }
         EXPECT_EQ(std::count(times.begin(), times.end(), 1u), static_cast<std::ptrdiff_t>(c.count));
         EXPECT_EQ(taken[0].size(), std::min<uint64_t>(c.count, 1));
+    }
+}
+
+
+// A thread that waits for a counter to change sleeps until another thread
+// changes it and wakes it, and returns at once when it has changed already;
+// every thread asleep on it wakes when all are woken. Polled with a
+// generous deadline, so that the test passes beside busy processes.
+TEST(ColumnWorkWaitChange, SleepersWakeOnceTheCounterChanges)
+{
+    std::atomic<uint32_t> counter{7};
+    ColumnWork::WaitChange(counter, 6); // changed already: returns at once
+    for (const unsigned sleepers : {1u, 4u}) {
+        std::atomic<unsigned> awake{0};
+        std::vector<std::thread> threads;
+        const uint32_t seen = counter.load();
+        for (unsigned t = 0; t < sleepers; ++t)
+            threads.emplace_back([&] {
+                // A wait may end early (a bounded sleep): it is waited again
+                // until the counter changes, as a caller looks again.
+                while (counter.load() == seen)
+                    ColumnWork::WaitChange(counter, seen);
+                ++awake;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(awake.load(), 0u) << sleepers << " sleepers";
+        counter.fetch_add(1);
+        ColumnWork::Wake(counter, sleepers > 1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (awake.load() < sleepers && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(awake.load(), sleepers);
+        for (std::thread& t : threads)
+            t.join();
     }
 }
 

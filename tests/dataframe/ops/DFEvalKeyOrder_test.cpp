@@ -778,6 +778,132 @@ TEST(DFEvalKeyOrder, DoubleSumsAndMeansAreThePlainRowOrderLoopsOnAnyThreadCount)
     }
 }
 
+// Texts in memory as a text column stores them: a heap, and an offset and a
+// length by row.
+struct TextColumn {
+    std::string Heap;
+    std::vector<uint64_t> Offsets;
+    std::vector<uint16_t> Lengths;
+
+    void Add(const std::string& text)
+    {
+        Offsets.push_back(Heap.size());
+        Lengths.push_back(static_cast<uint16_t>(text.size()));
+        Heap += text;
+    }
+    EvalCore::TextCells Cells() const
+    {
+        EvalCore::TextCells t;
+        t.Heap = reinterpret_cast<const unsigned char*>(Heap.data());
+        t.HeapSize = Heap.size();
+        t.Offsets = reinterpret_cast<const unsigned char*>(Offsets.data());
+        t.Lengths = reinterpret_cast<const unsigned char*>(Lengths.data());
+        return t;
+    }
+};
+
+// Groups of very different sizes, added by several threads at once: one
+// key holding half the rows, a few of thousands, many of a handful and
+// some of a single row, on a text key and on a 4-byte number key, over
+// enough rows for hundreds of chunks. Each group's double sum and mean,
+// its count of texts holding a value, its 4-byte integer sum and its float
+// sum are, on 1, 2, 8 and 16 threads, what a plain loop over the rows in
+// table order gives, bit for bit.
+TEST(DFEvalKeyOrder, OrderedSumsOfGroupsOfVariedSizesAreTheSameBitsOnAnyThreadCount)
+{
+    const double kNull = std::bit_cast<double>(_null_value_bigfloat_bits);
+    constexpr uint32_t rows = 700000;
+    std::mt19937_64 random(208);
+    // Key numbers: 0 half the rows, 1 .. 8 a sixteenth each between them,
+    // then 9 .. 20,008 at random, and 500 keys met once in the last rows.
+    std::vector<uint32_t> keyOf(rows);
+    for (uint32_t r = 0; r < rows; ++r) {
+        const uint64_t pick = random() % 16;
+        keyOf[r] = r >= rows - 500 ? 20009 + (rows - 1 - r) : pick < 8 ? 0 : pick < 14 ? 1 + uint32_t(random() % 8)
+                                                                                        : 9 + uint32_t(random() % 20000);
+    }
+    TextColumn keyTexts, valueTexts;
+    std::vector<int32_t> numberKeys(rows), whole(rows);
+    std::vector<double> cells(rows);
+    std::vector<float> floats(rows);
+    for (uint32_t r = 0; r < rows; ++r) {
+        keyTexts.Add("key " + std::to_string(uint64_t(keyOf[r]) * 7919 % 1000003));
+        numberKeys[r] = static_cast<int32_t>(keyOf[r] * 7919u % 1000003u) - 500000;
+        const uint64_t pick = random() % 16;
+        const double unit = double(random() % 1000) / 7.0;
+        cells[r] = pick == 0 ? kNull : pick < 4 ? std::ldexp(pick % 2 ? 1.0 : -1.0, 53) : (pick % 2 ? unit : -unit);
+        valueTexts.Add(pick < 3 ? "" : "v");
+        whole[r] = pick == 1 ? _null_value_int : static_cast<int32_t>(random() % 2000001) - 1000000;
+        floats[r] = pick == 2 ? std::bit_cast<float>(_null_value_float_bits)
+                              : std::ldexp(float(random() % 100001) - 50000.0f, int(random() % 30) - 15);
+    }
+    // The definition, by key number: the rows added one after another.
+    struct Plain {
+        uint32_t First = 0;
+        double Sum = 0;
+        int64_t Values = 0, Texts = 0, Whole = 0;
+        std::vector<float> Floats;
+    };
+    std::map<uint32_t, Plain> plain;
+    for (uint32_t r = 0; r < rows; ++r) {
+        const auto [at, met] = plain.try_emplace(keyOf[r]);
+        Plain& p = at->second;
+        if (met)
+            p.First = r;
+        if (std::bit_cast<uint64_t>(cells[r]) != _null_value_bigfloat_bits) {
+            p.Sum += cells[r];
+            ++p.Values;
+        }
+        p.Texts += valueTexts.Lengths[r] > 0;
+        if (whole[r] != _null_value_int)
+            p.Whole += whole[r];
+        if (std::bit_cast<uint32_t>(floats[r]) != _null_value_float_bits)
+            p.Floats.push_back(floats[r]);
+    }
+    const auto aggregate = [](EvalCore::KeyAggregate::Kind what, int32_t base, const void* cells) {
+        EvalCore::KeyAggregate a;
+        a.What = what;
+        a.Base = base;
+        a.Cells = static_cast<const unsigned char*>(cells);
+        return a;
+    };
+    using Kind = EvalCore::KeyAggregate::Kind;
+    EvalCore::KeyAggregate textCount = aggregate(Kind::Count, BaseText, nullptr);
+    textCount.Texts = valueTexts.Cells();
+    const std::vector<EvalCore::KeyAggregate> aggregates{
+        aggregate(Kind::Sum, BaseBigFloat, cells.data()), aggregate(Kind::Mean, BaseBigFloat, cells.data()), textCount,
+        aggregate(Kind::Sum, BaseInt, whole.data()), aggregate(Kind::Sum, BaseFloat, floats.data())};
+    EvalCore::KeyColumn textKey;
+    textKey.Base = BaseText;
+    textKey.Texts = keyTexts.Cells();
+    for (const EvalCore::KeyColumn& key : {textKey, NumberKey(BaseInt, numberKeys.data())}) {
+        for (unsigned threads : {1u, 2u, 8u, 16u}) {
+            const std::string label = std::string(key.Base == BaseText ? "text" : "number") + " key, " +
+                                      std::to_string(threads) + " threads";
+            std::vector<uint32_t> firstRows;
+            std::vector<std::vector<int64_t>> results;
+            std::vector<uint64_t> overflowed;
+            ASSERT_TRUE(EvalCore::HashGroups({key}, aggregates, rows, threads, firstRows, results, overflowed)) << label;
+            ASSERT_EQ(firstRows.size(), plain.size()) << label;
+            ASSERT_EQ(results.size(), aggregates.size()) << label;
+            for (size_t g = 0; g < firstRows.size(); ++g) {
+                const Plain& p = plain.at(keyOf[firstRows[g]]);
+                ASSERT_EQ(firstRows[g], p.First) << label << ", group " << g;
+                ASSERT_EQ(results[0][g], std::bit_cast<int64_t>(p.Sum)) << label << ", sum of group " << g;
+                const double mean = p.Values ? p.Sum / static_cast<double>(p.Values) : kNull;
+                ASSERT_EQ(results[1][g], std::bit_cast<int64_t>(mean)) << label << ", mean of group " << g;
+                ASSERT_EQ(results[2][g], p.Texts) << label << ", texts of group " << g;
+                ASSERT_EQ(results[3][g], p.Whole) << label << ", integer sum of group " << g;
+                __int128 exact[EvalCore::FloatSum::kWords] = {};
+                for (const float f : p.Floats)
+                    EvalCore::FloatSum::Add(exact, f);
+                ASSERT_EQ(results[4][g], std::bit_cast<int64_t>(EvalCore::FloatSum::Value(exact)))
+                    << label << ", float sum of group " << g;
+            }
+        }
+    }
+}
+
 // The same through the group-by: a DATETIME's mean comes back as a
 // date-time, its sum as serial days, a double's sum and mean as the sorted
 // way gives them.
