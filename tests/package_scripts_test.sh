@@ -39,17 +39,9 @@ case "\$1 \$2" in
 esac
 EOF
 chmod +x "$scratch/bin/deb-systemd-helper"
-# systemctl lists the template's instances the file "instances" names, as
-# running units, one a line.
-cat >"$scratch/bin/systemctl" <<EOF
-#!/bin/sh
-echo "systemctl \$*" >>"$scratch/calls"
-if [ "\$1" = list-units ] && [ -e "$scratch/instances" ]; then
-  while read -r name; do echo "\$name loaded active running Tarvo data server"; done <"$scratch/instances"
-fi
-exit 0
-EOF
-chmod +x "$scratch/bin/systemctl"
+# The instances' data folders the scripts see in /var/lib, one a line of
+# the file "instances" (none when it is missing).
+mkdir -p "$scratch/varlib"
 failures=0
 # run SYSTEMD(yes|no) ENABLED(yes|no) SCRIPT WORDS... -> the calls made of
 # systemd and its helpers, one per line
@@ -61,6 +53,11 @@ run() {
   [ "$enabled" = yes ] && : >"$scratch/enabled"
   local mount="mount --bind '$scratch/bin/deb-systemd-helper' /usr/bin/deb-systemd-helper"
   [ "$systemd" = yes ] && mount="$mount && mount -t tmpfs none /run && mkdir -p /run/systemd/system"
+  rm -rf "$scratch/varlib" && mkdir -p "$scratch/varlib"
+  if [ -e "$scratch/instances" ]; then
+    while read -r name; do mkdir -p "$scratch/varlib/tarvo-server-$name"; done <"$scratch/instances"
+  fi
+  mount="$mount && mount --bind '$scratch/varlib' /var/lib"
   unshare -m sh -c "$mount && PATH='$scratch/bin':\$PATH sh '$packaging/$script' \"\$@\"" sh "$@" ||
     { echo "FAIL: $script $* ended with $?"; failures=$((failures + 1)); }
   grep -E '^(systemctl|deb-systemd-helper|deb-systemd-invoke) ' "$scratch/calls"
@@ -101,13 +98,12 @@ expect "without systemd an upgrade keeps the enabling and restarts nothing" \
     "deb-systemd-helper update-state $unit")" \
   "$(run no yes postinst configure 3.4.0)"
 expect "an upgrade's prerm leaves the server running" "" "$(run yes yes prerm upgrade 3.5.0)"
-listing="systemctl list-units --plain --no-legend --all tarvo-server@*.service"
-expect "a removal stops the server" "$(lines "deb-systemd-invoke stop $unit" "$listing")" "$(run yes yes prerm remove)"
-# Every instance that runs stops, enabled or started by hand: one left would
-# serve from a removed program.
-printf '%s\n' tarvo-server@1.service tarvo-server@hand.service >"$scratch/instances"
-expect "a removal stops every running instance" \
-  "$(lines "deb-systemd-invoke stop $unit" "$listing" "deb-systemd-invoke stop tarvo-server@1.service" \
+expect "a removal stops the server" "deb-systemd-invoke stop $unit" "$(run yes yes prerm remove)"
+# Every instance stops, enabled or started by hand (each has its data folder
+# from its first start): one left running would serve from a removed program.
+printf '%s\n' 1 hand >"$scratch/instances"
+expect "a removal stops every instance" \
+  "$(lines "deb-systemd-invoke stop $unit" "deb-systemd-invoke stop tarvo-server@1.service" \
     "deb-systemd-invoke stop tarvo-server@hand.service")" "$(run yes yes prerm remove)"
 rm -f "$scratch/instances"
 expect "without systemd a removal stops nothing" "" "$(run no yes prerm remove)"
@@ -115,7 +111,9 @@ expect "a removal's postrm tells systemd the unit went and masks it" \
   "$(lines "systemctl --system daemon-reload" "deb-systemd-helper mask $unit")" "$(run yes yes postrm remove)"
 expect "a purge forgets the unit and keeps the data folder" \
   "$(lines "deb-systemd-helper purge $unit" "deb-systemd-helper unmask $unit")" "$(run yes no postrm purge)"
-expect "no script that removes names the data folder" "" \
-  "$(grep -n 'var/lib/tarvo-server' "$packaging/postrm" "$packaging/prerm")"
+# The data folders stay: a removal's scripts may look for them (the prerm
+# finds the instances by theirs), never remove, move or change one.
+expect "no script that removes changes a data folder" "" \
+  "$(grep -nE '(rm|mv|chmod|chown|rmdir|install|cp|ln)[[:space:]].*var/lib/tarvo-server' "$packaging/postrm" "$packaging/prerm")"
 echo "package scripts: $failures of their cases failed"
 [ "$failures" -eq 0 ]
