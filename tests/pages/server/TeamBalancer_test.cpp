@@ -1192,7 +1192,16 @@ TEST_F(TeamBalancer, TheBoundOfStrangersGoesByEachClientsAddressNotTheBalancers)
                     n += s->Alive() ? 1 : 0;
                 return n;
             };
-            const int others = alive(other), crowds = alive(crowd);
+            // Strangers in their turn (two seconds from the greeting) are let
+            // in beside the bound; once the turns have passed, the servers
+            // push the excess out.
+            int others = 0, crowds = 0;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            do {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                others = alive(other);
+                crowds = alive(crowd);
+            } while ((trusted ? crowds > 4 : others > 0 || crowds > 4) && std::chrono::steady_clock::now() < deadline);
             if (trusted) {
                 EXPECT_EQ(others, 2) << "the other client's connections stay";
                 EXPECT_EQ(crowds, 4) << "each server keeps the crowd's two newest";
