@@ -92,9 +92,6 @@ for name in database pg_hba limits store-password instances; do
   [ -n "$(block "$name")" ] || fail "the guide has no block marked team-setup: $name"
 done
 mkdir -p "$root/etc" "$root/var/lib" "$root/examples"
-for example in postgresql-limits.conf postgresql-tarvo.conf tarvo-server-instance.conf; do
-  remap <"$tree/packaging/$example" >"$root/examples/$example"
-done
 unit_start=$(sed -n 's/^ExecStart=//p' "$tree/packaging/tarvo-server@.service.in")
 [ -n "$unit_start" ] || fail "the instance unit has no ExecStart"
 
@@ -110,12 +107,24 @@ pg_start() {
   # The drop-ins' LimitAS, as systemd sets it on the postmaster.
   ( [ -z "$limit_kb" ] || ulimit -v "$limit_kb"
     as_owner "$pg_bin/pg_ctl" -D "$cluster" -l "$root/postgres.log" -w -t 120 \
-      -o "-h 127.0.0.1 -p $pg_port -k $root -c fsync=off" start >/dev/null 2>&1 ) ||
-    fail "the cluster did not start: $(tail -n 5 "$root/postgres.log")"
+      -o "-h 127.0.0.1 -p $pg_port -k $root -c fsync=off" start >/dev/null 2>&1 )
 }
-pg_start
+# A free port is now and then taken by another process before the
+# postmaster binds it (a busy machine): another is tried then.
+for attempt in 1 2 3 4 5 6; do
+  pg_start && break
+  if [ "$attempt" -eq 6 ] || ! grep -q 'could not bind\|Address already in use' "$root/postgres.log"; then
+    fail "the cluster did not start: $(tail -n 5 "$root/postgres.log")"
+  fi
+  pg_port=$(free_port)
+  as_owner sh -c ": >'$root/postgres.log'"
+done
 chmod 0755 "$root"
 export PGHOST=$root PGPORT=$pg_port
+# The package's examples, naming this cluster's port and the scratch root.
+for example in postgresql-limits.conf postgresql-tarvo.conf tarvo-server-instance.conf; do
+  remap <"$tree/packaging/$example" >"$root/examples/$example"
+done
 
 # ---- The machine's commands, stood in for ----
 sudo() {
@@ -152,7 +161,7 @@ systemctl() {
       done ;;
     "restart postgresql@15-main")
       as_owner "$pg_bin/pg_ctl" -D "$cluster" -m fast -w -t 60 stop >/dev/null 2>&1
-      pg_start ;;
+      pg_start || fail "the cluster did not start again: $(tail -n 5 "$root/postgres.log")" ;;
     "enable --now tarvo-server@"*)
       local unit n
       for unit in "${@:3}"; do
