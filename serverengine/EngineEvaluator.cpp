@@ -463,7 +463,14 @@ void EngineEvaluator::ReadAhead(DataServer::Store& store, std::string alias, Dat
 {
     size_t read = 0;
     try {
-        for (const DataServer::DashboardEntry& entry : store.Dashboards()) {
+        // The dashboards being viewed first, the one viewed last first (every
+        // server on the store records what its viewers load): their viewers'
+        // next moves find their tables kept. The rest follow within the same
+        // bounds, since a viewer may open any of them next.
+        std::vector<DataServer::DashboardEntry> entries = store.Dashboards();
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return a.viewed > b.viewed; });
+        for (const DataServer::DashboardEntry& entry : entries) {
             // Half the bound is left to what the viewers' moves read.
             if (m_stopReading || read >= kReadAhead || m_tables->Bytes() >= m_tables->Bound() / 2)
                 break;

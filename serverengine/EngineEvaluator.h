@@ -50,8 +50,9 @@ public:
     bool EvaluateDate(const std::string& formula, double& serial, std::string& why) override;
     // The kept tables take the server's bound, and the published dashboards'
     // first evaluations are run ahead (at most kReadAhead of them, while the
-    // tables kept hold less than half the bound), one at a time on one
-    // worker, so that the requests that come meanwhile have the machine.
+    // tables kept hold less than half the bound), those viewed most recently
+    // first, one at a time on one worker, so that the requests that come
+    // meanwhile have the machine.
     void BeginServing(const DataServer::ServingSettings& settings) override;
     void EndServing() override;
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <utility>
 
 namespace DataServer {
@@ -264,7 +265,11 @@ void ConnectionAdmission::Leave(Stranger& stranger, bool leaving)
 {
     if (stranger.evicted == leaving)
         return;
+    if (leaving)
+        Answering(stranger, false);
     stranger.evicted = leaving;
+    if (!leaving)
+        Answering(stranger, true);
     if (leaving) {
         ++m_leaving;
         ++m_leavingByAddress[stranger.address];
@@ -326,12 +331,7 @@ bool ConnectionAdmission::Oldest(const std::string* address, const Peer* except,
     };
     Stranger* oldest = firstOf(false, false);
     if (!oldest) {
-        bool anyAnswered = false;
-        for (const auto& [order, peer] : m_openedOrder)
-            if (candidate(peer, m_opened[peer], true, false)) {
-                anyAnswered = true;
-                break;
-            }
+        const bool anyAnswered = AnyAnswered(address, except, now, young);
         if (anyAnswered && !young)
             oldest = firstOf(false, true);
         if (!oldest && anyAnswered)
@@ -344,8 +344,62 @@ bool ConnectionAdmission::Oldest(const std::string* address, const Peer* except,
 
 void ConnectionAdmission::Answered(const Peer& peer)
 {
-    if (const auto found = m_opened.find(peer); found != m_opened.end())
+    if (const auto found = m_opened.find(peer); found != m_opened.end() && !found->second.answered) {
         found->second.answered = true;
+        Answering(found->second, true);
+    }
+}
+
+void ConnectionAdmission::Answering(const Stranger& stranger, bool staying)
+{
+    if (!stranger.answered || stranger.evicted)
+        return;
+    const AnsweredKey key{stranger.opened, stranger.order};
+    if (staying) {
+        m_answered.insert(key);
+        m_answeredOf[stranger.address].insert(key);
+        return;
+    }
+    m_answered.erase(key);
+    if (const auto of = m_answeredOf.find(stranger.address); of != m_answeredOf.end()) {
+        of->second.erase(key);
+        if (of->second.empty())
+            m_answeredOf.erase(of);
+    }
+}
+
+// Those that answered are kept by the time they opened: the one opened
+// first (but except) tells whether any has had its turn.
+bool ConnectionAdmission::AnyAnswered(const std::string* address, const Peer* except, Clock::time_point now,
+                                      bool young) const
+{
+    const std::set<AnsweredKey>* answered = &m_answered;
+    if (address) {
+        const auto of = m_answeredOf.find(*address);
+        if (of == m_answeredOf.end())
+            return false;
+        answered = &of->second;
+    }
+    std::optional<AnsweredKey> skipped;
+    if (except)
+        if (const auto found = m_opened.find(*except); found != m_opened.end())
+            skipped = AnsweredKey{found->second.opened, found->second.order};
+    for (const AnsweredKey& key : *answered) {
+        if (skipped && key == *skipped)
+            continue;
+        return young || now - key.first >= m_limits.strangerTurn;
+    }
+    return false;
+}
+
+std::vector<ConnectionAdmission::StrangerSeen> ConnectionAdmission::StrangersSeen() const
+{
+    std::vector<StrangerSeen> out;
+    for (const auto& [order, peer] : m_openedOrder) {
+        const Stranger& stranger = m_opened.at(peer);
+        out.push_back({peer, stranger.address, stranger.opened, stranger.answered, stranger.evicted});
+    }
+    return out;
 }
 
 bool ConnectionAdmission::InTurn(const std::string& address, Clock::time_point now) const
@@ -395,8 +449,10 @@ bool ConnectionAdmission::Opened(const Peer& peer, const std::string& address, u
 {
     if (m_pending.erase(peer) == 0)
         Count(address);
-    if (const auto was = m_opened.find(peer); was != m_opened.end())
+    if (const auto was = m_opened.find(peer); was != m_opened.end()) {
+        Answering(was->second, false);
         m_openedOrder.erase({was->second.serial, was->second.order});
+    }
     m_opened[peer] = Stranger{address, serial, false, false, now, ++m_openedCount, false};
     m_openedOrder[{serial, m_openedCount}] = peer;
     // Full of strangers that stay: the one waiting longest makes room (one
@@ -497,6 +553,7 @@ bool ConnectionAdmission::SignedIn(const Peer& peer, int64_t account, Peer& ende
         --m_signed;
     }
     Leave(found->second, false);
+    Answering(found->second, false);
     Uncount(found->second.address);
     m_openedOrder.erase({found->second.serial, found->second.order});
     m_opened.erase(found);
@@ -516,6 +573,7 @@ void ConnectionAdmission::Closed(const Peer& peer)
     }
     if (auto opened = m_opened.find(peer); opened != m_opened.end()) {
         Leave(opened->second, false);
+        Answering(opened->second, false);
         Uncount(opened->second.address);
         m_openedOrder.erase({opened->second.serial, opened->second.order});
         m_opened.erase(opened);

@@ -197,6 +197,14 @@ public:
     // Those of the address being pushed out (closing, not closed yet).
     size_t LeavingOf(const std::string& address) const;
     size_t Signed() const { return m_signed; }
+    // The strangers open now, in the order they opened (for tests).
+    struct StrangerSeen {
+        Peer peer;
+        std::string address;
+        Clock::time_point opened;
+        bool answered = false, leaving = false;
+    };
+    std::vector<StrangerSeen> StrangersSeen() const;
 
     // ---- Bounds of one connection ----
     // Whether a message of that size may wait behind those waiting.
@@ -226,6 +234,13 @@ private:
     // young: strangers still in their turn may be found too.
     bool Oldest(const std::string* address, const Peer* except, const Idle& idle, Clock::time_point now, bool young,
                 Peer& found);
+    // Those that answered and stay, by when they opened: kept as they change,
+    // so a push-out never looks through every stranger for them.
+    using AnsweredKey = std::pair<Clock::time_point, uint64_t>; // opened, order
+    void Answering(const Stranger& stranger, bool staying);
+    // Whether one (of the address, when given; not except) stays that
+    // answered, and has had its turn unless young.
+    bool AnyAnswered(const std::string* address, const Peer* except, Clock::time_point now, bool young) const;
     // Whether a stranger of the address that stays is in its turn.
     bool InTurn(const std::string& address, Clock::time_point now) const;
     bool Young(const Stranger& stranger, Clock::time_point now) const
@@ -255,6 +270,8 @@ private:
     std::map<Peer, Stranger, Less> m_opened;     // open, not signed in
     // The same by the order they opened in (serial, then as they came).
     std::map<std::pair<uint64_t, uint64_t>, Peer> m_openedOrder;
+    std::set<AnsweredKey> m_answered;
+    std::map<std::string, std::set<AnsweredKey>> m_answeredOf;
     uint64_t m_openedCount = 0;
     struct SignedOne {
         int64_t account = -1;

@@ -248,11 +248,9 @@ std::string Session::Greeting()
     // written, so its Login page names this server's folder (an instance's
     // own under a team's set-up) rather than the usual ones; a peer
     // elsewhere is told nothing of the server's files.
-    if (ServerSecrets::SecretsMayTravel(false, m_address) && !m_core.settings().dataFolder.empty()) {
-        std::error_code ec;
-        const std::filesystem::path file = m_core.settings().dataFolder / kPasswordFile;
-        if (std::filesystem::is_regular_file(file, ec))
-            status.AddString("P", std::filesystem::absolute(file, ec).string());
+    if (ServerSecrets::SecretsMayTravel(false, m_address)) {
+        if (const std::string file = m_core.firstPassword().File(); !file.empty())
+            status.AddString("P", file);
     }
     return Envelope(status);
 }

@@ -3,6 +3,7 @@
 // on the store and builds the reply with the records the program reads.
 #pragma once
 
+#include "dataserver/serve/FirstPasswordWatch.h"
 #include "dataserver/serve/MemoryBudget.h"
 #include "dataserver/store/Accounts.h"
 #include "dataserver/store/DataStore.h"
@@ -50,12 +51,15 @@ struct ServerSettings {
 class ServerCore {
 public:
     ServerCore(Store& store, ServerSettings settings)
-        : m_store(store), m_settings(std::move(settings)), m_throttle(&store, m_settings.signInDelay)
+        : m_store(store), m_settings(std::move(settings)), m_throttle(&store, m_settings.signInDelay),
+          m_firstPassword(m_settings.dataFolder)
     {
     }
     Store& store() { return m_store; }
     const ServerSettings& settings() const { return m_settings; }
     SignInThrottle& throttle() { return m_throttle; }
+    // Where the first password is while its file is there.
+    FirstPasswordWatch& firstPassword() { return m_firstPassword; }
 
     // Who hands a browser's sign-in to the program's connection waiting with
     // that greeting stamp (the listener): true when one waited.
@@ -94,6 +98,7 @@ private:
     Store& m_store;
     ServerSettings m_settings;
     SignInThrottle m_throttle;
+    FirstPasswordWatch m_firstPassword;
     std::mutex m_hookMutex;
     BrowserSignInHook m_browserSignIn;
     StoredHook m_stored;

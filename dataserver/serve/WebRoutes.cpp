@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -1183,6 +1184,11 @@ HttpResponse WebSite::ViewerApi(const HttpRequest& request, const UserRecord& us
     ApiCall call{request, user, group, name, query, {}, nullptr, nullptr};
     if (!store.GetDashboard(group, name, call.bytes))
         return WebJsonError(404, "No dashboard " + name + " in " + group);
+    // Which dashboards are being viewed, for the servers that start to read
+    // their tables first.
+    if (std::string error; m_viewedDue.Due(group + "/" + name) &&
+                           !store.RecordViewed(group, name, int64_t(std::time(nullptr)), error))
+        Log::RequestFailed(user.name, "web dashboard " + group + "/" + name, "its view was not recorded: " + error);
     // Parsed once for each version of the document, whatever its pages ask.
     std::string error;
     call.parsed = Parsed(group, name, call.bytes, error, &call.panes);

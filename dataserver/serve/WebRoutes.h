@@ -8,6 +8,7 @@
 #include "dataserver/publish/WebEvaluation.h"
 #include "dataserver/publish/WebSessions.h"
 #include "dataserver/publish/WidgetFilters.h"
+#include "dataserver/store/ServerLog.h"
 
 #include <atomic>
 #include <chrono>
@@ -213,6 +214,9 @@ private:
     EvaluationQueue m_evaluations;
     SessionWidgets m_widgets{m_core.store()};
     std::atomic<bool> m_saidMissing{false}; // the page's files are missing, and the log said so
+    // Each dashboard's view is recorded on the store at most once a minute
+    // from this server: a crowd's requests cost no write each.
+    Log::OncePerMinute m_viewedDue;
 
 };
 

@@ -141,6 +141,9 @@ struct WidgetBounds {
 
 struct DashboardEntry {
     std::string group, name;
+    // The last time a server on the store recorded it viewed (seconds since
+    // 1970, RecordViewed), 0 never.
+    int64_t viewed = 0;
 };
 
 // One signed-in session of an account: a browser's or the program's. Many
@@ -211,6 +214,13 @@ public:
                               const std::vector<DashboardFile>& files, std::string& error) = 0;
     virtual std::vector<DashboardEntry> Dashboards() = 0;
     virtual bool GetDashboard(const std::string& group, const std::string& name, std::string& document) = 0;
+    // Records that the dashboard was viewed at `when` (seconds since 1970):
+    // the store keeps each dashboard's latest, where every server on it
+    // reads it, apart from the document (a new version keeps it), so that a
+    // server that starts reads the tables of those being viewed first. False
+    // with a reason when it could not be written.
+    virtual bool RecordViewed(const std::string& group, const std::string& name, int64_t when,
+                              std::string& error) = 0;
     // One file published beside a dashboard ("geo" or "asset"), by its exact name.
     virtual bool GetDashboardFile(const std::string& group, const std::string& name, const std::string& kind,
                                   const std::string& file, std::string& bytes) = 0;

@@ -284,6 +284,13 @@ bool PostgresStore::Migrate(PGconn* db, std::string& error)
             "failures DOUBLE PRECISION NOT NULL, updated DOUBLE PRECISION NOT NULL)",
             error))
         return false;
+    // When each dashboard was last viewed, which a server that starts reads
+    // ahead first: made when missing, as the failures are.
+    if (!Do(db,
+            "CREATE TABLE IF NOT EXISTS tarvo.dashboard_views(grp TEXT NOT NULL, name TEXT NOT NULL, "
+            "viewed BIGINT NOT NULL, PRIMARY KEY(grp, name))",
+            error))
+        return false;
     if (!RevokeRefusedFunctions(db, error)) {
         error = "The functions readers may not call could not be revoked: " + error;
         return false;

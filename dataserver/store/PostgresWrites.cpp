@@ -407,10 +407,28 @@ bool PostgresStore::PutDashboard(const std::string& group, const std::string& na
 std::vector<DashboardEntry> PostgresStore::Dashboards()
 {
     std::vector<DashboardEntry> out;
-    for (const auto& row :
-         Select("SELECT grp, name FROM tarvo.dashboards ORDER BY grp COLLATE \"C\", name COLLATE \"C\"", {}, false))
-        out.push_back({row[0], row[1]});
+    for (const auto& row : Select("SELECT d.grp, d.name, coalesce(v.viewed, 0) FROM tarvo.dashboards AS d "
+                                  "LEFT JOIN tarvo.dashboard_views AS v ON v.grp = d.grp AND v.name = d.name "
+                                  "ORDER BY d.grp COLLATE \"C\", d.name COLLATE \"C\"",
+                                  {}, false)) {
+        int64_t viewed = 0;
+        std::from_chars(row[2].data(), row[2].data() + row[2].size(), viewed);
+        out.push_back({row[0], row[1], viewed});
+    }
     return out;
+}
+
+bool PostgresStore::RecordViewed(const std::string& group, const std::string& name, int64_t when, std::string& error)
+{
+    return WithConnection(
+        [&](PGconn* db, std::string& why) {
+            return Do(db,
+                      "INSERT INTO tarvo.dashboard_views(grp, name, viewed) VALUES($1, $2, $3) "
+                      "ON CONFLICT (grp, name) DO UPDATE SET viewed = greatest(tarvo.dashboard_views.viewed, "
+                      "excluded.viewed)",
+                      why, {Text(group), Text(name), Number(when)});
+        },
+        error);
 }
 
 bool PostgresStore::GetDashboard(const std::string& group, const std::string& name, std::string& document)

@@ -227,6 +227,8 @@ CREATE TABLE IF NOT EXISTS session_widgets(
   digest TEXT NOT NULL, dashboard TEXT NOT NULL, widget TEXT NOT NULL, value TEXT NOT NULL, used INTEGER NOT NULL,
   PRIMARY KEY(digest, dashboard, widget));
 CREATE INDEX IF NOT EXISTS session_widgets_used ON session_widgets(used);
+CREATE TABLE IF NOT EXISTS dashboard_views(
+  grp TEXT NOT NULL, name TEXT NOT NULL, viewed INTEGER NOT NULL, PRIMARY KEY(grp, name));
 )";
 
 // The order sessions were made in, whatever their second: the one an
@@ -685,10 +687,28 @@ std::vector<DashboardEntry> SqliteStore::Dashboards()
 {
     std::lock_guard<std::mutex> lock(m_metaMutex);
     std::vector<DashboardEntry> out;
-    Statement select(m_kept.get(), m_meta, "SELECT grp, name FROM dashboards ORDER BY grp, name");
+    Statement select(m_kept.get(), m_meta,
+                     "SELECT d.grp, d.name, coalesce(v.viewed, 0) FROM dashboards AS d LEFT JOIN dashboard_views AS v "
+                     "ON v.grp = d.grp AND v.name = d.name ORDER BY d.grp, d.name");
     while (select && select.Step() == SQLITE_ROW)
-        out.push_back({select.Text(0), select.Text(1)});
+        out.push_back({select.Text(0), select.Text(1), select.Int(2)});
     return out;
+}
+
+bool SqliteStore::RecordViewed(const std::string& group, const std::string& name, int64_t when, std::string& error)
+{
+    std::lock_guard<std::mutex> lock(m_metaMutex);
+    Statement record(m_kept.get(), m_meta,
+                     "INSERT INTO dashboard_views(grp, name, viewed) VALUES(?,?,?) "
+                     "ON CONFLICT(grp, name) DO UPDATE SET viewed = max(viewed, excluded.viewed)");
+    record.Bind(1, group);
+    record.Bind(2, name);
+    record.Bind(3, when);
+    if (!record.Run()) {
+        error = sqlite3_errmsg(m_meta);
+        return false;
+    }
+    return true;
 }
 
 bool SqliteStore::GetDashboard(const std::string& group, const std::string& name, std::string& document)

@@ -50,6 +50,7 @@ public:
     bool PutDashboard(const std::string& group, const std::string& name, const std::string& document,
                       const std::vector<DashboardFile>& files, std::string& error) override;
     std::vector<DashboardEntry> Dashboards() override;
+    bool RecordViewed(const std::string& group, const std::string& name, int64_t when, std::string& error) override;
     bool GetDashboard(const std::string& group, const std::string& name, std::string& document) override;
     int64_t DataVersion(const std::string& group) override;
     bool GetDashboardFile(const std::string& group, const std::string& name, const std::string& kind,

@@ -901,6 +901,52 @@ TEST_P(EngineEvaluatorTest, ServingReadsThePublishedDashboardsTablesAheadOfTheFi
     }
 }
 
+// A server that starts reads ahead first the tables of the dashboards its
+// store says are being viewed (the one viewed last first), whatever their
+// names: with room for one, the viewed one's first move finds its table kept.
+TEST_P(EngineEvaluatorTest, AServerThatStartsReadsTheTablesOfTheDashboardsBeingViewedFirst)
+{
+    WriteSales(*store, "main");
+    WriteSales(*store, "other");
+    std::string error;
+    for (const std::string group : {"main", "other"})
+        ASSERT_TRUE(store->PutDashboard(group, "Board", PipelineDocument(group), {}, error)) << error;
+    const auto serve = [&](ServerEngine::EngineEvaluator& server, uint64_t bound) {
+        DataServer::ServingSettings settings{*store, "tarvo", DataServer::QueryLimits(), bound};
+        DataServer::InstallDocumentEvaluator(&server);
+        DataServer::EvaluatorServing serving(settings);
+        for (int i = 0; i < 120000 && !server.ReadAheadDone(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        DataServer::InstallDocumentEvaluator(nullptr);
+        return server.ReadAheadDone();
+    };
+    // With room for all, both are read: one table's size.
+    ASSERT_TRUE(serve(evaluator, uint64_t(32) << 20));
+    ASSERT_EQ(evaluator.Tables().Tables(), 2u);
+    const uint64_t one = evaluator.Tables().Bytes() / 2;
+    ASSERT_GT(one, 0u);
+    // The other group's viewed after main's (its name sorts last), then main's again.
+    ASSERT_TRUE(store->RecordViewed("main", "Board", 1'700'000'000, error)) << error;
+    const std::pair<std::string, int64_t> views[] = {{"other", 1'700'000'100}, {"main", 1'700'000'300}};
+    for (const auto& [viewed, when] : views) {
+        SCOPED_TRACE(viewed + " viewed last");
+        const std::string unviewed = viewed == "main" ? "other" : "main";
+        ASSERT_TRUE(store->RecordViewed(viewed, "Board", when, error)) << error;
+        // Room to read one ahead: half the bound.
+        ServerEngine::EngineEvaluator started{tarvo::test::ScratchDir("evaluations")};
+        ASSERT_TRUE(serve(started, 2 * one));
+        ASSERT_EQ(started.Tables().Tables(), 1u);
+        EvaluatedDocument evaluated;
+        DataServer::DashboardDocument document;
+        ASSERT_TRUE(Evaluate(PipelineDocument(viewed), {}, evaluated, document, error, viewed, &started)) << error;
+        ASSERT_TRUE(evaluated.tables.count("Small"));
+        EXPECT_EQ(tarvo::test::TableTexts(*evaluated.tables.at("Small")), kSmallRows);
+        EXPECT_EQ(started.Tables().Fetches(), 1u) << "the viewed dashboard's table was read ahead";
+        ASSERT_TRUE(Evaluate(PipelineDocument(unviewed), {}, evaluated, document, error, unviewed, &started)) << error;
+        EXPECT_EQ(started.Tables().Fetches(), 2u) << "the other's was not";
+    }
+}
+
 // One evaluation thread: requests for the same key join one job (of any
 // owner), a full queue refuses at once, so does a full share of one owner's
 // waiting jobs, and a made answer is kept.

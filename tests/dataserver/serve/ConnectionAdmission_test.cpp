@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -795,6 +798,145 @@ TEST(ConnectionAdmissionLooks, APushOutLooksAtTheStrangersOnlyUntilItFindsTheOne
         EXPECT_TRUE(Same(next.evicted, opened[busyOldest])) << "the oldest idle one";
         EXPECT_EQ(looks, busyOldest + 1) << "one look for each passed over, one for the one";
     }
+}
+
+} // namespace connection_admission_test
+
+namespace connection_admission_test {
+
+// The rule of who makes room, as it was written over every stranger: the
+// first idle one in the order they opened (else the first) of those silent
+// and past their turn; with none, and one that answered past its turn (in
+// its turn too when young), the silent ones in their turn unless young, and
+// then the ones that answered.
+std::optional<Peer> ModelOldest(const std::vector<ConnectionAdmission::StrangerSeen>& seen, const std::string* address,
+                                const Peer* except, const ConnectionAdmission::Idle& idle, Clock::time_point now,
+                                bool young, std::chrono::milliseconds turn)
+{
+    const auto inTurnOf = [&](const ConnectionAdmission::StrangerSeen& s) { return now - s.opened < turn; };
+    const auto candidate = [&](const ConnectionAdmission::StrangerSeen& s, bool answered, bool inTurn) {
+        return !s.leaving && s.answered == answered && !(except && Same(s.peer, *except)) &&
+               !(address && s.address != *address) && (inTurn ? inTurnOf(s) : young || !inTurnOf(s));
+    };
+    const auto firstOf = [&](bool answered, bool inTurn) -> std::optional<Peer> {
+        std::optional<Peer> first;
+        for (const auto& s : seen) {
+            if (!candidate(s, answered, inTurn))
+                continue;
+            const bool quiet = idle(s.peer);
+            if (!first || quiet)
+                first = s.peer;
+            if (quiet)
+                break;
+        }
+        return first;
+    };
+    std::optional<Peer> oldest = firstOf(false, false);
+    if (!oldest) {
+        const bool anyAnswered =
+            std::any_of(seen.begin(), seen.end(), [&](const auto& s) { return candidate(s, true, false); });
+        if (anyAnswered && !young)
+            oldest = firstOf(false, true);
+        if (!oldest && anyAnswered)
+            oldest = firstOf(true, false);
+    }
+    return oldest;
+}
+
+// Random sequences of arrivals, answers, sign-ins, closes, push-outs and
+// looks again, over three addresses and a clock that passes the turns: every
+// stranger chosen to make room is the one the rule above chooses.
+TEST(ConnectionAdmissionModel, RandomSequencesChooseAsTheRuleOverEveryStranger)
+{
+    ConnectionLimits limits;
+    limits.maxConnections = 1000;
+    limits.maxConnectionsPerAccount = 1000;
+    limits.maxStrangers = 7;
+    limits.maxStrangersPerAddress = 3;
+    limits.youngFold = 2;
+    limits.strangerTurn = std::chrono::milliseconds(2000);
+    const std::vector<std::string> addresses = {"192.0.2.1", "192.0.2.2", "198.51.100.3"};
+    size_t compared = 0, chosen = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(random)); };
+        Peers peers;
+        std::vector<Peer> busy;
+        const ConnectionAdmission::Idle idle = IdleBut(busy);
+        ConnectionAdmission admission(limits, nullptr);
+        Clock::time_point now = Clock::now();
+        uint64_t serial = 0;
+        const auto compare = [&](bool evict, const Peer& evicted, const std::optional<Peer>& expected) {
+            ++compared;
+            ASSERT_EQ(evict, expected.has_value());
+            if (evict) {
+                ++chosen;
+                ASSERT_TRUE(Same(evicted, *expected));
+            }
+        };
+        for (int step = 0; step < 400; ++step) {
+            const std::vector<ConnectionAdmission::StrangerSeen> seen = admission.StrangersSeen();
+            const size_t op = pick(10);
+            if (op <= 3) {
+                // A newcomer: its handshake, then its opening.
+                const std::string& address = addresses[pick(addresses.size())];
+                const Peer peer = peers.Make();
+                const size_t staying = admission.StrangersOf(address) - admission.LeavingOf(address);
+                const bool young = staying >= limits.maxStrangersPerAddress * limits.youngFold;
+                const std::optional<Peer> expected =
+                    staying >= limits.maxStrangersPerAddress
+                        ? ModelOldest(seen, &address, nullptr, idle, now, young, limits.strangerTurn)
+                        : std::nullopt;
+                const ConnectionAdmission::Handshake shake = admission.Handshaken(peer, address, idle, now);
+                compare(shake.evict, shake.evicted, expected);
+                if (!shake.admitted)
+                    continue;
+                const std::vector<ConnectionAdmission::StrangerSeen> before = admission.StrangersSeen();
+                size_t leaving = 0;
+                for (const auto& s : before)
+                    leaving += s.leaving ? 1 : 0;
+                const size_t all = admission.Strangers() - leaving;
+                const std::optional<Peer> expectedOfAll =
+                    all > limits.maxStrangers
+                        ? ModelOldest(before, nullptr, &peer, idle, now, all > limits.maxStrangers * limits.youngFold,
+                                      limits.strangerTurn)
+                        : std::nullopt;
+                Peer evicted;
+                const bool evict = admission.Opened(peer, address, ++serial, idle, evicted, now);
+                compare(evict, evicted, expectedOfAll);
+            } else if (seen.empty()) {
+                now += std::chrono::milliseconds(pick(1500));
+            } else {
+                const auto& one = seen[pick(seen.size())];
+                switch (op) {
+                case 4: admission.Answered(one.peer); break;
+                case 5: admission.Closed(one.peer); break;
+                case 6: {
+                    Peer ended;
+                    admission.SignedIn(one.peer, int64_t(pick(3)), ended);
+                    break;
+                }
+                case 7:
+                    for (const ConnectionAdmission::PastBound& past : admission.StrangersPastBounds(idle, now))
+                        if (pick(2) == 0)
+                            admission.Closed(admission.Reconsidered(past.peer, past.ofAddress, idle));
+                    break;
+                case 8:
+                    // A sign-in comes on its way, or the one on its way is read.
+                    if (pick(2) == 0)
+                        busy.push_back(one.peer);
+                    else if (!busy.empty())
+                        busy.erase(busy.begin() + std::ptrdiff_t(pick(busy.size())));
+                    break;
+                default: now += std::chrono::milliseconds(pick(1500)); break;
+                }
+            }
+        }
+    }
+    // The sequences reached the choices, not only the arrivals.
+    EXPECT_GT(compared, 4000u);
+    EXPECT_GT(chosen, 500u);
 }
 
 } // namespace connection_admission_test

@@ -159,16 +159,24 @@ TEST_P(DataServerRequests, SignsInByPasswordAndByCookie)
 
 // The program on this computer is told where the first password was
 // written, so that an instance's own folder is named on its Login page; once
-// the file is gone nothing is said.
+// the file is gone nothing is said. The disk is looked at once for many
+// greetings, and again once the file went.
 TEST_P(DataServerRequests, TheGreetingNamesTheFirstPasswordsFileWhileItIsThere)
 {
     const std::filesystem::path file = std::filesystem::absolute(folder / DataServer::kPasswordFile);
     ASSERT_TRUE(std::filesystem::is_regular_file(file));
-    ASSERT_TRUE(Connect());
-    EXPECT_EQ(client->FirstPasswordFile(), file.string());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Connect());
+        EXPECT_EQ(client->FirstPasswordFile(), file.string());
+    }
+    const uint64_t looked = core->firstPassword().Lookups();
+    EXPECT_EQ(looked, 1u) << "three greetings, one look at the disk";
     std::filesystem::remove(file);
     ASSERT_TRUE(Connect());
     EXPECT_EQ(client->FirstPasswordFile(), "");
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(client->FirstPasswordFile(), "");
+    EXPECT_EQ(core->firstPassword().Lookups(), looked + 1);
 }
 
 TEST_P(DataServerRequests, RepeatedFailedSignInsAreAnsweredSlowly)

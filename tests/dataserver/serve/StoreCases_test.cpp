@@ -11,12 +11,17 @@
 #include "dataserver/store/StatementGuard.h"
 #include "dataserver/publish/WebSessions.h"
 
+#include <sqlite3.h>
+
+#include <map>
+
 namespace {
 
 using dstest::BothStores;
 using dstest::Cells;
 using dstest::MakeTable;
 using dstest::StoreKind;
+using tarvo::test::PostgresTestDatabase;
 using DataServer::QueryLimits;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -359,6 +364,72 @@ TEST_P(StoreCases, AssetsAndDashboardsAreKeptByGroup)
     EXPECT_FALSE(store->GetDashboardFile("main", "Sales", "geo", "logo.png", bytes));
     EXPECT_FALSE(store->GetDashboardFile("main", "Sales", "asset", "LOGO.png", bytes));
     EXPECT_FALSE(store->GetDashboardFile("other", "Sales", "asset", "logo.png", bytes));
+}
+
+// Each dashboard's last view, shared by the servers of a store: the latest
+// time recorded stands (a server whose clock is behind never moves it back),
+// a new version of the dashboard keeps it, and a store made before views
+// were recorded gets their table with everything it held kept.
+TEST_P(StoreCases, ADashboardsLastViewIsKeptApartFromItsDocument)
+{
+    std::string error;
+    const auto viewed = [&] {
+        std::map<std::string, int64_t> out;
+        for (const DataServer::DashboardEntry& entry : store->Dashboards())
+            out[entry.group + "/" + entry.name] = entry.viewed;
+        return out;
+    };
+    ASSERT_TRUE(store->AddGroup("other", error)) << error;
+    ASSERT_TRUE(store->PutDashboard("main", "Sales", "doc-1", {}, error)) << error;
+    ASSERT_TRUE(store->PutDashboard("other", "Sales", "doc-1", {}, error)) << error;
+    ASSERT_TRUE(store->PutDashboard("main", "Costs", "doc-1", {}, error)) << error;
+    using Views = std::map<std::string, int64_t>;
+    EXPECT_EQ(viewed(), (Views{{"main/Costs", 0}, {"main/Sales", 0}, {"other/Sales", 0}}));
+    struct Step {
+        const char* what;
+        std::string group, name;
+        int64_t when;
+        Views after;
+    };
+    const Step steps[] = {
+        {"a first view", "main", "Sales", 1'700'000'100, {{"main/Costs", 0}, {"main/Sales", 1'700'000'100}, {"other/Sales", 0}}},
+        {"another group's dashboard of that name", "other", "Sales", 1'700'000'050,
+         {{"main/Costs", 0}, {"main/Sales", 1'700'000'100}, {"other/Sales", 1'700'000'050}}},
+        {"a later view", "main", "Sales", 1'700'000'200,
+         {{"main/Costs", 0}, {"main/Sales", 1'700'000'200}, {"other/Sales", 1'700'000'050}}},
+        {"an earlier one, from a server whose clock is behind", "main", "Sales", 1'700'000'150,
+         {{"main/Costs", 0}, {"main/Sales", 1'700'000'200}, {"other/Sales", 1'700'000'050}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(store->RecordViewed(step.group, step.name, step.when, error)) << error;
+        EXPECT_EQ(viewed(), step.after);
+    }
+    ASSERT_TRUE(store->PutDashboard("main", "Sales", "doc-2", {}, error)) << error;
+    EXPECT_EQ(viewed()["main/Sales"], 1'700'000'200) << "a new version keeps its views";
+
+    // A store from before the record: its table dropped, the store opened again.
+    store.reset();
+    if (GetParam() == StoreKind::Sqlite) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder / "tarvo.sqlite").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "DROP TABLE dashboard_views", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        auto sqlite = std::make_unique<DataServer::SqliteStore>();
+        ASSERT_TRUE(sqlite->Open(folder, error)) << error;
+        store = std::move(sqlite);
+    } else {
+        ASSERT_TRUE(PostgresTestDatabase::Run(database->Location(), "DROP TABLE tarvo.dashboard_views", error)) << error;
+        auto postgres = std::make_unique<DataServer::PostgresStore>();
+        ASSERT_TRUE(postgres->Open(database->Location(), error)) << error;
+        store = std::move(postgres);
+    }
+    EXPECT_EQ(viewed(), (Views{{"main/Costs", 0}, {"main/Sales", 0}, {"other/Sales", 0}}));
+    std::string document;
+    ASSERT_TRUE(store->GetDashboard("main", "Sales", document));
+    EXPECT_EQ(document, "doc-2");
+    ASSERT_TRUE(store->RecordViewed("main", "Costs", 1'700'000'300, error)) << error;
+    EXPECT_EQ(viewed()["main/Costs"], 1'700'000'300);
 }
 
 TEST_P(StoreCases, SessionsAreFoundByDigestUntilTheyExpire)

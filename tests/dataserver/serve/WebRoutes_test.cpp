@@ -547,6 +547,31 @@ TEST_F(WebRoutes, AViewerOfTheGroupSeesTheDashboardAndNoOneElseDoes)
 // later, a browser is shown its account and the dashboards of its groups as
 // links, never another group's, and a way to sign out; an account of a
 // group with none is told so.
+// What a viewer's page asks for records its dashboard as viewed, where
+// every server on the store reads it (a server that starts reads those
+// tables first); a request refused records nothing.
+TEST_F(WebRoutes, AViewersRequestsRecordTheDashboardAsViewedOnTheStore)
+{
+    const auto viewed = [&](const std::string& group, const std::string& name) {
+        for (const DataServer::DashboardEntry& entry : Served().Dashboards())
+            if (entry.group == group && entry.name == name)
+                return entry.viewed;
+        return int64_t(-1);
+    };
+    ASSERT_EQ(viewed("main", "Q3"), 0);
+    const std::string cookie = SignInCookie("viewer");
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/other/Secret", cookie).status, 403);
+    EXPECT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3").status, 401);
+    EXPECT_EQ(viewed("other", "Secret"), 0) << "refused: not viewed";
+    EXPECT_EQ(viewed("main", "Q3"), 0) << "not signed in: not viewed";
+    const int64_t before = int64_t(std::time(nullptr));
+    ASSERT_EQ(Http(Port(), "GET", "/web/api/dash/main/Q3", cookie).status, 200);
+    const int64_t after = int64_t(std::time(nullptr));
+    EXPECT_GE(viewed("main", "Q3"), before);
+    EXPECT_LE(viewed("main", "Q3"), after);
+    EXPECT_EQ(viewed("main", "Older"), 0) << "only the dashboard asked for";
+}
+
 TEST_F(WebRoutes, ASignedInBrowserIsShownTheDashboardsOfItsGroups)
 {
     std::string error;
