@@ -1575,8 +1575,14 @@ TEST_F(WebChartsBrowser, ANarrowPiesLabelsStandWhereTheProgramsFitPutsThem)
     const simdjson::dom::element pie = panes["Pane_P0"];
     const simdjson::dom::element area = pie["drawn"]["area"];
     const double left = area["left"].get_double().value(), top = area["top"].get_double().value();
-    const double w = std::round(area["right"].get_double().value() - left), h = std::round(area["bottom"].get_double().value() - top);
+    // The pie is fitted, as in the window, to the chart area of its pane's
+    // exact share of the dashboard (a sixth of 1000), not of the whole
+    // pixels the browser lays the pane out in.
+    const double w = area["right"].get_double().value() - left, h = area["bottom"].get_double().value() - top;
     EXPECT_LT(w, 200.0) << "a narrow pane";
+    simdjson::dom::array room;
+    ASSERT_EQ(pie["drawn"]["plot"]["room"].get(room), simdjson::SUCCESS) << report;
+    EXPECT_NEAR(room.at(0).get_double().value(), 1000.0 / 6.0, 1e-3) << report;
     EXPECT_TRUE(pie["drawn"]["fitted"].get_bool().value()) << report;
     std::map<size_t, std::string> texts;
     for (simdjson::dom::element l : pie["drawn"]["labels"].get_array())
