@@ -312,7 +312,7 @@ export function chart(div, pane, page) {
           cloudInRoom(div, box, room, pane, page, j, j.content ? laid : null);
           return;
         }
-        venn(room, j);
+        venn(room, j, roomOf(div, room));
         legendBox(box, j, legendEntries(j));
         div.dataset.loaded = "1";
         return;
