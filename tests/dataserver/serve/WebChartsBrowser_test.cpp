@@ -395,9 +395,14 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
         size_t series;
         bool stacked, horizontal;
         int groupType;
+        // The shares of the category axis the chart's padding keeps free
+        // at its start (the left, a horizontal chart's foot) and its end.
+        float padStart = 0.0f, padEnd = 0.0f;
     };
-    const Case cases[] = {{"One", 1, false, false, 0},   {"Two", 2, false, false, 0}, {"Stack", 2, true, false, 0},
-                          {"Across", 1, false, true, 0}, {"BySeries", 2, false, false, 1}};
+    const Case cases[] = {{"One", 1, false, false, 0},          {"Two", 2, false, false, 0},
+                          {"Stack", 2, true, false, 0},         {"Across", 1, false, true, 0},
+                          {"BySeries", 2, false, false, 1},     {"Padded", 1, false, false, 0, 0.2f, 0.1f},
+                          {"PaddedAcross", 1, false, true, 0, 0.15f, 0.25f}, {"PaddedPairs", 2, false, false, 1, 0.0f, 0.3f}};
     std::vector<Published> charts;
     for (const Case& c : cases) {
         BarChartData bar;
@@ -406,6 +411,7 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
         BarChartFormat f;
         f.StackedBar = c.stacked;
         f.HorizontalBar = c.horizontal;
+        f.ChartPadX = {c.padStart, c.padEnd};
         ChartBase details("Bar", c.sheet);
         details.GroupType = c.groupType;
         charts.push_back({c.sheet, "Bar", ChartEntry("Bar", details, std::vector<BarChartData>(c.series, bar), f)});
@@ -418,7 +424,9 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
         ASSERT_EQ(drawn["area"].get(area), simdjson::SUCCESS) << report;
         const double left = area["left"].get_double().value(), right = area["right"].get_double().value();
         const double top = area["top"].get_double().value(), bottom = area["bottom"].get_double().value();
-        const double length = c.horizontal ? bottom - top : right - left;
+        // The bars on the part of their axis the padding leaves them.
+        const double whole = c.horizontal ? bottom - top : right - left;
+        const double length = whole * (1.0 - c.padStart - c.padEnd), pad = whole * c.padStart;
         float size = 0.0f;
         std::vector<float> gaps;
         BarAutoFit(c.series, 3, size, gaps);
@@ -434,11 +442,11 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
                               double(bar["point"].get_int64().value()) * categoryStep;
             const double from = bar["from"].get_double().value(), to = bar["to"].get_double().value();
             if (c.horizontal) {
-                EXPECT_NEAR(from, bottom - at - b.width, 1.0) << simdjson::minify(bar);
-                EXPECT_NEAR(to, bottom - at, 1.0) << simdjson::minify(bar);
+                EXPECT_NEAR(from, bottom - pad - at - b.width, 1.0) << simdjson::minify(bar);
+                EXPECT_NEAR(to, bottom - pad - at, 1.0) << simdjson::minify(bar);
             } else {
-                EXPECT_NEAR(from, left + at, 1.0) << simdjson::minify(bar);
-                EXPECT_NEAR(to, left + at + b.width, 1.0) << simdjson::minify(bar);
+                EXPECT_NEAR(from, left + pad + at, 1.0) << simdjson::minify(bar);
+                EXPECT_NEAR(to, left + pad + at + b.width, 1.0) << simdjson::minify(bar);
             }
         }
         EXPECT_EQ(bars, 3 * c.series) << report;
