@@ -669,7 +669,7 @@ void CDR_Bar::Draw2DChart()
     const ImRect plotG = ContentToGlobalSpace(plot);
     ImRect padded = plot;
     // The published page pads the bars by the same shares.
-    const BarAxisPadding pad = BarAxisPaddingOf(f.ChartPadX);
+    const AxisPadding pad = AxisPaddingOf(f.ChartPadX);
     const float p0 = pad.start, p1 = pad.end;
     if (horizontal) {
         padded.Min.y += p1 * plot.GetHeight();

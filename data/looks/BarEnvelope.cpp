@@ -109,15 +109,15 @@ BarRun BarRunOf(const BarSpacing& slots, int series, int categories, bool stacke
     return {slots.start + s * seriesStep + barW / 2.0, categoryStep};
 }
 
-BarAxisPadding BarAxisPaddingOf(const std::vector<float>& chartPadX)
+AxisPadding AxisPaddingOf(const std::vector<float>& chartPadX)
 {
     const auto share = [&](size_t i) {
         const float v = i < chartPadX.size() ? chartPadX[i] : 0.0f;
         return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
     };
-    BarAxisPadding pad{share(0), share(1)};
+    AxisPadding pad{share(0), share(1)};
     if (!(pad.start + pad.end < 1.0f))
-        pad = BarAxisPadding();
+        pad = AxisPadding();
     return pad;
 }
 

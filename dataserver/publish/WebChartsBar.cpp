@@ -290,7 +290,7 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     // The bars stand on the part of the category axis the chart's padding
     // leaves them, as in the window: the page is sent the shares it keeps
     // free, and the bars' places and labels along that part.
-    const BarAxisPadding pad = BarAxisPaddingOf(f.ChartPadX);
+    const AxisPadding pad = AxisPaddingOf(f.ChartPadX);
     const float across = f.HorizontalBar ? plot.bottom - plot.top : plot.right - plot.left;
     const double length = std::max(1.0f, across - pad.start * across - pad.end * across);
     // Bars narrower than a pixel of the plot as the page draws it are folded,

@@ -159,11 +159,11 @@ export function placeBars(m, data, category, horizontal, options) {
   options.plugins.tooltip.callbacks.title = (items) => (items.length ? labels[items[0].dataIndex] || "" : "");
 }
 
-// The shares of a bar chart's category axis its padding keeps free at the
-// axis' start (the left, the foot of a horizontal chart's) and at its end,
-// as the server sends them; none where they are not two shares that leave
-// the bars room.
-export function barPads(m) {
+// The shares of a bar chart's category axis (a line's x axis) its padding
+// keeps free at the axis' start (the left, the foot of a horizontal bar
+// chart's) and at its end, as the server sends them; none where they are
+// not two shares that leave the bars room.
+export function axisPads(m) {
   const p = m && m.padX;
   const share = (v) => typeof v === "number" && v >= 0 && v <= 1;
   return Array.isArray(p) && p.length === 2 && p.every(share) && p[0] + p[1] < 1 ? p : [0, 0];
@@ -171,18 +171,19 @@ export function barPads(m) {
 
 // The share of the category axis the bars stand on.
 export function barShare(m) {
-  const p = barPads(m);
+  const p = axisPads(m);
   return 1 - p[0] - p[1];
 }
 
-// The bars, placed along the part of their axis the padding leaves them
-// (the scale from category.min to category.max), on that part alone, as
-// the window draws them: the axis runs on past their places by its pads.
+// The bars (a line's points), placed along the part of their axis the
+// padding leaves them (the scale from category.min to category.max), on
+// that part alone, as the window draws them: the axis runs on past their
+// places by its pads.
 // (The chart library sizes the bars of a chart of one place by the whole
 // axis, of more by the nearest two places: a lone bar keeps its share of
 // the padded part.)
-export function padBars(m, data, category) {
-  const [start, end] = barPads(m);
+export function padAxis(m, data, category) {
+  const [start, end] = axisPads(m);
   if (!(start > 0 || end > 0) || typeof category.min !== "number" || typeof category.max !== "number") return;
   const whole = (category.max - category.min) / (1 - start - end);
   category.min -= start * whole;
@@ -356,7 +357,7 @@ export function chartConfig(m) {
       delete category.ticks.callback;
     }
     if (m.kind === "bar" && !foldBars(m, data, category, horizontal, options)) placeBars(m, data, category, horizontal, options);
-    if (m.kind === "bar") padBars(m, data, category);
+    padAxis(m, data, category);
     options.scales = horizontal ? { x: value, y: category } : { x: category, y: value };
   } else if (m.kind === "pie") {
     type = "doughnut";

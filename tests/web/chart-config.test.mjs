@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { FACE, barPads, barStops, chartConfig, foldBars, font, legendEntries, pieFit, piePush, pieRadius, padBars, placeArea, placeBars, placePlot, plotFor, startsOf, turned,
+import { FACE, axisPads, barStops, chartConfig, foldBars, font, legendEntries, pieFit, piePush, pieRadius, padAxis, placeArea, placeBars, placePlot, plotFor, startsOf, turned,
   points, scale } from "../../dataserver/web/chart-config.mjs";
 import { turnedLabel } from "../../dataserver/web/chart-plugins.mjs";
 
@@ -142,13 +142,13 @@ test("a plot laid out for a room of a fraction of a pixel more than its canvas k
   }
 });
 
-test("a bar chart's padding keeps its shares of the category axis free, at its start and its end, as the window does", () => {
+test("a chart's padding keeps its shares of the category axis free, at its start and its end, as the window does", () => {
   const cases = [
     // [the pads sent, those kept]
     [[0.1, 0.2], [0.1, 0.2]], [[0, 0.5], [0, 0.5]], [[0.6, 0.6], [0, 0], "no room left for the bars"],
     [[0.5, 0.5], [0, 0]], [[-0.1, 0.2], [0, 0]], [[NaN, 0.1], [0, 0]], [[0.1], [0, 0]], [undefined, [0, 0]], [["0.1", 0], [0, 0]],
   ];
-  for (const [sent, kept, why] of cases) assert.deepEqual(barPads({ padX: sent }), kept, (why || "") + JSON.stringify(sent));
+  for (const [sent, kept, why] of cases) assert.deepEqual(axisPads({ padX: sent }), kept, (why || "") + JSON.stringify(sent));
   // Folded: the shares of the padded part [0, 1] stand where the window
   // puts them on the whole axis, and a column is a pixel of that part.
   const s = series({ y: [5, 4], labels: ["a", "b"], envelope: [0, 0, 5, 0, 0, 99, 0, 4, 1, 1] });
@@ -173,8 +173,13 @@ test("a bar chart's padding keeps its shares of the category axis free, at its s
   assert.ok(Math.abs(lone.data.datasets[0].categoryPercentage - 0.5 * 0.5) < 1e-9);
   const unpadded = chartConfig({ kind: "bar", series: [series({ y: [3], labels: ["a"] })], x: axis({ categories: ["a"] }), y: axis(), slots });
   assert.deepEqual([unpadded.options.scales.x.min, unpadded.options.scales.x.max], [-0.5, 0.5], "no padding, no change");
+  // A line's x axis alike: its range runs past the points by its pads.
+  const line = chartConfig({ kind: "line", series: [series({ y: [1, 2, 3], labels: ["a", "b", "c"] })],
+                             x: axis({ lo: 0, hi: 2, values: [0, 1, 2] }), y: axis(), padX: [0.25, 0] });
+  const xAxis = line.options.scales.x;
+  assert.ok(Math.abs(xAxis.min + 2 / 3) < 1e-9 && Math.abs(xAxis.max - 2) < 1e-9, JSON.stringify([xAxis.min, xAxis.max]));
   const untouched = { ticks: {} };
-  padBars({ padX: [0.1, 0.1] }, { datasets: [] }, untouched);
+  padAxis({ padX: [0.1, 0.1] }, { datasets: [] }, untouched);
   assert.deepEqual(untouched, { ticks: {} }, "an axis the bars were not placed on");
 });
 

@@ -271,7 +271,7 @@ TEST(BarEnvelope, APaddingKeepsItsSharesOfTheAxisWhileTheBarsHaveRoom)
         {{0.5f, 0.5f}, 0.0f, 0.0f},  {{1.5f, 0.0f}, 0.0f, 0.0f}, {{0.1f, 0.2f, 0.9f}, 0.1f, 0.2f},
     };
     for (const auto& c : cases) {
-        const BarAxisPadding got = BarAxisPaddingOf(c.pad);
+        const AxisPadding got = AxisPaddingOf(c.pad);
         EXPECT_EQ(got.start, c.start) << ::testing::PrintToString(c.pad);
         EXPECT_EQ(got.end, c.end) << ::testing::PrintToString(c.pad);
     }

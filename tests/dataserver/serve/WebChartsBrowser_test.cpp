@@ -1152,18 +1152,28 @@ TEST_F(WebChartsBrowser, ALineOverANumberColumnPlacesItsPointsAtTheirValues)
 {
     if (Skip())
         GTEST_SKIP() << "no headless browser";
-    const auto line = [](const char* labels) {
+    const auto line = [](const char* labels, std::vector<float> pad = {0.0f, 0.0f}) {
         LinePlotData l;
         l.Values = "=Sales!B:B";
         l.Labels = labels;
         LinePlotFormat f;
         f.DataLabelPos = 3;
         f.LabelTypes = {2, 0, 0};
+        f.ChartPadX = pad;
         return ChartEntry("LinePlot", ChartBase("LinePlot", "Amounts"), std::vector<LinePlotData>{l}, f);
     };
+    // The same lines padded along their x axis, in panes of the same size.
+    const struct {
+        const char* sheet;
+        const char* labels;
+        const char* like;
+        float start, end;
+    } padded[] = {{"PaddedYears", "=Sales!A:A", "ByYear", 0.2f, 0.1f}, {"PaddedSteps", "={a, b, c}", "Steps", 0.0f, 0.35f}};
     std::vector<Published> charts;
     charts.push_back({"ByYear", "Line", line("=Sales!A:A")});
     charts.push_back({"Steps", "Line", line("={a, b, c}")});
+    for (const auto& p : padded)
+        charts.push_back({p.sheet, "Line", line(p.labels, {p.start, p.end})});
     std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_line_values.png");
     const auto xs = [&](const std::string& pane) {
         std::vector<double> out;
@@ -1176,6 +1186,26 @@ TEST_F(WebChartsBrowser, ALineOverANumberColumnPlacesItsPointsAtTheirValues)
     ASSERT_EQ(steps.size(), 3u) << report;
     EXPECT_NEAR((byYear[1] - byYear[0]) / (byYear[2] - byYear[0]), 1.0 / 9.0, 0.01) << "2001, 2002 and 2010 apart by value";
     EXPECT_NEAR((steps[1] - steps[0]) / (steps[2] - steps[0]), 0.5, 0.01) << "categories a step apart";
+    // A padded line's points stand on the part of its plot the padding
+    // leaves them, where the unpadded line's stand on the whole plot.
+    const auto plotSides = [&](const std::string& pane) {
+        const simdjson::dom::element plot = panes[pane]["drawn"]["plot"];
+        return std::pair{plot["left"].get_double().value(), plot["right"].get_double().value()};
+    };
+    for (const auto& p : padded) {
+        SCOPED_TRACE(p.sheet);
+        const std::vector<double> whole = xs("Pane_" + std::string(p.like)), part = xs("Pane_" + std::string(p.sheet));
+        ASSERT_EQ(part.size(), whole.size()) << report;
+        const auto [left, right] = plotSides("Pane_" + std::string(p.like));
+        const auto [partLeft, partRight] = plotSides("Pane_" + std::string(p.sheet));
+        ASSERT_NEAR(partLeft, left, 0.5) << report;
+        ASSERT_NEAR(partRight, right, 0.5) << report;
+        const double width = right - left;
+        for (size_t k = 0; k < part.size(); ++k) {
+            const double share = (whole[k] - left) / width;
+            EXPECT_NEAR(part[k], left + p.start * width + share * (1.0 - p.start - p.end) * width, 1.0) << k;
+        }
+    }
     // The year axis runs over the program's range of those values.
     GridOptions years = LinePlotFormat().GridlineX;
     years.Type = 1;
