@@ -668,8 +668,9 @@ void CDR_Bar::Draw2DChart()
         return;
     const ImRect plotG = ContentToGlobalSpace(plot);
     ImRect padded = plot;
-    const float p0 = f.ChartPadX.size() > 0 ? f.ChartPadX[0] : 0.0f;
-    const float p1 = f.ChartPadX.size() > 1 ? f.ChartPadX[1] : 0.0f;
+    // The published page pads the bars by the same shares.
+    const AxisPadding pad = AxisPaddingOf(f.ChartPadX);
+    const float p0 = pad.start, p1 = pad.end;
     if (horizontal) {
         padded.Min.y += p1 * plot.GetHeight();
         padded.Max.y -= p0 * plot.GetHeight();

@@ -109,6 +109,18 @@ BarRun BarRunOf(const BarSpacing& slots, int series, int categories, bool stacke
     return {slots.start + s * seriesStep + barW / 2.0, categoryStep};
 }
 
+AxisPadding AxisPaddingOf(const std::vector<float>& chartPadX)
+{
+    const auto share = [&](size_t i) {
+        const float v = i < chartPadX.size() ? chartPadX[i] : 0.0f;
+        return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f;
+    };
+    AxisPadding pad{share(0), share(1)};
+    if (!(pad.start + pad.end < 1.0f))
+        pad = AxisPadding();
+    return pad;
+}
+
 std::vector<size_t> LabelsApart(const std::vector<double>& centres, const std::vector<double>& extents, double gap)
 {
     std::vector<size_t> kept;

@@ -42,6 +42,18 @@ void BarEnds(const std::vector<const std::vector<double>*>& series, bool stacked
 
 struct BarSpacing;
 
+// The shares of a chart's category axis its padding keeps free of bars (or
+// of a line's points) at the axis' start and at its end, from the chart's
+// horizontal padding (the left and the right of a chart of upright bars or
+// of a line, the foot and the head of a horizontal bar chart's axis): each
+// a share from 0 to 1, one that is no number none, and no padding at all
+// where the two would leave the bars no room. The window's bar charts and
+// the published page's bars and lines are padded by it.
+struct AxisPadding {
+    float start = 0.0f, end = 0.0f;
+};
+AxisPadding AxisPaddingOf(const std::vector<float>& chartPadX);
+
 // Where the middles of a series' bars stand along a category axis laid out
 // by slots (in its units): bar k of series s at first + k * step.
 struct BarRun {

@@ -287,7 +287,12 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
                     ? PlotInRoom(read.Room(), d.Layout, valueAxis, valueTexts, f.AxisX, categories, true, 0.0f, span)
                     : PlotInRoom(read.Room(), d.Layout, f.AxisX, categories, valueAxis, valueTexts, true, span, 0.0f);
     const PlotBox plot = PointPlot(read.plot);
-    const double length = std::max(1.0f, f.HorizontalBar ? plot.bottom - plot.top : plot.right - plot.left);
+    // The bars stand on the part of the category axis the chart's padding
+    // leaves them, as in the window: the page is sent the shares it keeps
+    // free, and the bars' places and labels along that part.
+    const AxisPadding pad = AxisPaddingOf(f.ChartPadX);
+    const float across = f.HorizontalBar ? plot.bottom - plot.top : plot.right - plot.left;
+    const double length = std::max(1.0f, across - pad.start * across - pad.end * across);
     // Bars narrower than a pixel of the plot as the page draws it are folded,
     // however few, as the window folds its own.
     const bool folded = categoryCount > 0 && !series.empty() && BarsFold(slots.width * length);
@@ -331,6 +336,7 @@ void BarChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
             });
         w.Field("stacked", f.StackedBar);
         w.Field("horizontal", f.HorizontalBar);
+        FloatsField(w, "padX", {pad.start, pad.end});
         FontModel(w, "labelFont", f.LabelFont);
     };
 }

@@ -3,6 +3,7 @@
 
 #include "core/basics/StringLib.h"
 #include "data/records/ChartScales.h"
+#include "data/looks/BarEnvelope.h"
 #include "data/values/FormatCode.h"
 #include "data/looks/MarkerGrid.h"
 #include "data/looks/PolylineThinner.h"
@@ -327,8 +328,15 @@ void LineChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
     // and a line of any length that doubles back past its budget as the
     // window draws it (its points, where they are few, all kept for their
     // markers, labels and tips).
+    // The points stand on the part of the plot the chart's padding leaves
+    // them, as in the window.
+    const AxisPadding pad = AxisPaddingOf(f.ChartPadX);
+    PlotBox points = PointPlot(read.plot);
+    const float across = points.right - points.left;
+    points.left += pad.start * across;
+    points.right -= pad.end * across;
     const std::vector<size_t> kept = LinePointsDrawn(
-        series, x, ValueAxisRange(extent.first, extent.second, f.GridlineY), PointPlot(read.plot), f.InterpolateNull);
+        series, x, ValueAxisRange(extent.first, extent.second, f.GridlineY), points, f.InterpolateNull);
     if (LongestSeries(series) > size_t(kMaxChartCategories)) {
         for (WebSeries& s : series)
             KeepPoints(s, kept);
@@ -355,6 +363,7 @@ void LineChart(LiveSheets& sheets, const DocumentChart& chart, ChartRead& read)
         LineAxisModel(w, x);
         ValueAxisModel(w, "y", valueAxis, f.GridlineY, extent);
         w.Field("spanGaps", f.InterpolateNull);
+        FloatsField(w, "padX", {pad.start, pad.end});
         LabelsFields(w, f.DataLabelPos, f.PrimaryFont);
     };
 }

@@ -159,6 +159,41 @@ export function placeBars(m, data, category, horizontal, options) {
   options.plugins.tooltip.callbacks.title = (items) => (items.length ? labels[items[0].dataIndex] || "" : "");
 }
 
+// The shares of a bar chart's category axis (a line's x axis) its padding
+// keeps free at the axis' start (the left, the foot of a horizontal bar
+// chart's) and at its end, as the server sends them; none where they are
+// not two shares that leave the bars room.
+export function axisPads(m) {
+  const p = m && m.padX;
+  const share = (v) => typeof v === "number" && v >= 0 && v <= 1;
+  return Array.isArray(p) && p.length === 2 && p.every(share) && p[0] + p[1] < 1 ? p : [0, 0];
+}
+
+// The share of the category axis the bars stand on.
+export function barShare(m) {
+  const p = axisPads(m);
+  return 1 - p[0] - p[1];
+}
+
+// The bars (a line's points), placed along the part of their axis the
+// padding leaves them (the scale from category.min to category.max), on
+// that part alone, as the window draws them: the axis runs on past their
+// places by its pads.
+// (The chart library sizes the bars of a chart of one place by the whole
+// axis, of more by the nearest two places: a lone bar keeps its share of
+// the padded part.)
+export function padAxis(m, data, category) {
+  const [start, end] = axisPads(m);
+  if (!(start > 0 || end > 0) || typeof category.min !== "number" || typeof category.max !== "number") return;
+  const whole = (category.max - category.min) / (1 - start - end);
+  category.min -= start * whole;
+  category.max += end * whole;
+  const places = new Set();
+  data.datasets.forEach((ds) => (ds.data || []).forEach((d) => places.add(d && typeof d === "object" ? (m.horizontal ? d.y : d.x) : d)));
+  if (places.size === 1 && !m.folded)
+    data.datasets.forEach((ds) => { if (typeof ds.categoryPercentage === "number") ds.categoryPercentage *= 1 - start - end; });
+}
+
 // Bars past those drawn one by one, as the server folded them: a bar a
 // pixel column of the category axis (the server's plot length pixels long),
 // from the column's lowest bar to its tallest, each in the colour of its
@@ -182,7 +217,7 @@ export function foldBars(m, data, category, horizontal, options) {
     // page's plot is until it is sent the fold of its own.
     ds.barThickness = (ctx) => {
       const a = ctx.chart.chartArea;
-      return a ? Math.max(1, (horizontal ? a.bottom - a.top : a.right - a.left) / f.pixels) : 1;
+      return a ? Math.max(1, (horizontal ? a.bottom - a.top : a.right - a.left) * barShare(m) / f.pixels) : 1;
     };
     ds.grouped = false;
   });
@@ -215,13 +250,23 @@ export function plotFor(m) {
   return Math.abs(p.room[0] - m.$width) <= 1 && Math.abs(p.room[1] - m.$height) <= 1 ? p : null;
 }
 
+// A side of the canvas a chart is drawn on (width by height, whole
+// pixels), the server's room's where it has none: the plot's far edges are
+// kept where the server put them from its start, so that a plot laid out
+// for a room of a fraction of a pixel more or less than the canvas is drawn
+// as laid out.
+function canvasSide(p, k, side) {
+  return side > 0 ? side : p.room[k];
+}
+
 // The chart library's plot put where the server laid it out: the axes as
 // wide and as high as the room it leaves them, the padding the rest; the
 // title, which takes no room from the plot, drawn where the chart places it.
-export function placePlot(p, options, width) {
-  options.layout = { padding: { left: 0, top: p.top, right: Math.max(0, width - p.right), bottom: 0 } };
+export function placePlot(p, options, width, height) {
+  const W = canvasSide(p, 0, width), H = canvasSide(p, 1, height);
+  options.layout = { padding: { left: 0, top: p.top, right: Math.max(0, W - p.right), bottom: 0 } };
   const fix = (sc, side) => {
-    if (side === "x") sc.height = Math.max(0, p.room[1] - p.bottom);
+    if (side === "x") sc.height = Math.max(0, H - p.bottom);
     else sc.width = Math.max(0, p.left);
     sc.paddingLeft = sc.paddingRight = sc.paddingTop = sc.paddingBottom = 0;
   };
@@ -270,9 +315,10 @@ export function turned(angle) {
 
 // A pie's chart area put where the server fitted the pie: inside the
 // chart's paddings, the title over it taking no room, as in the window.
-export function placeArea(p, options) {
-  options.layout = { padding: { left: p.left, top: p.top, right: Math.max(0, p.room[0] - p.right),
-                                bottom: Math.max(0, p.room[1] - p.bottom) } };
+export function placeArea(p, options, width, height) {
+  const W = canvasSide(p, 0, width), H = canvasSide(p, 1, height);
+  options.layout = { padding: { left: p.left, top: p.top, right: Math.max(0, W - p.right),
+                                bottom: Math.max(0, H - p.bottom) } };
   options.plugins.title.display = false;
 }
 
@@ -311,6 +357,7 @@ export function chartConfig(m) {
       delete category.ticks.callback;
     }
     if (m.kind === "bar" && !foldBars(m, data, category, horizontal, options)) placeBars(m, data, category, horizontal, options);
+    padAxis(m, data, category);
     options.scales = horizontal ? { x: value, y: category } : { x: category, y: value };
   } else if (m.kind === "pie") {
     type = "doughnut";
@@ -372,8 +419,8 @@ export function chartConfig(m) {
     }
   }
   const plot = plotFor(m);
-  if (plot && m.kind === "pie") placeArea(plot, options);
-  else if (plot) placePlot(plot, options, m.$width);
+  if (plot && m.kind === "pie") placeArea(plot, options, m.$width, m.$height);
+  else if (plot) placePlot(plot, options, m.$width, m.$height);
   // Room at the plot's edges for the labels of the points at its ends.
   else if ((m.kind === "line" || m.kind === "scatter") && m.series.some((s) => s.dataLabels && s.dataLabels.length)) {
     options.layout = { padding: { right: 28, left: 8 } };

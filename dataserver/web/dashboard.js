@@ -3,7 +3,7 @@
 // pane is in the modules it imports, none of which touches the page until
 // called.
 import { apiAddress, asker, el, placeholder, reloadOnce, request, whenStale } from "./dom.mjs";
-import { fitScale, movedPanes, paneStyle } from "./layout.mjs";
+import { fitScale, movedPanes, paneSize, paneStyle } from "./layout.mjs";
 import { area, card, chart, named, picture, table } from "./panes.mjs";
 import { stage, valueReaders, widgetMoves } from "./moves.mjs";
 import { widget } from "./widgets.mjs";
@@ -124,6 +124,9 @@ import { widget } from "./widgets.mjs";
       div.dataset.pane = pane.name;
       div.dataset.show = pane.show;
       Object.assign(div.style, paneStyle(model, pane, boxes[i]));
+      // Its size as stated, every digit of it: what it shows is laid out
+      // for the room the window gives the pane.
+      div.$size = paneSize(model, boxes[i]);
       return Object.assign(div, { $draw: () => {
         if (kinds[pane.show]) kinds[pane.show](div, pane, page);
         else if (pane.show === "placeholder") placeholder(div, pane, pane.reason);

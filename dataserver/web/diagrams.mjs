@@ -7,10 +7,13 @@ import { blend, needsRoom, rgba, textPx } from "./looks.mjs";
 // of the set labels and region numbers come from the server in the
 // diagram's own units; the diagram is fitted into the area with room for
 // the widest set name on every side, and each text's top-left corner
-// stands at its carried point plus shares of its own size.
-export function venn(box, m) {
+// stands at its carried point plus shares of its own size. The area is
+// room [w, h] where given (the exact room the window gives the pane), else
+// the box as laid.
+export function venn(box, m, room) {
   const s = m.series[0];
-  const W = box.clientWidth || 300, H = box.clientHeight || 200;
+  const given = (k) => (Array.isArray(room) && room[k] > 0 ? room[k] : 0);
+  const W = given(0) || box.clientWidth || 300, H = given(1) || box.clientHeight || 200;
   const drawing = svg("svg", { width: W, height: H, class: "venn" });
   box.appendChild(drawing);
   const circles = m.circles || [];

@@ -8,7 +8,8 @@
 // drawn at that scale into the box, as the window draws a zoomed dashboard.
 export function paneStyle(model, pane, box) {
   const s = fitScale(model);
-  const style = { left: box[0] + "px", top: box[1] + "px", width: box[2] / s + "px", height: box[3] / s + "px" };
+  const [w, h] = paneSize(model, box);
+  const style = { left: box[0] + "px", top: box[1] + "px", width: w + "px", height: h + "px" };
   if (s !== 1) {
     style.transform = "scale(" + s + ")";
     style.transformOrigin = "0 0";
@@ -46,4 +47,30 @@ export function roomStyle(content) {
 // The scale the server draws a fitted dashboard at; 1 without one.
 export function fitScale(model) {
   return typeof model.scale === "number" && model.scale > 0 && isFinite(model.scale) ? model.scale : 1;
+}
+
+// A pane's size [w, h] in the dashboard's own units, its box divided by the
+// dashboard's scale: its exact share of the dashboard as the window lays it
+// out, 533.33 of a dashboard 1600 wide split in three.
+export function paneSize(model, box) {
+  const s = fitScale(model);
+  return [box[2] / s, box[3] / s];
+}
+
+// The room a part of a pane (a chart's box) is laid out in, [w, h] in the
+// dashboard's own units: the pane's size as the page stated it (stated, by
+// paneSize, where the browser's layout and its style keep fewer digits, and
+// its whole pixels say 533), less what the page's own parts take of it
+// beside the part (a note under a chart, a diagram's title), which the
+// browser's layout of the pane (pane) and of the part (part) tell. A side
+// the page stated no size for, or one the pane is no longer laid out at
+// (given another size since), is the part's as laid.
+export function exactRoom(stated, pane, part) {
+  const side = (s, p, q) => {
+    if (!(q > 0)) return 0;
+    if (!(s > 0) || !(p > 0) || !(Math.abs(s - p) < 0.05)) return q;
+    return Math.max(0, s - Math.max(0, p - q));
+  };
+  const at = (a, k) => (Array.isArray(a) ? a[k] : NaN);
+  return [side(at(stated, 0), at(pane, 0), at(part, 0)), side(at(stated, 1), at(pane, 1), at(part, 1))];
 }

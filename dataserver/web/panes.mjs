@@ -6,7 +6,7 @@ import { venn, wordcloud } from "./diagrams.mjs";
 import { answered, chartTitle, el, placeholder, request, titled } from "./dom.mjs";
 import { legendBox, valuesTable } from "./legend.mjs";
 import { fitBox, needsRoom } from "./looks.mjs";
-import { roomStyle } from "./layout.mjs";
+import { exactRoom, roomStyle } from "./layout.mjs";
 import { mapChart } from "./map.mjs";
 import { scatter3d } from "./scatter3d.mjs";
 
@@ -238,13 +238,26 @@ export function table(div, pane, page) {
   load();
 }
 
+// The room a part of the pane div (box) gives what it shows, in the
+// dashboard's own units and at the pane's exact share of the dashboard
+// (div.$size, the size the page gave the pane), as the window lays it out
+// (exactRoom): the server lays a chart out for the room the window gives
+// the same pane, not for the browser's whole pixels.
+function roomOf(div, box) {
+  const laid = (e) => {
+    const s = getComputedStyle(e);
+    return [parseFloat(s.width), parseFloat(s.height)];
+  };
+  return exactRoom(div.$size, laid(div), laid(box));
+}
+
 export function chart(div, pane, page) {
   div.classList.add("chart-pane");
   // The chart's box stands before its model is asked for: the one request
   // carries the room the server lays the chart out for.
   const box = el("div", "chart-box");
   div.appendChild(box);
-  const laid = [box.clientWidth, box.clientHeight];
+  const laid = roomOf(div, box);
   const size = laid[0] > 0 && laid[1] > 0 ? { w: laid[0], h: laid[1] } : {};
   // A chart the server lays out for no room (one with no content box) is
   // the same at every size: a resize draws it again from its answer.
@@ -299,7 +312,7 @@ export function chart(div, pane, page) {
           cloudInRoom(div, box, room, pane, page, j, j.content ? laid : null);
           return;
         }
-        venn(room, j);
+        venn(room, j, roomOf(div, room));
         legendBox(box, j, legendEntries(j));
         div.dataset.loaded = "1";
         return;
@@ -376,7 +389,7 @@ function laidForBox(div, box, pane, page, kind, laid, show) {
   let asked = [0, 0], settling = 0;
   const ask = () => {
     if (!box.isConnected && asked[0] > 0) return;
-    const w = box.clientWidth, h = box.clientHeight;
+    const [w, h] = roomOf(div, box);
     asked = [w, h];
     if (!(w > 0 && h > 0)) { div.dataset.loaded = "1"; return; }
     delete div.dataset.loaded;
@@ -392,14 +405,15 @@ function laidForBox(div, box, pane, page, kind, laid, show) {
       })
       .catch(() => { if (current()) div.dataset.loaded = "1"; });
   };
-  if (laid && !needsRoom(laid, box.clientWidth, box.clientHeight)) {
+  const unchanged = (was) => { const [w, h] = roomOf(div, box); return !needsRoom(was, w, h); };
+  if (laid && unchanged(laid)) {
     asked = laid;
     div.dataset.loaded = "1";
   } else ask();
   if (typeof ResizeObserver === "undefined") return;
   const watch = new ResizeObserver(() => {
     if (!box.isConnected) { watch.disconnect(); return; }
-    if (!needsRoom(asked, box.clientWidth, box.clientHeight)) return;
+    if (unchanged(asked)) return;
     clearTimeout(settling);
     settling = setTimeout(ask, 100);
   });

@@ -2,7 +2,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 
-import { FACE, barStops, chartConfig, foldBars, font, legendEntries, pieFit, piePush, pieRadius, placeArea, placeBars, placePlot, plotFor, startsOf, turned,
+import { FACE, axisPads, barStops, chartConfig, foldBars, font, legendEntries, pieFit, piePush, pieRadius, padAxis, placeArea, placeBars, placePlot, plotFor, startsOf, turned,
   points, scale } from "../../dataserver/web/chart-config.mjs";
 import { turnedLabel } from "../../dataserver/web/chart-plugins.mjs";
 
@@ -118,6 +118,69 @@ test("a pie takes the server's chart area for its room: inside the paddings, the
                 $width: 400, $height: 300 };
   assert.deepEqual(chartConfig(pie).options.layout.padding, { left: 10, top: 35, right: 20, bottom: 10 });
   assert.equal(chartConfig(Object.assign({}, pie, { $width: 500 })).options.layout, undefined, "laid out for another room");
+});
+
+test("a plot laid out for a room of a fraction of a pixel more than its canvas keeps the server's edges", () => {
+  // A third of 1600 laid out by the server, drawn on a canvas of 533 or 534.
+  const third = 1600 / 3;
+  const p = { room: [third, 300], left: 50.25, top: 30, right: 520.4, bottom: 270.5, labelGaps: [0, 0] };
+  for (const [width, height] of [[533, 300], [534, 301]]) {
+    const options = { scales: { x: {}, y: {} }, plugins: { title: {} } };
+    placePlot(p, options, width, height);
+    const x = {}, y = {};
+    options.scales.x.afterFit(x);
+    options.scales.y.afterFit(y);
+    assert.ok(Math.abs(width - options.layout.padding.right - p.right) < 1e-9, "the plot's right edge where the server put it");
+    assert.ok(Math.abs(height - x.height - p.bottom) < 1e-9, "and its foot");
+    assert.equal(y.width, p.left);
+    const pie = { plugins: { title: {} } };
+    placeArea(p, pie, width, height);
+    const pad = pie.layout.padding;
+    assert.ok(Math.abs(width - pad.right - p.right) < 1e-9 && Math.abs(height - pad.bottom - p.bottom) < 1e-9,
+              "a pie's area where the server fitted it: " + JSON.stringify(pad));
+    assert.deepEqual([pad.left, pad.top], [p.left, p.top]);
+  }
+});
+
+test("a chart's padding keeps its shares of the category axis free, at its start and its end, as the window does", () => {
+  const cases = [
+    // [the pads sent, those kept]
+    [[0.1, 0.2], [0.1, 0.2]], [[0, 0.5], [0, 0.5]], [[0.6, 0.6], [0, 0], "no room left for the bars"],
+    [[0.5, 0.5], [0, 0]], [[-0.1, 0.2], [0, 0]], [[NaN, 0.1], [0, 0]], [[0.1], [0, 0]], [undefined, [0, 0]], [["0.1", 0], [0, 0]],
+  ];
+  for (const [sent, kept, why] of cases) assert.deepEqual(axisPads({ padX: sent }), kept, (why || "") + JSON.stringify(sent));
+  // Folded: the shares of the padded part [0, 1] stand where the window
+  // puts them on the whole axis, and a column is a pixel of that part.
+  const s = series({ y: [5, 4], labels: ["a", "b"], envelope: [0, 0, 5, 0, 0, 99, 0, 4, 1, 1] });
+  for (const horizontal of [false, true]) {
+    const m = { kind: "bar", horizontal, series: [s], x: axis({ categories: ["a", "b"] }), y: axis(), padX: [0.1, 0.3],
+                folded: { pixels: 120, ticks: [0, 1] },
+                slots: { width: 0.001, inner: 0, between: 0, start: 0, groups: 2, perGroup: 1, byCategory: true } };
+    const config = chartConfig(m);
+    const category = horizontal ? config.options.scales.y : config.options.scales.x;
+    const pixel = (share) => 200 * (share - category.min) / (category.max - category.min);
+    assert.ok(Math.abs(pixel(0) - 20) < 1e-9 && Math.abs(pixel(1) - 140) < 1e-9, JSON.stringify([category.min, category.max]));
+    const area = horizontal ? { left: 0, right: 50, top: 0, bottom: 200 } : { left: 0, right: 200, top: 0, bottom: 50 };
+    assert.ok(Math.abs(config.data.datasets[0].barThickness({ chart: { chartArea: area } }) - 1) < 1e-9, "a pixel of the padded part");
+  }
+  // Placed one by one: the axis' ends pushed out by the pads; a lone bar
+  // keeps its share of the padded part.
+  const slots = { width: 0.5, inner: 0, between: 0.5, start: 0.25, groups: 1, perGroup: 1, byCategory: true };
+  const lone = chartConfig({ kind: "bar", series: [series({ y: [3], labels: ["a"] })], x: axis({ categories: ["a"] }), y: axis(),
+                             slots, padX: [0.2, 0.3] });
+  const loneAxis = lone.options.scales.x;
+  assert.ok(Math.abs((0 - loneAxis.min) / (loneAxis.max - loneAxis.min) - (0.2 + 0.5 * 0.5)) < 1e-9, "the bar in the middle of the part");
+  assert.ok(Math.abs(lone.data.datasets[0].categoryPercentage - 0.5 * 0.5) < 1e-9);
+  const unpadded = chartConfig({ kind: "bar", series: [series({ y: [3], labels: ["a"] })], x: axis({ categories: ["a"] }), y: axis(), slots });
+  assert.deepEqual([unpadded.options.scales.x.min, unpadded.options.scales.x.max], [-0.5, 0.5], "no padding, no change");
+  // A line's x axis alike: its range runs past the points by its pads.
+  const line = chartConfig({ kind: "line", series: [series({ y: [1, 2, 3], labels: ["a", "b", "c"] })],
+                             x: axis({ lo: 0, hi: 2, values: [0, 1, 2] }), y: axis(), padX: [0.25, 0] });
+  const xAxis = line.options.scales.x;
+  assert.ok(Math.abs(xAxis.min + 2 / 3) < 1e-9 && Math.abs(xAxis.max - 2) < 1e-9, JSON.stringify([xAxis.min, xAxis.max]));
+  const untouched = { ticks: {} };
+  padAxis({ padX: [0.1, 0.1] }, { datasets: [] }, untouched);
+  assert.deepEqual(untouched, { ticks: {} }, "an axis the bars were not placed on");
 });
 
 test("markers as point settings: none hides the points of a line, not of a point chart", () => {

@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 
 import { AGAIN, answered, apiAddress, asker, passing, reloadOnce, request, whenStale } from "../../dataserver/web/dom.mjs";
-import { movedPanes, paneStyle, roomStyle } from "../../dataserver/web/layout.mjs";
+import { exactRoom, movedPanes, paneSize, paneStyle, roomStyle } from "../../dataserver/web/layout.mjs";
 
 test("a request's address names the dashboard in its own escapes", () => {
   assert.equal(apiAddress("main", "Q3", "dash"), "/web/api/dash/main/Q3");
@@ -206,6 +206,34 @@ test("a chart stands in the part of its box the server says its pane leaves it, 
     [undefined, whole], [[1, 2, 3], whole], [[1, 2, -3, 4], whole], [[1, "2", 3, 4], whole], [[1, NaN, 3, 4], whole],
   ];
   for (const [content, style] of cases) assert.deepEqual(roomStyle(content), style, JSON.stringify(content));
+});
+
+test("a chart's room is its pane's exact share as the page stated it, less what the page's own parts take beside it", () => {
+  const third = 1600 / 3;
+  const cases = [
+    // [stated, the pane as laid, the part as laid, the room]
+    [[third, 300], [533.328, 300], [533.328, 300], [third, 300]],
+    [[third, 200.5], [533.328, 200.5], [533.328, 182.5], [third, 182.5], "a note of 18 under the chart"],
+    [[400, 300], [400, 300], [400, 300], [400, 300]],
+    [[800 / 3, 300], [266.656, 300], [266.656, 279.2], [800 / 3, 279.2], "a title over a diagram"],
+    [[third, 300], [533.328, 300], [0, 0], [0, 0], "a part not laid out"],
+    [[NaN, 300], [533.328, 300], [533.328, 300], [533.328, 300], "a side stated in no number"],
+    [undefined, [533.328, 300], [533.328, 290], [533.328, 290]],
+    [[third, 300], [533.328, 300], [540, 310], [third, 300], "a part over its pane takes nothing from it"],
+    [[10, 10], [10, 10], [3, 4], [3, 4], "a part smaller both ways"],
+    [[third, 300], [400, 300], [400, 280], [400, 280], "a pane given another size since"],
+    [[third, 300], [533.36, 300], [533.36, 300], [third, 300], "a pane laid out within a layout step"],
+  ];
+  for (const [stated, pane, part, room, why] of cases) {
+    const got = exactRoom(stated, pane, part);
+    assert.ok(got.every((v, k) => Math.abs(v - room[k]) < 1e-9), (why || "") + " " + JSON.stringify([stated, got, room]));
+  }
+  // A share of a dashboard's width is sent as it stands, not rounded, at
+  // any scale the dashboard is drawn at.
+  assert.equal(exactRoom([third, 300], [533.328, 300], [533.328, 300])[0], third);
+  for (const scale of [1, 0.75, 1.5625])
+    assert.ok(Math.abs(paneSize({ scale }, [0, 0, third * scale, 300 * scale])[0] - third) < 1e-9);
+  assert.deepEqual(paneSize({}, [10, 20, third, 300]), [third, 300]);
 });
 
 // A fetch answer as the browser gives one.

@@ -662,7 +662,8 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
         // The boxes fit the window, laid out in the dashboard's own units
         // (its fixed row as tall against the rest as in the window) and
         // drawn at the scale, their contents too.
-        std::map<std::string, std::array<double, 4>> boxes = layOut(W / scale, H / scale);
+        const std::map<std::string, std::array<double, 4>> exact = layOut(W / scale, H / scale);
+        std::map<std::string, std::array<double, 4>> boxes = exact;
         for (auto& [name, b] : boxes)
             for (double& side : b)
                 side *= scale;
@@ -801,12 +802,15 @@ TEST_F(WebEveryPane, AFittedDashboardDrawsItsPanesAtTheWindowsScaleAtEverySize)
             ++faced;
         }
         EXPECT_EQ(faced, kSales.size()) << report;
-        // The cloud's words where the program's placement puts them for that room.
+        // The cloud's words where the program's placement puts them for that
+        // room: the pane's exact share of the dashboard, as the window lays
+        // it out, not the whole pixels of the page's canvas.
         const simdjson::dom::element cloud = charts["Pane_WordsC"];
         const LayoutOptions pads;
+        const std::array<double, 4>& room = exact.at("Pane_WordsC");
         const WordCloudPlacement placed = DataServer::PlaceCloudWords(
-            regions, WordCloudFormat(), float(Num(cloud["canvasBox"]["w"])) - pads.LPadding - pads.RPadding,
-            float(Num(cloud["canvasBox"]["h"])) - pads.TPadding - pads.BPadding, rects);
+            regions, WordCloudFormat(), float(room[2] - edge) - pads.LPadding - pads.RPadding,
+            float(room[3] - edge) - pads.TPadding - pads.BPadding, rects);
         size_t words = 0;
         for (simdjson::dom::element w : List(cloud["words"])) {
             ASSERT_LT(words, placed.PlacedWords.size()) << report;

@@ -255,4 +255,26 @@ TEST(LabelsApart, ALabelsExtentAlongItsAxisFollowsItsTurn)
     EXPECT_NEAR(LabelExtentAlong(40, 10, std::numeric_limits<double>::quiet_NaN(), false), 40.0, 1e-9);
 }
 
+// A chart's padding as the window and the page both read it: shares of the
+// category axis from 0 to 1 at its start and its end, none that is no
+// number, and none at all where the two leave the bars no room.
+TEST(BarEnvelope, APaddingKeepsItsSharesOfTheAxisWhileTheBarsHaveRoom)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        std::vector<float> pad;
+        float start, end;
+    } cases[] = {
+        {{0.1f, 0.2f}, 0.1f, 0.2f}, {{0.0f, 0.0f}, 0.0f, 0.0f}, {{0.4f, 0.59f}, 0.4f, 0.59f},
+        {{0.25f}, 0.25f, 0.0f},      {{}, 0.0f, 0.0f},           {{-0.5f, 0.3f}, 0.0f, 0.3f},
+        {{nan, 0.3f}, 0.0f, 0.3f},   {{0.2f, inf}, 0.2f, 0.0f},  {{0.6f, 0.6f}, 0.0f, 0.0f},
+        {{0.5f, 0.5f}, 0.0f, 0.0f},  {{1.5f, 0.0f}, 0.0f, 0.0f}, {{0.1f, 0.2f, 0.9f}, 0.1f, 0.2f},
+    };
+    for (const auto& c : cases) {
+        const AxisPadding got = AxisPaddingOf(c.pad);
+        EXPECT_EQ(got.start, c.start) << ::testing::PrintToString(c.pad);
+        EXPECT_EQ(got.end, c.end) << ::testing::PrintToString(c.pad);
+    }
+}
+
 } // namespace

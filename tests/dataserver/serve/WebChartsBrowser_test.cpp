@@ -395,9 +395,14 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
         size_t series;
         bool stacked, horizontal;
         int groupType;
+        // The shares of the category axis the chart's padding keeps free
+        // at its start (the left, a horizontal chart's foot) and its end.
+        float padStart = 0.0f, padEnd = 0.0f;
     };
-    const Case cases[] = {{"One", 1, false, false, 0},   {"Two", 2, false, false, 0}, {"Stack", 2, true, false, 0},
-                          {"Across", 1, false, true, 0}, {"BySeries", 2, false, false, 1}};
+    const Case cases[] = {{"One", 1, false, false, 0},          {"Two", 2, false, false, 0},
+                          {"Stack", 2, true, false, 0},         {"Across", 1, false, true, 0},
+                          {"BySeries", 2, false, false, 1},     {"Padded", 1, false, false, 0, 0.2f, 0.1f},
+                          {"PaddedAcross", 1, false, true, 0, 0.15f, 0.25f}, {"PaddedPairs", 2, false, false, 1, 0.0f, 0.3f}};
     std::vector<Published> charts;
     for (const Case& c : cases) {
         BarChartData bar;
@@ -406,6 +411,7 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
         BarChartFormat f;
         f.StackedBar = c.stacked;
         f.HorizontalBar = c.horizontal;
+        f.ChartPadX = {c.padStart, c.padEnd};
         ChartBase details("Bar", c.sheet);
         details.GroupType = c.groupType;
         charts.push_back({c.sheet, "Bar", ChartEntry("Bar", details, std::vector<BarChartData>(c.series, bar), f)});
@@ -418,7 +424,9 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
         ASSERT_EQ(drawn["area"].get(area), simdjson::SUCCESS) << report;
         const double left = area["left"].get_double().value(), right = area["right"].get_double().value();
         const double top = area["top"].get_double().value(), bottom = area["bottom"].get_double().value();
-        const double length = c.horizontal ? bottom - top : right - left;
+        // The bars on the part of their axis the padding leaves them.
+        const double whole = c.horizontal ? bottom - top : right - left;
+        const double length = whole * (1.0 - c.padStart - c.padEnd), pad = whole * c.padStart;
         float size = 0.0f;
         std::vector<float> gaps;
         BarAutoFit(c.series, 3, size, gaps);
@@ -434,11 +442,11 @@ TEST_F(WebChartsBrowser, BarsStandWhereTheProgramPlacesThem)
                               double(bar["point"].get_int64().value()) * categoryStep;
             const double from = bar["from"].get_double().value(), to = bar["to"].get_double().value();
             if (c.horizontal) {
-                EXPECT_NEAR(from, bottom - at - b.width, 1.0) << simdjson::minify(bar);
-                EXPECT_NEAR(to, bottom - at, 1.0) << simdjson::minify(bar);
+                EXPECT_NEAR(from, bottom - pad - at - b.width, 1.0) << simdjson::minify(bar);
+                EXPECT_NEAR(to, bottom - pad - at, 1.0) << simdjson::minify(bar);
             } else {
-                EXPECT_NEAR(from, left + at, 1.0) << simdjson::minify(bar);
-                EXPECT_NEAR(to, left + at + b.width, 1.0) << simdjson::minify(bar);
+                EXPECT_NEAR(from, left + pad + at, 1.0) << simdjson::minify(bar);
+                EXPECT_NEAR(to, left + pad + at + b.width, 1.0) << simdjson::minify(bar);
             }
         }
         EXPECT_EQ(bars, 3 * c.series) << report;
@@ -1144,18 +1152,28 @@ TEST_F(WebChartsBrowser, ALineOverANumberColumnPlacesItsPointsAtTheirValues)
 {
     if (Skip())
         GTEST_SKIP() << "no headless browser";
-    const auto line = [](const char* labels) {
+    const auto line = [](const char* labels, std::vector<float> pad = {0.0f, 0.0f}) {
         LinePlotData l;
         l.Values = "=Sales!B:B";
         l.Labels = labels;
         LinePlotFormat f;
         f.DataLabelPos = 3;
         f.LabelTypes = {2, 0, 0};
+        f.ChartPadX = pad;
         return ChartEntry("LinePlot", ChartBase("LinePlot", "Amounts"), std::vector<LinePlotData>{l}, f);
     };
+    // The same lines padded along their x axis, in panes of the same size.
+    const struct {
+        const char* sheet;
+        const char* labels;
+        const char* like;
+        float start, end;
+    } padded[] = {{"PaddedYears", "=Sales!A:A", "ByYear", 0.2f, 0.1f}, {"PaddedSteps", "={a, b, c}", "Steps", 0.0f, 0.35f}};
     std::vector<Published> charts;
     charts.push_back({"ByYear", "Line", line("=Sales!A:A")});
     charts.push_back({"Steps", "Line", line("={a, b, c}")});
+    for (const auto& p : padded)
+        charts.push_back({p.sheet, "Line", line(p.labels, {p.start, p.end})});
     std::map<std::string, simdjson::dom::element> panes = Drawn(std::move(charts), "web_line_values.png");
     const auto xs = [&](const std::string& pane) {
         std::vector<double> out;
@@ -1168,6 +1186,26 @@ TEST_F(WebChartsBrowser, ALineOverANumberColumnPlacesItsPointsAtTheirValues)
     ASSERT_EQ(steps.size(), 3u) << report;
     EXPECT_NEAR((byYear[1] - byYear[0]) / (byYear[2] - byYear[0]), 1.0 / 9.0, 0.01) << "2001, 2002 and 2010 apart by value";
     EXPECT_NEAR((steps[1] - steps[0]) / (steps[2] - steps[0]), 0.5, 0.01) << "categories a step apart";
+    // A padded line's points stand on the part of its plot the padding
+    // leaves them, where the unpadded line's stand on the whole plot.
+    const auto plotSides = [&](const std::string& pane) {
+        const simdjson::dom::element plot = panes[pane]["drawn"]["plot"];
+        return std::pair{plot["left"].get_double().value(), plot["right"].get_double().value()};
+    };
+    for (const auto& p : padded) {
+        SCOPED_TRACE(p.sheet);
+        const std::vector<double> whole = xs("Pane_" + std::string(p.like)), part = xs("Pane_" + std::string(p.sheet));
+        ASSERT_EQ(part.size(), whole.size()) << report;
+        const auto [left, right] = plotSides("Pane_" + std::string(p.like));
+        const auto [partLeft, partRight] = plotSides("Pane_" + std::string(p.sheet));
+        ASSERT_NEAR(partLeft, left, 0.5) << report;
+        ASSERT_NEAR(partRight, right, 0.5) << report;
+        const double width = right - left;
+        for (size_t k = 0; k < part.size(); ++k) {
+            const double share = (whole[k] - left) / width;
+            EXPECT_NEAR(part[k], left + p.start * width + share * (1.0 - p.start - p.end) * width, 1.0) << k;
+        }
+    }
     // The year axis runs over the program's range of those values.
     GridOptions years = LinePlotFormat().GridlineX;
     years.Type = 1;
@@ -1575,8 +1613,14 @@ TEST_F(WebChartsBrowser, ANarrowPiesLabelsStandWhereTheProgramsFitPutsThem)
     const simdjson::dom::element pie = panes["Pane_P0"];
     const simdjson::dom::element area = pie["drawn"]["area"];
     const double left = area["left"].get_double().value(), top = area["top"].get_double().value();
-    const double w = std::round(area["right"].get_double().value() - left), h = std::round(area["bottom"].get_double().value() - top);
+    // The pie is fitted, as in the window, to the chart area of its pane's
+    // exact share of the dashboard (a sixth of 1000), not of the whole
+    // pixels the browser lays the pane out in.
+    const double w = area["right"].get_double().value() - left, h = area["bottom"].get_double().value() - top;
     EXPECT_LT(w, 200.0) << "a narrow pane";
+    simdjson::dom::array room;
+    ASSERT_EQ(pie["drawn"]["plot"]["room"].get(room), simdjson::SUCCESS) << report;
+    EXPECT_NEAR(room.at(0).get_double().value(), 1000.0 / 6.0, 1e-3) << report;
     EXPECT_TRUE(pie["drawn"]["fitted"].get_bool().value()) << report;
     std::map<size_t, std::string> texts;
     for (simdjson::dom::element l : pie["drawn"]["labels"].get_array())

@@ -229,17 +229,18 @@ inline void AddLiveSheet(std::vector<ByteStream>& nodes, const std::string& shee
 
 // The bytes of a document of panes below a root of the given size, a data
 // graph and its sheets' entries; stretch: the dashboard's contents fill
-// their panes; fit: the dashboard fits the browser's window both ways. The
-// graph is given as the data graph writes it (GlobalGraph::ToByteStream).
+// their panes; fit: the dashboard fits the browser's window's width, and
+// its height as well unless fitHeight says otherwise (0 or 1; -1 as fit).
+// The graph is given as the data graph writes it (GlobalGraph::ToByteStream).
 inline std::string DocumentWithGraph(std::vector<ByteStream> panes, const ByteStream& graph,
                                      std::vector<std::pair<std::string, ByteStream>> sheets, bool stretch = true,
-                                     bool fit = false)
+                                     bool fit = false, int fitHeight = -1)
 {
     ByteStream data;
     data.AddStreamVector("Panes", panes);
     data.AddBool("PaneStretch", stretch);
     data.AddBool("BrowserFitW", fit);
-    data.AddBool("BrowserFitH", fit);
+    data.AddBool("BrowserFitH", fitHeight < 0 ? fit : fitHeight != 0);
     ByteStream entries;
     for (auto& [name, entry] : sheets)
         entries.AddStream(name, entry);
@@ -256,11 +257,11 @@ inline std::string DocumentWithGraph(std::vector<ByteStream> panes, const ByteSt
 // The same of the graph's nodes.
 inline std::string DocumentBytes(std::vector<ByteStream> panes, std::vector<ByteStream> nodes,
                                  std::vector<std::pair<std::string, ByteStream>> sheets, bool stretch = true,
-                                 bool fit = false)
+                                 bool fit = false, int fitHeight = -1)
 {
     ByteStream graph;
     graph.AddStreamVector("Nodes", nodes);
-    return DocumentWithGraph(std::move(panes), graph, std::move(sheets), stretch, fit);
+    return DocumentWithGraph(std::move(panes), graph, std::move(sheets), stretch, fit, fitHeight);
 }
 
 // A chart sheet's entry as publishing writes it: its details, series and format.
