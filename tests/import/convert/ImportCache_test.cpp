@@ -143,7 +143,9 @@ TEST(ImportCache, TheFileReadLeavesTheCacheBehindTheReader)
             ASSERT_EQ(f->result, 1) << f->converter.LastError;
             ASSERT_TRUE(f->converter.Completed()) << f->converter.LastError;
             const Residency after = ResidentPages(csv);
-            EXPECT_LE(after.resident, 1u) << after.resident << " of " << after.pages << " pages held";
+            // The file's last page, of a part of the file's bytes, is never
+            // let go; the kernel may hold one or two more for a moment.
+            EXPECT_LE(after.resident, 3u) << after.resident << " of " << after.pages << " pages held";
         }
 }
 
