@@ -41,6 +41,10 @@ public:
     // the column is not a text column or its cells cannot be read.
     static bool CountSearchText(IO_Frad& frad, const std::vector<std::string>& terms, const std::string& op,
                                 uint64_t& count, std::string& error);
+    // The bytes of hit bits the last text search that wrote its list as it
+    // went held: those of a few stretches of rows, however many rows the
+    // column has.
+    static uint64_t ListBitsHeld();
 
     // The statistics of one piece of consecutive visible rows (nulls and
     // not-a-number skipped): integer columns gather in int64_t (the sum

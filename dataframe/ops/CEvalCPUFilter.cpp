@@ -17,6 +17,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -55,44 +56,46 @@ uint64_t MarkRows(uint64_t count, std::vector<uint64_t>& hits, const Match& matc
     return total;
 }
 
-// The hits among words [first, last) of the bit vector.
-uint64_t CountHits(const uint64_t* hits, uint64_t first, uint64_t last)
+// The hits among count words of a bit vector.
+uint64_t CountHits(const uint64_t* words, uint64_t count)
 {
     uint64_t found = 0;
-    for (uint64_t w = first; w < last; ++w)
-        found += static_cast<uint64_t>(std::popcount(hits[w]));
+    for (uint64_t w = 0; w < count; ++w)
+        found += static_cast<uint64_t>(std::popcount(words[w]));
     return found;
 }
 
-// Puts the positions before filtering of the hit rows of words [first,
-// last) at out, ascending; returns the end of what it put.
-uint32_t* PutHitPositions(const VisibleRows& rows, const uint64_t* hits, uint64_t first, uint64_t last, uint32_t* out)
+// Puts the positions before filtering of the hit rows of count words at
+// out, ascending, words[0] being word first of the bit vector; returns the
+// end of what it put.
+uint32_t* PutHitPositions(const VisibleRows& rows, const uint64_t* words, uint64_t first, uint64_t count, uint32_t* out)
 {
-    for (uint64_t w = first; w < last; ++w)
-        for (uint64_t bits = hits[w]; bits; bits &= bits - 1)
-            *out++ = static_cast<uint32_t>(rows.Position(w * 64 + std::countr_zero(bits)));
+    for (uint64_t w = 0; w < count; ++w)
+        for (uint64_t bits = words[w]; bits; bits &= bits - 1)
+            *out++ = static_cast<uint32_t>(rows.Position((first + w) * 64 + std::countr_zero(bits)));
     return out;
 }
 
-// The positions before filtering of the hit rows of words [first, last),
-// ascending, in out, on all threads: each piece counts its hits, then
-// writes them after those of the pieces before it.
-void StretchPositions(const VisibleRows& rows, const uint64_t* hits, uint64_t first, uint64_t last,
+// The positions before filtering of the hit rows of count words (words[0]
+// being word first of the bit vector), ascending, in out, on all threads:
+// each piece counts its hits, then writes them after those of the pieces
+// before it.
+void StretchPositions(const VisibleRows& rows, const uint64_t* words, uint64_t first, uint64_t count,
                       std::vector<uint32_t>& out)
 {
-    const uint64_t span = last - first;
     const uint64_t pieces =
-        std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, span / 256));
-    auto pieceBegin = [&](uint64_t piece) { return first + piece * span / pieces; };
+        std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(ColumnWork::ThreadCount()) * 4, count / 256));
+    auto pieceBegin = [&](uint64_t piece) { return piece * count / pieces; };
     std::vector<uint64_t> start(pieces + 1, 0);
     ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
-        start[piece + 1] = CountHits(hits, pieceBegin(piece), pieceBegin(piece + 1));
+        start[piece + 1] = CountHits(words + pieceBegin(piece), pieceBegin(piece + 1) - pieceBegin(piece));
     });
     for (uint64_t piece = 0; piece < pieces; ++piece)
         start[piece + 1] += start[piece];
     out.resize(start[pieces]);
     ColumnWork::ParallelFor(pieces, [&](uint64_t piece) {
-        PutHitPositions(rows, hits, pieceBegin(piece), pieceBegin(piece + 1), out.data() + start[piece]);
+        PutHitPositions(rows, words + pieceBegin(piece), first + pieceBegin(piece),
+                        pieceBegin(piece + 1) - pieceBegin(piece), out.data() + start[piece]);
     });
 }
 
@@ -110,7 +113,7 @@ public:
             return false;
         const uint64_t first = m_Word, last = std::min(words, first + CurrentWorkSizes().HitStretchWords);
         m_Word = last;
-        StretchPositions(m_Rows, m_Hits.data(), first, last, out);
+        StretchPositions(m_Rows, m_Hits.data() + first, first, last - first, out);
         return true;
     }
 
@@ -246,6 +249,10 @@ private:
     std::atomic<uint64_t> m_Taken{0};
 };
 
+// The most bytes of hit bits the last search that wrote its list as it went
+// held at once.
+std::atomic<uint64_t> gListBitsHeld{0};
+
 // A search's list written while the search goes on. The search's pieces,
 // taken in order and ended in about that order, are told here as they end;
 // the list's stretches of whole pieces are turned into positions and
@@ -253,15 +260,45 @@ private:
 // the one already writing, so the disk takes the first stretches while the
 // last are searched, and only the flush is left once the search ends (and
 // the last stretch, when it holds many hits).
+//
+// The hit bits live only until their stretch is written: a ring of a few
+// stretches' bits, two per thread and two more, the threads' pieces lying
+// within about one run (a stretch) of each other. A thread whose next
+// piece lies a whole ring ahead of the first stretch not written, behind a
+// thread that lost its processor, sleeps until that stretch is written
+// rather than hold bits for every row: the list of 100M rows would
+// otherwise hold 12.5 MB.
 class StreamedList {
 public:
-    StreamedList(const VisibleRows& rows, const uint64_t* hits, uint64_t pieceWords, uint64_t pieceCount,
+    StreamedList(const VisibleRows& rows, uint64_t pieceWords, uint64_t pieceCount, uint64_t threads,
                  IndexTempWriter& file)
-        : m_Rows(rows), m_Hits(hits), m_Words((rows.Count + 63) / 64), m_PieceWords(pieceWords),
+        : m_Rows(rows), m_Words((rows.Count + 63) / 64), m_PieceWords(pieceWords),
           m_PiecesPerStretch(std::max<uint64_t>(1, CurrentWorkSizes().HitStretchWords / pieceWords)),
           m_PieceCount(pieceCount), m_Stretches((pieceCount + m_PiecesPerStretch - 1) / m_PiecesPerStretch),
+          m_SlotWords(m_PiecesPerStretch * m_PieceWords), m_Slots(std::min(m_Stretches, 2 * threads + 2)),
+          m_Ring(std::make_shared<ColumnWork::LargeVector<uint64_t>>(m_Slots * m_SlotWords)),
           m_Ended(std::make_unique<std::atomic<uint64_t>[]>(m_Stretches)), m_File(file)
     {
+        gListBitsHeld = m_Slots * m_SlotWords * 8;
+    }
+    // The ring's pages are given back on a worker: unmapping what many
+    // threads touched waits for each of their processors.
+    ~StreamedList() { ColumnWork::LetGoLater(std::move(m_Ring)); }
+
+    // The words of the piece's bits, which the piece writes, each of them,
+    // before it ends; null once the search is abandoned.
+    uint64_t* PieceWords(uint64_t piece)
+    {
+        const uint64_t stretch = piece / m_PiecesPerStretch;
+        for (;;) {
+            const uint32_t seen = m_Moved.load(std::memory_order_acquire);
+            if (m_Abandoned.load(std::memory_order_acquire))
+                return nullptr;
+            if (stretch < m_Next.load(std::memory_order_acquire) + m_Slots)
+                break;
+            ColumnWork::WaitChange(m_Moved, seen);
+        }
+        return m_Ring->data() + (stretch % m_Slots) * m_SlotWords + (piece % m_PiecesPerStretch) * m_PieceWords;
     }
 
     // The piece's bits are all set.
@@ -272,13 +309,21 @@ public:
             WriteEnded();
     }
 
+    // A thread stops short of its pieces: the others stop waiting for them.
+    void Abandon()
+    {
+        m_Abandoned = true;
+        m_Moved.fetch_add(1, std::memory_order_release);
+        ColumnWork::Wake(m_Moved, true);
+    }
+
     // The stretches not written yet, once every piece has ended (a failed
     // write is kept by the file).
     void WriteRest()
     {
         for (; m_Next.load() < m_Stretches; ++m_Next) {
             const uint64_t stretch = m_Next.load();
-            StretchPositions(m_Rows, m_Hits, FirstWord(stretch), LastWord(stretch), m_Buffer);
+            StretchPositions(m_Rows, Bits(stretch), FirstWord(stretch), WordsOf(stretch), m_Buffer);
             m_File.Put(m_Buffer.data(), m_Buffer.size());
         }
     }
@@ -288,11 +333,12 @@ private:
     {
         return std::min(m_PieceCount, (stretch + 1) * m_PiecesPerStretch) - stretch * m_PiecesPerStretch;
     }
-    uint64_t FirstWord(uint64_t stretch) const { return stretch * m_PiecesPerStretch * m_PieceWords; }
-    uint64_t LastWord(uint64_t stretch) const
+    uint64_t FirstWord(uint64_t stretch) const { return stretch * m_SlotWords; }
+    uint64_t WordsOf(uint64_t stretch) const
     {
-        return std::min(m_Words, FirstWord(stretch) + PiecesOf(stretch) * m_PieceWords);
+        return std::min(m_Words, FirstWord(stretch) + PiecesOf(stretch) * m_PieceWords) - FirstWord(stretch);
     }
+    const uint64_t* Bits(uint64_t stretch) const { return m_Ring->data() + (stretch % m_Slots) * m_SlotWords; }
     // The next stretch to write has ended. The last one, when it holds more
     // hits than a sixteenth of a whole stretch's rows, is left to WriteRest,
     // which turns them into positions on all threads; fewer are written at
@@ -303,35 +349,41 @@ private:
         const uint64_t next = m_Next.load();
         if (next >= m_Stretches || m_Ended[next].load() != PiecesOf(next))
             return false;
-        return next + 1 < m_Stretches ||
-               CountHits(m_Hits, FirstWord(next), LastWord(next)) <= m_PiecesPerStretch * m_PieceWords * 4;
+        return next + 1 < m_Stretches || CountHits(Bits(next), WordsOf(next)) <= m_SlotWords * 4;
     }
     // Writes the ended stretches that follow the written ones, unless
     // another thread is at it. A stretch that ends while the writer lets go
     // is seen by one of the two: its thread fails to take the lock only
     // while the writer holds it, and the writer looks again once it has let
-    // go.
+    // go. Each stretch written frees its slot of the ring for the stretch a
+    // ring ahead, whose threads may be waiting for it.
     void WriteEnded()
     {
         while (NextHasEnded()) {
             std::unique_lock<std::mutex> lock(m_Writing, std::try_to_lock);
             if (!lock.owns_lock())
                 return;
-            for (; NextHasEnded(); ++m_Next) {
-                const uint64_t first = FirstWord(m_Next.load()), last = LastWord(m_Next.load());
-                m_Buffer.resize(CountHits(m_Hits, first, last));
-                PutHitPositions(m_Rows, m_Hits, first, last, m_Buffer.data());
+            while (NextHasEnded()) {
+                const uint64_t stretch = m_Next.load(), count = WordsOf(stretch);
+                m_Buffer.resize(CountHits(Bits(stretch), count));
+                PutHitPositions(m_Rows, Bits(stretch), FirstWord(stretch), count, m_Buffer.data());
                 m_File.Put(m_Buffer.data(), m_Buffer.size());
                 m_File.StartWriteBack();
+                ++m_Next;
+                m_Moved.fetch_add(1, std::memory_order_release);
+                ColumnWork::Wake(m_Moved, true);
             }
         }
     }
 
     const VisibleRows& m_Rows;
-    const uint64_t* m_Hits;
     const uint64_t m_Words, m_PieceWords, m_PiecesPerStretch, m_PieceCount, m_Stretches;
+    const uint64_t m_SlotWords, m_Slots; // a stretch's words; stretches the ring holds
+    std::shared_ptr<ColumnWork::LargeVector<uint64_t>> m_Ring;
     std::unique_ptr<std::atomic<uint64_t>[]> m_Ended; // pieces ended, by stretch
     std::atomic<uint64_t> m_Next{0};                  // the first stretch not written
+    std::atomic<uint32_t> m_Moved{0};                 // changes once stretches are written, or all stop
+    std::atomic<bool> m_Abandoned{false};
     std::mutex m_Writing;
     std::vector<uint32_t> m_Buffer;
     IndexTempWriter& m_File;
@@ -340,7 +392,8 @@ private:
 // Marks the visible rows whose text the terms match in hits, one bit a row
 // (words enough for the rows, each written here), and returns their number;
 // with no hits given only counts them, holding nothing per row. With a
-// list, the hit rows' positions are written to it as the search goes.
+// list, the hit rows' positions are written to it as the search goes, the
+// bits held a few stretches at a time (hits is then not used).
 uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vector<std::string>& terms, bool orJoin,
                    uint64_t* hits, bool& broken, IndexTempWriter* list = nullptr)
 {
@@ -360,8 +413,8 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
     std::atomic<uint64_t> total{0};
     std::atomic<bool> bad{false};
     std::optional<StreamedList> streamed;
-    if (hits && list)
-        streamed.emplace(rows, hits, pieceRows / 64, pieceCount, *list);
+    if (list)
+        streamed.emplace(rows, pieceRows / 64, pieceCount, threads, *list);
     // The shared table is made by the first thread to start, while the
     // others are still being woken; a thread that starts before it is made
     // matches its texts directly until it is.
@@ -369,6 +422,16 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
     std::atomic<bool> making{false};
     std::atomic<TextVerdicts*> made{nullptr};
     ColumnWork::ParallelFor(threads, [&](uint64_t thread) {
+        // A thread that throws leaves its pieces unended: the others must
+        // not wait for them.
+        struct Leaving {
+            std::optional<StreamedList>& list;
+            ~Leaving()
+            {
+                if (list && std::uncaught_exceptions() > 0)
+                    list->Abandon();
+            }
+        } leaving{streamed};
         if (!making.exchange(true)) {
             shared.emplace();
             made.store(&*shared, std::memory_order_release);
@@ -409,6 +472,9 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
                 known = seen = directRows = 0;
             }
             const uint64_t begin = piece * pieceRows, end = std::min(rows.Count, begin + pieceRows);
+            uint64_t* const words = streamed ? streamed->PieceWords(piece) : hits ? hits + begin / 64 : nullptr;
+            if (streamed && !words)
+                break;
             for (uint64_t word = begin; word < end; word += 64) {
                 const unsigned stop = static_cast<unsigned>(std::min<uint64_t>(end - word, 64));
                 // A word's texts are read and hashed first, their slots asked
@@ -424,6 +490,8 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
                     lengths[k] = 0;
                     if (!cells.Text(rows.RowAt(word + k), bytes[k], lengths[k])) {
                         bad = true;
+                        if (streamed)
+                            streamed->Abandon();
                         return;
                     }
                     if (remembering) {
@@ -448,8 +516,8 @@ uint64_t MarkTexts(const Column& cells, const VisibleRows& rows, const std::vect
                     }
                     bits |= uint64_t(hit ? 1 : 0) << k;
                 }
-                if (hits)
-                    hits[word / 64] = bits;
+                if (words)
+                    words[(word - begin) / 64] = bits;
                 found += static_cast<uint64_t>(std::popcount(bits));
             }
             if (streamed)
@@ -485,14 +553,8 @@ bool SearchTextsIntoList(CEval& eval, IO_Frad& frad, const Column& cells, const 
 {
     std::string error;
     IndexTempWriter file;
-    // Every word is written by the search before it is read: the vector's
-    // pages are first touched by the searching threads. Once the list is
-    // written they are given back on a worker (12.5 MB at 100M rows take
-    // ~0.5 ms to unmap).
-    auto hits = std::make_shared<ColumnWork::LargeVector<uint64_t>>((rows.Count + 63) / 64);
     if (file.Open(frad.FilterFile.GetPath(), error)) {
-        MarkTexts(cells, rows, terms, orJoin, hits->data(), broken, &file);
-        ColumnWork::LetGoLater(std::move(hits));
+        MarkTexts(cells, rows, terms, orJoin, nullptr, broken, &file);
         if (broken)
             return false;
         ReportFilterFile(eval, file.Finish(error) && CommitEngineFile(frad.FilterFile, error), error);
@@ -718,6 +780,8 @@ uint64_t CEvalCPU::SearchCompareText(IO_Frad& frad, std::vector<std::string>& te
             hits[rows.Position(w * 64 + std::countr_zero(word))] = true;
     return count;
 }
+
+uint64_t CEvalCPU::ListBitsHeld() { return gListBitsHeld.load(); }
 
 bool CEvalCPU::CountSearchText(IO_Frad& frad, const std::vector<std::string>& terms, const std::string& op,
                                uint64_t& count, std::string& error)

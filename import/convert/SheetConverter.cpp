@@ -348,7 +348,8 @@ void SheetConverter::SetDataframeInfo(uint64_t nbCols, uint64_t nbRows, std::vec
     m_colDateSpecs.resize(nbCols);
 }
 
-bool SheetConverter::WritesDirect(uint64_t size)
+bool SheetConverter::PastTheCache(uint64_t size, bool sections, uint64_t directFrom, uint64_t largeFrom,
+                                  uint64_t freeMemory, uint64_t& cached)
 {
     // Smaller files fit the free file cache, which takes them faster than
     // the disk would while their write-back overlaps the conversion, and the
@@ -356,22 +357,27 @@ bool SheetConverter::WritesDirect(uint64_t size)
     // import does. A larger file goes through the cache too while the run's
     // files fit in three quarters of the memory free (the imported file's
     // pages, let go as they are read, among it); beyond that it would have
-    // the kernel reclaim the cache as it fills, and goes past it.
-    constexpr uint64_t kDirectFrom = uint64_t(1) << 30;
-    if (m_nbThreads <= 1)
+    // the kernel reclaim the cache as it fills, and goes past it. A file one
+    // section writes always goes through it.
+    if (!sections)
         return false;
-    if (DirectFrom != 0)
-        return size >= DirectFrom;
-    if (size < kDirectFrom) {
-        m_cachedBytes += size;
-        return false;
-    }
-    const uint64_t free = FreeMemory();
-    if (free != UINT64_MAX && m_cachedBytes + size <= free / 4 * 3) {
-        m_cachedBytes += size;
+    if (directFrom != 0)
+        return size >= directFrom;
+    if (size < largeFrom || (freeMemory != UINT64_MAX && cached <= freeMemory / 4 * 3 &&
+                             size <= freeMemory / 4 * 3 - cached)) {
+        cached += size;
         return false;
     }
     return true;
+}
+
+bool SheetConverter::WritesDirect(uint64_t size)
+{
+    constexpr uint64_t kLargeFrom = uint64_t(1) << 30;
+    const uint64_t largeFrom = LargeFrom != 0 ? LargeFrom : kLargeFrom;
+    // The free memory is read only for a file the rule weighs it for.
+    const uint64_t free = size < largeFrom ? 0 : FreeBytes != 0 ? FreeBytes : FreeMemory();
+    return PastTheCache(size, m_nbThreads > 1, DirectFrom, largeFrom, free, m_cachedBytes);
 }
 
 bool SheetConverter::CreateDataframeFiles()
@@ -677,6 +683,15 @@ void SheetConverter::FinishRun()
     if (m_inView.Cut())
         Fail("the file " + (m_importData ? m_importData->FilePath : std::string()) +
              " was shortened while it was converted");
+    // The file's last read has ended: what its sections let go behind them
+    // left the cache pieces that straddle two of their stretches (a page
+    // mapped at a section's edge, a large folio of the cache over two
+    // windows, as a file written a while ago is cached in), which only the
+    // whole file let go at once, unmapped first, reaches.
+    if (!Failed() && m_inView.IsOpen() && m_inData == m_inView.Data()) {
+        CsvText::GiveBackRead(m_inData, m_inSize);
+        m_inView.ReadOnce(0, m_inSize);
+    }
     // The files take their final names only once their bytes are on the
     // disk; the four wait for the disk together.
     if (!Failed()) {

@@ -65,6 +65,15 @@ public:
     // Whether an output file of size bytes goes past the page cache; one
     // that does not counts towards the cache the run's files take.
     bool WritesDirect(uint64_t size);
+    // The rule WritesDirect follows, for a file of size bytes, written by
+    // several sections or by one, with DirectFrom and LargeFrom as below
+    // (largeFrom given), the memory free (UINT64_MAX: not known) and the
+    // bytes the run's files written through the cache so far take (cached,
+    // which a file written through it adds its size to). A file of fewer
+    // than largeFrom bytes goes through the cache; a larger one while the
+    // run's files, it among them, fit in three quarters of the free memory.
+    static bool PastTheCache(uint64_t size, bool sections, uint64_t directFrom, uint64_t largeFrom,
+                             uint64_t freeMemory, uint64_t& cached);
     // File creation; false (with the printed line and LastError) on failure.
     bool CreateDataframeFiles();
     bool CreateMintFile(uint64_t size, int outputFlag);
@@ -97,6 +106,12 @@ public:
     // go past the page cache (see ConvertedFile); 0: the converter's own
     // size.
     uint64_t DirectFrom = 0;
+    // Files of at least this many bytes go through the cache only while the
+    // run's files fit in three quarters of the free memory; 0: 1 GB.
+    uint64_t LargeFrom = 0;
+    // The free memory that rule counts; 0: the machine's, as it is when
+    // each file is made.
+    uint64_t FreeBytes = 0;
     // The owner's ask that a run end (none: it runs to its end): its
     // passes end at their next check, the run fails with kStopped and
     // leaves no file.

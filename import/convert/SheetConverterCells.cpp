@@ -519,10 +519,16 @@ void SheetConverter::WalkSection(uint64_t startByte, uint64_t nbBytes, uint64_t 
     // can hold beside the stored table it makes would otherwise push that
     // table's pages out, and the first query after the import read them
     // back from the disk.
+    // Each stretch let go reaches back over the one before by the largest
+    // folio the cache holds a file's pages in: one that straddled the two,
+    // mapped on one side then, is wholly behind the reader now.
     const bool mapped = m_inView.IsOpen() && m_inData == m_inView.Data();
     ReadWindow::ReadOnce readOnce;
     if (mapped && lastRead)
-        readOnce = [this](uint64_t from, uint64_t to) { m_inView.ReadOnce(from, to); };
+        readOnce = [this, startByte](uint64_t from, uint64_t to) {
+            constexpr uint64_t kLargestFolio = uint64_t(2) << 20;
+            m_inView.ReadOnce(std::max(startByte, from > kLargestFolio ? from - kLargestFolio : 0), to);
+        };
     ReadWindow window(m_inData, startByte, end, mapped, std::move(readOnce));
     const uint64_t width = static_cast<uint64_t>(NewlineWidth(m_newlineType));
     uint64_t skipped = skipBefore;

@@ -4,6 +4,7 @@
 
 #include "core/system/ch_ThreadPool.h"
 #include "data/values/ColumnTypes.h"
+#include "dataframe/columns/ParallelWork.h"
 #include "dataframe/ops/CEvalCPU.h"
 
 #include <gtest/gtest.h>
@@ -801,6 +802,74 @@ TEST(CEvalFilterOnThreads, ListsOfSizesAroundTheSearchsEdgesAreThePlainScans)
                 EXPECT_TRUE(r.entries == expected) << r.entries.size() << " entries where " << expected.size();
             }
         }
+    }
+}
+
+// A text search writing its list holds the hit bits of a few stretches of
+// rows at a time, never one bit for every row: at two column sizes, many
+// stretches each, the bits held are the same, two stretches a thread and
+// two more, an eighth of a bit a row at most. The threads' runs span many stretches
+// here, so threads that get a ring ahead wait for the stretches behind to
+// be written, and the list still holds the plain scan's positions; a text
+// lying outside the heap among them ends the search, its waiting threads
+// included, leaving the old list.
+TEST(CEvalFilterOnThreads, AListsHitBitsAreAFewStretchesWhateverTheRows)
+{
+    ColumnCells::WorkSizes tiny = SmallWorkSizes();
+    tiny.HitStretchWords = 8;
+    tiny.TextPieceRows = 64;
+    const ColumnCells::ScopedWorkSizes sizes(tiny);
+    const uint64_t stretchBytes = 8 * 8;
+    struct Case {
+        uint32_t rows;
+        unsigned threads;
+        const char* search;
+        bool damaged; // a text outside the heap two thirds of the way
+    };
+    const Case cases[] = {
+        {80000, 1, "few", false}, {160000, 1, "few", false}, {80000, 4, "few", false}, {160000, 4, "few", false},
+        {160000, 4, "row", false}, {160000, 8, "none", false}, {160000, 4, "row", true}, {160000, 8, "few", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows, " << c.threads << " threads, \"" << c.search << "\""
+                                        << (c.damaged ? ", damaged" : ""));
+        Cells cells(c.rows);
+        std::vector<uint32_t> expected;
+        for (uint32_t r = 0; r < c.rows; ++r) {
+            cells[r] = "row " + std::to_string(r % 997) + (r % 61 == 7 ? " few" : "");
+            if (std::string(c.search) == "row" || (std::string(c.search) == "few" && r % 61 == 7))
+                expected.push_back(r);
+        }
+        ColumnOpsTable t(OneColumn(TypeText, std::move(cells)));
+        const std::string old = t.KeepView().filter;
+        if (c.damaged) {
+            std::fstream tile(t.folder / (t.name + ".cTile"), std::ios::in | std::ios::out | std::ios::binary);
+            const uint64_t past = uint64_t(1) << 40;
+            tile.seekp(std::streamoff(c.rows / 3 * 2) * 8);
+            tile.write(reinterpret_cast<const char*>(&past), 8);
+        }
+        std::unique_ptr<ch_ThreadPool> pool = c.threads > 1 ? std::make_unique<ch_ThreadPool>(c.threads - 1) : nullptr;
+        ch_ThreadPool* const previous = TPOOL;
+        SetTPOOL(pool.get());
+        // The threads the search has, which a pool may hold fewer of than
+        // asked on a machine of few cores.
+        const uint64_t threads = ColumnWork::ThreadCount();
+        CEvalCPU eval;
+        {
+            StdoutCapture quiet;
+            eval.FilterSearch(t.reader, c.search);
+        }
+        SetTPOOL(previous);
+        if (c.damaged) {
+            EXPECT_FALSE(eval.m_Status);
+            EXPECT_EQ(t.KeepView().filter, old);
+            EXPECT_FALSE(fs::exists(t.FilterPath().string() + ".tmp"));
+            continue;
+        }
+        EXPECT_TRUE(eval.m_Status) << eval.m_StatusMessage;
+        EXPECT_TRUE(t.FilterEntries() == expected) << t.FilterEntries().size() << " entries where " << expected.size();
+        EXPECT_EQ(CEvalCPU::ListBitsHeld(), (2 * threads + 2) * stretchBytes);
+        EXPECT_LE(CEvalCPU::ListBitsHeld() * 8, uint64_t(c.rows) / 8);
     }
 }
 

@@ -82,6 +82,8 @@ struct Options {
     std::vector<std::vector<uint64_t>> textBytes;
     std::filesystem::path folder; // where the files go (none: a scratch folder)
     uint64_t directFrom = 0;      // the least file size written past the cache (0: the converter's own)
+    uint64_t largeFrom = 0;       // the least file size the free memory decides for (0: the converter's own)
+    uint64_t freeBytes = 0;       // the free memory that decides (0: the machine's)
 };
 
 // Converts text held in memory with the given column types and sizes (0
@@ -122,12 +124,25 @@ inline std::unique_ptr<Conversion> Convert(const std::string& text, const std::v
     c->converter.MeasureFirst = options.measureFirst;
     c->converter.HoldLimit = options.holdLimit;
     c->converter.DirectFrom = options.directFrom;
+    c->converter.LargeFrom = options.largeFrom;
+    c->converter.FreeBytes = options.freeBytes;
     c->result = c->converter.MakeDataSheet(record, c->index.starts.data(), options.form, &c->plan,
                                            options.delimiter, '"',
                                            reinterpret_cast<const unsigned char*>(c->text.data()), c->text.size());
     if (c->result == 1)
         c->converter.WriteConfig(c->config);
     return c;
+}
+
+// The lines after the header a record flags dropped: what a conversion of
+// the same text given its types is told to leave out.
+inline std::vector<uint64_t> DroppedLines(const Blocks::SheetImportData& record)
+{
+    std::vector<uint64_t> dropped;
+    for (uint64_t r = 1; r < record.NbRows; ++r)
+        if (record.Flag(r) & Blocks::RowDropped)
+            dropped.push_back(r);
+    return dropped;
 }
 
 // Every visible row of the converted dataframe as cell texts.
@@ -162,14 +177,15 @@ struct FileImport {
 // pieces: the diagnostic's pieces per section (0: its own count); edit
 // changes the diagnostic's plan before the converter takes it; prepare
 // changes the record (its row flags, say) before the diagnostic runs.
-inline std::unique_ptr<FileImport> ImportFile(const std::string& text, bool header = true, bool measureFirst = false,
-                                              int sections = 1, int pieces = 0,
+// The same road for a file already at path, the stored files going to folder.
+inline std::unique_ptr<FileImport> ImportPath(const std::string& path, const std::filesystem::path& folder,
+                                              bool header = true, bool measureFirst = false, int sections = 1,
+                                              int pieces = 0,
                                               const std::function<void(Blocks::SheetThreadPlan&)>& edit = {},
                                               const std::function<void(Blocks::SheetImportData&)>& prepare = {})
 {
     auto f = std::make_unique<FileImport>();
-    f->folder = tarvo::test::ScratchDir("import");
-    const std::string path = tarvo::test::WriteFile(f->folder / "in.csv", text).string();
+    f->folder = folder;
     if (!f->csv.Load1_Preview(path))
         return f;
     if (!f->csv.m_fullyLoaded)
@@ -206,6 +222,16 @@ inline std::unique_ptr<FileImport> ImportFile(const std::string& text, bool head
     if (f->result == 1)
         f->converter.WriteConfig(f->config);
     return f;
+}
+
+inline std::unique_ptr<FileImport> ImportFile(const std::string& text, bool header = true, bool measureFirst = false,
+                                              int sections = 1, int pieces = 0,
+                                              const std::function<void(Blocks::SheetThreadPlan&)>& edit = {},
+                                              const std::function<void(Blocks::SheetImportData&)>& prepare = {})
+{
+    const std::filesystem::path folder = tarvo::test::ScratchDir("import");
+    const std::string path = tarvo::test::WriteFile(folder / "in.csv", text).string();
+    return ImportPath(path, folder, header, measureFirst, sections, pieces, edit, prepare);
 }
 
 } // namespace convtest

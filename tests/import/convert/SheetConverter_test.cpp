@@ -679,10 +679,7 @@ TEST(SheetConverter, OneReadingOfTheInputStoresWhatTheMeasuringPassStored)
 
         // The same types in sections, more of them than some texts have rows.
         const Blocks::SheetImportData& record = measured->record;
-        std::vector<uint64_t> dropped;
-        for (uint64_t r = 1; r < record.NbRows; ++r)
-            if (record.Flag(r) & Blocks::RowDropped)
-                dropped.push_back(r);
+        const std::vector<uint64_t> dropped = convtest::DroppedLines(record);
         for (int sections : {1, 3, 8}) {
             Options options{.form = csv.form, .sections = sections, .header = true, .dropped = dropped,
                             .dates = record.ColDatetimeSpecs};
@@ -711,10 +708,7 @@ TEST(SheetConverter, FilesWrittenPastTheCacheHoldTheSameBytes)
         auto typed = convtest::ImportFile(csv.text, true, true);
         ASSERT_EQ(typed->result, 1) << typed->converter.LastError;
         const Blocks::SheetImportData& record = typed->record;
-        std::vector<uint64_t> dropped;
-        for (uint64_t r = 1; r < record.NbRows; ++r)
-            if (record.Flag(r) & Blocks::RowDropped)
-                dropped.push_back(r);
+        const std::vector<uint64_t> dropped = convtest::DroppedLines(record);
         for (const int sections : {3, 8}) {
             for (const bool measureFirst : {false, true}) {
                 SCOPED_TRACE(std::to_string(sections) + " sections" + (measureFirst ? ", measured first" : ""));
