@@ -1021,7 +1021,8 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
         const double scale = std::min(W / kOwnW, H / kOwnH);
 
         // Each pane where the window lays it out in the dashboard's units, drawn at the scale.
-        std::map<std::string, std::array<double, 4>> boxes = LeafBoxes(model, W / scale, H / scale);
+        const std::map<std::string, std::array<double, 4>> exact = LeafBoxes(model, W / scale, H / scale);
+        std::map<std::string, std::array<double, 4>> boxes = exact;
         for (auto& [name, b] : boxes)
             for (double& side : b)
                 side *= scale;
@@ -1156,12 +1157,15 @@ TEST_P(WebEveryPaneRows, EveryPaneCountsEveryRowAtEverySize)
                 vennShown.insert(Str(t["text"]));
         EXPECT_EQ(vennShown, counted) << report;
 
-        // The cloud's words where the window's placement puts them for the room.
+        // The cloud's words where the window's placement puts them for the
+        // room: the pane's exact share of the dashboard in its own units, as
+        // the window lays it out, not the page canvas's whole pixels.
         const simdjson::dom::element cloud = charts["Pane_WordsC"];
         const LayoutOptions pads;
+        const std::array<double, 4>& room = exact.at("Pane_WordsC");
         const WordCloudPlacement placed = DataServer::PlaceCloudWords(
-            words, WordCloudFormat(), float(Num(cloud["canvasBox"]["w"])) - pads.LPadding - pads.RPadding,
-            float(Num(cloud["canvasBox"]["h"])) - pads.TPadding - pads.BPadding, rects);
+            words, WordCloudFormat(), float(room[2]) - pads.LPadding - pads.RPadding,
+            float(room[3]) - pads.TPadding - pads.BPadding, rects);
         size_t placedWords = 0;
         for (simdjson::dom::element w : List(cloud["words"])) {
             ASSERT_LT(placedWords, placed.PlacedWords.size()) << report;
