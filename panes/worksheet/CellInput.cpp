@@ -951,6 +951,13 @@ void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, con
     if (cell && (!same || LayoutRebuilt))
         ActiveCellDirty() = 0;
     map.UpdateFormat(format);
+    if (Focused && placed && !Windowed()) {
+        // The mirror of an edit shows the line of the caret typed into (a
+        // long text's piece begins on it).
+        const UILib::UITextMap& typed = cell ? BarMap() : CellMap();
+        if (!typed.selections.empty())
+            map.ShiftOffsetToChar(std::min(typed.selections.back().Caret(), std::max(0, int(map.chars.size()) - 1)));
+    }
     // The mirror shows no caret and no selection.
     map.selections.clear();
     map.focused = false;

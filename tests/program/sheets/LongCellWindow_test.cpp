@@ -191,70 +191,82 @@ std::string ShownText(const UILib::UITextMap& map)
     return shown;
 }
 
-// A long text of short lines edited in its cell: after every key, the place
-// of the caret is one the cell's text shows, and the formula bar shows the
-// characters around the caret on its line, where the key went.
-TEST(LongCellWindow, EveryKeyOfALongTextOfLinesIsShownWhereItWent)
+// A text of short lines edited in its cell, one of 140 KB (the editor keeps
+// a window of it) and one of 2 KB (laid out whole): after every key, the
+// place of the caret is one the cell's text shows, and the formula bar shows
+// the characters around the caret on its line, where the key went.
+TEST(LongCellWindow, EveryKeyOfATextOfLinesIsShownWhereItWent)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs the virtual display";
-    // 20000 words of six characters, ten to a line: 140 KB.
-    std::string lines;
-    for (int w = 0; w < 20000; ++w) {
-        char word[16];
-        std::snprintf(word, sizeof word, "w%05d", w);
-        lines += word;
-        lines += w % 10 == 9 ? '\n' : ' ';
-    }
-    lines.pop_back();
-    ASSERT_GT(lines.size(), size_t(64) << 10) << "a text the editor takes a window of";
+    // Words of six characters, ten to a line.
+    const auto wordLines = [](int words) {
+        std::string lines;
+        for (int w = 0; w < words; ++w) {
+            char word[16];
+            std::snprintf(word, sizeof word, "w%05d", w);
+            lines += word;
+            lines += w % 10 == 9 ? '\n' : ' ';
+        }
+        lines.pop_back();
+        return lines;
+    };
+    struct Edited {
+        long column;
+        std::string text;
+    };
+    const std::vector<Edited> cells = {{1, wordLines(20000)}, {4, wordLines(300)}};
+    ASSERT_GT(cells[0].text.size(), size_t(64) << 10) << "a text the editor takes a window of";
+    ASSERT_LT(cells[1].text.size(), size_t(64) << 10) << "a text laid out whole";
     Tarvo::Program program;
     ASSERT_TRUE(frames::StartNewWithWorksheet(program, kSheet));
-    Blocks::SMGR()->Tiles().SetCell(kSheet, 1, 1, lines);
+    for (const Edited& cell : cells)
+        Blocks::SMGR()->Tiles().SetCell(kSheet, cell.column, 1, cell.text);
     frames::OpenWindowWithoutConnectPage(program);
     AppCore::PipelineManager* pipelines = program.Pipelines();
     ASSERT_NE(pipelines, nullptr);
-    // Each key moves the caret: all of the text selected and the caret at its
-    // start, then the first line's end scrolls the cell's text to the right
-    // and its start back, and lines further down put the lines before the
-    // caret's into the bar.
+    // Each key moves the caret: all of the text selected (the view stays
+    // where it was, as in any editor) and the caret at its start, then the
+    // first line's end scrolls the cell's text to the right and its start
+    // back, and lines further down put the lines before the caret's into the
+    // bar.
     const std::vector<std::vector<const char*>> keys = {
-        {"ctrl", "a"}, {"Left"},       {"End"},  {"Home"}, {"Down"},          {"Down"}, {"Down"},
-        {"End"},       {"Home"},       {"Down"}, {"Up"},   {"Up"},            {"Down"}, {"Down"},
-        {"End"},      {"ctrl", "Right"}, {"End"}, {"Up"}, {"shift", "Home"}, {"Left"}, {"Down"},
+        {"ctrl", "a"}, {"Left"},          {"End"},  {"Home"}, {"Down"},          {"Down"}, {"Down"},
+        {"End"},       {"Home"},          {"Down"}, {"Up"},   {"Up"},            {"Down"}, {"Down"},
+        {"End"},       {"ctrl", "Right"}, {"End"},  {"Up"},   {"shift", "Home"}, {"Left"}, {"Down"},
     };
     struct KeyShown {
         bool moved = false, inCell = false, inBar = false;
         size_t caret = 0;
         std::string around, bar;
     };
-    std::vector<KeyShown> shown;
-    bool editing = false;
+    std::vector<std::vector<KeyShown>> shown(cells.size());
+    std::vector<bool> editing(cells.size(), false);
     std::thread watcher([&] {
         AppCore::WorkSheet* pane = frames::WaitForWorkSheet(program, kSheet);
         const bool held = pane && frames::WaitFor(*pipelines, [&] {
-            const std::string* cell = pane->State.WindowCell(1, 1);
-            return cell && cell->size() == lines.size();
+            for (const Edited& cell : cells) {
+                const std::string* value = pane->State.WindowCell(cell.column, 1);
+                if (!value || value->size() != cell.text.size())
+                    return false;
+            }
+            return true;
         });
-        if (held) {
-            frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
-            if (frames::ClickWorksheetCell(pointer, *pipelines, *pane, 1, 2)) {
+        frames::Pointer pointer(*pipelines, program.Window()->GetParameters().Window);
+        for (size_t c = 0; held && c < cells.size(); ++c) {
+            if (frames::ClickWorksheetCell(pointer, *pipelines, *pane, cells[c].column, 2)) {
                 frames::WaitFrames(*pipelines, 3);
-                editing = pointer.DoubleClick([] { return Blocks::CI()->CellIsFocused(); });
+                editing[c] = pointer.DoubleClick([] { return Blocks::CI()->CellIsFocused(); });
             }
             frames::WaitFrames(*pipelines, 3);
             for (const std::vector<const char*>& key : keys) {
-                if (!editing)
+                if (!editing[c])
                     break;
                 std::array<size_t, 2> before{};
                 frames::OnMain(*pipelines, [&] { before = Blocks::CI()->EditSelection(); });
                 KeyShown k;
-                const auto chord = [&](auto&& seen) {
-                    if (key.size() == 1)
-                        return pointer.Shortcut({key[0]}, seen);
-                    return pointer.Shortcut({key[0], key[1]}, seen);
-                };
-                k.moved = chord([&] { return Blocks::CI()->EditSelection() != before; });
+                const auto moved = [&] { return Blocks::CI()->EditSelection() != before; };
+                k.moved = key.size() == 1 ? pointer.Shortcut({key[0]}, moved) : pointer.Shortcut({key[0], key[1]}, moved);
                 frames::WaitFrames(*pipelines, 3);
                 frames::OnMain(*pipelines, [&] {
                     Blocks::CellInput& input = *Blocks::CI();
@@ -270,23 +282,30 @@ TEST(LongCellWindow, EveryKeyOfALongTextOfLinesIsShownWhereItWent)
                     k.bar = ShownText(input.BarMap());
                     k.inBar = k.bar.find(k.around) != std::string::npos;
                 });
-                shown.push_back(k);
+                shown[c].push_back(k);
             }
+            pointer.Shortcut({"Escape"}, [] { return !Blocks::CI()->CellIsFocused(); });
         }
         program.RequestQuit();
     });
     program.Run();
     watcher.join();
-    ASSERT_TRUE(editing) << "a double click opened the edit";
-    ASSERT_EQ(shown.size(), keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        std::string name;
-        for (const char* part : keys[i])
-            name += (name.empty() ? "" : "+") + std::string(part);
-        SCOPED_TRACE("key " + std::to_string(i) + " " + name + ", caret at " + std::to_string(shown[i].caret));
-        EXPECT_TRUE(shown[i].moved);
-        EXPECT_TRUE(shown[i].inCell) << "the cell's text shows the caret's place";
-        EXPECT_TRUE(shown[i].inBar) << "the bar shows \"" << shown[i].around << "\"; it shows:\n" << shown[i].bar;
+    for (size_t c = 0; c < cells.size(); ++c) {
+        SCOPED_TRACE("a text of " + std::to_string(cells[c].text.size()) + " bytes");
+        ASSERT_TRUE(editing[c]) << "a double click opened the edit";
+        ASSERT_EQ(shown[c].size(), keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            std::string name;
+            for (const char* part : keys[i])
+                name += (name.empty() ? "" : "+") + std::string(part);
+            SCOPED_TRACE("key " + std::to_string(i) + " " + name + ", caret at " + std::to_string(shown[c][i].caret));
+            EXPECT_TRUE(shown[c][i].moved);
+            if (i == 0)
+                continue;
+            EXPECT_TRUE(shown[c][i].inCell) << "the cell's text shows the caret's place";
+            EXPECT_TRUE(shown[c][i].inBar) << "the bar shows \"" << shown[c][i].around << "\"; it shows:\n"
+                                            << shown[c][i].bar;
+        }
     }
 }
 
