@@ -413,6 +413,11 @@ std::string CellInput::MirrorPiece(const ImRect& box, const UILib::UITextFormat&
             --from;
         taken += font ? UILib::UIGlyphAdvance(font, static_cast<unsigned char>(window[from])) * scale : 8.0f;
     }
+    // The piece begins no earlier than the caret's line: the box shows its
+    // first lines, and the caret's line must be among them.
+    if (const size_t lineBreak = window.rfind('\n', caret == 0 ? 0 : caret - 1);
+        caret > 0 && lineBreak != std::string::npos && lineBreak >= from)
+        from = lineBreak + 1;
     size_t to = std::min(window.size(), caret + 64);
     while (to < window.size() && (static_cast<unsigned char>(window[to]) & 0xC0u) == 0x80u)
         --to;
@@ -946,6 +951,13 @@ void CellInput::Mirror(UILib::UITextMap& map, const ImRect& rect, bool show, con
     if (cell && (!same || LayoutRebuilt))
         ActiveCellDirty() = 0;
     map.UpdateFormat(format);
+    if (Focused && placed && !Windowed()) {
+        // The mirror of an edit shows the line of the caret typed into (a
+        // long text's piece begins on it).
+        const UILib::UITextMap& typed = cell ? BarMap() : CellMap();
+        if (!typed.selections.empty())
+            map.ShiftOffsetToChar(std::min(typed.selections.back().Caret(), std::max(0, int(map.chars.size()) - 1)));
+    }
     // The mirror shows no caret and no selection.
     map.selections.clear();
     map.focused = false;

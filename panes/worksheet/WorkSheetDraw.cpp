@@ -560,14 +560,34 @@ void WorkSheet::DrawCellContent(bool textPass)
             const WorksheetCellLook look = ReadWorksheetCell(*cell);
             if (look.merged || look.Text().empty())
                 continue;
-            // Text runs on over empty neighbours; a neighbour with content cuts it.
-            const std::string* right = State.WindowCell(j + 1, i);
-            const bool clip = right && WorkSheetHasContent(*right);
-            if (clip)
-                ImGui::PushClipRect(ImVec2(origin.x + x, origin.y + y), ImVec2(origin.x + x + w, origin.y + y + h), true);
+            // Text runs on sideways over empty neighbours in its own row, as
+            // far as the nearest neighbour with content on either side; the
+            // lines of a text with line breaks never run over other rows.
+            const auto column = [&](long k) {
+                return static_cast<float>(State.ColumnPositions[static_cast<size_t>(k)] - State.ScrollX) + label;
+            };
+            const auto filled = [&](long k) {
+                const std::string* other = State.WindowCell(k, i);
+                return other && WorkSheetHasContent(*other);
+            };
+            float left = -1.0e6f, right = 1.0e6f;
+            if (!look.wrap) {
+                for (long k = j - 1; k >= State.FirstVisibleCol; --k)
+                    if (filled(k)) {
+                        left = column(k + 1);
+                        break;
+                    }
+                for (long k = j + 1; k < State.LastVisibleCol; ++k)
+                    if (filled(k)) {
+                        right = column(k);
+                        break;
+                    }
+            } else {
+                left = x, right = x + w;
+            }
+            ImGui::PushClipRect(ImVec2(origin.x + left, origin.y + y), ImVec2(origin.x + right, origin.y + y + h), true);
             DrawCellText(x, y, w, h, look);
-            if (clip)
-                ImGui::PopClipRect();
+            ImGui::PopClipRect();
         }
     }
 }

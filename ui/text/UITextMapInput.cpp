@@ -339,9 +339,13 @@ void UITextMap::ShiftOffsetToChar(int i)
         const float y = LinePosY(line);
         const float h = LineHeight(line);
         const float b = rect.Max.y - ((scrollModes && textWidth > rect.GetWidth()) ? scrollerWidth : 0.0f);
-        if (y < rect.Min.y)
-            offsetY += rect.Min.y - y + h;
-        else if (y + h > b)
+        if (y < rect.Min.y) {
+            // Scrolled up to the caret's line, the line above it stays in
+            // sight where the box holds both; a box of one line shows the
+            // caret's own.
+            const float above = line > 0 ? LineHeight(line - 1) : 0.0f;
+            offsetY += rect.Min.y - y + (b - rect.Min.y >= h + above ? above : 0.0f);
+        } else if (y + h > b)
             offsetY += b - (y + h);
         if (scrollModes)
             ClampThroughFraction(offsetY, scrollY, rect.GetHeight() - textHeight);

@@ -722,6 +722,41 @@ TEST_F(TextMapInput, ScrollFractionsAndVisibility)
     EXPECT_FLOAT_EQ(wrapped.offsetX, 0.0f);
 }
 
+// A caret put on any line, from any other, brings its line into a box of one
+// line or of several, in a single-line map (a cell holding line breaks) and in
+// an editor; scrolled up, a box with room for two also shows the line above.
+TEST_F(TextMapInput, TheCaretsLineComesIntoItsBoxFromAboveAndBelow)
+{
+    constexpr int kLines = 12;
+    std::string text;
+    std::vector<int> starts;
+    for (int i = 0; i < kLines; ++i) {
+        starts.push_back(int(text.size()));
+        text += "line" + std::to_string(10 + i) + (i + 1 < kLines ? "\n" : "");
+    }
+    const auto shows = [](const Map& m, int at) {
+        return m.CharVisible(at) && m.rect.Contains(m.CharRect(at).GetCenter());
+    };
+    for (const Map::ModeType mode : {Map::ModeSingleLine, Map::ModeEdit}) {
+        for (const int boxLines : {1, 2, 3, 5}) {
+            for (int from = 0; from < kLines; ++from) {
+                for (int to = 0; to < kLines; ++to) {
+                    SCOPED_TRACE("mode " + std::to_string(int(mode)) + ", a box of " + std::to_string(boxLines) +
+                                 " lines, from line " + std::to_string(from) + " to " + std::to_string(to));
+                    Map m = Make(mode, text, 300.0f, boxLines * kLine);
+                    ASSERT_LT(m.textWidth, m.rect.GetWidth()) << "no sideways scroller";
+                    m.ShiftOffsetToChar(starts[size_t(from)]);
+                    ASSERT_TRUE(shows(m, starts[size_t(from)]));
+                    m.ShiftOffsetToChar(starts[size_t(to)]);
+                    EXPECT_TRUE(shows(m, starts[size_t(to)]));
+                    if (boxLines >= 2 && to > 0 && to < from && from - to >= boxLines)
+                        EXPECT_TRUE(shows(m, starts[size_t(to - 1)])) << "the line above";
+                }
+            }
+        }
+    }
+}
+
 TEST_F(TextMapInput, LabelDrawHandsBackTheFittedRectangle)
 {
     Map m = Make(Map::ModeLabel, "abc", 100, 40);
