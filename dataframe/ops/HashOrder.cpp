@@ -1274,10 +1274,14 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         const unsigned shift = partShift;
         uint32_t* at = scratch.PartNext.data();
         std::fill(at, at + parts, 0);
-        for (uint32_t r = 0; r < n; ++r) {
-            const uint32_t k = number[key[r]];
-            key[r] = k;
-            ++at[k & mask];
+        if (parts == 1) {
+            at[0] = n;
+        } else {
+            for (uint32_t r = 0; r < n; ++r) {
+                const uint32_t k = number[key[r]];
+                key[r] = k;
+                ++at[k & mask];
+            }
         }
         uint32_t** codesOf = scratch.CodesOf.data();
         for (uint32_t p = 0; p < parts; ++p) {
@@ -1286,9 +1290,31 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
             at[p] = 0;
         }
         // The usual aggregate, one number of 8 bytes, placed with its key:
-        // the rows are read once.
+        // the rows are read once. One part, on one thread, takes the rows
+        // as they are.
         const bool one = count == 1 && aggregates[0].Base != BaseText && cellWidth[0] == 8;
-        if (one) {
+        if (parts == 1) {
+            uint32_t* codes = codesOf[0];
+            for (uint32_t r = 0; r < n; ++r)
+                codes[r] = number[key[r]];
+            for (size_t i = 0; i < count; ++i) {
+                const KeyAggregate& a = aggregates[i];
+                uint64_t* to = chunk.Slices[0].Words(i);
+                if (a.Base == BaseText) {
+                    for (uint32_t r = 0; r < n; ++r)
+                        to[r] = CellWord(a, cellWidth[i], begin + r);
+                } else if (cellWidth[i] == 8) {
+                    std::memcpy(to, a.Cells + begin * 8, uint64_t(n) * 8);
+                } else {
+                    const unsigned char* cells = a.Cells + begin * 4;
+                    for (uint32_t r = 0; r < n; ++r) {
+                        uint32_t v;
+                        std::memcpy(&v, cells + uint64_t(r) * 4, 4);
+                        to[r] = v;
+                    }
+                }
+            }
+        } else if (one) {
             uint64_t** wordsOf = scratch.WordsOf.data();
             for (uint32_t p = 0; p < parts; ++p)
                 wordsOf[p] = chunk.Slices[p].Words(0);
