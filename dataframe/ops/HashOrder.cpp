@@ -991,23 +991,26 @@ int64_t ResultOf(const KeyAggregate& a, const KeyTotals& t, uint32_t k, uint64_t
 // new to the thread are then numbered among all (in one of several shares
 // by the key's hash, each with a lock of its own), and the chunk is handed
 // on as its rows' key numbers with their cells' words beside them (CellWord),
-// sorted by the key's part of the keys and in table order within each part.
+// a slice of its own for each part of the keys, in table order within it.
 // The parts are added at once by whichever threads are free, one thread at
 // a time on a part, each part chunk after chunk, so every key's cells come
 // to its totals in table order, whatever the number of threads: the sums
 // are those of one thread over the sorted rows bit for bit. The columns are
-// read only by the gathering threads, each its own chunk's rows, which it
-// asks for first; the adders read memory the gatherers have just written.
+// read only by the gathering threads, each its own chunk's rows, asked for
+// a stretch of chunks ahead; the adders read memory the gatherers have
+// just written.
 //
 // No thread waits for another one's work while it has any of its own to
 // do; one that has none sleeps until a chunk is handed on, added or given
 // up. On a busy machine any thread may lose its processor for a while: a
 // chunk whose gathering thread lost it is gathered again by a thread that
 // has nothing else to do, the first to end handing it on; while an adding
-// thread is away, the others add the other parts and go on gathering until
-// the bound of handed rows. The rows handed and not yet added are bounded,
-// so the memory is the keys, their totals and those rows, whatever the
-// table's length.
+// thread is away, the others add the other parts and go on gathering: each
+// part's slice of a chunk is given back as that part has added it, so the
+// part left behind holds only its own slices, a small share of the rows,
+// and the others go on for hundreds of chunks. The rows handed and not yet
+// added are bounded, so the memory is the keys, their totals and those
+// rows, whatever the table's length.
 bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, const std::vector<KeyAggregate>& aggregates,
                    uint64_t rows, unsigned threads, uint64_t limit, std::vector<uint32_t>& firstRows,
                    std::vector<std::vector<int64_t>>& results, std::vector<uint64_t>& overflowed)
@@ -1037,36 +1040,66 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     const uint64_t rowBytes = sizeof(uint32_t) + count * sizeof(uint64_t);
     // Chunks from the one added next that may be handed on, and the rows
     // taken and not yet added, at most: four megabytes of handed rows, four
-    // chunks per thread at least, so that a thread that loses its
-    // processor while it adds a part leaves the others room to gather.
+    // chunks per thread at least. A thread that loses its processor while
+    // it adds a part holds back that part's slices alone: the others go on
+    // for up to a ring of chunks, some two million rows, several of the
+    // system's turns of a busy processor.
     const uint64_t ring = 256;
     const uint64_t budget = std::max<uint64_t>((uint64_t(4) << 20) / rowBytes, 4 * uint64_t(workers) * chunkRows);
+    // The chunks whose pages one thread asks for at a time, a stretch
+    // ahead of the one it gathers: a system call for many chunks, and
+    // pages not in memory read while the threads work on the stretch before.
+    const uint64_t aheadChunks = 16;
 
-    // Room for a chunk's handed rows, given back once added to the thread
-    // that wrote them, for its next chunks: the pages stay, no new ones are
-    // asked of the system.
-    using Codes = std::unique_ptr<uint64_t[]>;
-    const uint64_t codeWords = (chunkRows * rowBytes + 7) / 8;
+    // A part's rows of a chunk: their key numbers there (k / parts), then
+    // each aggregate's words, Capacity apart. Given back once added, to the
+    // spares of the thread that added it, for the next chunks of any part:
+    // the pages stay, no new ones are asked of the system, and the spares
+    // are as many as the slices ever held at once.
+    struct Slice {
+        std::unique_ptr<uint64_t[]> Data;
+        uint32_t Capacity = 0;
+        uint32_t Rows = 0;
+        uint32_t* Codes() const { return reinterpret_cast<uint32_t*>(Data.get()); }
+        uint64_t* Words(size_t i) const { return Data.get() + (uint64_t(Capacity) * 4 + 7) / 8 + i * Capacity; }
+    };
     struct alignas(64) Spare {
         std::mutex Lock;
-        std::vector<Codes> Free;
+        std::vector<Slice> Free;
     };
-    std::vector<Spare> spares(workers); // by the worker that writes them
+    std::vector<Spare> spares(workers); // by the worker that added them
+    // Room for rows rows on worker w: its own spare first, else another
+    // thread's, grown when short by a quarter more than asked, as a part's
+    // rows differ a little from chunk to chunk.
+    const auto sliceFor = [&](size_t w, uint32_t rowCount) {
+        Slice slice;
+        if (rowCount == 0)
+            return slice;
+        for (size_t j = 0; j < workers && !slice.Data; ++j) {
+            Spare& spare = spares[(w + j) % workers];
+            std::lock_guard<std::mutex> hold(spare.Lock);
+            if (!spare.Free.empty()) {
+                slice = std::move(spare.Free.back());
+                spare.Free.pop_back();
+            }
+        }
+        if (slice.Capacity < rowCount) {
+            slice.Capacity = std::max<uint32_t>((rowCount + rowCount / 4 + 63) & ~63u, 256);
+            slice.Data.reset(new uint64_t[(uint64_t(slice.Capacity) * 4 + 7) / 8 + count * uint64_t(slice.Capacity)]);
+        }
+        slice.Rows = rowCount;
+        return slice;
+    };
     struct Chunk {
-        // Once handed on: the chunk's key numbers by part (each part's at
-        // k / parts), then each aggregate's words in the same places.
-        Codes Code;
-        std::vector<uint32_t> PartAt; // by part, then the rows: where its rows begin
-        uint32_t Writer = 0; // the worker that wrote them
-        uint32_t Keys = 0;   // the keys numbered by then
+        std::vector<Slice> Slices; // by part, once handed on
+        uint32_t Keys = 0;         // the keys numbered by then
         std::atomic<uint64_t> Handed{~uint64_t(0)}; // the chunk it holds, once handed on
         std::atomic<uint64_t> Again{~uint64_t(0)};  // the chunk being gathered again
         std::atomic<uint64_t> Taken{0}; // 1 + the last chunk whose handing on began
-        std::atomic<uint32_t> Added{0}; // its parts added so far
     };
     std::vector<Chunk> held(ring);
     for (Chunk& chunk : held)
-        chunk.PartAt.resize(size_t(parts) + 1);
+        chunk.Slices.resize(parts);
 
     std::vector<KeyTable> tables(workers, KeyTable(keys, limit, oneText));
     std::vector<size_t> numbered(workers, 0); // by worker: its keys numbered among all so far
@@ -1131,7 +1164,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     };
 
     // Adds the part's next chunks once handed on; whether there were any.
-    const auto addNext = [&](uint32_t p) {
+    const auto addNext = [&](size_t w, uint32_t p) {
         Part& part = progress[p];
         uint64_t c = part.Next.load(std::memory_order_acquire);
         if (c >= chunks || held[c % ring].Handed.load(std::memory_order_acquire) != c ||
@@ -1145,22 +1178,18 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
             Chunk& chunk = held[c % ring];
             if (chunk.Handed.load(std::memory_order_acquire) != c)
                 break;
-            const uint64_t begin = c * chunkRows;
-            const auto n = static_cast<uint32_t>(std::min(rows, begin + chunkRows) - begin);
-            const uint32_t first = chunk.PartAt[p], last = chunk.PartAt[p + 1];
-            const auto* codes = reinterpret_cast<const uint32_t*>(chunk.Code.get());
-            const uint64_t* words = chunk.Code.get() + (chunkRows * sizeof(uint32_t) + 7) / 8;
-            for (size_t i = 0; i < count && last > first; ++i) {
+            Slice& slice = chunk.Slices[p];
+            const uint32_t n = slice.Rows;
+            for (size_t i = 0; i < count && n > 0; ++i) {
                 part.Totals[i].Grow(aggregates[i], (chunk.Keys + partMask) >> partShift);
-                AddWords(aggregates[i], part.Totals[i], codes + first, words + i * chunkRows + first, last - first);
+                AddWords(aggregates[i], part.Totals[i], slice.Codes(), slice.Words(i), n);
             }
-            // The last part added gives the chunk's room back, before its
-            // place in the ring may be taken again.
-            if (chunk.Added.fetch_add(1, std::memory_order_acq_rel) + 1 == parts) {
-                chunk.Added.store(0, std::memory_order_relaxed);
-                pending.fetch_sub(n, std::memory_order_relaxed);
-                std::lock_guard<std::mutex> hold(spares[chunk.Writer].Lock);
-                spares[chunk.Writer].Free.push_back(std::move(chunk.Code));
+            // The part's room given back before the chunk's place in the
+            // ring may be taken again: that waits for every part's Next.
+            pending.fetch_sub(n, std::memory_order_relaxed);
+            if (slice.Data) {
+                std::lock_guard<std::mutex> hold(spares[w].Lock);
+                spares[w].Free.push_back(std::move(slice));
             }
             part.Next.store(c + 1, std::memory_order_release);
             any = true;
@@ -1174,13 +1203,21 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
     struct Scratch {
         std::vector<uint32_t> Keys; // by row of the chunk: the worker's key number, then its place
         std::vector<std::vector<uint32_t>> NewByShare; // the worker's keys not numbered yet, by share
-        std::vector<uint32_t> PartNext; // by part: where its next row goes
+        std::vector<uint32_t> PartNext; // by part: its rows, then where its next row goes
+        std::vector<uint32_t*> CodesOf;  // by part: its slice's key numbers
+        std::vector<uint64_t*> WordsOf;  // by part: its slice's words of one aggregate
     };
     // Gathers chunk c and hands its rows on unless another thread did so
     // first; false when the keys are too many.
     const auto gather = [&](size_t w, uint64_t c, Scratch& scratch) {
         const uint64_t begin = c * chunkRows, end = std::min(rows, begin + chunkRows);
-        ReadRowsAhead(columns, aggregates, begin, end);
+        if (c % aheadChunks == 0) {
+            // The first chunk asks for the first stretch as well.
+            const uint64_t from = c == 0 ? 0 : c + aheadChunks;
+            if (from < chunks)
+                ReadRowsAhead(columns, aggregates, from * chunkRows,
+                              std::min(rows, (c + 2 * aheadChunks) * chunkRows));
+        }
         const bool gathered = GatherRange(tables[w], keys, texts, begin, end, tooMany,
                     [&](uint64_t first, const uint32_t* ids, const uint64_t*, unsigned batch) {
                         std::memcpy(scratch.Keys.data() + (first - begin), ids, batch * sizeof(uint32_t));
@@ -1228,78 +1265,103 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
         } while (!chunk.Taken.compare_exchange_weak(taken, c + 1));
         // Every key this chunk's rows have is numbered by now.
         chunk.Keys = distinctKeys.load();
-        // Its own room first, else another thread's: the rooms made are
-        // as many as the chunks held at once, whichever threads wrote them.
-        for (size_t j = 0; j < workers && !chunk.Code; ++j) {
-            Spare& spare = spares[(w + j) % workers];
-            std::lock_guard<std::mutex> hold(spare.Lock);
-            if (!spare.Free.empty()) {
-                chunk.Code = std::move(spare.Free.back());
-                spare.Free.pop_back();
-            }
-        }
-        if (!chunk.Code)
-            chunk.Code.reset(new uint64_t[codeWords]);
-        chunk.Writer = static_cast<uint32_t>(w);
         // keyOf[w] is written by this thread alone. The rows counted by
-        // part, then each placed in its part, in table order there.
+        // part, then each placed in its part's slice, in table order there.
         const uint32_t* number = keyOf[w].data();
         uint32_t* key = scratch.Keys.data();
         const auto n = static_cast<uint32_t>(end - begin);
-        auto* codes = reinterpret_cast<uint32_t*>(chunk.Code.get());
-        uint64_t* words = chunk.Code.get() + (chunkRows * sizeof(uint32_t) + 7) / 8;
+        const uint32_t mask = partMask;
+        const unsigned shift = partShift;
+        uint32_t* at = scratch.PartNext.data();
+        std::fill(at, at + parts, 0);
         if (parts == 1) {
-            for (uint32_t r = 0; r < n; ++r) {
-                codes[r] = number[key[r]];
-                key[r] = r;
-            }
-            chunk.PartAt[0] = 0;
-            chunk.PartAt[1] = n;
+            at[0] = n;
         } else {
-            // The key numbers first, counted by part; then each row's place.
-            const uint32_t mask = partMask;
-            const unsigned shift = partShift;
-            uint32_t* at = scratch.PartNext.data();
-            std::fill(at, at + parts, 0);
             for (uint32_t r = 0; r < n; ++r) {
                 const uint32_t k = number[key[r]];
                 key[r] = k;
                 ++at[k & mask];
             }
-            uint32_t sum = 0;
-            for (uint32_t p = 0; p < parts; ++p) {
-                chunk.PartAt[p] = sum;
-                sum += std::exchange(at[p], sum);
+        }
+        uint32_t** codesOf = scratch.CodesOf.data();
+        for (uint32_t p = 0; p < parts; ++p) {
+            chunk.Slices[p] = sliceFor(w, at[p]);
+            codesOf[p] = chunk.Slices[p].Codes();
+            at[p] = 0;
+        }
+        // The usual aggregate, one number of 8 bytes, placed with its key:
+        // the rows are read once. One part, on one thread, takes the rows
+        // as they are.
+        const bool one = count == 1 && aggregates[0].Base != BaseText && cellWidth[0] == 8;
+        if (parts == 1) {
+            uint32_t* codes = codesOf[0];
+            for (uint32_t r = 0; r < n; ++r)
+                codes[r] = number[key[r]];
+            for (size_t i = 0; i < count; ++i) {
+                const KeyAggregate& a = aggregates[i];
+                uint64_t* to = chunk.Slices[0].Words(i);
+                if (a.Base == BaseText) {
+                    for (uint32_t r = 0; r < n; ++r)
+                        to[r] = CellWord(a, cellWidth[i], begin + r);
+                } else if (cellWidth[i] == 8) {
+                    std::memcpy(to, a.Cells + begin * 8, uint64_t(n) * 8);
+                } else {
+                    const unsigned char* cells = a.Cells + begin * 4;
+                    for (uint32_t r = 0; r < n; ++r) {
+                        uint32_t v;
+                        std::memcpy(&v, cells + uint64_t(r) * 4, 4);
+                        to[r] = v;
+                    }
+                }
             }
-            chunk.PartAt[parts] = sum;
+        } else if (one) {
+            uint64_t** wordsOf = scratch.WordsOf.data();
+            for (uint32_t p = 0; p < parts; ++p)
+                wordsOf[p] = chunk.Slices[p].Words(0);
+            const unsigned char* cells = aggregates[0].Cells + begin * 8;
             for (uint32_t r = 0; r < n; ++r) {
                 const uint32_t k = key[r];
-                const uint32_t to = at[k & mask]++;
-                codes[to] = k >> shift;
-                key[r] = to;
+                const uint32_t p = k & mask;
+                const uint32_t to = at[p]++;
+                codesOf[p][to] = k >> shift;
+                std::memcpy(wordsOf[p] + to, cells + uint64_t(r) * 8, 8);
             }
-        }
-        // Each aggregate's words in a loop of its own, the cells read in
-        // table order.
-        for (size_t i = 0; i < count; ++i) {
-            const KeyAggregate& a = aggregates[i];
-            uint64_t* to = words + i * chunkRows;
-            const unsigned width = cellWidth[i];
-            if (a.Base == BaseText) {
-                for (uint32_t r = 0; r < n; ++r)
-                    to[key[r]] = CellWord(a, width, begin + r);
-            } else if (width == 8) {
-                const unsigned char* cells = a.Cells + begin * 8;
-                for (uint32_t r = 0; r < n; ++r)
-                    std::memcpy(to + key[r], cells + uint64_t(r) * 8, 8);
-            } else {
-                const unsigned char* cells = a.Cells + begin * 4;
-                for (uint32_t r = 0; r < n; ++r) {
-                    uint32_t v;
-                    std::memcpy(&v, cells + uint64_t(r) * 4, 4);
-                    uint64_t word = 0;
-                    std::memcpy(&word, &v, 4);
-                    to[key[r]] = word;
+        } else {
+            // Each row's part and place there, then each aggregate's
+            // words in a loop of its own, the cells read in table order.
+            for (uint32_t r = 0; r < n; ++r) {
+                const uint32_t k = key[r];
+                const uint32_t p = k & mask;
+                const uint32_t to = at[p]++;
+                codesOf[p][to] = k >> shift;
+                key[r] = p << 16 | to;
+            }
+            uint64_t** wordsOf = scratch.WordsOf.data();
+            for (size_t i = 0; i < count; ++i) {
+                for (uint32_t p = 0; p < parts; ++p)
+                    wordsOf[p] = chunk.Slices[p].Words(i);
+                const KeyAggregate& a = aggregates[i];
+                const unsigned width = cellWidth[i];
+                const auto place = [&](auto&& word) {
+                    for (uint32_t r = 0; r < n; ++r)
+                        wordsOf[key[r] >> 16][key[r] & 0xFFFF] = word(r);
+                };
+                if (a.Base == BaseText) {
+                    place([&](uint32_t r) { return CellWord(a, width, begin + r); });
+                } else if (width == 8) {
+                    const unsigned char* cells = a.Cells + begin * 8;
+                    place([cells](uint32_t r) {
+                        uint64_t word;
+                        std::memcpy(&word, cells + uint64_t(r) * 8, 8);
+                        return word;
+                    });
+                } else {
+                    const unsigned char* cells = a.Cells + begin * 4;
+                    place([cells](uint32_t r) {
+                        uint32_t v;
+                        std::memcpy(&v, cells + uint64_t(r) * 4, 4);
+                        return uint64_t(v);
+                    });
                 }
             }
         }
@@ -1339,6 +1401,8 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
             scratch.Keys.resize(chunkRows);
             scratch.NewByShare.resize(shares);
             scratch.PartNext.resize(parts);
+            scratch.CodesOf.resize(parts);
+            scratch.WordsOf.resize(parts);
             for (;;) {
                 // Read before the state it tells of: an event after this
                 // read ends the wait below at once.
@@ -1351,7 +1415,7 @@ bool OrderedGroups(const std::vector<KeyColumn>& columns, const RowKeys& keys, c
                 // part first, else the first other one with a chunk to add.
                 bool worked = false;
                 for (uint32_t j = 0; j < parts && !worked; ++j)
-                    worked = addNext(static_cast<uint32_t>((w + j) % parts));
+                    worked = addNext(w, static_cast<uint32_t>((w + j) % parts));
                 worked = gatherNext(w, scratch) || worked;
                 if (!worked)
                     worked = gatherAgain(w, scratch);

@@ -802,6 +802,32 @@ struct TextColumn {
     }
 };
 
+// A group's aggregates as a plain loop over the rows in table order makes
+// them.
+struct Plain {
+    uint32_t First = 0;
+    double Sum = 0;
+    int64_t Values = 0, Texts = 0, Whole = 0;
+    std::vector<float> Floats;
+};
+// Row r, of a double cell and a 4-byte integer one, added to its key's group;
+// the group it begins has it as its first row.
+template <class Key>
+Plain& AddPlain(std::map<Key, Plain>& groups, Key key, uint32_t r, double cell, int32_t whole)
+{
+    const auto [at, met] = groups.try_emplace(key);
+    Plain& p = at->second;
+    if (met)
+        p.First = r;
+    if (std::bit_cast<uint64_t>(cell) != _null_value_bigfloat_bits) {
+        p.Sum += cell;
+        ++p.Values;
+    }
+    if (whole != _null_value_int)
+        p.Whole += whole;
+    return p;
+}
+
 // Groups of very different sizes, added by several threads at once: one
 // key holding half the rows, a few of thousands, many of a handful and
 // some of a single row, on a text key and on a 4-byte number key, over
@@ -838,25 +864,10 @@ TEST(DFEvalKeyOrder, OrderedSumsOfGroupsOfVariedSizesAreTheSameBitsOnAnyThreadCo
                               : std::ldexp(float(random() % 100001) - 50000.0f, int(random() % 30) - 15);
     }
     // The definition, by key number: the rows added one after another.
-    struct Plain {
-        uint32_t First = 0;
-        double Sum = 0;
-        int64_t Values = 0, Texts = 0, Whole = 0;
-        std::vector<float> Floats;
-    };
     std::map<uint32_t, Plain> plain;
     for (uint32_t r = 0; r < rows; ++r) {
-        const auto [at, met] = plain.try_emplace(keyOf[r]);
-        Plain& p = at->second;
-        if (met)
-            p.First = r;
-        if (std::bit_cast<uint64_t>(cells[r]) != _null_value_bigfloat_bits) {
-            p.Sum += cells[r];
-            ++p.Values;
-        }
+        Plain& p = AddPlain(plain, keyOf[r], r, cells[r], whole[r]);
         p.Texts += valueTexts.Lengths[r] > 0;
-        if (whole[r] != _null_value_int)
-            p.Whole += whole[r];
         if (std::bit_cast<uint32_t>(floats[r]) != _null_value_float_bits)
             p.Floats.push_back(floats[r]);
     }
@@ -899,6 +910,88 @@ TEST(DFEvalKeyOrder, OrderedSumsOfGroupsOfVariedSizesAreTheSameBitsOnAnyThreadCo
                     EvalCore::FloatSum::Add(exact, f);
                 ASSERT_EQ(results[4][g], std::bit_cast<int64_t>(EvalCore::FloatSum::Value(exact)))
                     << label << ", float sum of group " << g;
+            }
+        }
+    }
+}
+
+// Layouts of groups whose shares of the rows change down the table, so that
+// a part of the keys gets few rows in some chunks, none in others and all of
+// a chunk in others, the room of its rows given back and taken again in
+// between: a double's sum alone, its mean alone and the sum beside a 4-byte
+// integer's, on 1, 2, 3, 8 and 16 threads, are what a plain loop over the
+// rows in table order gives, bit for bit.
+TEST(DFEvalKeyOrder, OrderedSumsFollowGroupsWhoseSharesChangeDownTheTable)
+{
+    const double kNull = std::bit_cast<double>(_null_value_bigfloat_bits);
+    // key(r, rows, random): the key number of row r.
+    struct Layout {
+        const char* Name;
+        uint32_t Rows;
+        uint32_t (*Key)(uint32_t, uint32_t, std::mt19937_64&);
+    };
+    const Layout layouts[] = {
+        // Thousands of keys, then one key holding every row.
+        {"many keys then one", 200000,
+         [](uint32_t r, uint32_t rows, std::mt19937_64& random) {
+             return r < rows * 2 / 5 ? uint32_t(random() % 5000) : 7u;
+         }},
+        // One key, then thousands: that part's rows shrink, the others' grow.
+        {"one key then many", 200000,
+         [](uint32_t r, uint32_t rows, std::mt19937_64& random) {
+             return r < rows / 2 ? 3u : uint32_t(random() % 5000);
+         }},
+        // Runs of thousands of rows of one key: most chunks leave most parts
+        // without a row.
+        {"long runs of one key", 200000, [](uint32_t r, uint32_t, std::mt19937_64&) { return (r / 3001) % 37; }},
+        // Every part alike.
+        {"keys in turn", 200000, [](uint32_t r, uint32_t, std::mt19937_64&) { return r % 61; }},
+    };
+    using Kind = EvalCore::KeyAggregate::Kind;
+    for (const Layout& layout : layouts) {
+        const uint32_t rows = layout.Rows;
+        std::mt19937_64 random(rows);
+        std::vector<int32_t> keyCells(rows), whole(rows);
+        std::vector<double> cells(rows);
+        for (uint32_t r = 0; r < rows; ++r) {
+            keyCells[r] = static_cast<int32_t>(layout.Key(r, rows, random) * 7919u % 100003u);
+            const uint64_t pick = random() % 16;
+            const double unit = double(random() % 1000) / 7.0;
+            cells[r] = pick == 0 ? kNull : pick < 4 ? std::ldexp(pick % 2 ? 1.0 : -1.0, 53) : (pick % 2 ? unit : -unit);
+            whole[r] = pick == 1 ? _null_value_int : static_cast<int32_t>(random() % 2001) - 1000;
+        }
+        std::map<int32_t, Plain> plain;
+        for (uint32_t r = 0; r < rows; ++r)
+            AddPlain(plain, keyCells[r], r, cells[r], whole[r]);
+        EvalCore::KeyAggregate mean = DoubleSum(cells.data());
+        mean.What = Kind::Mean;
+        EvalCore::KeyAggregate wholeSum;
+        wholeSum.What = Kind::Sum;
+        wholeSum.Base = BaseInt;
+        wholeSum.Cells = reinterpret_cast<const unsigned char*>(whole.data());
+        const std::vector<std::pair<const char*, std::vector<EvalCore::KeyAggregate>>> sets = {
+            {"sum", {DoubleSum(cells.data())}}, {"mean", {mean}}, {"sum and integer sum", {DoubleSum(cells.data()), wholeSum}}};
+        for (const auto& [setName, aggregates] : sets) {
+            for (unsigned threads : {1u, 2u, 3u, 8u, 16u}) {
+                const std::string label =
+                    std::string(layout.Name) + ", " + setName + ", " + std::to_string(threads) + " threads";
+                std::vector<uint32_t> firstRows;
+                std::vector<std::vector<int64_t>> results;
+                std::vector<uint64_t> overflowed;
+                ASSERT_TRUE(EvalCore::HashGroups({NumberKey(BaseInt, keyCells.data())}, aggregates, rows, threads,
+                                                 firstRows, results, overflowed))
+                    << label;
+                ASSERT_EQ(firstRows.size(), plain.size()) << label;
+                ASSERT_EQ(results.size(), aggregates.size()) << label;
+                for (size_t g = 0; g < firstRows.size(); ++g) {
+                    const Plain& p = plain.at(keyCells[firstRows[g]]);
+                    ASSERT_EQ(firstRows[g], p.First) << label << ", group " << g;
+                    const double expected =
+                        aggregates[0].What == Kind::Mean ? (p.Values ? p.Sum / static_cast<double>(p.Values) : kNull) : p.Sum;
+                    ASSERT_EQ(results[0][g], std::bit_cast<int64_t>(expected)) << label << ", group " << g;
+                    if (aggregates.size() > 1)
+                        ASSERT_EQ(results[1][g], p.Whole) << label << ", integer sum of group " << g;
+                }
             }
         }
     }
