@@ -311,6 +311,27 @@ public:
             if (out.empty())
                 m_account->Release();
         }
+        static constexpr uint8_t kTrailer[4] = {0x00, 0x00, 0xFF, 0xFF};
+        const bool trailerLike = len == sizeof(kTrailer) && std::equal(buf, buf + len, kTrailer);
+        if (m_ended) {
+            // The flush after a final block ended the message, in whichever
+            // frame it came: what follows in the same message can only be
+            // the layer's own four octets, once. A message that holds bytes
+            // is still the same one (a new message starts empty), and so is
+            // one whose flush came in a frame that was not those octets,
+            // until they have come. Only a message that holds nothing, ended
+            // by four octets that may have been the layer's, cannot be told
+            // from the next: it is taken as the next.
+            const bool sameMessage = !out.empty() || (!m_endedByTrailer && !m_trailerTaken);
+            if (sameMessage) {
+                if (!trailerLike || m_trailerTaken)
+                    return unreadable();
+                m_trailerTaken = true;
+                return {};
+            }
+            m_ended = false;
+        }
+        m_trailerTaken = false;
         const uint8_t* in = buf;
         size_t left = len;
         while (left > 0 || !m_afterFinal) {
@@ -322,8 +343,13 @@ public:
                 left -= taken;
                 // The flush ends the message: the layer's four octets come
                 // alone, and nothing of the peer's may follow them.
-                if (!m_afterFinal && left > 0)
-                    return unreadable();
+                if (!m_afterFinal) {
+                    if (left > 0)
+                        return unreadable();
+                    m_ended = true;
+                    m_endedByTrailer = trailerLike;
+                    return {};
+                }
                 continue;
             }
             s.next_in = const_cast<unsigned char*>(in);
@@ -489,6 +515,12 @@ private:
     bool m_clientResets = false;
     // The message's stream ended with a final block; the flush's octets seen since.
     bool m_afterFinal = false;
+    // The flush has come, and with it the message's last byte of its own;
+    // whether the frame that brought it may have been the layer's four
+    // octets, and whether those came after it.
+    bool m_ended = false;
+    bool m_endedByTrailer = false;
+    bool m_trailerTaken = false;
     unsigned char m_flush[5] = {};
     size_t m_flushSeen = 0;
 };

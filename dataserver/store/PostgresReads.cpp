@@ -3,6 +3,7 @@
 // reader login, its rows taken by a COPY TO (binary where every column's
 // type allows) within the read's limits of rows, bytes and time.
 #include "dataserver/store/PostgresConnection.h"
+#include "dataserver/store/PostgresCopyRows.h"
 #include "dataserver/store/PostgresGrammar.h"
 
 #include "data/values/ColumnTypes.h"
@@ -10,10 +11,8 @@
 #include "dataserver/store/ResultTable.h"
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <chrono>
-#include <cstring>
 #include <set>
 #include <string>
 
@@ -22,200 +21,6 @@ namespace DataServer {
 using namespace Postgres;
 
 namespace {
-
-// One cell in text form, added to its column; text ends with a 0 byte
-// past its length (the number readings stop there).
-uint64_t AddValue(ResultColumn& column, const char* text, size_t length, bool null, uint32_t oid)
-{
-    if (null)
-        return column.Add(ResultColumn::Unknown, 0, 0, {});
-    if (oid == 16)
-        return column.Add(ResultColumn::Integer, text[0] == 't' ? 1 : 0, 0, {});
-    switch (BuiltinTarvoType(oid)) {
-    case TypeInt:
-    case TypeBigInt:
-        return column.Add(ResultColumn::Integer, std::strtoll(text, nullptr, 10), 0, {});
-    case TypeFloat:
-    case TypeBigFloat:
-        return column.Add(ResultColumn::Real, 0, std::strtod(text, nullptr), {});
-    default:
-        // A text column takes the text as it is; only a column declared
-        // numeric reads it as a number.
-        if (column.Holds() == ResultColumn::Text)
-            return column.AddText(std::string_view(text, length));
-        return column.Add(ResultColumn::Text, std::strtoll(text, nullptr, 10), std::strtod(text, nullptr),
-                          std::string_view(text, length));
-    }
-}
-
-// Types whose binary form AddBinaryValue reads.
-bool BinaryReadable(uint32_t oid)
-{
-    switch (oid) {
-    case 16:   // bool
-    case 20:   // int8
-    case 21:   // int2
-    case 23:   // int4
-    case 700:  // float4
-    case 701:  // float8
-    case 19:   // name
-    case 25:   // text
-    case 1042: // bpchar
-    case 1043: // varchar
-        return true;
-    default:
-        return false;
-    }
-}
-
-uint64_t BigEndian(const unsigned char* bytes, int width)
-{
-    uint64_t value = 0;
-    for (int i = 0; i < width; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-
-// One cell in binary form (a BinaryReadable type), added to its column;
-// a text is copied into ended so that its number readings stop at its end.
-uint64_t AddBinaryValue(ResultColumn& column, const unsigned char* bytes, int length, uint32_t oid, std::string& ended)
-{
-    if (length < 0)
-        return column.Add(ResultColumn::Unknown, 0, 0, {});
-    switch (oid) {
-    case 16:
-        return column.Add(ResultColumn::Integer, length > 0 && bytes[0] ? 1 : 0, 0, {});
-    case 21:
-        return column.Add(ResultColumn::Integer, int16_t(BigEndian(bytes, 2)), 0, {});
-    case 23:
-        return column.Add(ResultColumn::Integer, int32_t(BigEndian(bytes, 4)), 0, {});
-    case 20:
-        return column.Add(ResultColumn::Integer, int64_t(BigEndian(bytes, 8)), 0, {});
-    case 700:
-        return column.Add(ResultColumn::Real, 0, double(std::bit_cast<float>(uint32_t(BigEndian(bytes, 4)))), {});
-    case 701:
-        return column.Add(ResultColumn::Real, 0, std::bit_cast<double>(BigEndian(bytes, 8)), {});
-    default: {
-        // A text column takes the text as it is; only a column declared
-        // numeric reads it as a number.
-        if (column.Holds() == ResultColumn::Text)
-            return column.AddText(std::string_view(reinterpret_cast<const char*>(bytes), size_t(length)));
-        ended.assign(reinterpret_cast<const char*>(bytes), size_t(length));
-        return column.Add(ResultColumn::Text, std::strtoll(ended.c_str(), nullptr, 10),
-                          std::strtod(ended.c_str(), nullptr), ended);
-    }
-    }
-}
-
-// Reads the rows of a COPY TO in binary form, one message at a time: the
-// header once, then a row per message (its cells' lengths and bytes), then
-// the end mark. False with the reason when a message does not read.
-class BinaryCopyRows {
-public:
-    // The cells of the message's row through cell(c, bytes, length); false
-    // for a message that does not read, done once the end mark came.
-    template <class Cell>
-    bool Row(const unsigned char* at, size_t size, size_t columns, bool& row, Cell&& cell)
-    {
-        row = false;
-        const unsigned char* end = at + size;
-        if (!m_headed) {
-            static const char signature[] = "PGCOPY\n\377\r\n\0";
-            if (size < 19 || std::memcmp(at, signature, 11) != 0)
-                return false;
-            const uint64_t extension = BigEndian(at + 15, 4);
-            if (extension > size - 19)
-                return false;
-            at += 19 + extension;
-            m_headed = true;
-            if (at == end)
-                return true;
-        }
-        if (end - at < 2)
-            return false;
-        const int16_t count = int16_t(BigEndian(at, 2));
-        at += 2;
-        if (count == -1) {
-            done = true;
-            return true;
-        }
-        if (size_t(uint16_t(count)) != columns)
-            return false;
-        for (size_t c = 0; c < columns; ++c) {
-            if (end - at < 4)
-                return false;
-            const int32_t length = int32_t(BigEndian(at, 4));
-            at += 4;
-            if (length > end - at)
-                return false;
-            cell(c, at, length);
-            if (length > 0)
-                at += length;
-        }
-        row = true;
-        return at == end;
-    }
-    bool done = false;
-
-private:
-    bool m_headed = false;
-};
-
-// Splits one line of a COPY TO in text form into its cells, undoing its
-// escapes: cell(c, text, length, null), text ending with a 0 byte. False
-// when the line does not hold the columns.
-template <class Cell>
-bool TextCopyRow(const char* at, size_t size, size_t columns, std::string& cellText, Cell&& cell)
-{
-    const char* end = at + size;
-    if (at < end && end[-1] == '\n')
-        --end;
-    size_t c = 0;
-    while (true) {
-        cellText.clear();
-        bool null = false;
-        const char* start = at;
-        while (at < end && *at != '\t') {
-            if (*at != '\\') {
-                const char* plain = at;
-                while (at < end && *at != '\t' && *at != '\\')
-                    ++at;
-                cellText.append(plain, size_t(at - plain));
-                continue;
-            }
-            if (++at == end)
-                return false;
-            const char e = *at++;
-            switch (e) {
-            case 'N':
-                null = at - start == 2 && (at == end || *at == '\t');
-                break;
-            case 'b': cellText += '\b'; break;
-            case 'f': cellText += '\f'; break;
-            case 'n': cellText += '\n'; break;
-            case 'r': cellText += '\r'; break;
-            case 't': cellText += '\t'; break;
-            case 'v': cellText += '\v'; break;
-            default:
-                if (e >= '0' && e <= '7') {
-                    int value = e - '0';
-                    for (int digits = 1; digits < 3 && at < end && *at >= '0' && *at <= '7'; ++digits)
-                        value = value * 8 + (*at++ - '0');
-                    cellText += char(value);
-                } else {
-                    cellText += e;
-                }
-            }
-        }
-        if (c >= columns)
-            return false;
-        cell(c++, cellText.c_str(), cellText.size(), null);
-        if (at == end)
-            break;
-        ++at; // the tab
-    }
-    return c == columns;
-}
 
 // The names among these that the text holds as a word (a run of letters,
 // digits, '_' and '$', without case), as a PostgreSQL array: a catalog
@@ -381,8 +186,7 @@ private:
     bool m_binary = false;
     int64_t m_rows = 0;
     uint64_t m_bytes = 0;
-    BinaryCopyRows m_binaryRows;
-    std::string m_cellText;
+    CopyRows m_copyRows;
 };
 
 bool ReaderRead::Begin(const std::string& group, const std::string& schema,
@@ -502,6 +306,7 @@ template <class TypeOf> bool ReaderRead::Describe(const std::string& text, TypeO
 bool ReaderRead::OpenCopy(const std::string& text)
 {
     m_binary = std::all_of(m_oids.begin(), m_oids.end(), BinaryReadable);
+    m_copyRows.binary = m_binary;
     const std::string copy = "COPY (\n" + text + "\n) TO STDOUT" + std::string(m_binary ? " (FORMAT binary)" : "");
     Result opened;
     if (!Step(PQsendQueryParams(m_db, copy.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1, opened))
@@ -518,16 +323,7 @@ bool ReaderRead::OpenCopy(const std::string& text)
 
 bool ReaderRead::AddLine(int length, bool& row, uint64_t& added)
 {
-    if (m_binary)
-        return m_binaryRows.Row(reinterpret_cast<const unsigned char*>(m_line), size_t(length), m_columns.size(),
-                                row, [&](size_t c, const unsigned char* bytes, int size) {
-                                    added += AddBinaryValue(m_columns[c], bytes, size, m_oids[c], m_cellText);
-                                });
-    row = TextCopyRow(m_line, size_t(length), m_columns.size(), m_cellText,
-                      [&](size_t c, const char* cell, size_t size, bool null) {
-                          added += AddValue(m_columns[c], cell, size, null, m_oids[c]);
-                      });
-    return row;
+    return m_copyRows.Line(m_line, size_t(length), m_columns, m_oids, row, added);
 }
 
 bool ReaderRead::ReadRows()

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -161,6 +162,54 @@ TEST_F(ServerInflate, BytesAfterAFinalBlockOrSpoiltFailAsAPayloadThatDoesNotRead
         ASSERT_TRUE(got.error) << "read as " << got.payload.size() << " of " << text.size() << " bytes";
         EXPECT_EQ(websocketpp::processor::error::to_ws(got.error), 1007) << got.error.message();
     }
+}
+
+// What a peer sends after a message's final block, of every short string
+// of the octets a flush is made of and one other: the message reads (and
+// the next after it) only when those octets and the layer's four make one
+// flush and at most the layer's four again, and the verdict is the same
+// whatever the frames are, the frame that ends the flush included.
+TEST_F(ServerInflate, BytesAfterAFinalBlockReadTheSameInAnyFrames)
+{
+    const std::string text = "BS=" + Text(300, 5);
+    const std::string next = "next " + Text(40, 6);
+    const std::vector<std::string> readTails = {std::string(), std::string(1, '\0'), std::string("\x00\x00\xff\xff", 4),
+                                                std::string("\x00\x00\x00\xff\xff", 5)};
+    const char octets[] = {'\0', '\xff', 'x'};
+    std::vector<std::string> tails = {std::string()};
+    for (size_t from = 0; from < tails.size(); ++from)
+        if (tails[from].size() < 6)
+            for (char octet : octets)
+                tails.push_back(tails[from] + octet);
+    ASSERT_EQ(tails.size(), 1093u);
+    size_t refused = 0;
+    for (const std::string& tail : tails) {
+        const bool reads = std::find(readTails.begin(), readTails.end(), tail) != readTails.end();
+        PeerDeflater peer;
+        // The final block, without the empty block's octet the peer adds.
+        std::string message = peer.Message(text, true);
+        message.pop_back();
+        message += tail;
+        const std::string following = peer.Message(next, false);
+        for (size_t frame : {size_t(1), size_t(2), size_t(3), size_t(5), tail.size() + 1, SIZE_MAX}) {
+            SCOPED_TRACE(::testing::PrintToString(tail) + " in frames of " + std::to_string(frame));
+            Inflater fresh;
+            ASSERT_FALSE(fresh.init(false));
+            const Received got = Inflate(fresh, message, frame);
+            if (!reads) {
+                ASSERT_TRUE(got.error) << "read as " << got.payload.size() << " bytes";
+                EXPECT_EQ(websocketpp::processor::error::to_ws(got.error), 1007) << got.error.message();
+                ++refused;
+                continue;
+            }
+            ASSERT_FALSE(got.error) << got.error.message();
+            EXPECT_EQ(got.payload, text);
+            const Received after = Inflate(fresh, following, frame);
+            ASSERT_FALSE(after.error) << after.error.message();
+            EXPECT_EQ(after.payload, next);
+        }
+    }
+    EXPECT_EQ(refused, (tails.size() - readTails.size()) * 6);
 }
 
 } // namespace
