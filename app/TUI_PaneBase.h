@@ -59,7 +59,18 @@ public:
     virtual void ConfigWS(Blocks::WorkSConfig* config) {}
     virtual void ConfigDS(Blocks::DataSConfig* config) {}
     virtual void ConfigHS(Blocks::ChartSConfig* config) {}
-    virtual void SaveToDisk() {}
+    // A save in two halves, for one whose writes run on a worker while the
+    // frame goes on drawing: TakeSavedState copies what the frame shows (a
+    // sheet's sizes, scroll and selections) into the pane's settings, on the
+    // frame's thread; WriteSaved writes the pane's files from its settings,
+    // on any thread. SaveToDisk is the two in turn.
+    virtual void SaveToDisk()
+    {
+        TakeSavedState();
+        WriteSaved();
+    }
+    virtual void TakeSavedState() {}
+    virtual void WriteSaved() {}
     virtual void Link(int linkMode) {}
     virtual void Unlink(int linkMode) {}
     virtual std::string GetSheetName() { return {}; }

@@ -197,7 +197,7 @@ void ChartSheet::Unlink(int linkMode)
         Layout->Unlink();
 }
 
-void ChartSheet::SaveToDisk()
+void ChartSheet::WriteSaved()
 {
     DebugTrace("Got to SaveToDisk() for pane: " + name + ", sheet: " + GetSheetName());
     if (Config && Layout && Layout->Initialized)

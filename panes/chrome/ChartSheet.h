@@ -59,7 +59,7 @@ public:
     int ListenForMessage(std::string message, std::vector<std::string> args) override;
     ChartSheet* GetSelf() override { return this; }
     bool HasVUIDraw() override;
-    void SaveToDisk() override;
+    void WriteSaved() override;
     void Unlink(int linkMode) override;
     void Link(int linkMode) override;
     std::string GetSheetName() override;

@@ -227,12 +227,17 @@ void DataSheet::SyncToConfig()
     }
 }
 
-void DataSheet::SaveToDisk()
+void DataSheet::TakeSavedState()
+{
+    if (Config)
+        SyncToConfig();
+}
+
+void DataSheet::WriteSaved()
 {
     DebugTrace("Got to SaveToDisk() for pane: " + name + ", sheet: " + GetSheetName());
     if (!Config)
         return;
-    SyncToConfig();
     SaveDFE();
     LastSave = std::chrono::system_clock::now();
 }

@@ -95,7 +95,8 @@ public:
     int ListenForMessage(std::string message, std::vector<std::string> args) override;
     void UpdateDimensions(float x, float y, float width, float height) override;
     DataSheet* GetSelf() override { return this; }
-    void SaveToDisk() override;
+    void TakeSavedState() override;
+    void WriteSaved() override;
     void Unlink(int mode) override;
     void Link(int mode) override;
     std::string GetSheetName() override;

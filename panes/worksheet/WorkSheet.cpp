@@ -242,13 +242,17 @@ void WorkSheet::SaveWorksheet()
         tiles->SaveTiles();
 }
 
-void WorkSheet::SaveToDisk()
+void WorkSheet::TakeSavedState()
+{
+    if (Config)
+        SyncToConfig();
+}
+
+void WorkSheet::WriteSaved()
 {
     DebugTrace("Got to SaveToDisk() for pane: " + name + ", sheet: " + GetSheetName());
-    if (!Config)
-        return;
-    SyncToConfig();
-    SaveWorksheet();
+    if (Config)
+        SaveWorksheet();
 }
 
 void WorkSheet::Link(int linkMode)

@@ -35,7 +35,8 @@ public:
     int ListenForMessage(std::string message, std::vector<std::string> args) override;
     WorkSheet* GetSelf() override { return this; }
     bool& LinkModeFlag() override { return State.LinkMode; }
-    void SaveToDisk() override;
+    void TakeSavedState() override;
+    void WriteSaved() override;
     void Unlink(int linkMode) override;
     void Link(int linkMode) override;
     std::string GetSheetName() override;

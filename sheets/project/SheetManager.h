@@ -209,8 +209,11 @@ public:
     // A save asked for is waiting or being written.
     bool ProjectSavePending();
     // The panes write their own files, then SaveProject; its result. why,
-    // when given, gets what failed.
-    bool SaveProjectToDisk(std::string* why = nullptr);
+    // when given, gets what failed. statesTaken: the panes' states were
+    // taken into their settings on the frame's thread already (a save on a
+    // worker, which must not read what the frame writes), and only their
+    // files are written.
+    bool SaveProjectToDisk(std::string* why = nullptr, bool statesTaken = false);
     // The save-as dialog: true when saved in place or moved to the chosen
     // folder; false when cancelled or a pop-up (focus 30 or 32) asks first.
     bool SaveProjectUI();
@@ -291,7 +294,9 @@ public:
     // False, with a failure message, when the archive was not written whole.
     // A project whose tiles hold more together than an archive's open takes
     // is not packed: the target is not touched and the reason says so.
-    bool PackProject(const std::filesystem::path& target);
+    // statesTaken: as SaveProjectToDisk's (StartPack takes them before its
+    // job starts).
+    bool PackProject(const std::filesystem::path& target, bool statesTaken = false);
     bool UnpackProjectUI();
     // Worker job: extracts the archive into a new folder beside it. Only a
     // complete extraction names its folder in the hub's UnpackFolder.

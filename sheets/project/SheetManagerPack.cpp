@@ -98,8 +98,13 @@ void SheetManager::StartPack(const fs::path& target)
     Services().SetFocus(29, "PopUp_PackingProject");
     if (m_packsRunning.fetch_add(1) == 0)
         Services().SendAppMessage("PM", "SetPoll", {kPackPoller, "true"});
+    // The panes' states are the frame's: taken here, before the job that
+    // writes their files while the frame goes on drawing them.
+    if (m_layouts)
+        for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector())
+            pane->TakeSavedState();
     PushWorker([this, target = fs::path(answer)] {
-        PackProject(target);
+        PackProject(target, true);
         // What waits for the pack runs on the main thread, after it.
         const auto ended = [this] {
             if (m_packsRunning.fetch_sub(1) != 1)
@@ -245,7 +250,7 @@ uint64_t SheetManager::StoredTileBytes() const
     return bytes;
 }
 
-bool SheetManager::PackProject(const fs::path& target)
+bool SheetManager::PackProject(const fs::path& target, bool statesTaken)
 {
     AppCore::AppDataIO& hub = *AppCore::ADIO;
     LogManager::Global <<= "Begin packing from " + m_projectFolder.string() + " to " + target.string();
@@ -258,7 +263,7 @@ bool SheetManager::PackProject(const fs::path& target)
         // An archive of the files as they were before edits that could not
         // be stored would be called a save of those edits.
         std::string tooLarge;
-        if (!SaveProjectToDisk(&why)) {
+        if (!SaveProjectToDisk(&why, statesTaken)) {
             why = "the project could not be saved (" + why + ")";
         } else if (tooLarge = ProjectTilesRefusal("The project's tiles hold", StoredTileBytes()); !tooLarge.empty()) {
             // An archive the open would refuse is no save: nothing is

@@ -543,7 +543,7 @@ fs::path SheetManager::SaveJournalFile() const
     return m_settingsFolder / "Save.journal";
 }
 
-bool SheetManager::SaveProjectToDisk(std::string* why)
+bool SheetManager::SaveProjectToDisk(std::string* why, bool statesTaken)
 {
     if (m_settingsFolder.empty()) {
         if (why)
@@ -558,7 +558,10 @@ bool SheetManager::SaveProjectToDisk(std::string* why)
     FSSaveJournal journal(SaveJournalFile(), m_projectFolder);
     if (m_layouts) {
         for (AppCore::TUI_PaneBase* pane : m_layouts->GetPaneTrees().GetAllTUIVector()) {
-            pane->SaveToDisk();
+            if (statesTaken)
+                pane->WriteSaved();
+            else
+                pane->SaveToDisk();
             IncrementPackingCount();
         }
     }

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -84,6 +87,57 @@ TEST(FirstPasswordWatch, AFolderThatGoesIsLookedAtEachTime)
     Write(folder / DataServer::kPasswordFile);
     EXPECT_EQ(watch.File(), fs::absolute(folder / DataServer::kPasswordFile).string());
     EXPECT_EQ(DataServer::FirstPasswordWatch({}).File(), "");
+}
+
+// The greeting asks from every request thread at once while the file comes
+// and goes: an answer asked for after a change ended (the folder's state not
+// moved again before the answer came) is the folder's state, never the one
+// a thread looked up before, and no change is lost between two threads'
+// looks.
+TEST(FirstPasswordWatch, ThreadsAskingWhileTheFileComesAndGoesSeeEachChange)
+{
+    const fs::path folder = tarvo::test::ScratchDir("first-password");
+    const fs::path file = folder / DataServer::kPasswordFile;
+    const std::string there = fs::absolute(file).string();
+    Write(file);
+    DataServer::FirstPasswordWatch watch(folder);
+    // Odd while a change is being made; even once it has returned (its
+    // event queued by then), the file there after an even number of changes.
+    std::atomic<uint64_t> phase{0};
+    std::atomic<bool> done{false};
+    std::atomic<uint64_t> stale{0}, asked{0};
+    std::vector<std::thread> askers;
+    for (int t = 0; t < 6; ++t)
+        askers.emplace_back([&] {
+            while (!done.load()) {
+                const uint64_t before = phase.load();
+                const std::string answer = watch.File();
+                if (before % 2 == 0 && phase.load() == before && answer != (before / 2 % 2 == 0 ? there : std::string()))
+                    ++stale;
+                ++asked;
+            }
+        });
+    constexpr uint64_t kChanges = 200;
+    for (uint64_t change = 1; change <= kChanges; ++change) {
+        phase.store(2 * change - 1);
+        if (change % 2 == 1)
+            fs::rename(file, folder / "away.txt");
+        else
+            fs::rename(folder / "away.txt", file);
+        phase.store(2 * change);
+        // Some answers between changes, however busy the machine.
+        const uint64_t seen = asked.load();
+        while (asked.load() < seen + 6)
+            std::this_thread::yield();
+    }
+    done = true;
+    for (std::thread& asker : askers)
+        asker.join();
+    EXPECT_EQ(stale.load(), 0u);
+    EXPECT_EQ(watch.File(), there);
+    // Looked up again for changes only, not for each of the many answers.
+    EXPECT_LE(watch.Lookups(), kChanges + 1);
+    EXPECT_GT(asked.load(), watch.Lookups());
 }
 
 } // namespace
