@@ -22,6 +22,9 @@ public:
     virtual std::string ProjectFolder() const = 0;
     // Whether the project has changes that are not saved.
     virtual bool HasUnsavedChanges() const = 0;
+    // The window's title for the project: "Tarvo - " and the name it is
+    // saved by, with " (unsaved project)" while the user never saved it.
+    virtual std::string WindowTitle() const = 0;
 };
 
 // A long-lived manager with work before and after each frame is drawn.

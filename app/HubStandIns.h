@@ -24,6 +24,7 @@ class StandInProject : public ProjectLink {
 public:
     std::string ProjectFolder() const override { return Folder; }
     bool HasUnsavedChanges() const override { return Unsaved; }
+    std::string WindowTitle() const override { return "Tarvo - " + Folder; }
 
     std::string Folder;
     bool Unsaved = false;

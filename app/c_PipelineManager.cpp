@@ -149,8 +149,8 @@ bool PipelineManager::InitPipelines(WindowParameters window)
                          ", GPU: " + data.GpuName + ", " + memory + " VRAM";
 
     UILib::UISetWindowHandlePointer(window.Window);
-    const std::string project = std::filesystem::path(data.Project->ProjectFolder()).filename().string();
-    UILib::UISetWindowTitle("Tarvo - " + project + " (unsaved project)");
+    // A project opened before the window was made could not name it then.
+    UILib::UISetWindowTitle(data.Project->WindowTitle());
 
     int w = 0, h = 0;
     glfwGetWindowSize(window.Window, &w, &h);

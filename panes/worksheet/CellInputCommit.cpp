@@ -6,9 +6,29 @@
 #include "formula/loop/DashEvalLoop.h"
 #include "panes/worksheet/WorkSheet.h"
 #include "panes/worksheet/WorkSheetUndo.h"
+#include "sheets/tiles/CellParser.h"
 #include "sheets/tiles/TileCache.h"
 
 namespace Blocks {
+
+namespace {
+
+// Whether a committed cell string changes what the cell holds. A formula's
+// value and shown value are its result, written by the recalculation, never
+// by the edit: the same formula in the same format is the same input, and a
+// formula written otherwise is another one, whatever its result.
+bool CommitChangesCell(const std::string& stored, const std::string& committed)
+{
+    if (stored == committed)
+        return false;
+    const CellParser::Parts before = CellParser::ParseCell(stored.c_str());
+    const CellParser::Parts after = CellParser::ParseCell(committed.c_str());
+    if (before[1] != after[1] || before[2] != after[2] || before[3] != after[3])
+        return true;
+    return after[1].empty() && before[0] != after[0];
+}
+
+} // namespace
 
 void DoInputValueOrFormula(const std::string& sheet, std::array<long, 2> cell, const std::string& text, bool live)
 {
@@ -37,7 +57,9 @@ void UndoableInputValueOrFormula(const std::string& sheet, std::array<long, 2> c
     SettleCellEdits();
     const std::string previous = tiles->GetCell(sheet, cell[0], cell[1] - 1);
     DoInputValueOrFormula(sheet, cell, text, live);
-    if (!AppCore::PMPTR)
+    // An unchanged commit still recalculates, but an undo step of it would
+    // make the next undo seem to do nothing.
+    if (!AppCore::PMPTR || !CommitChangesCell(previous, text))
         return;
     // Undo and redo also show the cell's texts again in the formula bar.
     const auto write = [sheet, cell, live](const std::string& cellText) {

@@ -93,6 +93,15 @@ public:
     // A project never saved by the user, or one whose last pack into its
     // archive failed: its folder then holds what the archive lacks.
     bool HasUnsavedChanges() const override { return m_tempProject || m_archiveBehind.load(); }
+    // The run's temporary project goes by the name of the archive its last
+    // successful pack wrote, as opening that archive names it, and is
+    // "(unsaved project)" before; any other project by its folder's name.
+    std::string WindowTitle() const override;
+    // Gives the window the title above (main thread): after an open, and
+    // after each save that may change the name the project is saved by.
+    void ShowWindowTitle();
+    // The title last given to the window (also without one, as in tests).
+    const std::string& ShownWindowTitle() const { return m_shownTitle; }
     void PreRenderSetup() override;
     void PostRenderSetup() override;
 
@@ -457,7 +466,12 @@ private:
     // saved copy is an archive when the last pack read it (or the unpack
     // made it), for a saved one at its last save (empty: none yet, or it
     // failed); a pack's worker writes it too.
-    std::mutex m_savedMarksLock;
+    mutable std::mutex m_savedMarksLock;
+    // The name of the archive the last successful pack of this project
+    // wrote (written by the pack's worker, under m_savedMarksLock); empty
+    // until one succeeds.
+    std::string m_packedName;
+    std::string m_shownTitle;
     ProjectMarks m_savedMarks;
     // For a project whose saved copy is an archive, the archive those marks
     // are the content of, as it was then (a pack's worker writes them too).

@@ -591,7 +591,6 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
             opened.classification = 2;
             opened.unreadTiles = what;
         }
-        UILib::UISetWindowTitle("Tarvo - " + m_projectName);
         TabModel().LoadfromBASE();
         if (!(hub.SavedSettings.XSplit == xSplit) || !(hub.SavedSettings.YSplit == ySplit))
             Services().SyncDividerLayouts();
@@ -630,7 +629,10 @@ bool SheetManager::InstallProject(OpenedProject& opened, int mode)
         m_savedMarks = opened.marked ? std::move(opened.marks) : ProjectMarks{};
         m_markedArchive = unpackedHere ? m_unpackedArchive : fs::path();
         m_markedArchiveStamp = unpackedHere ? m_unpackingStamp : FileStamp{};
+        // An opened project goes by its folder's name, as it did when saved.
+        m_packedName.clear();
     }
+    ShowWindowTitle();
     hub.WriteStatFile(1);
     LinkProject(mode);
     if (opened.classification == 2) {

@@ -23,6 +23,7 @@
 #include "core/system/ch_FileSystem.h"
 #include "core/system/ch_ThreadPool.h"
 #include "sheets/tiles/TileCache.h"
+#include "ui/context/UILibContext.h"
 
 namespace fs = std::filesystem;
 
@@ -107,6 +108,7 @@ void SheetManager::StartPack(const fs::path& target)
         PackProject(target, true);
         // What waits for the pack runs on the main thread, after it.
         const auto ended = [this] {
+            ShowWindowTitle();
             if (m_packsRunning.fetch_sub(1) != 1)
                 return;
             Services().SendAppMessage("PM", "SetPoll", {kPackPoller, "false"});
@@ -125,6 +127,24 @@ void SheetManager::StartPack(const fs::path& target)
         else
             ended();
     });
+}
+
+std::string SheetManager::WindowTitle() const
+{
+    std::string packed;
+    {
+        std::lock_guard lock(m_savedMarksLock);
+        packed = m_packedName;
+    }
+    if (m_tempProject && !packed.empty())
+        return "Tarvo - " + packed;
+    return "Tarvo - " + m_projectName + (m_tempProject ? " (unsaved project)" : "");
+}
+
+void SheetManager::ShowWindowTitle()
+{
+    m_shownTitle = WindowTitle();
+    UILib::UISetWindowTitle(m_shownTitle);
 }
 
 bool SheetManager::ArchiveStillHoldsMarks()
@@ -296,6 +316,8 @@ bool SheetManager::PackProject(const fs::path& target, bool statesTaken)
             m_savedMarks = packed && marked ? std::move(marks) : ProjectMarks{};
             m_markedArchive = packed ? target : fs::path();
             m_markedArchiveStamp = packed ? StampOf(target) : FileStamp{};
+            if (packed)
+                m_packedName = target.stem().string();
         }
     } catch (const std::exception& error) {
         why = error.what();

@@ -54,6 +54,7 @@ void SheetManager::SetProjectFolder(const fs::path& folder, const std::string& n
         // What an earlier save or pack read was another folder's.
         std::lock_guard lock(m_savedMarksLock);
         m_savedMarks.clear();
+        m_packedName.clear();
     }
     m_projectFolder = folder;
     m_projectName = name;
@@ -326,6 +327,9 @@ void SheetManager::MakeBlankProject()
         name = "tvo_" + GetTStamp() + "_" + std::to_string(n);
     m_blankContent.clear();
     m_usersEdit = false;
+    // Whatever was open before, the blank project is the run's temporary one.
+    m_tempProject = true;
+    m_unpackedHere = false;
     SetProjectFolder(m_tempFolder / name, name);
     CreateProjectFolders();
     LogManager::Project.Init(m_settingsFolder.string(), "Log.txt", 'a');

@@ -253,6 +253,48 @@ TEST_F(CellInputTest, InputsUndoAndRedoAsOneStepEach)
     EXPECT_EQ(tiles->GetCellValue("Sheet1", 3, 1), "third!");
 }
 
+TEST_F(CellInputTest, OnlyACommitThatChangesTheCellRecordsAStep)
+{
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* again;
+        bool records;
+    };
+    const Case cases[] = {
+        {"the same text", "plain", "plain", false},
+        {"the same number", "42", "42", false},
+        {"the same formula", "=1+2", "=1+2", false},
+        {"a formula of the same value written otherwise", "=1+2", "=2+1", true},
+        {"a changed text", "plain", "plainer", true},
+        {"a formula in place of its value", "3", "=1+2", true},
+        {"a value in place of its formula", "=1+2", "3", true},
+    };
+    long column = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::array<long, 2> cell{column++, 2};
+        const size_t before = pm->undoManager.Cursor();
+        pane->SelectCell(cell);
+        ASSERT_TRUE(Commit(c.first));
+        ASSERT_EQ(pm->undoManager.Cursor(), before + 1) << "the first commit is a step";
+        const std::string first = tiles->GetCell("Sheet1", cell[0], 1);
+        pane->SelectCell(cell);
+        ASSERT_TRUE(Commit(c.again));
+        EXPECT_EQ(pm->undoManager.Cursor(), before + (c.records ? 2 : 1));
+        // One undo takes back the last change the cell saw.
+        pm->undoManager.Undo();
+        EXPECT_EQ(tiles->GetCell("Sheet1", cell[0], 1), c.records ? first : "");
+        if (c.records)
+            pm->undoManager.Undo();
+        EXPECT_EQ(tiles->GetCell("Sheet1", cell[0], 1), "");
+        pm->undoManager.Redo();
+        EXPECT_EQ(tiles->GetCell("Sheet1", cell[0], 1), first);
+        // Nothing left behind to redo over the next case.
+        pm->undoManager.Undo();
+    }
+}
+
 TEST_F(CellInputTest, DeleteClearsTheSelectedCellsLikeClear)
 {
     const std::string sep(1, 0x13);

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -65,6 +67,27 @@ std::vector<std::string> Entries(const fs::path& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Whether this process's window on the display is called by a title the
+// pattern (xdotool's) matches, polled until it is or the bound has passed.
+bool WindowTitled(const std::string& pattern)
+{
+    const std::string search =
+        "xdotool search --all --pid " + std::to_string(getpid()) + " --name '" + pattern + "' 2>/dev/null";
+    for (auto end = std::chrono::steady_clock::now() + tarvo::test::kHangBound;
+         std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(200))) {
+        std::string found;
+        if (FILE* out = popen(search.c_str(), "r")) {
+            char line[64] = {};
+            while (std::fgets(line, sizeof line, out))
+                found += line;
+            pclose(out);
+        }
+        if (found.find_first_of("0123456789") != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 class ProjectFileFailuresWindow : public ::testing::Test {
@@ -176,6 +199,37 @@ TEST_F(ProjectFileFailuresWindow, APackOnAFullDiskEndsAndSaysWhatFailedAndWhy)
 // A project file cut in half, opened from File > Open: the open ends, says the
 // archive is damaged and why, leaves no folder beside it, and the open
 // project stays as it was.
+// The new project's File > Save names it in the window's title by the
+// archive it wrote; a save that failed on a full disk leaves it unsaved.
+TEST_F(ProjectFileFailuresWindow, SavingTheNewProjectNamesItInTheTitle)
+{
+    Start();
+    const fs::path folder = tarvo::test::ScratchDir("titled");
+    const fs::path target = folder / "Day.tvo";
+    Blocks::SetScriptedFileDialog([target](const Blocks::FileDialogRequest&) { return target.string(); });
+    bool unsaved = false, stillUnsaved = false, named = false;
+    std::optional<Shown> failed, packed;
+    RunWindow([&](AppCore::PipelineManager& pipelines) {
+        unsaved = WindowTitled("^Tarvo - tvo_[0-9_]* [(]unsaved project[)]$");
+        // A full disk fails the first save.
+        {
+            const tarvo::test::FileSizeLimit full(300);
+            failed = AfterJob(pipelines, kPacking, [] { Blocks::SMGR()->PackProjectUI(); });
+        }
+        frames::OnMain(pipelines, [] { Blocks::FM()->RevertToPane(); });
+        stillUnsaved = WindowTitled("^Tarvo - tvo_[0-9_]* [(]unsaved project[)]$");
+        packed = AfterJob(pipelines, kPacking, [] { Blocks::SMGR()->PackProjectUI(); });
+        named = WindowTitled("^Tarvo - Day$");
+    });
+    EXPECT_TRUE(unsaved) << "the new project is called unsaved";
+    ASSERT_TRUE(failed);
+    EXPECT_NE(failed->status.find("Failed to pack project"), std::string::npos) << failed->status;
+    EXPECT_TRUE(stillUnsaved) << "a failed save names nothing";
+    ASSERT_TRUE(packed);
+    EXPECT_NE(packed->status.find("Packed Project"), std::string::npos) << packed->status;
+    EXPECT_TRUE(named) << "the title names the archive the save wrote";
+}
+
 TEST_F(ProjectFileFailuresWindow, AProjectFileCutInHalfIsNamedDamagedAndLeavesNoFolder)
 {
     Start();

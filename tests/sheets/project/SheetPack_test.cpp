@@ -337,6 +337,74 @@ TEST_F(PackTest, TheTemporaryProjectGoesAtACleanCloseOnceAnArchiveHoldsIt)
     }
 }
 
+// The window's title names the run's temporary project as it is saved,
+// whichever way saved it, and as opening what was saved names it again; a
+// save that fails leaves it unsaved.
+TEST_F(PackTest, TheWindowTitleFollowsTheNameTheProjectIsSavedBy)
+{
+    struct Case {
+        const char* way;
+        std::function<bool()> save;
+        const char* saved; // the title's name once saved, "" while unsaved
+        fs::path reopen;   // what opens the saved copy again
+    };
+    const Case cases[] = {
+        {"File Save packs it", [&] {
+             dialogs.answer = (root / "Day.tvo").string();
+             return sheets->PackProjectUI();
+         }, "Day", root / "Day.tvo"},
+        {"the close question's Save", [&] {
+             dialogs.answer = (root / "Week.tvo").string();
+             return sheets->PackIntoOwnArchive() || sheets->PackProjectUI();
+         }, "Week", root / "Week.tvo"},
+        {"Save Project As", [&] {
+             dialogs.dialogAnswer = (root / "Ledger").string();
+             return sheets->SaveProjectUI();
+         }, "Ledger", root / "Ledger"},
+        {"a pack that fails", [&] { return sheets->PackProject(root / "missing" / "Lost.tvo"); }, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        {
+            StdoutCapture quiet;
+            sheets->MakeBlankProject();
+            sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "Sheet1", -1);
+        }
+        ASSERT_TRUE(sheets->IsTempProject());
+        const std::string unsaved = "Tarvo - " + sheets->ProjectName() + " (unsaved project)";
+        EXPECT_EQ(sheets->WindowTitle(), unsaved);
+        bool saved = false;
+        {
+            StdoutCapture quiet;
+            saved = c.save();
+        }
+        const std::string expected = *c.saved ? std::string("Tarvo - ") + c.saved : unsaved;
+        EXPECT_EQ(saved, *c.saved != '\0');
+        EXPECT_EQ(sheets->WindowTitle(), expected);
+        if (saved)
+            EXPECT_EQ(sheets->ShownWindowTitle(), expected) << "the window is told";
+        if (c.reopen.empty())
+            continue;
+        // A pack that fails later leaves the name the last one gave.
+        {
+            StdoutCapture quiet;
+            EXPECT_FALSE(sheets->PackProject(root / "missing" / "Lost.tvo"));
+        }
+        EXPECT_EQ(sheets->WindowTitle(), expected);
+        {
+            StdoutCapture quiet;
+            if (c.reopen.extension() == ".tvo") {
+                sheets->StartUnpackJob(c.reopen); // the job runs inline without a pool
+                ASSERT_TRUE(sheets->OpenUnpackedProject());
+            } else {
+                ASSERT_TRUE(sheets->OpenProject(c.reopen.string(), 0));
+            }
+        }
+        EXPECT_EQ(sheets->WindowTitle(), expected) << "as the saved copy opens";
+        EXPECT_EQ(sheets->ShownWindowTitle(), expected);
+    }
+}
+
 TEST_F(PackTest, PackingTotalCountsSheetsAndPanes)
 {
     MakeSales();
