@@ -29,6 +29,7 @@
 #include "core/system/ch_ThreadPool.h"
 #include "core/system/ch_Tools.h"
 #include "data/values/ByteStream.h"
+#include "sheets/tiles/TileCache.h"
 
 namespace fs = std::filesystem;
 

@@ -11,6 +11,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/system/LogManager.h"
 #include "core/basics/StringLib.h"
+#include "sheets/tiles/TileCache.h"
 
 namespace Blocks {
 
