@@ -37,7 +37,8 @@ void DoInputValueOrFormula(const std::string& sheet, std::array<long, 2> cell, c
         return;
     tiles->SetCell(sheet, cell[0], cell[1] - 1, text);
     DASHEVAL::DashEvalLoop::ELoop().EvalCord(sheet, cell[0], cell[1] - 1, live);
-    tiles->SaveTiles();
+    // Written by the store's saver: a long cell is no long frame.
+    tiles->RequestSave();
     // The recalculation announces the cells it wrote; the typed one is told here.
     AnnounceEditedAreas({CellEditArea{sheet, {{cell[0], cell[1] - 1, cell[0], cell[1] - 1}}, false}});
     // The pane reads its window again, also when no run was announced to it.

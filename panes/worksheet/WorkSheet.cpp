@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "app/c_LayoutManager.h"
+#include "core/system/ch_FileSystem.h"
 #include "app/c_PipelineManager.h"
 #include "app/user_AppDataIO.h"
 #include "core/system/LogManager.h"
@@ -238,8 +239,15 @@ void WorkSheet::SetSpanData()
 void WorkSheet::SaveWorksheet()
 {
     DebugTrace("***** SAVING WORKSHEET for Pane: " + name);
-    if (Blocks::TileCache* tiles = State.StoreOrRegistry())
-        tiles->SaveTiles();
+    Blocks::TileCache* tiles = State.StoreOrRegistry();
+    if (!tiles)
+        return;
+    // Inside a project's save the tiles are written with its other files;
+    // otherwise the store's saver writes them, away from the frame.
+    if (FSSaveJournal::Active())
+        tiles->FlushTiles();
+    else
+        tiles->RequestSave();
 }
 
 void WorkSheet::TakeSavedState()

@@ -148,7 +148,7 @@ void WsClipWriteGrid(const std::string& sheet, const std::array<long, 4>& rect, 
     }
     loop.AddDepToEval(sheet, rect[0], rect[1] - 1, rect[2], rect[3] - 1);
     loop.RunEval();
-    tiles->SaveTiles();
+    tiles->RequestSave();
     WsClipMarkDirty(sheet);
     for (const WsClipFollower& follower : followers)
         if (follower.sheet != sheet)

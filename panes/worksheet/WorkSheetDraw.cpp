@@ -123,7 +123,7 @@ void WorkSheet::UpdateEvents()
     // Autosave while nothing moves: no button or key edge, no key held.
     if (tiles && input && !input->leftDown && !input->rightDown && input->leftState == UILib::UIEdgeNone &&
         input->rightState == UILib::UIEdgeNone && input->keyState == UILib::UIEdgeNone && !input->keyHeld &&
-        tiles->HasModifiedTiles())
+        tiles->HasModifiedTiles() && !tiles->SaverBusy())
         SaveWorksheet();
     const Blocks::PPGManager* pages = Blocks::PPGM();
     if (isActive && focus && focus->HasFocus(Blocks::FocusEscape)) {

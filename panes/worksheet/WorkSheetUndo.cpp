@@ -207,7 +207,7 @@ void CellEditStep::Write(bool after)
         RefreshWorkSheetPane(sheet);
         AnnounceEditedAreas({CellEditArea{sheet, {{c0, r0, c1, r1}}, false}});
     }
-    m_tiles->SaveTiles();
+    m_tiles->RequestSave();
 }
 
 void RefreshWorkSheetPane(const std::string& sheet)

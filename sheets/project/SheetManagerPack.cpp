@@ -214,6 +214,7 @@ bool SheetManager::SavedAndUnchanged()
         return false;
     // What the disk holds is compared, with what was asked for on it.
     FlushProjectSaves();
+    Tiles().FlushTiles();
     ProjectMarks saved;
     {
         std::lock_guard lock(m_savedMarksLock);

@@ -29,6 +29,7 @@
 #include "core/system/ch_ThreadPool.h"
 #include "core/system/ch_Tools.h"
 #include "data/values/ByteStream.h"
+#include "sheets/tiles/TileCache.h"
 
 namespace fs = std::filesystem;
 
@@ -227,6 +228,12 @@ void SheetManager::UnlinkProject(int mode, bool savePanes)
             pane->Unlink(mode);
         }
     }
+    // The tiles' saver ends its writes into the folder before it is let go;
+    // a kept project's edits are all on disk.
+    if (savePanes)
+        Tiles().FlushTiles();
+    else
+        Tiles().WaitForSaver();
     if (mode == 0)
         Services().ResetRecalcGraph();
     Services().RemoveAllPPGs();
@@ -569,7 +576,9 @@ bool SheetManager::SaveProjectToDisk(std::string* why, bool statesTaken)
             IncrementPackingCount();
         }
     }
-    const bool saved = SaveProject();
+    // Edits the tiles' saver still holds are written with the save's files.
+    const bool tilesSaved = Tiles().FlushTiles();
+    const bool saved = SaveProject() && tilesSaved;
     if (!journal.Commit()) {
         LogManager::Global <<= "[ERROR] SaveProject - Nothing was replaced: " + journal.Error();
         ShowStatus("Failed to save project: " + journal.Error(), 0xFF0000);
@@ -578,7 +587,7 @@ bool SheetManager::SaveProjectToDisk(std::string* why, bool statesTaken)
         return false;
     }
     if (!saved && why)
-        *why = "the project's settings could not be written";
+        *why = tilesSaved ? "the project's settings could not be written" : "some worksheet cells could not be written";
     if (saved && outermost) {
         {
             std::lock_guard lock(m_lock);

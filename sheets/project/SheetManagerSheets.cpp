@@ -11,6 +11,7 @@
 #include "app/user_AppDataIO.h"
 #include "core/system/LogManager.h"
 #include "core/basics/StringLib.h"
+#include "sheets/tiles/TileCache.h"
 
 namespace Blocks {
 
@@ -199,6 +200,8 @@ void SheetManager::DeleteSheet(const std::string& name, bool batch)
     TabModel().UnlinkAndRemoveTab(name, type);
     if (pane)
         pane->Unlink(0);
+    // A save still writing the sheet's tiles would leave files behind it.
+    Tiles().WaitForSaver();
     std::vector<AppCore::TUI_PaneBase*> charts;
     if (type == DataSheet) {
         charts = Panes().LoadedChartSheets();
@@ -279,6 +282,8 @@ bool SheetManager::RenameSheet(const std::string& oldName, const std::string& ne
             Panes().RemoveFromCalcMap(data, oldName);
     if (relinked)
         relinked->Unlink(1);
+    // The tiles' files move under the new name only once no save writes them.
+    Tiles().FlushTiles();
     try {
         if (WorkSConfig* config = type == WorkSheet ? GetWSheetP(oldName) : nullptr)
             config->ProcessRename(newName);

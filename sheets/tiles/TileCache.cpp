@@ -580,6 +580,8 @@ TileCache::TileCache(std::string folder) : m_folder(std::move(folder)) {}
 
 TileCache::~TileCache()
 {
+    // An edit asked to be saved is written before the store goes.
+    StopSaver();
     // A follow-up still queued when the store goes (a stopped pool never runs
     // it) finds the gate closed; one already running is waited for.
     {
@@ -594,6 +596,8 @@ void TileCache::Init(const std::string& folder)
 {
     if (folder == m_folder)
         return;
+    // A save running writes into the folder it started with.
+    std::lock_guard<std::mutex> save(m_saveMutex);
     std::unique_lock<std::shared_mutex> lock(m_sheetLock);
     m_sheets.clear();
     m_folder = folder;
@@ -601,6 +605,7 @@ void TileCache::Init(const std::string& folder)
 
 void TileCache::Clear()
 {
+    std::lock_guard<std::mutex> save(m_saveMutex);
     std::unique_lock<std::shared_mutex> lock(m_sheetLock);
     m_sheets.clear();
 }
@@ -621,6 +626,7 @@ bool TileCache::Connect(const std::string& sheet, int64_t tileWidth, int64_t til
         Report::Warning(PrintfText("TileCache::Connect - Refused sheet \"%s\" with tiles of %lld x %lld", sheet.c_str(), static_cast<long long>(tileWidth), static_cast<long long>(tileHeight)));
         return false;
     }
+    std::lock_guard<std::mutex> save(m_saveMutex);
     std::unique_lock<std::shared_mutex> lock(m_sheetLock);
     const auto it = m_sheets.find(sheet);
     if (it != m_sheets.end()) {
@@ -988,6 +994,7 @@ bool TileCache::HasModifiedTiles()
 
 bool TileCache::SaveTiles()
 {
+    std::lock_guard<std::mutex> save(m_saveMutex);
     ModifiedTileSet pending;
     {
         std::lock_guard<std::mutex> lock(m_modifiedMutex);
@@ -1116,8 +1123,96 @@ bool TileCache::SaveSheetTiles(SheetTileData& sheet)
     return allSaved;
 }
 
+void TileCache::RequestSave()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_saverMutex);
+        if (!m_saverStop) {
+            m_saveAsked = true;
+            if (!m_saver.joinable()) {
+                try {
+                    m_saver = std::thread([this] { SaverLoop(); });
+                } catch (const std::system_error&) {
+                    // No thread to be had: the save is written here rather than lost.
+                    m_saveAsked = false;
+                }
+            }
+            if (m_saveAsked) {
+                m_saverWake.notify_one();
+                return;
+            }
+        }
+    }
+    SaveTiles();
+}
+
+void TileCache::SaverLoop()
+{
+    std::unique_lock<std::mutex> lock(m_saverMutex);
+    for (;;) {
+        m_saverWake.wait(lock, [this] { return m_saveAsked || m_saverStop; });
+        if (!m_saveAsked)
+            break;
+        m_saveAsked = false;
+        m_saveRunning = true;
+        const std::function<void()> hook = m_beforeBackgroundSave;
+        lock.unlock();
+        if (hook)
+            hook();
+        try {
+            // A failed tile stays modified; the next save (or the flush of a
+            // save, a close or a quit) tries it again and reports it.
+            if (!SaveTiles())
+                Report::Warning("TileCache - Some tiles could not be written; they stay unsaved");
+        } catch (const std::exception& error) {
+            Report::Error(PrintfText("TileCache - The background save failed: %s", error.what()));
+        }
+        lock.lock();
+        m_saveRunning = false;
+        if (!m_saveAsked)
+            m_saverIdle.notify_all();
+    }
+}
+
+void TileCache::StopSaver()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_saverMutex);
+        m_saverStop = true;
+    }
+    m_saverWake.notify_one();
+    // The saver ends after the save still asked for.
+    if (m_saver.joinable())
+        m_saver.join();
+}
+
+void TileCache::WaitForSaver()
+{
+    std::unique_lock<std::mutex> lock(m_saverMutex);
+    m_saverIdle.wait(lock, [this] { return !m_saveAsked && !m_saveRunning; });
+}
+
+bool TileCache::FlushTiles()
+{
+    WaitForSaver();
+    return SaveTiles();
+}
+
+bool TileCache::SaverBusy()
+{
+    std::lock_guard<std::mutex> lock(m_saverMutex);
+    return m_saveAsked || m_saveRunning;
+}
+
+void TileCache::SetBeforeBackgroundSave(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> lock(m_saverMutex);
+    m_beforeBackgroundSave = std::move(hook);
+}
+
 bool TileCache::SaveSheet(const std::string& sheet)
 {
+    std::lock_guard<std::mutex> save(m_saveMutex);
     const SheetRef data = GetSheetData(sheet);
     return !data || SaveSheetTiles(*data);
 }

@@ -18,6 +18,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -339,6 +340,22 @@ public:
     // False when a tile could not be written; it stays modified and recorded,
     // so the next save tries again.
     bool SaveTiles();
+    // Hands the save of the modified tiles to the store's one background
+    // saver and returns at once, for callers that must not wait for a disk.
+    // Asked again while a save runs, it runs once more after it; a tile it
+    // cannot write stays modified for the next save.
+    void RequestSave();
+    // Waits for the saver's running and asked-for save, then saves what is
+    // still modified on this thread (joining its save journal); the result
+    // is SaveTiles'. For whatever needs the files on disk.
+    bool FlushTiles();
+    // Waits until the saver has nothing asked for or running, saving nothing
+    // itself.
+    void WaitForSaver();
+    // A save asked of the saver has not ended yet.
+    bool SaverBusy();
+    // Run by the saver at the start of each of its saves (tests hold it there).
+    void SetBeforeBackgroundSave(std::function<void()> hook);
     // Some tile waits to be saved.
     bool HasModifiedTiles();
     bool SaveSheet(const std::string& sheet);
@@ -548,6 +565,20 @@ private:
         bool Closed = false;
     };
     std::shared_ptr<FollowUpGate> m_followUps = std::make_shared<FollowUpGate>();
+
+    void SaverLoop();
+    void StopSaver();
+    // Held for every write of tile files, so two saves never write one tile
+    // out of the order its texts were taken in; taken before m_sheetLock.
+    std::mutex m_saveMutex;
+    std::mutex m_saverMutex;
+    std::condition_variable m_saverWake;
+    std::condition_variable m_saverIdle;
+    bool m_saveAsked = false;
+    bool m_saveRunning = false;
+    bool m_saverStop = false;
+    std::function<void()> m_beforeBackgroundSave;
+    std::thread m_saver;
 };
 
 // The process's tile store (the sheet registry's), or null before one exists.

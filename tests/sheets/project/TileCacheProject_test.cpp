@@ -3,10 +3,12 @@
 // opened by a fresh registry.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "SheetRegistryFixture.h"
 #include "sheets/tiles/TileCache.h"
+#include "support/HeldTileSaver.h"
 
 using namespace sheets_test;
 using Blocks::CellGrid;
@@ -46,6 +48,32 @@ TEST_F(SheetRegistryTest, SavedAndReopenedProjectShowsTheSameCells)
     EXPECT_EQ(reopened.GetSheetDim("Sales"), std::make_pair(int64_t{80}, int64_t{400}));
     EXPECT_EQ(reopened.GetCells("Sales", 0, 0, 41, 201), before);
     EXPECT_EQ(reopened.GetCell("Sales", 41, 200), "=B2*2");
+}
+
+// A commit only asks the store's saver for its write; the project's save
+// (and so its pack, which saves first) waits for that write and finds the
+// commit's text in the tile's file the moment it returns.
+TEST_F(SheetRegistryTest, AProjectSaveFindsTheTextOfACommitStillBeingSaved)
+{
+    tarvo::test::StdoutCapture quiet;
+    const fs::path project = sheets->ProjectPath();
+    sheets->NewSheet(SheetManager::WorkSheet, 0, {}, "Sales", -1);
+    Blocks::TileCache& tiles = sheets->Tiles();
+    ASSERT_TRUE(tiles.Connect("Sales", 2, 2));
+    // The saver is held for longer than the save takes: a save that does
+    // not wait for it finds no file.
+    tarvo::test::HeldTileSaver held(tiles, std::chrono::seconds(3));
+    tiles.SetCell("Sales", 1, 1, "committed");
+    tiles.RequestSave();
+    ASSERT_TRUE(held.WaitEntered());
+    std::string why;
+    const bool saved = sheets->SaveProjectToDisk(&why);
+    const fs::path file = project / "Sheets_Work" / "Sales_0_0.tile";
+    const std::string text = fs::exists(file) ? tarvo::test::ReadFile(file) : std::string();
+    held.Release();
+    EXPECT_TRUE(saved) << why;
+    EXPECT_EQ(text, std::string("\x14\x11\x14" "committed", 12));
+    EXPECT_FALSE(tiles.HasModifiedTiles());
 }
 
 } // namespace
